@@ -1,0 +1,55 @@
+// The two implementations behind the platform seam.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <memory>
+
+namespace plat {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual std::string resolve(const std::string& path) = 0;
+    virtual int open(const std::string& path, int flags, unsigned mode) = 0;
+    virtual ssize_t read(int fd, void* buf, size_t len) = 0;
+    virtual ssize_t write(int fd, const void* buf, size_t len) = 0;
+    virtual ssize_t pread(int fd, void* buf, size_t len, uint64_t offset) = 0;
+    virtual ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t offset) = 0;
+    virtual off_t lseek(int fd, off_t offset, int whence) = 0;
+    virtual int close(int fd) = 0;
+    virtual int read_link(const std::string& path, std::string& target) = 0;
+
+    virtual int ethtool(const std::string& ifname, void* cmd) = 0;
+    virtual int if_ioctl(unsigned long request, struct ifreq* ifr) = 0;
+    virtual int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) = 0;
+
+    virtual void* dl_open(const std::string& name) = 0;
+
+    virtual uint64_t monotonic_ms() = 0;
+    virtual uint64_t wall_time_ms() = 0;
+    virtual void sleep_ms(uint64_t ms) = 0;
+
+    virtual bool simulated() const = 0;
+    virtual std::string root() const = 0;
+};
+
+std::unique_ptr<Backend> make_linux_backend();
+// Defined by the simulator; `root` is the state directory.
+std::unique_ptr<Backend> make_sim_backend(const std::string& root);
+
+// The real system calls, shared by the simulator for plain files.
+namespace os {
+int open(const std::string& path, int flags, unsigned mode);
+ssize_t read(int fd, void* buf, size_t len);
+ssize_t write(int fd, const void* buf, size_t len);
+ssize_t pread(int fd, void* buf, size_t len, uint64_t offset);
+ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t offset);
+off_t lseek(int fd, off_t offset, int whence);
+int close(int fd);
+int read_link(const std::string& path, std::string& target);
+int run(const std::vector<std::string>& argv, std::string& output, int& exit_status);
+}  // namespace os
+
+}  // namespace plat

@@ -1,0 +1,99 @@
+// The one seam between lanvora and the operating system.
+//
+// Every file, device request, external program, library load, clock read and
+// sleep of the project goes through these functions. The implementation is
+// chosen once, at the first call: the real Linux one, or the simulated host
+// when LANVORA_SIM_ROOT names a state directory.
+//
+// Results follow the system calls they stand for: a non-negative value on
+// success, a negative errno on failure (never -1 with errno set).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct ifreq;
+struct utsname;
+
+namespace plat {
+
+// ---- files ----------------------------------------------------------------
+// System paths (below /sys, /proc, /etc, /opt, /var, /tmp, /dev) are resolved
+// under the platform root; every other path (the program's own files, files
+// named on the command line) is used as given.
+int open(const std::string& path, int flags, unsigned mode = 0644);
+ssize_t read(int fd, void* buf, size_t len);
+ssize_t write(int fd, const void* buf, size_t len);
+ssize_t pread(int fd, void* buf, size_t len, uint64_t offset);
+ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t offset);
+off_t lseek(int fd, off_t offset, int whence);
+int close(int fd);
+
+// Whole-file helpers. read_file fails with -EFBIG past max_size.
+int read_file(const std::string& path, std::string& out, size_t max_size = 64u << 20);
+int write_file(const std::string& path, const std::string& data);  // create/truncate
+int append_file(const std::string& path, const std::string& data);
+int list_dir(const std::string& path, std::vector<std::string>& names);  // sorted, no . and ..
+bool exists(const std::string& path);
+bool is_dir(const std::string& path);
+int file_size(const std::string& path, uint64_t& size);
+int make_dir(const std::string& path, unsigned mode = 0755);
+int rename_file(const std::string& from, const std::string& to);
+int remove_file(const std::string& path);
+int read_link(const std::string& path, std::string& target);
+int current_dir(std::string& dir);
+// The host path a system path maps to (for the rare caller that needs it).
+std::string resolve(const std::string& path);
+
+// ---- network requests -------------------------------------------------------
+// SIOCETHTOOL for one interface; `cmd` points at the standard ethtool record
+// whose first u32 is the command.
+int ethtool(const std::string& ifname, void* cmd);
+// Interface ioctls on an AF_INET datagram socket (SIOCGIFFLAGS, SIOCGIFHWADDR,
+// SIOCSIFMTU, the driver's private requests, ...).
+int if_ioctl(unsigned long request, struct ifreq* ifr);
+
+// ---- external programs -----------------------------------------------------
+// Runs argv[0] (searched in PATH when it has no slash) with an argument
+// vector, never through a shell. Standard output and standard error are
+// captured together into `output`. Returns 0 when the program ran (its exit
+// status in `exit_status`, 128+signal when killed), or a negative errno when
+// it could not be started.
+int run(const std::vector<std::string>& argv, std::string& output, int& exit_status);
+
+// ---- shared libraries -------------------------------------------------------
+void* dl_open(const std::string& name);
+void* dl_sym(void* handle, const char* symbol);
+int dl_close(void* handle);
+std::string dl_error();
+
+// ---- time --------------------------------------------------------------------
+uint64_t monotonic_ms();
+int64_t wall_time();  // seconds since the epoch
+uint64_t wall_time_ms();
+void sleep_ms(uint64_t ms);
+
+// ---- identity ----------------------------------------------------------------
+unsigned effective_uid();
+int pid();
+bool user_name(unsigned uid, std::string& name);
+bool group_name(unsigned gid, std::string& name);
+unsigned effective_gid();
+int host_uname(struct utsname* out);
+std::string executable_path();  // what /proc/<pid>/exe names
+std::string env(const char* name);  // empty when unset
+
+// ---- System V semaphores -----------------------------------------------------
+int sem_get(int key, int nsems, int flags);
+int sem_op(int id, short num, short op, short flags);
+int sem_ctl_setval(int id, int num, int value);
+int sem_ctl_getval(int id, int num);
+
+// ---- selection ---------------------------------------------------------------
+bool is_simulated();
+std::string sim_root();  // empty on the real platform
+
+}  // namespace plat

@@ -1,0 +1,213 @@
+// The seam's entry points: pick the backend once, then forward.
+#include "backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+Backend& backend() {
+    static std::unique_ptr<Backend> b = [] {
+        const char* root = std::getenv("LANVORA_SIM_ROOT");
+        if (root && *root) return make_sim_backend(root);
+        return make_linux_backend();
+    }();
+    return *b;
+}
+
+// Closes a seam descriptor on every path out of a helper.
+struct Fd {
+    int fd;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { if (fd >= 0) plat::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+int write_all(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = plat::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) return -EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string resolve(const std::string& path) { return backend().resolve(path); }
+int open(const std::string& path, int flags, unsigned mode) { return backend().open(path, flags, mode); }
+ssize_t read(int fd, void* buf, size_t len) { return backend().read(fd, buf, len); }
+ssize_t write(int fd, const void* buf, size_t len) { return backend().write(fd, buf, len); }
+ssize_t pread(int fd, void* buf, size_t len, uint64_t off) { return backend().pread(fd, buf, len, off); }
+ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) { return backend().pwrite(fd, buf, len, off); }
+off_t lseek(int fd, off_t offset, int whence) { return backend().lseek(fd, offset, whence); }
+int close(int fd) { return backend().close(fd); }
+int read_link(const std::string& path, std::string& target) { return backend().read_link(path, target); }
+
+int read_file(const std::string& path, std::string& out, size_t max_size) {
+    out.clear();
+    Fd f(plat::open(path, O_RDONLY));
+    if (f.fd < 0) return f.fd;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = plat::read(f.fd, buf, sizeof buf);
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > max_size) return -EFBIG;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+int write_file(const std::string& path, const std::string& data) {
+    Fd f(plat::open(path, O_WRONLY | O_CREAT | O_TRUNC));
+    if (f.fd < 0) return f.fd;
+    return write_all(f.fd, data);
+}
+
+int append_file(const std::string& path, const std::string& data) {
+    Fd f(plat::open(path, O_WRONLY | O_CREAT | O_APPEND));
+    if (f.fd < 0) return f.fd;
+    return write_all(f.fd, data);
+}
+
+int list_dir(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    DIR* d = ::opendir(resolve(path).c_str());
+    if (!d) return -errno;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(resolve(path).c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string& path) {
+    struct stat st;
+    return ::stat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int file_size(const std::string& path, uint64_t& size) {
+    struct stat st;
+    if (::stat(resolve(path).c_str(), &st) != 0) return -errno;
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+int make_dir(const std::string& path, unsigned mode) {
+    return ::mkdir(resolve(path).c_str(), mode) == 0 ? 0 : -errno;
+}
+int rename_file(const std::string& from, const std::string& to) {
+    return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0 ? 0 : -errno;
+}
+int remove_file(const std::string& path) {
+    return ::unlink(resolve(path).c_str()) == 0 ? 0 : -errno;
+}
+int current_dir(std::string& dir) {
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) return -errno;
+    dir = buf;
+    return 0;
+}
+
+int ethtool(const std::string& ifname, void* cmd) { return backend().ethtool(ifname, cmd); }
+int if_ioctl(unsigned long request, struct ifreq* ifr) { return backend().if_ioctl(request, ifr); }
+int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) {
+    return backend().run(argv, output, exit_status);
+}
+
+void* dl_open(const std::string& name) { return backend().dl_open(name); }
+void* dl_sym(void* handle, const char* symbol) { return handle ? ::dlsym(handle, symbol) : nullptr; }
+int dl_close(void* handle) { return handle ? ::dlclose(handle) : 0; }
+std::string dl_error() {
+    const char* e = ::dlerror();
+    return e ? e : "";
+}
+
+uint64_t monotonic_ms() { return backend().monotonic_ms(); }
+uint64_t wall_time_ms() { return backend().wall_time_ms(); }
+int64_t wall_time() { return static_cast<int64_t>(backend().wall_time_ms() / 1000); }
+void sleep_ms(uint64_t ms) { backend().sleep_ms(ms); }
+
+unsigned effective_uid() { return ::geteuid(); }
+unsigned effective_gid() { return ::getegid(); }
+int pid() { return ::getpid(); }
+
+bool user_name(unsigned uid, std::string& name) {
+    struct passwd pw, *res = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &res) != 0 || !res) return false;
+    name = pw.pw_name;
+    return true;
+}
+
+bool group_name(unsigned gid, std::string& name) {
+    struct group gr, *res = nullptr;
+    std::vector<char> buf(16384);
+    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &res) != 0 || !res) return false;
+    name = gr.gr_name;
+    return true;
+}
+
+int host_uname(struct utsname* out) { return ::uname(out) == 0 ? 0 : -errno; }
+
+std::string executable_path() {
+    std::string target;
+    if (read_link("/proc/" + std::to_string(pid()) + "/exe", target) != 0) return {};
+    return target;
+}
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+int sem_get(int key, int nsems, int flags) {
+    int r = ::semget(static_cast<key_t>(key), nsems, flags);
+    return r < 0 ? -errno : r;
+}
+int sem_op(int id, short num, short op, short flags) {
+    struct sembuf sb;
+    sb.sem_num = static_cast<unsigned short>(num);
+    sb.sem_op = op;
+    sb.sem_flg = flags;
+    int r;
+    do { r = ::semop(id, &sb, 1); } while (r < 0 && errno == EINTR);
+    return r < 0 ? -errno : 0;
+}
+int sem_ctl_setval(int id, int num, int value) {
+    return ::semctl(id, num, SETVAL, value) < 0 ? -errno : 0;
+}
+int sem_ctl_getval(int id, int num) {
+    int r = ::semctl(id, num, GETVAL);
+    return r < 0 ? -errno : r;
+}
+
+bool is_simulated() { return backend().simulated(); }
+std::string sim_root() { return backend().root(); }
+
+}  // namespace plat

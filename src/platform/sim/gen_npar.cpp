@@ -1,0 +1,4 @@
+#include "generate.h"
+namespace plat::sim {
+void gen_npar(const GenAdapter&) {}
+}  // namespace plat::sim

@@ -1,0 +1,34 @@
+// The host generator's hooks: the base generator lays out interfaces and
+// devices, then each family of state is filled in by its own hook.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::sim {
+
+struct GenFunction {
+    std::string ifname;   // empty for a function without a network interface
+    std::string dev_dir;  // host path of its sysfs device directory
+    unsigned pci_function = 0;
+    uint8_t mac[6] = {};
+};
+
+struct GenAdapter {
+    uint16_t device_id = 0;       // 0x8020 R4V, 0x8030 Kestra, 0x8040 Vintra, 0x8000/0x8001 Tazmir
+    uint16_t subsys_vendor = 0;
+    uint16_t subsys_device = 0;
+    std::string serial;
+    std::string adapter_dir;      // host path of <root>/sim/adapters/<id>
+    std::vector<GenFunction> functions;
+};
+
+// Flash contents (layout table, board data, VPD, firmware versions).
+void gen_flash(const GenAdapter& adapter);
+// NIC-partitioning records and attributes.
+void gen_npar(const GenAdapter& adapter);
+// Storage-library family adapters (served by the simulated library).
+void gen_tazmir(const std::string& root, const GenAdapter& adapter);
+
+}  // namespace plat::sim

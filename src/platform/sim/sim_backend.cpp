@@ -1,0 +1,187 @@
+// The simulated host behind the platform seam.
+#include "../backend.h"
+#include "sim.h"
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+
+namespace plat {
+namespace sim {
+// Answered by the simulated driver (driver_ethtool.cpp, driver_ioctl.cpp,
+// programs.cpp).
+int sim_ethtool(const std::string& root, const std::string& ifname, void* cmd);
+int sim_if_ioctl(const std::string& root, unsigned long request, struct ifreq* ifr);
+int sim_run(const std::string& root, const std::vector<std::string>& argv, std::string& output,
+            int& exit_status);
+}  // namespace sim
+
+namespace {
+
+bool has_prefix(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+class SimBackend final : public Backend {
+public:
+    explicit SimBackend(std::string root) : root_(std::move(root)) {
+        while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    }
+
+    std::string resolve(const std::string& path) override {
+        static const char* const kSystem[] = {"/sys/", "/proc/", "/etc/", "/opt/", "/var/", "/tmp/", "/dev/"};
+        // Paths already inside the state directory (a test's temporary
+        // files) are taken as they are.
+        if (has_prefix(path, root_ + "/") || path == root_) return path;
+        for (const char* p : kSystem) {
+            std::string dir(p);
+            if (has_prefix(path, dir) || path + "/" == dir) return root_ + path;
+        }
+        return path;
+    }
+
+    int open(const std::string& path, int flags, unsigned mode) override {
+        std::string host = resolve(path);
+        sim::DevCtx dev;
+        std::string attr;
+        const sim::AttrModel* model = nullptr;
+        if (device_attr(path, dev, attr)) {
+            int f = sim::fault_for(dev, "open", attr);
+            if (f < 0) return f;
+            model = sim::find_attr_model(attr);
+        }
+        int fd = os::open(host, flags, mode);
+        if (fd < 0) return fd;
+        std::lock_guard<std::mutex> g(mu_);
+        open_[fd] = Open{dev, attr, model};
+        return fd;
+    }
+
+    ssize_t read(int fd, void* buf, size_t len) override {
+        off_t pos = os::lseek(fd, 0, SEEK_CUR);
+        if (pos < 0) return os::read(fd, buf, len);
+        ssize_t n = pread(fd, buf, len, static_cast<uint64_t>(pos));
+        if (n > 0) os::lseek(fd, pos + n, SEEK_SET);
+        return n;
+    }
+    ssize_t write(int fd, const void* buf, size_t len) override {
+        off_t pos = os::lseek(fd, 0, SEEK_CUR);
+        if (pos < 0) return os::write(fd, buf, len);
+        ssize_t n = pwrite(fd, buf, len, static_cast<uint64_t>(pos));
+        if (n > 0) os::lseek(fd, pos + n, SEEK_SET);
+        return n;
+    }
+    ssize_t pread(int fd, void* buf, size_t len, uint64_t off) override {
+        Open o;
+        if (!lookup(fd, o) || o.attr.empty()) return os::pread(fd, buf, len, off);
+        int f = sim::fault_for(o.dev, "read", o.attr);
+        if (f < 0) return f;
+        ssize_t n = (o.model && o.model->read) ? o.model->read(o.dev, buf, len, off)
+                                               : os::pread(fd, buf, len, off);
+        if (f == sim::kShortTransfer && n > 0) n /= 2;
+        return n;
+    }
+    ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) override {
+        Open o;
+        if (!lookup(fd, o) || o.attr.empty()) return os::pwrite(fd, buf, len, off);
+        int f = sim::fault_for(o.dev, "write", o.attr);
+        if (f < 0) return f;
+        if (f == sim::kShortTransfer) len /= 2;
+        return (o.model && o.model->write) ? o.model->write(o.dev, buf, len, off)
+                                           : os::pwrite(fd, buf, len, off);
+    }
+    off_t lseek(int fd, off_t offset, int whence) override { return os::lseek(fd, offset, whence); }
+    int close(int fd) override {
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            open_.erase(fd);
+        }
+        return os::close(fd);
+    }
+    int read_link(const std::string& path, std::string& target) override {
+        // The program finds its installation folder through its own exe
+        // link; on a simulated host that folder lies inside the state
+        // directory so that every host has its own configuration and trace.
+        if (has_prefix(path, "/proc/") && path.size() > 4 && path.compare(path.size() - 4, 4, "/exe") == 0) {
+            target = root_ + "/install/lanvora";
+            return 0;
+        }
+        return os::read_link(resolve(path), target);
+    }
+
+    int ethtool(const std::string& ifname, void* cmd) override { return sim::sim_ethtool(root_, ifname, cmd); }
+    int if_ioctl(unsigned long request, struct ifreq* ifr) override { return sim::sim_if_ioctl(root_, request, ifr); }
+    int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) override {
+        return sim::sim_run(root_, argv, output, exit_status);
+    }
+    void* dl_open(const std::string& name) override {
+        // A simulated host offers exactly the libraries placed in
+        // <root>/sim/lib; nothing of the real system loads in their place.
+        std::string base = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+        return ::dlopen((root_ + "/sim/lib/" + base).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+
+    uint64_t monotonic_ms() override { return sim::clock_now_ms(root_); }
+    uint64_t wall_time_ms() override {
+        // The virtual clock starts at a fixed date so that runs repeat.
+        return 1767225600000ull + sim::clock_now_ms(root_);
+    }
+    void sleep_ms(uint64_t ms) override { sim::clock_advance_ms(root_, ms); }
+
+    bool simulated() const override { return true; }
+    std::string root() const override { return root_; }
+
+private:
+    struct Open {
+        sim::DevCtx dev;
+        std::string attr;
+        const sim::AttrModel* model = nullptr;
+    };
+
+    // "/sys/class/net/<if>/device/<attr>" names a driver attribute.
+    bool device_attr(const std::string& path, sim::DevCtx& dev, std::string& attr) {
+        static const std::string kNet = "/sys/class/net/";
+        std::string p = path;
+        if (has_prefix(p, root_ + "/")) p = p.substr(root_.size());
+        if (!has_prefix(p, kNet)) return false;
+        size_t if_end = p.find('/', kNet.size());
+        if (if_end == std::string::npos) return false;
+        static const std::string kDev = "/device/";
+        if (p.compare(if_end, kDev.size(), kDev) != 0) return false;
+        dev.root = root_;
+        dev.ifname = p.substr(kNet.size(), if_end - kNet.size());
+        dev.dev_dir = root_ + p.substr(0, if_end + kDev.size() - 1);
+        dev.if_dir = root_ + "/sim/if/" + dev.ifname;
+        std::string id;
+        int fd = os::open(dev.dev_dir + "/sim_adapter", O_RDONLY, 0);
+        if (fd >= 0) {
+            char buf[256];
+            ssize_t n = os::read(fd, buf, sizeof buf);
+            os::close(fd);
+            if (n > 0) id.assign(buf, static_cast<size_t>(n));
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        }
+        if (!id.empty() && id.find('/') == std::string::npos) dev.adapter_dir = root_ + "/sim/adapters/" + id;
+        attr = p.substr(if_end + kDev.size());
+        return true;
+    }
+
+    bool lookup(int fd, Open& o) {
+        std::lock_guard<std::mutex> g(mu_);
+        auto it = open_.find(fd);
+        if (it == open_.end()) return false;
+        o = it->second;
+        return true;
+    }
+
+    std::string root_;
+    std::mutex mu_;
+    std::map<int, Open> open_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sim_backend(const std::string& root) { return std::make_unique<SimBackend>(root); }
+
+}  // namespace plat
+

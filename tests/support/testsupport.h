@@ -1,0 +1,44 @@
+// Shared helpers for the tests: temporary folders and running the built
+// programs on a simulated host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary directory, removed with its
+// content when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Folder of the built programs (lanvora, lanvora-simhost).
+std::string bin_dir();
+
+// Runs a built program with `args`, LANVORA_SIM_ROOT set to `sim_root`
+// (unset when empty), `input` on its standard input, in `cwd` when given.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& sim_root, const std::string& input = "",
+                      const std::string& cwd = "");
+
+std::string read_text(const std::string& path);
+void write_text(const std::string& path, const std::string& text);
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace testsupport
