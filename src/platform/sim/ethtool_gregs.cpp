@@ -1,0 +1,7 @@
+#include "ethtool_hooks.h"
+
+#include <cerrno>
+
+namespace plat::sim {
+int sim_ethtool_gregs(const DevCtx&, void*) { return -EOPNOTSUPP; }
+}  // namespace plat::sim
