@@ -118,6 +118,13 @@ int file_size(const std::string& path, uint64_t& size) {
     return 0;
 }
 
+int file_mtime(const std::string& path, int64_t& mtime_ns) {
+    struct stat st;
+    if (::stat(resolve(path).c_str(), &st) != 0) return -errno;
+    mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return 0;
+}
+
 int make_dir(const std::string& path, unsigned mode) {
     return ::mkdir(resolve(path).c_str(), mode) == 0 ? 0 : -errno;
 }

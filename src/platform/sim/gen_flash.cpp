@@ -1,4 +1,284 @@
+// Flash contents of a generated adapter: the layout table at 0x3F1000, board
+// data, VPD, firmware image headers and, on Vintra, the image-status records;
+// and the register values the chip answers with.
 #include "generate.h"
+#include "nor_flash.h"
+#include "sim.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace plat::sim {
-void gen_flash(const GenAdapter&) {}
+
+namespace {
+
+constexpr uint32_t kLayoutAddr = 0x3F1000;
+
+struct Region {
+    uint8_t code;
+    uint32_t start;
+    uint32_t size;
+};
+
+// One table per family, in the order the layout table lists them.
+constexpr Region kR4vLayout[] = {
+    {0x71, 0x004000, 0x1000},  {0x74, 0x020000, 0x30000}, {0x97, 0x100000, 0x80000},
+    {0x91, 0x3B0000, 0x1000},  {0x93, 0x3B8000, 0x1000},  {0x76, 0x3C0000, 0x1000},
+    {0x85, 0x3C1000, 0x1000},  {0x84, 0x3C8000, 0x1000},  {0x81, 0x3E0000, 0x1000},
+    {0x80, 0x3E8000, 0x8000},
+};
+constexpr Region kKestraLayout[] = {
+    {0x71, 0x010000, 0x8000},  {0x97, 0x100000, 0x80000}, {0x98, 0x180000, 0x80000},
+    {0x91, 0x3B0000, 0x1000},  {0x93, 0x3B8000, 0x1000},  {0x76, 0x3C0000, 0x1000},
+    {0x85, 0x3C1000, 0x1000},  {0xA7, 0x3C2000, 0x1000},  {0xA8, 0x3C3000, 0x1000},
+    {0x84, 0x3C8000, 0x1000},  {0x81, 0x3E0000, 0x1000},
+};
+constexpr Region kVintraLayout[] = {
+    {0x71, 0x010000, 0x8000},  {0x97, 0x100000, 0x80000}, {0x98, 0x180000, 0x80000},
+    {0x95, 0x3A0000, 0x1000},  {0x96, 0x3A8000, 0x1000},  {0x91, 0x3B0000, 0x1000},
+    {0x93, 0x3B8000, 0x1000},  {0x76, 0x3C0000, 0x1000},  {0x85, 0x3C1000, 0x1000},
+    {0xA7, 0x3C2000, 0x1000},  {0xA8, 0x3C3000, 0x1000},  {0x84, 0x3C8000, 0x1000},
+    {0x81, 0x3E0000, 0x1000},
+};
+
+// R4V record places.
+constexpr uint32_t kR4vBoard = 0x4000;
+constexpr uint32_t kR4vUserArea = 0x3E8000;
+constexpr uint32_t kR4vPxeSignature = 0x3D0000;
+constexpr uint32_t kR4vCamRam = 0x82021C0;
+// Kestra/Vintra CAM RAM 0x507030 as the "crb" file offset (hub agent 208).
+constexpr uint32_t kKestraCamRamOffset = 0x0D007030;
+
+class Image {
+public:
+    Image() : b_(nor::kFlashSize, static_cast<char>(0xFF)) {}
+    void put8(uint32_t at, uint8_t v) { b_[at] = static_cast<char>(v); }
+    void put16(uint32_t at, uint16_t v) { std::memcpy(&b_[at], &v, 2); }
+    void put32(uint32_t at, uint32_t v) { std::memcpy(&b_[at], &v, 4); }
+    void put(uint32_t at, const std::string& s) { std::memcpy(&b_[at], s.data(), s.size()); }
+    void zero(uint32_t at, uint32_t n) { std::memset(&b_[at], 0, n); }
+    uint32_t get32(uint32_t at) const {
+        uint32_t v;
+        std::memcpy(&v, &b_[at], 4);
+        return v;
+    }
+    const std::string& bytes() const { return b_; }
+
+private:
+    std::string b_;
+};
+
+uint32_t version_word(unsigned major, unsigned minor, unsigned sub) { return major | (minor << 8) | (sub << 16); }
+
+void put_layout(Image& img, const Region* regions, size_t n) {
+    uint16_t len = static_cast<uint16_t>(8 + 16 * n);
+    img.zero(kLayoutAddr, len);
+    img.put16(kLayoutAddr, 1);
+    img.put16(kLayoutAddr + 2, len);
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t e = kLayoutAddr + 8 + 16 * static_cast<uint32_t>(k);
+        img.put8(e, regions[k].code);
+        img.put32(e + 4, regions[k].size);
+        img.put32(e + 8, regions[k].start);
+        img.put32(e + 12, regions[k].start + regions[k].size - 1);
+    }
+    // The 16-bit word sum of the table is zero.
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < len; i += 2) sum = static_cast<uint16_t>(sum + (img.get32(kLayoutAddr + i) & 0xFFFF));
+    img.put16(kLayoutAddr + 4, static_cast<uint16_t>(0u - sum));
+}
+
+uint32_t start_of(const Region* regions, size_t n, uint8_t code) {
+    for (size_t k = 0; k < n; ++k)
+        if (regions[k].code == code) return regions[k].start;
+    return 0;
+}
+
+// Identifier string, then the read-only keywords, then the end tag.
+void put_vpd(Image& img, uint32_t at, const std::string& product, const std::string& part, const std::string& serial) {
+    std::string v;
+    auto large = [&v](uint8_t tag, const std::string& body) {
+        v += static_cast<char>(tag);
+        v += static_cast<char>(body.size() & 0xFF);
+        v += static_cast<char>(body.size() >> 8);
+        v += body;
+    };
+    auto kw = [](const char* key, const std::string& data) {
+        return std::string(key, 2) + static_cast<char>(data.size()) + data;
+    };
+    large(0x82, product);
+    std::string ro = kw("PN", part) + kw("EC", "A02") + kw("SN", serial) + kw("MN", "1077");
+    ro += kw("RV", std::string(1, '\0'));
+    large(0x90, ro);
+    v += static_cast<char>(0x78);
+    img.zero(at, 0x400);
+    img.put(at, v);
+}
+
+void put_fw_header(Image& img, uint32_t at, uint32_t version) {
+    img.zero(at, 32);
+    img.put32(at, 0x5646574E);  // "NWFV"
+    img.put32(at + 4, version);
+}
+
+void put_image_status(Image& img, uint32_t at, bool active, uint16_t generation) {
+    uint32_t w0 = (active ? 1u : 0u) | (uint32_t{generation} << 8);
+    uint32_t sig = 0xFACEFADE;
+    img.zero(at, 16);
+    img.put32(at, w0);
+    img.put32(at + 8, 0u - (w0 + sig));
+    img.put32(at + 12, sig);
+}
+
+// MAC of PCI function n: the generated one, or one made up past the last.
+void mac_of(const GenAdapter& a, unsigned n, uint8_t mac[6]) {
+    for (const auto& f : a.functions)
+        if (f.pci_function == n) {
+            std::memcpy(mac, f.mac, 6);
+            return;
+        }
+    std::memcpy(mac, a.functions.empty() ? kSimMacPrefix : a.functions[0].mac, 6);
+    if (a.functions.empty()) mac[3] = mac[4] = 0;
+    mac[5] = static_cast<uint8_t>(n);
+}
+
+std::string hex(uint64_t v) {
+    char b[24];
+    std::snprintf(b, sizeof b, "0x%08llx", static_cast<unsigned long long>(v));
+    return b;
+}
+
+// The CAM RAM holds MACs two to a 12-byte group, each byte-reversed.
+void put_cam_ram(KvList& regs, const GenAdapter& a, uint32_t base, unsigned count) {
+    for (unsigned g = 0; g < count / 2; ++g) {
+        uint8_t group[12];
+        for (unsigned half = 0; half < 2; ++half) {
+            uint8_t mac[6];
+            mac_of(a, 2 * g + half, mac);
+            for (unsigned b = 0; b < 6; ++b) group[6 * half + b] = mac[5 - b];
+        }
+        for (unsigned w = 0; w < 3; ++w) {
+            uint32_t v;
+            std::memcpy(&v, group + 4 * w, 4);
+            kv_set(regs, hex(base + 12 * g + 4 * w), hex(v));
+        }
+    }
+}
+
+void gen_r4v(const GenAdapter& a, Image& img, KvList& regs) {
+    put_layout(img, kR4vLayout, std::size(kR4vLayout));
+    uint32_t ssys = (uint32_t{a.subsys_device} << 16) | a.subsys_vendor;
+
+    img.zero(kR4vBoard, 0x1000);
+    img.put32(kR4vBoard + 8, 0x17);           // board_type
+    img.put32(kR4vBoard + 256, 25);           // sn_crystal_freq
+    img.put32(kR4vBoard + 260, 400);          // sn_speed
+    img.put32(kR4vBoard + 296, 0x12345678);   // magic
+    img.put32(kR4vBoard + 376, 125);          // coreclock_speed
+    img.put32(kR4vBoard + 380, ssys);         // subvend_subdev0
+    img.put32(kR4vBoard + 388, 0x3);          // wol_mask: both ports
+    img.put(kR4vBoard + 392, "VN82");         // brdname0
+    img.put(kR4vBoard + 396, "42X");          // brdname1
+    for (unsigned n = 0; n < 16; ++n) {
+        uint8_t m[6];
+        mac_of(a, n, m);
+        img.put32(kR4vBoard + 2048 + 8 * n, (uint32_t{m[2]} << 24) | (uint32_t{m[3]} << 16) | (uint32_t{m[4]} << 8) | m[5]);
+        img.put32(kR4vBoard + 2052 + 8 * n, (uint32_t{m[0]} << 8) | m[1]);
+    }
+
+    // User area: the digest table stays erased; the settings below it start at 0.
+    img.zero(kR4vUserArea + 1024, 2200 - 1024);
+    img.put32(kR4vUserArea + 2072, ssys);
+    img.put(kR4vUserArea + 2076, a.serial.substr(0, 31));
+    img.put32(kR4vUserArea + 2108, 3 | (0 << 8) | (12u << 16));  // boot code 3.0.12
+    img.put32(kR4vUserArea + 2112, 0x1);                          // PXE on port 0
+    img.put32(kR4vUserArea + 2192, 0x0);                          // wake-on-LAN off
+    img.put32(kR4vUserArea + 2196, 0x80000000);                   // parity mode 0
+    img.put32(kR4vPxeSignature, 0xAA55AA55);
+
+    put_fw_header(img, start_of(kR4vLayout, std::size(kR4vLayout), 0x74), version_word(4, 9, 15));
+    put_fw_header(img, start_of(kR4vLayout, std::size(kR4vLayout), 0x97), version_word(4, 9, 15));
+    put_vpd(img, start_of(kR4vLayout, std::size(kR4vLayout), 0x81), "Velnor 10GbE Dual Port Converged Network Adapter",
+            "VN8242-CK", a.serial);
+
+    kv_set(regs, hex(0x6100000), hex((uint32_t{a.device_id} << 16) | 0x1077));
+    kv_set(regs, hex(0x6100008), hex(a.chip_revision));
+    kv_set(regs, hex(0x61000D0), hex(0x8u << 20));
+    kv_set(regs, hex(0x61000E0), hex(0x8u << 20));
+    kv_set(regs, hex(0x8202248), hex(0x17));
+    kv_set(regs, hex(0x9B0001C), hex(ssys));
+    kv_set(regs, hex(0x8202018), hex(0x00A1B2C3));
+    kv_set(regs, hex(0x820201C), hex(0xD4E5F607));
+    kv_set(regs, hex(0x6501014), hex(0x1));
+    kv_set(regs, hex(0x8202290), hex(0x80000000));
+    put_cam_ram(regs, a, kR4vCamRam, 8);
+}
+
+void gen_kestra(const GenAdapter& a, Image& img, KvList& regs, bool vintra) {
+    const Region* layout = vintra ? kVintraLayout : kKestraLayout;
+    size_t n = vintra ? std::size(kVintraLayout) : std::size(kKestraLayout);
+    put_layout(img, layout, n);
+    uint32_t board = start_of(layout, n, 0x71);
+    img.zero(board, 20480);
+    img.put32(board, 0x4B425244);  // signature
+    img.put32(board + 4, 1);
+    img.put32(board + 12, 8192);
+    for (unsigned f = 0; f < 16; ++f) {
+        uint8_t m[6];
+        mac_of(a, f, m);
+        img.put32(board + 1024 + 8 * f, (uint32_t{m[2]} << 24) | (uint32_t{m[3]} << 16) | (uint32_t{m[4]} << 8) | m[5]);
+        img.put32(board + 1028 + 8 * f, (uint32_t{m[0]} << 8) | m[1]);
+    }
+    img.put32(board + 132, 0x1);  // PXE on port 0
+    img.put32(board + 6144, (uint32_t{a.subsys_device} << 16) | a.subsys_vendor);
+    img.put32(board + 6164, 0x3);  // port_mask
+    img.put(board + 6168, vintra ? "VN8442" : "VN8342");
+    img.put32(board + 6284, 533);  // sn_speed
+    img.put32(board + 6332, 0x0);  // wake-on-LAN off
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 20480; i += 4) sum += img.get32(board + i);
+    img.put32(board + 28, 0u - sum);
+
+    uint32_t fw = start_of(layout, n, 0x97);
+    uint32_t fw2 = start_of(layout, n, 0x98);
+    if (vintra) {
+        put_fw_header(img, fw, version_word(6, 1, 4));
+        put_fw_header(img, fw2, version_word(6, 1, 2));
+        put_image_status(img, start_of(layout, n, 0x95), true, 2);
+        put_image_status(img, start_of(layout, n, 0x96), false, 1);
+    } else {
+        put_fw_header(img, fw, version_word(5, 4, 12));
+        put_fw_header(img, fw2, version_word(5, 4, 10));
+    }
+    put_vpd(img, start_of(layout, n, 0x81), "Velnor 10GbE Converged Network Adapter",
+            vintra ? "VN8442-CK" : "VN8342-CK", a.serial);
+    put_cam_ram(regs, a, kKestraCamRamOffset, 16);
+}
+
+}  // namespace
+
+void gen_flash(const GenAdapter& adapter) {
+    if (adapter.adapter_dir.empty()) return;
+    Image img;
+    KvList regs;
+    switch (adapter.device_id) {
+    case 0x8020: gen_r4v(adapter, img, regs); break;
+    case 0x8030: gen_kestra(adapter, img, regs, false); break;
+    case 0x8040: gen_kestra(adapter, img, regs, true); break;
+    default: return;
+    }
+    nor::write_image(adapter.adapter_dir, img.bytes());
+    kv_save(adapter.adapter_dir + "/crb_regs", regs);
+    file_write(adapter.adapter_dir + "/flash_sr", "0x08\n");
+    file_write(adapter.adapter_dir + "/flash_sem", "free\n");
+    if (adapter.device_id == 0x8020) return;
+    for (const auto& f : adapter.functions) {
+        if (f.ifname.empty() || f.dev_dir.empty()) continue;
+        file_write(f.dev_dir + "/flash", "");
+        file_write(f.dev_dir + "/membar", "");
+    }
+}
+
 }  // namespace plat::sim

@@ -13,6 +13,10 @@ struct GenFunction {
     std::string dev_dir;  // host path of its sysfs device directory
     unsigned pci_function = 0;
     uint8_t mac[6] = {};
+    unsigned personality = 1;  // 1 NIC, 2 FCoE, 3 iSCSI
+    unsigned port = 0;         // physical port
+    uint16_t device_id = 0;    // this function's PCI device ID
+    std::string bdf;           // bus address, "0000:05:00.0"
 };
 
 struct GenAdapter {
@@ -22,7 +26,13 @@ struct GenAdapter {
     std::string serial;
     std::string adapter_dir;      // host path of <root>/sim/adapters/<id>
     std::vector<GenFunction> functions;
+    std::string id;               // name of adapter_dir ("r4v0")
+    std::string root;             // the state directory
+    uint8_t chip_revision = 0;
 };
+
+// The first three bytes of every simulated adapter's MAC addresses.
+constexpr uint8_t kSimMacPrefix[3] = {0x02, 0x4C, 0x56};
 
 // Flash contents (layout table, board data, VPD, firmware versions).
 void gen_flash(const GenAdapter& adapter);

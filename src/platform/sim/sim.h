@@ -1,33 +1,81 @@
-// Inside the simulated host: what the attribute models and the generator share.
+// Inside the simulated host: what the attribute models, the simulated driver
+// and the generator share.
 //
 // State directory layout (all below LANVORA_SIM_ROOT):
 //   sys/, proc/, etc/, opt/, var/, tmp/, dev/   system paths, resolved here
 //   sys/class/net/<if>/device/<attr>            a driver attribute; a file's
 //                                               presence means the driver
-//                                               offers it
+//                                               offers it (the device dir is a
+//                                               link to sys/devices/...)
+//   sys/class/net/<if>/device/sim_adapter       the id of the adapter the
+//                                               function belongs to
 //   sim/adapters/<id>/                          state one adapter's functions
 //                                               share (flash.bin, registers)
-//   sim/if/<if>/                                per-interface driver state
-//   sim/faults                                  injected faults
-//   sim/clock                                   the virtual clock
+//   sim/if/<if>/driver                          per-interface driver state,
+//                                               key=value lines (see below)
+//   sim/if/<if>/stats                           statistics, "name=value" lines
+//                                               in the driver's order
+//   sim/if/<if>/selftests                       self-tests, "name=result" lines
+//   sim/if/<if>/requests                        every changing request the
+//                                               driver took, one line each
+//   sim/if/<if>/diag_mode_log                   every character written to
+//                                               diag_mode, in order
+//   sim/faults                                  injected faults (see below)
+//   sim/clock                                   the virtual clock, decimal ms
+//   sim/lib/                                    libraries dl_open may load
+//   install/                                    the program's own folder
+//
+// Keys of sim/if/<if>/driver: driver, version, fw_version, bus_info, speed,
+// duplex, port, phy_address, autoneg, link, rx_csum, tx_csum, sg, tso, ufo,
+// gso, flags, rx_pending, rx_jumbo_pending, rx_mini_pending, tx_pending,
+// rx_max_pending, rx_jumbo_max_pending, tx_max_pending, autoneg_pause,
+// rx_pause, tx_pause, mtu, mac, ipv4, netmask, ifflags, ifindex, wol_supported,
+// wolopts, identify_seconds, last_test_flags, regdump_len, eedump_len,
+// elb_result (what the external loopback gives: 0, or the driver's code, such
+// as -52; a start by writing elb_mode fails with EIO unless it is 0), and
+// `unsupported`: a comma list of ethtool request names (GSET, GDRVINFO, ...)
+// the driver does not offer at all, or "all".
+//
+// Fault file, one fault a line ('#' starts a comment):
+//   <interface|*> <op> <what> <effect> [after=N]
+//     interface  the port, or * for any (files outside a device directory
+//             and programs match only *)
+//     op      open, read, write (driver attributes and other system files),
+//             ethtool, ioctl, run
+//     what    the attribute name ("elb_mode"), or a system path for files
+//             outside a device directory ("/sys/module/vncnic/parameters/
+//             auto_fw_reset"); the request name for ethtool ("GSTRINGS",
+//             "TEST"; or its number) and ioctl ("SIOCSIFMTU"; or its number);
+//             the program name for run; "*" matches any
+//     effect  absent       open fails with ENOENT, a request with EOPNOTSUPP
+//             unsupported  fails with EOPNOTSUPP
+//             short        the transfer moves half of what was asked
+//             errno=E      fails with errno E (a name such as EIO, or a number)
+//   after=N lets the first N matching operations of a process through.
+// The file is re-read whenever it changes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace plat::sim {
 
 // One port's device as an attribute model sees it.
 struct DevCtx {
     std::string root;         // the state directory
-    std::string ifname;       // interface name
+    std::string ifname;       // interface name (empty for a file outside a device dir)
     std::string dev_dir;      // host path of <root>/sys/class/net/<if>/device
     std::string if_dir;       // host path of <root>/sim/if/<if> (created on demand)
     std::string adapter_dir;  // host path of <root>/sim/adapters/<id>, named by
                               // the device's "sim_adapter" file; empty if none
 };
+
+// Builds the context of interface `ifname` on the host at `root`.
+DevCtx dev_ctx(const std::string& root, const std::string& ifname);
 
 // An active attribute: its reads and writes are answered by code. A null
 // function leaves that direction to the plain file. Results: bytes moved, or
@@ -42,14 +90,39 @@ struct AttrModel {
 // plain file.
 const AttrModel* find_attr_model(const std::string& name);
 
-// Fault injection, read from <root>/sim/faults (see faults.cpp). Returns 0
-// when no fault applies, else the injected negative errno, or kShortTransfer
-// for a transfer that must come up short.
+// Fault injection, read from <root>/sim/faults. Returns 0 when no fault
+// applies, else the injected negative errno, or kShortTransfer for a transfer
+// that must come up short.
 constexpr int kShortTransfer = 1;
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what);
 
 // The virtual clock in milliseconds (monotonic); sleeping advances it.
 uint64_t clock_now_ms(const std::string& root);
 void clock_advance_ms(const std::string& root, uint64_t ms);
+
+// ---- small state files --------------------------------------------------------
+
+// key=value lines in file order.
+using KvList = std::vector<std::pair<std::string, std::string>>;
+KvList kv_load(const std::string& path);  // empty when absent
+bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
+std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
+void kv_set(KvList& kv, const std::string& key, const std::string& value);
+
+bool file_read(const std::string& path, std::string& out);
+bool file_write(const std::string& path, const std::string& data);  // whole, then renamed
+bool make_dirs(const std::string& path);
+
+// The per-interface driver state (<if_dir>/driver).
+KvList if_state(const DevCtx& dev);
+bool if_state_save(const DevCtx& dev, const KvList& kv);
+std::string if_get(const DevCtx& dev, const std::string& key, const std::string& def = "");
+uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def = 0);
+void if_set(const DevCtx& dev, const std::string& key, const std::string& value);
+// Appends one line to <if_dir>/requests.
+void log_request(const DevCtx& dev, const std::string& line);
+
+// Parses decimal or 0x-prefixed text; false when it is no number.
+bool parse_u64(const std::string& text, uint64_t& out);
 
 }  // namespace plat::sim

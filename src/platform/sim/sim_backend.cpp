@@ -48,7 +48,7 @@ public:
         if (device_attr(path, dev, attr)) {
             int f = sim::fault_for(dev, "open", attr);
             if (f < 0) return f;
-            model = sim::find_attr_model(attr);
+            if (!dev.ifname.empty()) model = sim::find_attr_model(attr);
         }
         int fd = os::open(host, flags, mode);
         if (fd < 0) return fd;
@@ -138,30 +138,22 @@ private:
         const sim::AttrModel* model = nullptr;
     };
 
-    // "/sys/class/net/<if>/device/<attr>" names a driver attribute.
+    // "/sys/class/net/<if>/device/<attr>" names a driver attribute; any
+    // other system file is named by its system path, so that faults can be
+    // injected on it too. False for the program's own files.
     bool device_attr(const std::string& path, sim::DevCtx& dev, std::string& attr) {
         static const std::string kNet = "/sys/class/net/";
         std::string p = path;
         if (has_prefix(p, root_ + "/")) p = p.substr(root_.size());
-        if (!has_prefix(p, kNet)) return false;
-        size_t if_end = p.find('/', kNet.size());
-        if (if_end == std::string::npos) return false;
-        static const std::string kDev = "/device/";
-        if (p.compare(if_end, kDev.size(), kDev) != 0) return false;
+        else if (resolve(path) == path) return false;
         dev.root = root_;
-        dev.ifname = p.substr(kNet.size(), if_end - kNet.size());
-        dev.dev_dir = root_ + p.substr(0, if_end + kDev.size() - 1);
-        dev.if_dir = root_ + "/sim/if/" + dev.ifname;
-        std::string id;
-        int fd = os::open(dev.dev_dir + "/sim_adapter", O_RDONLY, 0);
-        if (fd >= 0) {
-            char buf[256];
-            ssize_t n = os::read(fd, buf, sizeof buf);
-            os::close(fd);
-            if (n > 0) id.assign(buf, static_cast<size_t>(n));
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        }
-        if (!id.empty() && id.find('/') == std::string::npos) dev.adapter_dir = root_ + "/sim/adapters/" + id;
+        attr = p;
+        if (!has_prefix(p, kNet)) return true;
+        size_t if_end = p.find('/', kNet.size());
+        if (if_end == std::string::npos) return true;
+        static const std::string kDev = "/device/";
+        if (p.compare(if_end, kDev.size(), kDev) != 0) return true;
+        dev = sim::dev_ctx(root_, p.substr(kNet.size(), if_end - kNet.size()));
         attr = p.substr(if_end + kDev.size());
         return true;
     }

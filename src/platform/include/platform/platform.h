@@ -40,6 +40,7 @@ int list_dir(const std::string& path, std::vector<std::string>& names);  // sort
 bool exists(const std::string& path);
 bool is_dir(const std::string& path);
 int file_size(const std::string& path, uint64_t& size);
+int file_mtime(const std::string& path, int64_t& mtime_ns);  // last modification
 int make_dir(const std::string& path, unsigned mode = 0755);
 int rename_file(const std::string& from, const std::string& to);
 int remove_file(const std::string& path);

@@ -1,0 +1,292 @@
+// The argument functions and actions of the command table's switches.
+//
+// Every switch that works on adapters tests first that adapters were
+// detected (103 otherwise). The operations behind the adapter switches live
+// in the display, parameter, update and teaming layers; until those are
+// built, an adapter switch whose adapters were found answers 190
+// ("Function not implemented.").
+#include "commands/commands.h"
+
+#include "framework/cfi_main.h"
+#include "framework/cliret.h"
+#include "framework/tracen.h"
+
+#include "portmodel/portmodel.h"
+
+namespace {
+
+int adapters_missing_args(const char* function) {
+    if (nicadapter_CNAS_detected()) return 0;
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s: No NIC CNAs detected\n", function);
+    return CLI_ERR_CLI_NO_PORT;
+}
+
+int action_on_adapters(const char* function) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Entering: %s\n", function);
+    const int rc = nicadapter_CNAS_detected() ? static_cast<int>(CLI_ERR_CLI_FN_NOT_IMPLEMENTED)
+                                              : nicadapter_noCNAs();
+    CORE_dbg_pause(function);
+    return rc;
+}
+
+}  // namespace
+
+// Argument functions.
+#define CL_ARGS_ANY(name)                     \
+    int name(int count, char** list) {        \
+        (void)count;                          \
+        (void)list;                           \
+        return 0;                             \
+    }
+#define CL_ARGS_NOT_IMPLEMENTED(name)         \
+    int name(int count, char** list) {        \
+        (void)count;                          \
+        (void)list;                           \
+        return CLI_ERR_CLI_FN_NOT_IMPLEMENTED; \
+    }
+#define CL_ARGS_VALIDATE(name, validator) \
+    int name(int count, char** list) { return validator(count, list); }
+#define CL_ARGS_ADAPTERS_ONLY(name)                    \
+    int name(int count, char** list) {                 \
+        (void)count;                                   \
+        (void)list;                                    \
+        return adapters_missing_args(#name);           \
+    }
+#define CL_ARGS_ADAPTERS_THEN(name, validator)         \
+    int name(int count, char** list) {                 \
+        const int rc = adapters_missing_args(#name);   \
+        return rc != 0 ? rc : validator(count, list);  \
+    }
+
+// Actions.
+#define CL_ACTION_NOTHING(name) \
+    int name() { return 0; }
+#define CL_ACTION_NOT_IMPLEMENTED(name) \
+    int name() { return CLI_ERR_CLI_FN_NOT_IMPLEMENTED; }
+#define CL_ACTION_ON_ADAPTERS(name) \
+    int name() { return action_on_adapters(#name); }
+
+CL_ARGS_ANY(cl_for_reuse_params)
+CL_ARGS_ADAPTERS_THEN(cl2_CNAINFO_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_pinfo_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_vpdinfo_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_stat_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_restoreDefaults_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_saveHost_params)
+CL_ARGS_ADAPTERS_ONLY(cl_importPort_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_UPDFW_ALL_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_RmBootcode_params)
+CL_ARGS_ADAPTERS_ONLY(cl_SETCNACFG_params)
+CL_ARGS_ADAPTERS_ONLY(cl_GETCNACFG_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_driver_version_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_modelip_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_model_params)
+CL_ARGS_ADAPTERS_THEN(cl2_zdisplay_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_discplay_boottime_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_is_port_ready_params)
+CL_ARGS_ADAPTERS_ONLY(cfi_cl_mytest_params)
+CL_ARGS_ADAPTERS_THEN(cl2_reset_statistics_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_undo_reset_statistics_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_CNAADAPTERINFO_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_PHYSICAL_LINK_STATUS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_DISP_CONFIGURED_PORT_SETTINGS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_DCBX_SETTINGS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_DCBX_RESET_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_DCBX_ON_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_DCBX_OFF_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cl2_update_BIOS_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_update_FCode_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_update_PXE_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_update_MPI_FW_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_update_Flash_params)
+CL_ARGS_ADAPTERS_THEN(cl2_update_images_params, cl2_validate_port_args_for_images)
+CL_ARGS_ADAPTERS_THEN(cl2_display_wol_config_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cl2_SETCNAPORTCFG_params)
+CL_ARGS_ADAPTERS_THEN(cl2_CNAPORTCFG_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cl2_SETCNACFG_params)
+CL_ARGS_ADAPTERS_THEN(cl2_CNACFG_params, cl2_validate_port_args)
+CL_ARGS_ANY(cl2_loopback_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vlanlist_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vlaninfo_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vlanadd_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vlandel_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamlist_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teaminfo_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamnew_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamdel_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vlanadd_preview_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vlandel_preview_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamnew_portspreview_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_intloopback_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_uninstall_driver_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_update_vtdriver_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vtrestore_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vtsave_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_ping_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_beacon_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_isvtinstalled_params)
+CL_ARGS_ANY(cl2_wip_params)
+CL_ARGS_ANY(cl2_rc_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vtinstalled_params)
+CL_ARGS_ANY(cl2_test0_params)
+CL_ARGS_ADAPTERS_THEN(cl2_dmi_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cl2_zvtdisplay_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_hwtest_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_registetrest_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_flashtest_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_interrupttest_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_ledtest_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_linktest_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_extloopback_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_transceiverdmidatates_params)
+CL_ARGS_NOT_IMPLEMENTED(cl2_uninstall_imdriver_params)
+CL_ARGS_NOT_IMPLEMENTED(cl2_update_imvtdriver_params)
+CL_ARGS_ANY(cl2_imvt_dirtest_params)
+CL_ARGS_VALIDATE(cl2_update_images_viewver_params, cl2_validate_port_args_for_images_viewver)
+CL_ARGS_ADAPTERS_ONLY(cl2_cardreset_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vtparview_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vtparconfig_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vt_c_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vt_n_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vt_prim_set_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_vt_prim_clear_params)
+CL_ARGS_ADAPTERS_THEN(cl2_viewranges_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cl2_minidump_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_beacon_status_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_minidump_mask_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_temptest_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamsetname_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamunsetprimary_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamsetprimary_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_teamprimarypreview_params)
+CL_ARGS_ADAPTERS_THEN(cl2_DISPCNAPORTCFGVALUES_params, cl2_validate_port_args_for_val_switch)
+CL_ARGS_ADAPTERS_ONLY(cl2_parity_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_parityinfo_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_allowCNAsIn802_3Teams_params)
+CL_ARGS_ADAPTERS_THEN(cl2_CNAPORTRESOTREDEFAULTS_params, cl2_validate_port_args_for_restoreportdefaults)
+CL_ARGS_ADAPTERS_THEN(cl2_DCBX_TLV_SETTINGS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_DCBX_CFG_SETTINGS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_DCBX_TLV_RAW_SETTINGS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cl2_viewinterfaces_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_offline_flash_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_offline_enable_devices_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_offline_restore_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_config_restore_params)
+CL_ARGS_ADAPTERS_ONLY(cl2_config_save_params)
+CL_ARGS_ADAPTERS_THEN(cl2_IEEEDCBX_CFG_SETTINGS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_THEN(cl2_IEEEDCBX_SETTINGS_params, cl2_validate_port_args)
+CL_ARGS_ADAPTERS_ONLY(cl2_validateflash_params)
+
+CL_ACTION_NOTHING(cl_for_reuse)
+CL_ACTION_ON_ADAPTERS(cl2_CNAINFO)
+CL_ACTION_ON_ADAPTERS(cfi_cl_lb)
+CL_ACTION_ON_ADAPTERS(cl2_pinfo)
+CL_ACTION_ON_ADAPTERS(cl2_vpdinfo)
+CL_ACTION_ON_ADAPTERS(cl2_stat)
+CL_ACTION_ON_ADAPTERS(cfi_cl_restoreDefaults)
+CL_ACTION_ON_ADAPTERS(cfi_cl_saveHost)
+CL_ACTION_ON_ADAPTERS(cl_importPort)
+CL_ACTION_ON_ADAPTERS(cfi_cl_UPDFW_ALL)
+CL_ACTION_ON_ADAPTERS(cfi_cl_RmBootcode)
+CL_ACTION_ON_ADAPTERS(cl_SETCNACFG)
+CL_ACTION_ON_ADAPTERS(cl_GETCNACFG)
+CL_ACTION_ON_ADAPTERS(cfi_cl_driver_version)
+CL_ACTION_ON_ADAPTERS(cfi_cl_modelip)
+CL_ACTION_ON_ADAPTERS(cfi_cl_model)
+CL_ACTION_ON_ADAPTERS(cl2_zdisplay)
+CL_ACTION_ON_ADAPTERS(cfi_cl_discplay_boottime)
+CL_ACTION_ON_ADAPTERS(cfi_cl_is_port_ready)
+CL_ACTION_ON_ADAPTERS(cfi_cl_mytest)
+CL_ACTION_ON_ADAPTERS(cl2_reset_statistics)
+CL_ACTION_ON_ADAPTERS(cl2_undo_reset_statistics)
+CL_ACTION_ON_ADAPTERS(cfi_cl_LinkConfiguration)
+CL_ACTION_ON_ADAPTERS(cfi_cl_DispLinkConfig)
+CL_ACTION_ON_ADAPTERS(cl2_CNAADAPTERINFO)
+CL_ACTION_ON_ADAPTERS(cl2_PHYSICAL_LINK_STATUS)
+CL_ACTION_ON_ADAPTERS(cl2_DISP_CONFIGURED_PORT_SETTINGS)
+CL_ACTION_ON_ADAPTERS(cl2_DCBX_SETTINGS)
+CL_ACTION_ON_ADAPTERS(cl2_DCBX_RESET)
+CL_ACTION_ON_ADAPTERS(cl2_DCBX_ON)
+CL_ACTION_ON_ADAPTERS(cl2_DCBX_OFF)
+CL_ACTION_ON_ADAPTERS(cl2_update_BIOS)
+CL_ACTION_ON_ADAPTERS(cl2_update_FCode)
+CL_ACTION_ON_ADAPTERS(cl2_update_PXE)
+CL_ACTION_ON_ADAPTERS(cl2_update_MPI_FW)
+CL_ACTION_ON_ADAPTERS(cl2_update_Flash)
+CL_ACTION_ON_ADAPTERS(cl2_update_images)
+CL_ACTION_ON_ADAPTERS(cl2_display_wol_config)
+CL_ACTION_ON_ADAPTERS(cl2_SETCNAPORTCFG)
+CL_ACTION_ON_ADAPTERS(cl2_CNAPORTCFG)
+CL_ACTION_ON_ADAPTERS(cl2_SETCNACFG)
+CL_ACTION_ON_ADAPTERS(cl2_CNACFG)
+CL_ACTION_ON_ADAPTERS(cl2_loopback)
+CL_ACTION_ON_ADAPTERS(cl2_vlanlist)
+CL_ACTION_ON_ADAPTERS(cl2_vlaninfo)
+CL_ACTION_ON_ADAPTERS(cl2_vlanadd)
+CL_ACTION_ON_ADAPTERS(cl2_vlandel)
+CL_ACTION_ON_ADAPTERS(cl2_teamlist)
+CL_ACTION_ON_ADAPTERS(cl2_teaminfo)
+CL_ACTION_ON_ADAPTERS(cl2_teamnew)
+CL_ACTION_ON_ADAPTERS(cl2_teamdel)
+CL_ACTION_ON_ADAPTERS(cl2_vlanadd_preview)
+CL_ACTION_ON_ADAPTERS(cl2_vlandel_preview)
+CL_ACTION_ON_ADAPTERS(cl2_teamnew_portspreview)
+CL_ACTION_ON_ADAPTERS(cl2_intloopback)
+CL_ACTION_ON_ADAPTERS(cl2_uninstall_driver)
+CL_ACTION_ON_ADAPTERS(cl2_update_vtdriver)
+CL_ACTION_ON_ADAPTERS(cl2_vtrestore)
+CL_ACTION_ON_ADAPTERS(cl2_vtsave)
+CL_ACTION_ON_ADAPTERS(cl2_ping)
+CL_ACTION_ON_ADAPTERS(cl2_beacon)
+CL_ACTION_ON_ADAPTERS(cl2_isvtinstalled)
+CL_ACTION_ON_ADAPTERS(cl2_vtinstalled)
+CL_ACTION_NOTHING(cl2_test0)
+CL_ACTION_ON_ADAPTERS(cl2_dmi)
+CL_ACTION_ON_ADAPTERS(cl2_zvtdisplay)
+CL_ACTION_ON_ADAPTERS(cl2_hwtest)
+CL_ACTION_ON_ADAPTERS(cl2_registertest)
+CL_ACTION_ON_ADAPTERS(cl2_flashtest)
+CL_ACTION_ON_ADAPTERS(cl2_interrupttest)
+CL_ACTION_ON_ADAPTERS(cl2_ledtest)
+CL_ACTION_ON_ADAPTERS(cl2_linktest)
+CL_ACTION_ON_ADAPTERS(cl2_extloopback)
+CL_ACTION_ON_ADAPTERS(cl2_transceiverdmidatates)
+CL_ACTION_NOT_IMPLEMENTED(cl2_uninstall_imdriver)
+CL_ACTION_NOT_IMPLEMENTED(cl2_update_imvtdriver)
+CL_ACTION_NOT_IMPLEMENTED(cl2_imvt_dirtest)
+CL_ACTION_NOT_IMPLEMENTED(cl2_update_images_viewver)
+CL_ACTION_ON_ADAPTERS(cl2_cardreset)
+CL_ACTION_ON_ADAPTERS(cl2_vtparview)
+CL_ACTION_ON_ADAPTERS(cl2_vtparconfig)
+CL_ACTION_ON_ADAPTERS(cl2_vtrestore_V2)
+CL_ACTION_ON_ADAPTERS(cl2_vtsave_V2)
+CL_ACTION_ON_ADAPTERS(cl2_vt_c)
+CL_ACTION_ON_ADAPTERS(cl2_vt_n)
+CL_ACTION_ON_ADAPTERS(cl2_vt_prim_set)
+CL_ACTION_ON_ADAPTERS(cl2_vt_prim_clear)
+CL_ACTION_ON_ADAPTERS(cl2_viewranges)
+CL_ACTION_ON_ADAPTERS(cl2_minidump)
+CL_ACTION_ON_ADAPTERS(cl2_beacon_status)
+CL_ACTION_ON_ADAPTERS(cl2_minidump_mask)
+CL_ACTION_ON_ADAPTERS(cl2_temptest)
+CL_ACTION_ON_ADAPTERS(cl2_teamsetname)
+CL_ACTION_ON_ADAPTERS(cl2_teamunsetprimary)
+CL_ACTION_ON_ADAPTERS(cl2_teamsetprimary)
+CL_ACTION_ON_ADAPTERS(cl2_teamprimarypreview)
+CL_ACTION_ON_ADAPTERS(cl2_DISPCNAPORTCFGVALUES)
+CL_ACTION_ON_ADAPTERS(cl2_parity)
+CL_ACTION_ON_ADAPTERS(cl2_parityinfo)
+CL_ACTION_ON_ADAPTERS(cl2_allowCNAsIn802_3Teams)
+CL_ACTION_ON_ADAPTERS(cl2_CNAPORTRESOTREDEFAULTS)
+CL_ACTION_ON_ADAPTERS(cl2_DCBX_TLV_SETTINGS)
+CL_ACTION_ON_ADAPTERS(cl2_DCBX_CFG_SETTINGS)
+CL_ACTION_ON_ADAPTERS(cl2_DCBX_TLV_RAW_SETTINGS)
+CL_ACTION_ON_ADAPTERS(cl2_viewinterfaces)
+CL_ACTION_ON_ADAPTERS(cl2_offline_flash)
+CL_ACTION_ON_ADAPTERS(cl2_offline_enable_devices)
+CL_ACTION_ON_ADAPTERS(cl2_offline_restore)
+CL_ACTION_ON_ADAPTERS(cl2_config_restore)
+CL_ACTION_ON_ADAPTERS(cl2_config_save)
+CL_ACTION_ON_ADAPTERS(cl2_IEEEDCBX_CFG_SETTINGS)
+CL_ACTION_ON_ADAPTERS(cl2_IEEEDCBX_SETTINGS)
+CL_ACTION_ON_ADAPTERS(cl2_validateflash)

@@ -1,0 +1,131 @@
+// Saved firmware dumps: the newest dump of the same adapter in the saved-dump
+// folder, copied to the file the caller names.
+#include "driver/vn_flash.h"
+#include "driver/vn_sriov.h"
+#include "npar_sys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kFilenameBuffer = 256;
+constexpr size_t kMaxIfName = 15;
+constexpr size_t kPieceCut = 63;
+constexpr size_t kSerialSize = VN_VPD_FIELD_SIZE;
+
+// Interface names as Linux allows them; a piece of a file name is taken for
+// one only when it could be one.
+bool plausible_ifname(const std::string& s) {
+    if (s.empty() || s.size() > kMaxIfName || s == "." || s == "..") return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
+bool serial_of(const std::string& ifname, std::string& serial) {
+    std::vector<char> name(ifname.begin(), ifname.end());
+    name.push_back('\0');
+    char buf[kSerialSize] = {};
+    if (vn_get_serial_id(name.data(), buf) != VN_STATUS_SUCCESS) return false;
+    buf[kSerialSize - 1] = '\0';
+    serial = buf;
+    return true;
+}
+
+// The interface a saved dump's name names, or "" when the name has neither
+// expected form: "...eth<n>_..." or at least four '_'-separated pieces, one
+// of which is an interface of the maker's adapters.
+std::string interface_in_name(const std::string& name) {
+    size_t eth = name.find("eth");
+    if (eth != std::string::npos) {
+        size_t us = name.find('_', eth);
+        if (us == std::string::npos) return "";
+        std::string ifname = name.substr(eth, us - eth);
+        return plausible_ifname(ifname) ? ifname : "";
+    }
+    if (std::count(name.begin(), name.end(), '_') <= 3) return "";
+    size_t start = 0;
+    for (;;) {
+        size_t us = name.find('_', start);
+        std::string piece = name.substr(start, us == std::string::npos ? std::string::npos : us - start);
+        if (piece.size() > kPieceCut) piece.resize(kPieceCut);
+        std::string serial;
+        if (plausible_ifname(piece) && serial_of(piece, serial)) return piece;
+        if (us == std::string::npos) return "";
+        start = us + 1;
+    }
+}
+
+// Copies a file with the platform's file calls; false when any step fails.
+bool copy_file(const std::string& from, const std::string& to) {
+    vnsys::Fd in(plat::open(from, O_RDONLY));
+    if (!in.ok()) return false;
+    vnsys::Fd out(plat::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    if (!out.ok()) return false;
+    std::vector<char> buf(65536);
+    for (;;) {
+        ssize_t n = plat::read(in.get(), buf.data(), buf.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        size_t done = 0;
+        while (done < static_cast<size_t>(n)) {
+            ssize_t w = plat::write(out.get(), buf.data() + done, static_cast<size_t>(n) - done);
+            if (w <= 0) return false;
+            done += static_cast<size_t>(w);
+        }
+    }
+    return out.close() == 0;
+}
+
+}  // namespace
+
+VN_STATUS copy_dump_from_file(char* hDevice, char* directory, int count, char* filename, VN_UINT32* size) {
+    if (!directory || !filename || !hDevice) return VN_STATUS_INVALID_PARAM;
+    const std::string dir = directory;
+
+    std::vector<std::string> names;
+    if (plat::list_dir(dir, names) < 0) return VN_STATUS_NOT_AVAILABLE;
+    // Newest first.
+    std::vector<std::pair<int64_t, std::string>> by_time;
+    for (const auto& n : names) {
+        std::string path = dir + "/" + n;
+        int64_t mtime = 0;
+        if (plat::is_dir(path) || plat::file_mtime(path, mtime) != 0) continue;
+        by_time.emplace_back(mtime, n);
+    }
+    std::stable_sort(by_time.begin(), by_time.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    std::string own_serial;
+    if (!serial_of(hDevice, own_serial)) return VN_STATUS_NOT_AVAILABLE;
+
+    const size_t limit = count > 2 ? static_cast<size_t>(count - 2) : 0;
+    std::string chosen;
+    for (size_t i = 0; i < by_time.size() && i < limit; ++i) {
+        std::string ifname = interface_in_name(by_time[i].second);
+        std::string serial;
+        if (ifname.empty() || !serial_of(ifname, serial)) continue;
+        if (serial == own_serial) {
+            chosen = by_time[i].second;
+            break;
+        }
+    }
+    if (chosen.empty()) return VN_STATUS_NOT_AVAILABLE;
+
+    std::string dest = filename;
+    if (chosen.find(".gz") != std::string::npos && dest.find(".gz") == std::string::npos) dest += ".gz";
+    if (chosen.find(".tgz") != std::string::npos && dest.find(".tgz") == std::string::npos) dest += ".tgz";
+    if (dest.size() >= kFilenameBuffer) return VN_STATUS_INVALID_PARAM;
+
+    const std::string source = dir + "/" + chosen;
+    uint64_t bytes = 0;
+    if (plat::file_size(source, bytes) != 0) return VN_STATUS_SYSCALL_RESULT;
+    if (size) *size = static_cast<VN_UINT32>(bytes);
+    if (!copy_file(source, dest)) return VN_STATUS_SYSCALL_FAILED;
+
+    vnsys::copy_text(filename, kFilenameBuffer, dest);
+    return VN_STATUS_SUCCESS;
+}

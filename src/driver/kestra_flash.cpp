@@ -1,0 +1,270 @@
+// Kestra and Vintra flash through the driver's "flash" attribute: 4 KiB page
+// reads, 64 KiB sector erases and chunked writes announced by command words.
+#include "driver/vn_flash.h"
+#include "flash_update.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Command fields: the text, its terminator and zero padding to 16 bytes.
+constexpr char kEraseCommand[16] = "0xdeadbeef";
+constexpr char kWriteCommand[16] = "0xcadcadca";
+
+std::string flash_attr(const char* interface) {
+    return std::string("/sys/class/net/") + interface + "/device/flash";
+}
+
+struct AttrFd {
+    int fd;
+    explicit AttrFd(const std::string& path) : fd(plat::open(path, O_RDWR)) {}
+    ~AttrFd() {
+        if (fd >= 0) plat::close(fd);
+    }
+    AttrFd(const AttrFd&) = delete;
+    AttrFd& operator=(const AttrFd&) = delete;
+};
+
+VN_STATUS find_region(char* interface, VN_UINT32 region, s_flash_layout_entry& e) {
+    FLASH_LAYOUT_TABLE* flt = nullptr;
+    VN_UINT32 flt_size = 0;
+    VN_STATUS st = vn_internal_kestra_get_flt(interface, &flt, &flt_size);
+    if (st != VN_STATUS_SUCCESS) return st;
+    st = VNKestraGetFlashLayoutEntry(interface, flt, flt_size, region, &e);
+    vn_r4v_freemem(flt);
+    return st;
+}
+
+VN_UINT32 le32(const VN_UINT8* p) {
+    VN_UINT32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace
+
+VN_STATUS vn_kestra_read_page_from_flash_offset(char* interface, VN_UINT64 offset, void* buffer, VN_UINT32 size) {
+    if (!interface || !buffer || size == 0) return VN_STATUS_INVALID_PARAM;
+    AttrFd f(flash_attr(interface));
+    if (f.fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::pread(f.fd, buffer, size, offset);
+    return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, void* buffer, VN_UINT32 size) {
+    if (size < VN_FLASH_PAGE_SIZE) return vn_kestra_read_page_from_flash_offset(interface, offset, buffer, size);
+    if (!buffer) return VN_STATUS_INVALID_PARAM;
+    VN_UINT8* out = static_cast<VN_UINT8*>(buffer);
+    VN_UINT8 page[VN_FLASH_PAGE_SIZE];
+    VN_UINT32 pages = size / VN_FLASH_PAGE_SIZE;
+    for (VN_UINT32 i = 0; i < pages; ++i) {
+        std::memset(page, 0, sizeof page);
+        VN_STATUS st = vn_kestra_read_page_from_flash_offset(interface, offset + VN_UINT64{i} * VN_FLASH_PAGE_SIZE,
+                                                             page, VN_FLASH_PAGE_SIZE);
+        if (st != VN_STATUS_SUCCESS) return st;
+        std::memcpy(out + size_t{i} * VN_FLASH_PAGE_SIZE, page, VN_FLASH_PAGE_SIZE);
+    }
+    VN_UINT32 rest = size % VN_FLASH_PAGE_SIZE;
+    if (rest) {
+        std::memset(page, 0, sizeof page);
+        VN_STATUS st = vn_kestra_read_page_from_flash_offset(
+            interface, offset + VN_UINT64{pages} * VN_FLASH_PAGE_SIZE, page, VN_FLASH_PAGE_SIZE);
+        if (st != VN_STATUS_SUCCESS) return st;
+        std::memcpy(out + size_t{pages} * VN_FLASH_PAGE_SIZE, page, rest);
+    }
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
+    if (!interface) return VN_STATUS_INVALID_PARAM;
+    AttrFd f(flash_attr(interface));
+    if (f.fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::pwrite(f.fd, kEraseCommand, sizeof kEraseCommand, sector_addr);
+    return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_kestra_write_flash_chunck(int fd, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
+    if (size == 0 || size > VN_FLASH_PAGE_SIZE || !buffer) return VN_STATUS_INVALID_PARAM;
+    ssize_t n = plat::pwrite(fd, buffer, size, offset);
+    return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_kestra_write_flash_from_offset(char* interface, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
+    if (!interface) return VN_STATUS_INVALID_PARAM;
+    AttrFd f(flash_attr(interface));
+    if (f.fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    if (plat::pwrite(f.fd, kWriteCommand, sizeof kWriteCommand, 0) < 0) return VN_STATUS_SYSCALL_RESULT;
+    const VN_UINT8* in = static_cast<const VN_UINT8*>(buffer);
+    if (size < VN_FLASH_PAGE_SIZE) return vn_kestra_write_flash_chunck(f.fd, offset, in, size);
+    VN_UINT32 pages = size / VN_FLASH_PAGE_SIZE;
+    for (VN_UINT32 i = 0; i < pages; ++i) {
+        VN_STATUS st = vn_kestra_write_flash_chunck(f.fd, offset + VN_UINT64{i} * VN_FLASH_PAGE_SIZE,
+                                                    in + size_t{i} * VN_FLASH_PAGE_SIZE, VN_FLASH_PAGE_SIZE);
+        if (st != VN_STATUS_SUCCESS) return st;
+    }
+    VN_UINT32 rest = size % VN_FLASH_PAGE_SIZE;
+    if (rest)
+        return vn_kestra_write_flash_chunck(f.fd, offset + VN_UINT64{pages} * VN_FLASH_PAGE_SIZE,
+                                            in + size_t{pages} * VN_FLASH_PAGE_SIZE, rest);
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_internal_kestra_get_flt(char* interface, FLASH_LAYOUT_TABLE** pflt, VN_UINT32* size) {
+    if (!pflt || !size) return VN_STATUS_INVALID_PARAM;
+    VN_UINT8 hdr[8] = {};
+    VN_STATUS st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, hdr, sizeof hdr);
+    if (st != VN_STATUS_SUCCESS) return st;
+    VN_UINT32 len = VN_UINT32{hdr[2]} | (VN_UINT32{hdr[3]} << 8);
+    // Never smaller than the header that callers read.
+    VN_UINT32 alloc = len < 8 ? 8 : len;
+    void* mem = std::calloc(alloc, 1);
+    if (!mem) return VN_STATUS_MALLOC_ERROR;
+    *size = len;
+    st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, mem, alloc);
+    if (st != VN_STATUS_SUCCESS) {
+        std::free(mem);
+        return st;
+    }
+    *pflt = static_cast<FLASH_LAYOUT_TABLE*>(mem);
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS VNKestraGetFlashLayoutEntry(char* interface, FLASH_LAYOUT_TABLE* pflt, VN_UINT32 flt_size,
+                                      VN_UINT32 region, s_flash_layout_entry* pfle) {
+    return VNR4VGetFlashLayoutEntry(interface, pflt, flt_size, region, pfle);
+}
+
+VN_STATUS vn_kestra_read_flash_region(char* interface, VN_UINT32 region, VN_SIZE size, PVN_UINT32 buffer) {
+    if (size < 0 || size > VN_SIZE{0xFFFFFFFF} || (size > 0 && !buffer)) return VN_STATUS_INVALID_PARAM;
+    s_flash_layout_entry e;
+    VN_STATUS st = find_region(interface, region, e);
+    if (st != VN_STATUS_SUCCESS) return st;
+    if (size == 0) return VN_STATUS_SUCCESS;
+    return vn_kestra_read_flash_from_offset(interface, e.start_addr, buffer, static_cast<VN_UINT32>(size));
+}
+
+VN_STATUS vn_kestra_write_flash_region(char* interface, VN_UINT32 region, VN_SIZE size, PVN_UINT32 buffer) {
+    s_flash_layout_entry e;
+    VN_STATUS st = find_region(interface, region, e);
+    if (st != VN_STATUS_SUCCESS) return st;
+    st = vn::flash::check_write_request(e, size, buffer);
+    if (st != VN_STATUS_SUCCESS) return st;
+
+    vn::flash::SectorIo io;
+    io.read = [interface](VN_UINT32 addr, VN_UINT8* out) {
+        return vn_kestra_read_flash_from_offset(interface, addr, out, VN_FLASH_SECTOR_SIZE);
+    };
+    io.write = [interface](VN_UINT32 addr, const VN_UINT8* data) {
+        VN_STATUS s = vn_kestra_erase_flash_secotr(interface, addr);
+        if (s != VN_STATUS_SUCCESS) return s;
+        return vn_kestra_write_flash_from_offset(interface, addr, data, VN_FLASH_SECTOR_SIZE);
+    };
+    io.mismatch_status = VN_STATUS_FLASH_WRITE_ERROR;
+
+    vn::flash::SectorSpan span = vn::flash::region_span(e);
+    std::vector<VN_UINT8> saved, image;
+    try {
+        st = vn::flash::save_sectors(io, span, saved);
+        if (st != VN_STATUS_SUCCESS) return st;
+        image = saved;
+    } catch (const std::bad_alloc&) {
+        return VN_STATUS_INVALID_PARAM;
+    }
+    if (size > 0) std::memcpy(image.data() + (e.start_addr - span.base), buffer, static_cast<size_t>(size));
+    return vn::flash::update_sectors(io, span, saved, image);
+}
+
+VN_UINT32 ValidateImageStatusRegion(const VNTOOLS_IMAGE_STATUS_REGION* region) {
+    if (!region) return 1;
+    const VN_UINT8* p = reinterpret_cast<const VN_UINT8*>(region);
+    if (le32(p + 12) != VN_IMAGE_STATUS_SIGNATURE) return 1;
+    VN_UINT32 sum = le32(p) + le32(p + 4) + le32(p + 8) + le32(p + 12);
+    return sum == 0 ? 0 : 1;
+}
+
+namespace {
+
+struct ImageState {
+    bool valid = false;
+    bool active = false;
+    VN_UINT32 generation = 0;
+};
+
+VN_STATUS read_image_state(char* interface, VN_UINT32 region, ImageState& out) {
+    VN_UINT32 size = 0;
+    VN_STATUS st = vn_get_flash_region_size(interface, region, &size);
+    if (st != VN_STATUS_SUCCESS) return st;
+    std::vector<VN_UINT32> buf;
+    try {
+        buf.assign((std::max<VN_UINT32>(size, 16) + 3) / 4, 0);
+    } catch (const std::bad_alloc&) {
+        return VN_STATUS_MALLOC_ERROR;
+    }
+    if (size > 0) {
+        st = vn_kestra_read_flash_region(interface, region, size, buf.data());
+        if (st != VN_STATUS_SUCCESS) return st;
+    }
+    VNTOOLS_IMAGE_STATUS_REGION rec;
+    std::memcpy(&rec, buf.data(), sizeof rec);
+    out = ImageState{};
+    if (ValidateImageStatusRegion(&rec) == 0) {
+        out.valid = true;
+        out.active = rec.ImageStatusMask & 1;
+        out.generation = VN_UINT32{rec.GenerationNumber[0]} | (VN_UINT32{rec.GenerationNumber[1]} << 8);
+    }
+    return VN_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+VN_STATUS check_latest_fw_region(char* interface, VN_UINT32* region) {
+    if (!region) return VN_STATUS_INVALID_PARAM;
+    ImageState primary, secondary;
+    VN_STATUS st = read_image_state(interface, VN_REGION_FW_STATUS_PRIMARY, primary);
+    if (st != VN_STATUS_SUCCESS) return st;
+    st = read_image_state(interface, VN_REGION_FW_STATUS_SECONDARY, secondary);
+    if (st != VN_STATUS_SUCCESS) return st;
+    if (primary.active == secondary.active) {
+        *region = secondary.generation > primary.generation ? VN_REGION_FW_SECONDARY : VN_REGION_FW_PRIMARY;
+        return VN_STATUS_SUCCESS;
+    }
+    if (primary.active && secondary.valid) {
+        *region = VN_REGION_FW_PRIMARY;
+        return VN_STATUS_SUCCESS;
+    }
+    if (secondary.active && primary.valid) {
+        *region = VN_REGION_FW_SECONDARY;
+        return VN_STATUS_SUCCESS;
+    }
+    // The records do not say which image is current.
+    return VN_STATUS_FLASH_INVALID_DATA;
+}
+
+VN_STATUS vn_kestra_get_fw_flash_version(char* interface, char* str, VN_UINT32 dev_id) {
+    if (!str) return VN_STATUS_INVALID_PARAM;
+    VN_UINT32 region = VN_REGION_FW_PRIMARY;
+    if (dev_id > VN_FAMILY_KESTRA) {
+        VN_UINT32 latest = 0;
+        if (check_latest_fw_region(interface, &latest) == VN_STATUS_SUCCESS) region = latest;
+    }
+    VN_UINT32 head[8] = {};
+    VN_STATUS st = vn_kestra_read_flash_region(interface, region, sizeof head, head);
+    if (st != VN_STATUS_SUCCESS) return st;
+    VN_UINT32 v = head[1];
+    std::snprintf(str, VN_VERSION_TEXT_SIZE, "%u.%u.%u", v & 0xFF, (v >> 8) & 0xFF, v >> 16);
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_kestra_get_bios_version(char*, char* str) {
+    if (!str) return VN_STATUS_INVALID_PARAM;
+    std::snprintf(str, VN_VERSION_TEXT_SIZE, "%s", "2.1.0");
+    return VN_STATUS_SUCCESS;
+}

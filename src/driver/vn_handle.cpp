@@ -1,0 +1,111 @@
+// Handles, the library's version and feature mask, and the chip family
+// behind an interface.
+#include "driver/vntools.h"
+#include "vn_handle_io.h"
+
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/ethtool.h>
+
+namespace {
+
+// The stored feature mask; read by the port listing.
+VN_UINT32 api_feature_mask = 0;
+
+struct FamilyRow {
+    VN_UINT16 device_id;
+    VN_UINT32 family;
+};
+// Only these device IDs are served; the other IDs of the same chips are not.
+constexpr FamilyRow kFamilies[] = {
+    {0x8020, VN_FAMILY_R4V},
+    {0x8030, VN_FAMILY_KESTRA},
+    {0x8040, VN_FAMILY_VINTRA},
+};
+
+}  // namespace
+
+namespace vn {
+VN_UINT32 feature_mask() { return api_feature_mask; }
+}  // namespace vn
+
+VN_STATUS vn_open_handle(PVN_PINT8 interface, PVN_ADAPTER_HANDLE handle) {
+    if (!interface || !handle) return VN_STATUS_INVALID_PARAM;
+    if (!*interface) {
+        *handle = nullptr;
+        return VN_STATUS_INVALID_PARAM;
+    }
+    size_t len = std::strlen(interface);
+    // The caller frees the handle with vn_close_handle, across the C-style
+    // interface, so it is malloc'ed.
+    char* copy = static_cast<char*>(std::calloc(len + 1, 1));
+    if (!copy) {
+        *handle = nullptr;
+        return VN_STATUS_MALLOC_ERROR;
+    }
+    std::memcpy(copy, interface, len);
+    ethtool_drvinfo d;
+    VN_STATUS st = VN_STATUS_SUCCESS;
+    if (vn::drvinfo(copy, d) != 0) {
+        st = VN_STATUS_SYSCALL_FAILED;
+    } else {
+        char driver[sizeof d.driver + 1];
+        vn::copy_field(driver, sizeof driver, d.driver, sizeof d.driver);
+        if (std::strcmp(driver, "vncnic") != 0 && std::strcmp(driver, "kestra_nic") != 0)
+            st = VN_STATUS_NOT_VELNOR_PORT;
+    }
+    if (st != VN_STATUS_SUCCESS) {
+        std::free(copy);
+        *handle = nullptr;
+        return st;
+    }
+    *handle = copy;
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_close_handle(VN_ADAPTER_HANDLE handle) {
+    std::free(handle);
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_get_api_version(PVN_PINT8 str) {
+    if (!str) return VN_STATUS_INVALID_PARAM;
+    static const char kVersion[] = "vntools_[Jun 10 2015]";
+    static_assert(sizeof kVersion == 22);
+    std::memcpy(str, kVersion, sizeof kVersion);
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_nic_set_api_features(VNTOOLS_API_FEATURES mask) {
+    api_feature_mask = mask.bitmask1;
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_nic_get_api_features(VNTOOLS_API_FEATURES* mask) {
+    if (!mask) return VN_STATUS_INVALID_PARAM;
+    mask->bitmask1 = api_feature_mask;
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_internal_get_device(char* interface, VN_UINT32* device_id) {
+    std::string path = vn::attr_path(interface, "config");
+    if (path.empty() || !device_id) return VN_STATUS_SYSCALL_FAILED;
+    int fd = plat::open(path, O_RDONLY);
+    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    unsigned char buf[64] = {};
+    ssize_t n = plat::pread(fd, buf, sizeof buf, 0);
+    plat::close(fd);
+    if (n < 0) return VN_STATUS_SYSCALL_FAILED;
+    // A short space reads as device 0, which no family has.
+    VN_UINT16 id = static_cast<VN_UINT16>(buf[2] | (buf[3] << 8));
+    for (const auto& f : kFamilies) {
+        if (f.device_id == id) {
+            *device_id = f.family;
+            return VN_STATUS_SUCCESS;
+        }
+    }
+    return VN_STATUS_NOT_VELNOR_PORT;
+}

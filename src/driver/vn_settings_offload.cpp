@@ -1,0 +1,296 @@
+// Offload, ring, flow-control, MTU, RSS and health-monitoring settings. Each
+// getter writes one answer line: the label, the current choice in brackets
+// and the list of choices.
+#include "driver/vntools.h"
+#include "vn_handle_io.h"
+
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <string>
+
+namespace {
+
+// ---- value requests --------------------------------------------------------------
+
+VN_STATUS get_value(VN_ADAPTER_HANDLE device, uint32_t cmd, uint32_t& data) {
+    ethtool_value v{};
+    v.cmd = cmd;
+    if (vn::ethtool(device, &v) != 0) return VN_STATUS_SYSCALL_FAILED;
+    data = v.data;
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS set_value(VN_ADAPTER_HANDLE device, uint32_t cmd, uint32_t data) {
+    ethtool_value v{};
+    v.cmd = cmd;
+    v.data = data;
+    return vn::ethtool(device, &v) == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
+}
+
+VN_STATUS get_switch(VN_ADAPTER_HANDLE device, char* answer, uint32_t cmd, const char* fmt) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    uint32_t data = 0;
+    VN_STATUS st = get_value(device, cmd, data);
+    if (st == VN_STATUS_SUCCESS) vn::answer(answer, fmt, data != 0 ? 1 : 0);
+    return st;
+}
+
+// ---- ring sizes ---------------------------------------------------------------------
+
+struct RingChoice {
+    const char* fmt;
+    uint32_t ethtool_ringparam::*field;
+    uint32_t values[8];
+    unsigned count;
+};
+constexpr RingChoice kJumbo = {"Max Jumbo Buffers   [%u] { 0=32, 1=64, 2=128, 3=256, 4=512, 5=1024 }",
+                               &ethtool_ringparam::rx_jumbo_pending, {32, 64, 128, 256, 512, 1024}, 6};
+constexpr RingChoice kRx = {"RX Buffers          [%u] { 0=64, 1=128, 2=256, 3=512, 4=1024, 5=2048, 6=4096, 7=8192 }",
+                            &ethtool_ringparam::rx_pending, {64, 128, 256, 512, 1024, 2048, 4096, 8192}, 8};
+constexpr RingChoice kTx = {"TX Buffers          [%u] { 0=64, 1=128, 2=256, 3=512, 4=1024 }",
+                            &ethtool_ringparam::tx_pending, {64, 128, 256, 512, 1024}, 5};
+
+// The record travels in a zero-filled buffer larger than itself.
+union RingBuf {
+    ethtool_ringparam r;
+    unsigned char bytes[100];
+};
+
+VN_STATUS get_ring(VN_ADAPTER_HANDLE device, char* answer, const RingChoice& c) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    RingBuf b;
+    std::memset(&b, 0, sizeof b);
+    b.r.cmd = ETHTOOL_GRINGPARAM;
+    if (vn::ethtool(device, &b.r) != 0) return VN_STATUS_SYSCALL_FAILED;
+    for (unsigned i = 0; i < c.count; ++i) {
+        if (b.r.*c.field == c.values[i]) {
+            vn::answer(answer, c.fmt, i);
+            break;
+        }
+    }
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS set_ring(VN_ADAPTER_HANDLE device, uint32_t count, const RingChoice& c) {
+    RingBuf b;
+    std::memset(&b, 0, sizeof b);
+    b.r.cmd = ETHTOOL_GRINGPARAM;
+    if (vn::ethtool(device, &b.r) != 0) return VN_STATUS_SYSCALL_FAILED;
+    b.r.cmd = ETHTOOL_SRINGPARAM;
+    b.r.*c.field = count;
+    return vn::ethtool(device, &b.r) == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
+}
+
+union PauseBuf {
+    ethtool_pauseparam p;
+    unsigned char bytes[48];
+};
+
+// Shared by every caller of the flow-control setter (see its header).
+ethtool_pauseparam epause;
+
+constexpr const char* kAutoFwReset[] = {"/sys/module/vncnic/parameters/auto_fw_reset",
+                                        "/sys/module/vncnic/parameters/vncnic_auto_fw_reset"};
+
+}  // namespace
+
+// ---- offloads ---------------------------------------------------------------------
+
+VN_STATUS vn_get_offload_settings_rx_chksum(VN_ADAPTER_HANDLE device, char* answer) {
+    return get_switch(device, answer, ETHTOOL_GRXCSUM, "rx-checksumming     [%u] {0=Disabled, 1=Rx}");
+}
+VN_STATUS vn_set_offload_settings_rx_chksum(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_SRXCSUM, value);
+}
+VN_STATUS vn_get_offload_settings_tx_chksum(VN_ADAPTER_HANDLE device, char* answer) {
+    return get_switch(device, answer, ETHTOOL_GTXCSUM, "tx-checksumming     [%u] {0=Disabled, 1=Tx}");
+}
+VN_STATUS vn_set_offload_settings_tx_chksum(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_STXCSUM, value);
+}
+VN_STATUS vn_get_offload_settings_scatter_gather(VN_ADAPTER_HANDLE device, char* answer) {
+    return get_switch(device, answer, ETHTOOL_GSG, "scatter-gather     [%u] {0=Disabled, 1=sg}");
+}
+VN_STATUS vn_set_offload_settings_scatter_gather(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_SSG, value);
+}
+VN_STATUS vn_get_offload_settings_tso(VN_ADAPTER_HANDLE device, char* answer) {
+    return get_switch(device, answer, ETHTOOL_GTSO, "tcp segmentation offload     [%u] {0=Disabled, 1=tso}");
+}
+VN_STATUS vn_set_offload_settings_tso(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_STSO, value);
+}
+VN_STATUS vn_get_offload_settings_ufo(VN_ADAPTER_HANDLE device, char* answer) {
+    return get_switch(device, answer, ETHTOOL_GUFO, "udp fragmentation offload     [%u] {0=Disabled, 1=ufo}");
+}
+VN_STATUS vn_set_offload_settings_ufo(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_SUFO, value);
+}
+VN_STATUS vn_get_offload_settings_gso(VN_ADAPTER_HANDLE device, char* answer) {
+    return get_switch(device, answer, ETHTOOL_GGSO, "generic segmentation offload     [%u] {0=Disabled, 1=gso}");
+}
+VN_STATUS vn_set_offload_settings_gso(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_SGSO, value);
+}
+VN_STATUS vn_get_offload_settings_lro(VN_ADAPTER_HANDLE device, char* answer) {
+    return get_switch(device, answer, ETHTOOL_GFLAGS, "Large Receive Offload     [%u] {0=Disabled, 1=lro}");
+}
+VN_STATUS vn_set_offload_settings_lro(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_SFLAGS, value);
+}
+
+VN_STATUS vn_get_rx_tx_offload_settings(VN_ADAPTER_HANDLE device, char* answer) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    uint32_t rx = 0, tx = 0;
+    if (get_value(device, ETHTOOL_GRXCSUM, rx) != VN_STATUS_SUCCESS ||
+        get_value(device, ETHTOOL_GTXCSUM, tx) != VN_STATUS_SUCCESS)
+        return VN_STATUS_OBJECT_NOT_FOUND;
+    vn::answer(answer, "TCPChecksumOffload     [%u] {0=Disabled, 1=Tx, 2=Rx, 3=Rx&Tx}",
+               (rx ? 2u : 0u) + (tx ? 1u : 0u));
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_get_lso_settings(VN_ADAPTER_HANDLE device, char* answer) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    uint32_t data = 0;
+    VN_STATUS st = get_value(device, ETHTOOL_GTSO, data);
+    if (st == VN_STATUS_SUCCESS && data <= 1)
+        vn::answer(answer, "Large Send Offload  [%u] { 1 = Enabled, 0 = Disabled }", data);
+    return st;
+}
+
+VN_STATUS vn_set_lso_settings(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
+    return set_value(device, ETHTOOL_STSO, value ? 1 : 0) == VN_STATUS_SUCCESS ? VN_STATUS_SUCCESS
+                                                                              : VN_STATUS_SET_TSO_FAILED;
+}
+
+// ---- flow control --------------------------------------------------------------------
+
+VN_STATUS vn_get_rx_tx_pause_settings(VN_ADAPTER_HANDLE device, char* answer) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    PauseBuf b;
+    std::memset(&b, 0, sizeof b);
+    b.p.cmd = ETHTOOL_GPAUSEPARAM;
+    if (vn::ethtool(device, &b.p) != 0) return VN_STATUS_OBJECT_NOT_FOUND;
+    vn::answer(answer, "FlowControl   [%u] { 0=Disabled, 1=Tx, 2=Rx, 3=Rx&Tx }",
+               (b.p.rx_pause ? 2u : 0u) + (b.p.tx_pause ? 1u : 0u));
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_set_rx_tx_pause_settings(VN_ADAPTER_HANDLE device, VN_UINT32 action) {
+    PauseBuf b;
+    std::memset(&b, 0, sizeof b);
+    b.p.cmd = ETHTOOL_GPAUSEPARAM;
+    if (vn::ethtool(device, &b.p) != 0) return VN_STATUS_SET_PAUSE_FAILED;
+    epause = b.p;
+    VN_UINT32 family = 0;
+    VN_STATUS st = vn_internal_get_device(device, &family);
+    if (st != VN_STATUS_SUCCESS) return st;
+    if (action <= 3) {
+        epause.tx_pause = action & 1;
+        // The R4V keeps its receive pause as it is.
+        if (family > VN_FAMILY_R4V) epause.rx_pause = action >= 2 ? 1 : 0;
+    }
+    epause.cmd = ETHTOOL_SPAUSEPARAM;
+    std::memset(&b, 0, sizeof b);
+    b.p = epause;
+    if (vn::ethtool(device, &b.p) != 0) return VN_STATUS_SET_PAUSE_FAILED;
+    return VN_STATUS_SUCCESS;
+}
+
+// ---- rings ------------------------------------------------------------------------------
+
+VN_STATUS vn_get_max_jumbo_buffer(VN_ADAPTER_HANDLE device, char* answer) { return get_ring(device, answer, kJumbo); }
+VN_STATUS vn_set_max_jumbo_buffer(VN_ADAPTER_HANDLE device, VN_UINT32 count) { return set_ring(device, count, kJumbo); }
+VN_STATUS vn_get_rx_buffers(VN_ADAPTER_HANDLE device, char* answer) { return get_ring(device, answer, kRx); }
+VN_STATUS vn_set_rx_buffers(VN_ADAPTER_HANDLE device, VN_UINT32 count) { return set_ring(device, count, kRx); }
+VN_STATUS vn_get_tx_buffers(VN_ADAPTER_HANDLE device, char* answer) { return get_ring(device, answer, kTx); }
+VN_STATUS vn_set_tx_buffers(VN_ADAPTER_HANDLE device, VN_UINT32 count) { return set_ring(device, count, kTx); }
+
+// ---- MTU ----------------------------------------------------------------------------------
+
+VN_STATUS vn_get_mtu(VN_ADAPTER_HANDLE device, char* answer) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    ifreq ifr{};
+    if (vn::if_request(device, SIOCGIFMTU, ifr) != 0) return VN_STATUS_SYSCALL_FAILED;
+    vn::answer(answer, "Max Ethernet Frame Size    [%u] { 576 - 9600 }", static_cast<unsigned>(ifr.ifr_mtu));
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_set_mtu(VN_ADAPTER_HANDLE device, VN_UINT32 mtu) {
+    ifreq ifr{};
+    ifr.ifr_mtu = static_cast<int>(mtu);
+    return vn::if_request(device, SIOCSIFMTU, ifr) == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
+}
+
+// ---- RSS rings ------------------------------------------------------------------------------
+
+VN_STATUS vn_get_rss_rings_count(VN_ADAPTER_HANDLE device, char* answer) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    std::string path = vn::attr_path(device, "max_rss");
+    int fd = path.empty() ? -1 : plat::open(path, O_RDWR);
+    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    char buf[33] = {};
+    ssize_t n = plat::pread(fd, buf, 32, 0);
+    plat::close(fd);
+    if (n < 0) return VN_STATUS_SYSCALL_RESULT;
+    unsigned long rings = std::strtoul(buf, nullptr, 10);
+    unsigned index = rings == 2 ? 0 : rings == 4 ? 1 : rings == 8 ? 2 : 3;
+    if (index > 2) return VN_STATUS_OUT_OF_RANGE;
+    vn::answer(answer, "Receive Side Scaling Rings  [%u] { 0=2, 1=4,  2=8 }", index);
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_set_rss_rings_count(VN_ADAPTER_HANDLE device, char* count, int size_of_count) {
+    if (!count || size_of_count <= 0) return VN_STATUS_INVALID_PARAM;
+    std::string path = vn::attr_path(device, "max_rss");
+    int fd = path.empty() ? -1 : plat::open(path, O_RDWR);
+    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::pwrite(fd, count, static_cast<size_t>(size_of_count), 0);
+    plat::close(fd);
+    // A store that took only part of the text did not take the setting.
+    return n == size_of_count ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
+}
+
+// ---- health monitoring ------------------------------------------------------------------------
+
+VN_STATUS vn_get_auto_fw_reset(VN_ADAPTER_HANDLE, char* answer) {
+    if (!answer) return VN_STATUS_INVALID_PARAM;
+    int fd = plat::open(kAutoFwReset[0], O_RDONLY);
+    if (fd < 0) fd = plat::open(kAutoFwReset[1], O_RDONLY);
+    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    char buf[33] = {};
+    ssize_t n = plat::read(fd, buf, 32);
+    plat::close(fd);
+    if (n < 0) return VN_STATUS_SYSCALL_FAILED;
+    std::string text(buf, static_cast<size_t>(n));
+    if (!text.empty()) text.pop_back();  // the line end
+    vn::answer(answer, "Health Monitoring          [%u] { 1=Enabled, 0=Disabled }", text == "0" ? 0 : 1);
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_set_auto_fw_reset(VN_ADAPTER_HANDLE, VN_UINT32 value) {
+    if (value > 1) return VN_STATUS_INVALID_PARAM;
+    bool readable = false;
+    for (const char* p : kAutoFwReset) {
+        int fd = plat::open(p, O_RDONLY);
+        if (fd >= 0) {
+            plat::close(fd);
+            readable = true;
+            break;
+        }
+    }
+    if (!readable) return VN_STATUS_SYSCALL_FAILED;
+    int fd = plat::open(kAutoFwReset[0], O_RDWR);
+    if (fd < 0) fd = plat::open(kAutoFwReset[1], O_RDWR);
+    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::write(fd, value ? "1" : "0", 1);
+    plat::close(fd);
+    return n == 1 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
+}

@@ -1,0 +1,241 @@
+// The configuration file: name/value lines read into a list, and the update
+// of one key in an existing file.
+#include "framework/cfgn.h"
+
+#include "framework/tracen.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool is_trim_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Splits the file's bytes the way a 256-byte line reader does: at most 255
+// characters per chunk, a chunk ends after its line feed.
+std::vector<std::string> read_chunks(const std::string& data) {
+    std::vector<std::string> chunks;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t end = pos;
+        while (end < data.size() && end - pos < CFGN_LINE_MAX) {
+            if (data[end++] == '\n') break;
+        }
+        chunks.emplace_back(data, pos, end - pos);
+        pos = end;
+    }
+    return chunks;
+}
+
+// The reader's view of one chunk: empty when the reader skips it, else the
+// trimmed text cut at '#', which holds at least one '='.
+std::string setting_text(const std::string& chunk) {
+    // A NUL ends the line as it would for a C text.
+    std::string line(chunk.c_str());
+    if (line.empty()) return {};
+    if (line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = 0;
+    while (first < line.size() && is_trim_char(line[first])) ++first;
+    line.erase(0, first);
+    while (!line.empty() && is_trim_char(line.back())) line.pop_back();
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    if (line.find('=') == std::string::npos) return {};
+    return line;
+}
+
+std::string trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && is_trim_char(s[b])) ++b;
+    while (e > b && is_trim_char(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string name_of(const std::string& line) {
+    size_t eq = line.find('=');
+    return trimmed(std::string_view(line).substr(0, eq == std::string::npos ? line.size() : eq));
+}
+
+std::string value_of(const std::string& line) {
+    size_t eq = line.rfind('=');
+    if (eq == std::string::npos) return {};
+    return trimmed(std::string_view(line).substr(eq + 1));
+}
+
+void copy_bounded(char* out, size_t out_size, const std::string& text) {
+    if (!out || out_size == 0) return;
+    size_t n = text.size() < out_size - 1 ? text.size() : out_size - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+char* heap_copy(const char* text) {
+    size_t len = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(len));
+    if (!copy) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to allocate memeor for size %u\n",
+                   static_cast<unsigned>(len));
+        return nullptr;
+    }
+    std::memcpy(copy, text, len);
+    return copy;
+}
+
+bool is_name_value_list(const CFI_LISTM* list) {
+    return list && list->data && list->elementSize == sizeof(CFGN_NAME_VALUE);
+}
+
+}  // namespace
+
+void cfgn_trim_left(char* text) {
+    if (!text) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unexpected NULL pointer to buffer\n");
+        return;
+    }
+    size_t skip = 0;
+    while (text[skip] && is_trim_char(text[skip])) ++skip;
+    if (skip) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+}
+
+void cfgn_trim_right(char* text) {
+    if (!text) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unexpected NULL pointer to buffer\n");
+        return;
+    }
+    size_t len = std::strlen(text);
+    while (len > 0 && is_trim_char(text[len - 1])) text[--len] = '\0';
+}
+
+void cfgn_get_name(const char* line, char* out, size_t out_size) {
+    if (!line || !out) return;
+    copy_bounded(out, out_size, name_of(line));
+}
+
+void cfgn_get_value(const char* line, char* out, size_t out_size) {
+    if (!line || !out) return;
+    if (!std::strchr(line, '=')) return;
+    copy_bounded(out, out_size, value_of(line));
+}
+
+int cfgn_fill_name_value_structure(CFGN_NAME_VALUE* element, const char* name, const char* value) {
+    if (!element) return 1;
+    std::memset(element, 0, sizeof *element);
+    element->name = heap_copy(name ? name : "");
+    element->value = heap_copy(value ? value : "");
+    if (!element->name || !element->value) {
+        cfgn_free_name_value_structure(element);
+        return 1;
+    }
+    return 0;
+}
+
+void cfgn_free_name_value_structure(CFGN_NAME_VALUE* element) {
+    if (!element) return;
+    std::free(element->name);
+    std::free(element->value);
+    std::memset(element, 0, sizeof *element);
+}
+
+void cfgn_free_name_value_from_list(CFI_LISTM* list) {
+    if (!is_name_value_list(list)) return;
+    auto* elements = static_cast<CFGN_NAME_VALUE*>(list->data);
+    for (uint64_t i = 0; i < list->count; ++i) cfgn_free_name_value_structure(&elements[i]);
+}
+
+void cfgn_free_name_value_list(CFI_LISTM* list) { cfi_listm_free(list); }
+
+int cfgn_read_config_file(const char* path, CFI_LISTM* list) {
+    std::string data;
+    if (!path || !list || plat::read_file(path, data) != 0) {
+        TRACEN_LOG(700, "Unable to open %s\n", path ? path : "");
+        return CFGN_FAIL;
+    }
+    uint64_t chunk_no = 0;
+    for (const std::string& chunk : read_chunks(data)) {
+        ++chunk_no;
+        std::string line = setting_text(chunk);
+        if (line.empty()) continue;
+        std::string name = name_of(line);
+        if (name.empty()) continue;
+        CFGN_NAME_VALUE element;
+        if (cfgn_fill_name_value_structure(&element, name.c_str(), value_of(line).c_str()) != 0)
+            continue;
+        element.line = chunk_no;
+        nlistm_append(list, &element);
+    }
+    return CFGN_OK;
+}
+
+void cfgn_view_name_value_list(CFI_LISTM* list) {
+    if (!is_name_value_list(list)) return;
+    const auto* elements = static_cast<const CFGN_NAME_VALUE*>(list->data);
+    for (uint64_t i = 0; i < list->count; ++i) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "idx=%d NAME=\"%s\" VALUE=\"%s\"\n", static_cast<int>(i),
+                   elements[i].name ? elements[i].name : "", elements[i].value ? elements[i].value : "");
+    }
+}
+
+int cfgn_check_names_uniqueness(CFI_LISTM* list) {
+    if (!is_name_value_list(list)) return 1;
+    const auto* elements = static_cast<const CFGN_NAME_VALUE*>(list->data);
+    for (uint64_t i = 0; i < list->count; ++i) {
+        for (uint64_t j = i + 1; j < list->count; ++j) {
+            if (elements[i].name && elements[j].name &&
+                std::strcmp(elements[i].name, elements[j].name) == 0) {
+                TRACEN_LOG(TRACEN_LEVEL_ERROR, "Repeated name \"%s\"\n", elements[i].name);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int cfgn_update_config_file(const char* path, const char* name, const char* value) {
+    if (!path || !*path) return CFGN_FAIL;
+    std::string data;
+    if (plat::read_file(path, data) != 0) {
+        TRACEN_LOG(700, "Unable to open %s\n", path);
+        return CFGN_FAIL;
+    }
+    const std::string key = name ? name : "";
+    const std::string new_value = value ? value : "";
+    std::string out;
+    bool found = false;
+    for (const std::string& chunk : read_chunks(data)) {
+        std::string line = setting_text(chunk);
+        if (line.empty()) {
+            out += chunk;  // blank, comment or no '=': kept as it was
+            continue;
+        }
+        std::string line_name = name_of(line);
+        if (line_name.empty()) continue;
+        const bool match = line_name == key;
+        found = found || match;
+        out += line_name + " = " + (match ? new_value : value_of(line)) + "\n";
+    }
+    if (!found) {
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += key + " = " + new_value + "\n";
+    }
+
+    // The new content goes to a file beside the old one, which is replaced
+    // only once the new one is complete: a failure leaves the old file as it was.
+    const std::string temp = std::string(path) + ".tmp";
+    if (plat::write_file(temp, out) != 0) {
+        plat::remove_file(temp);
+        TRACEN_LOG(700, "Unable to open %s\n", temp.c_str());
+        return CFGN_FAIL;
+    }
+    if (plat::rename_file(temp, path) != 0) {
+        plat::remove_file(temp);
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to rename file: %s to %s\n", temp.c_str(), path);
+        return CFGN_FAIL;
+    }
+    return CFGN_OK;
+}

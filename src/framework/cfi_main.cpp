@@ -1,0 +1,341 @@
+// Start-up of lanvora: run mode, configuration and trace, general
+// initialisation, the switches that need no adapters, the switch check, the
+// port model and then the menus or one command.
+#include "framework/cfi_main.h"
+
+#include "framework/cfgn.h"
+#include "framework/cfi_bind.h"
+#include "framework/cfi_cmdline.h"
+#include "framework/cfi_list.h"
+#include "framework/cfi_menu.h"
+#include "framework/cfi_params.h"
+#include "framework/cfi_parser.h"
+#include "framework/cliret.h"
+#include "framework/hostos.h"
+#include "framework/ipaddr.h"
+#include "framework/nutils.h"
+#include "framework/tracen.h"
+
+#include <platform/platform.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <strings.h>
+
+int cfi___eoeiim__ = 0;
+
+namespace {
+
+char g_interactiveOn[] = "on";  // the value of "-U" in an interactive run
+
+bool is(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b) == 0; }
+bool is_nocase(const char* a, const char* b) { return a != nullptr && strcasecmp(a, b) == 0; }
+
+template <size_t N>
+bool is_any_nocase(const char* a, const char* const (&words)[N]) {
+    for (const char* w : words)
+        if (is_nocase(a, w)) return true;
+    return false;
+}
+
+// Failure at start-up: shutdown, then exit with 1.
+[[noreturn]] void fail_startup(const char* message) {
+    TRACEN_LOG(TRACEN_LEVEL_ERROR, "%s", message);
+    CORE_onExit(final_cleanup(1));
+}
+
+// ---- the switches answered before any adapter is looked at ----------------
+
+int early_help(int, char**) { return cfi_printHelp(); }
+int early_version(int, char**) {
+    return cfi_upper_call(&CFI_UPPER_SERVICES::cfi_MM_displayVersion, CFI_RC_NOT_SUPPORTED);
+}
+int early_sriov_help(int, char**) {
+    return cfi_upper_call(&CFI_UPPER_SERVICES::nicsriov_display_help, CFI_RC_NOT_SUPPORTED);
+}
+int early_vttest(int, char**) {
+    return cfi_upper_call(&CFI_UPPER_SERVICES::vtdriver_testGetVTDriverInfo, CFI_RC_NOT_SUPPORTED, 1);
+}
+int early_wip(int, char**) { return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_wip, CFI_RC_NOT_SUPPORTED); }
+int early_rc(int, char**) { return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_rc, CFI_RC_NOT_SUPPORTED); }
+int early_errorinfo(int, char**) { return cfi_printErrorInfo(); }
+int early_vtcfgview(int argc, char** argv) {
+    return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_vtcfgview_params, CFI_RC_NOT_SUPPORTED, argc, argv);
+}
+int early_test0(int argc, char**) {
+    return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_test0_params, 0, argc);
+}
+
+struct EarlyRow {
+    const char* word;
+    int argc;  // exact argument count including the program name; 0 any
+    int (*run)(int argc, char** argv);
+};
+
+// Tested in order; the first match ends the run with its result.
+constexpr EarlyRow kEarlyRows[] = {
+    {"-h", 0, early_help},
+    {"-?", 0, early_help},
+    {"?", 0, early_help},
+    {"-help", 0, early_help},
+    {"help", 0, early_help},
+    {"-ver", 0, early_version},
+    {"-sriov", 2, early_sriov_help},
+    {"-sriov", 3, early_sriov_help},
+    {"-v", 0, early_version},
+    {"-vttest", 0, early_vttest},
+    {"-wip", 0, early_wip},
+    {"-rc", 0, early_rc},
+    {"-ei", 0, early_errorinfo},
+    {"-vtcfgview", 0, early_vtcfgview},
+    {"-test0", 0, early_test0},
+};
+
+void set_mode_state(const char* first) {
+    if (is(first, "-vndiag")) cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_set_active, 0u, 1u);
+    if (is(first, "-netutils")) cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_netutilssupport, 0u, 1u);
+    if (is(first, "-zvqtool")) cfi_upper_call(&CFI_UPPER_SERVICES::xmltools_set_silent, 0u, 1u);
+    if (is(first, "-updtdiscover") || is(first, "-flashsupport") || is(first, "-d"))
+        cfi_upper_do(&CFI_UPPER_SERVICES::zrtool_set_silent, 1);
+}
+
+void trace_mode_codes(int vtSuppression) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "OEM code= 0x%x\n",
+               cfi_upper_call(&CFI_UPPER_SERVICES::CNA_get_OEM_code, 0u));
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "CNA_isZR = 0x%x\n",
+               static_cast<unsigned>(cfi_upper_call(&CFI_UPPER_SERVICES::CNA_isZR, 0)));
+    TRACEN_LOG(TRACEN_LEVEL_TRACE,
+               "main: VLAN Teaming Suppression cfg->net_cli_trace_generic_params_25 Code=%d\n",
+               vtSuppression & 0xff);
+}
+
+void trace_run_start(int n) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n");
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "*** LANVORA RUN START %d ***\n", n);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Program Version : %s\n", cfi_getProgramVersion());
+}
+
+// The special modes' own help and version switches.
+void dispatch_flashsupport(int argc, char** argv) {
+    const char* mode = argv[1];
+    if (is(mode, "-netutils")) cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_netutilssupport, 0u, 1u);
+    if (argc < 3) CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_help, CFI_RC_NOT_SUPPORTED));
+    static const char* const kVersion[] = {"-v", "/v", "--version", "/version"};
+    static const char* const kHelp[] = {"-h", "/h", "--help", "/help"};
+    static const char* const kErrorInfo[] = {"-ei", "/ei", "--error-info", "/error-info"};
+    static const char* const kBoardHelp[] = {"-bh", "/bh", "--boardcfg-help", "/boardcfg-help"};
+    const char* second = argv[2];
+    if (is_any_nocase(second, kVersion))
+        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_version, CFI_RC_NOT_SUPPORTED));
+    if (is_any_nocase(second, kHelp))
+        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_help, CFI_RC_NOT_SUPPORTED));
+    if (is(mode, "-flashsupport") && is_any_nocase(second, kErrorInfo)) {
+        cfi_upper_do(&CFI_UPPER_SERVICES::zrtool_set_silent, 0);
+        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_ei, CFI_RC_NOT_SUPPORTED));
+    }
+    if (is(mode, "-flashsupport") && is_any_nocase(second, kBoardHelp)) {
+        cfi_upper_do(&CFI_UPPER_SERVICES::zrtool_set_silent, 0);
+        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_display_boardcfg_help, CFI_RC_NOT_SUPPORTED));
+    }
+}
+
+void dispatch_vndiag(int argc, char** argv, int vtSuppression) {
+    if (argc < 3) {
+        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_action_help, CFI_RC_NOT_SUPPORTED,
+                                   static_cast<void*>(nullptr)));
+    }
+    const char* second = argv[2];
+    if (is(second, "-h") || is_nocase(second, "--help")) {
+        cfi_set_config_info(argc, argv, 1);
+        if (cfi_set_trace_vars() != 0)
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Error while general initialization of trace\n");
+        trace_mode_codes(vtSuppression);
+        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_action_help, CFI_RC_NOT_SUPPORTED,
+                                   static_cast<void*>(nullptr)));
+    }
+    if (is(second, "-v") || is_nocase(second, "--version")) {
+        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_action_version, CFI_RC_NOT_SUPPORTED,
+                                   static_cast<void*>(nullptr)));
+    }
+}
+
+// The interactive decision, then the switches that need no adapters.
+void decide_mode_and_dispatch(int argc, char** argv, int vtSuppression) {
+    if (argc < 2 || (argc == 2 && is(argv[1], "-eoeiim"))) {
+        TRACEN_LOG(TRACEN_LEVEL_LOW, "no arguments, interactive mode %d\n", argc);
+        cfi_paramTable[CFI_PARAM_INTERACTIVE].value = g_interactiveOn;
+        if (argc == 2) cfi___eoeiim__ = 1;
+        return;
+    }
+    const char* first = argv[1];
+    for (const EarlyRow& row : kEarlyRows) {
+        if (!is(first, row.word)) continue;
+        if (row.argc != 0 && row.argc != argc) continue;
+        CORE_onExit(row.run(argc, argv));
+    }
+    if (is(first, "-zvqtool")) {
+        const int rc = cfi_upper_call(&CFI_UPPER_SERVICES::cl2_zvqtool_params, CFI_RC_NOT_SUPPORTED,
+                                      argc - 2, argc > 2 ? argv + 2 : static_cast<char**>(nullptr));
+        if (rc != 0) CORE_onExit(rc);
+    } else if (is(first, "-flashsupport") || is(first, "-netutils")) {
+        dispatch_flashsupport(argc, argv);
+    } else if (is(first, "-vndiag")) {
+        dispatch_vndiag(argc, argv, vtSuppression);
+    }
+}
+
+}  // namespace
+
+int file_exists(const char* path) {
+    if (path == nullptr) return 0;
+    const int fd = plat::open(path, O_RDONLY);
+    if (fd < 0) return 0;
+    plat::close(fd);
+    return 1;
+}
+
+char* get_lanvora_path() {
+    static char path[261];
+    const char* dir = nutils_get_install_dir();
+    const char* chosen = (dir != nullptr && dir[0] != '\0') ? dir : ".";
+    std::strncpy(path, chosen, sizeof(path) - 1);
+    path[sizeof(path) - 1] = '\0';
+    return path;
+}
+
+int cfi_set_trace_vars() {
+    tracen_init_glob_vars();
+    CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
+    if (cfg->net_cli_trace_output_file.value)
+        return tracen_open_file(cfg->net_cli_trace_output_file_filename.value);
+    return 0;
+}
+
+void cfi_set_config_info(int argc, char** argv, int verbose) {
+    (void)argc;
+    if (argv == nullptr) return;
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Installation dir : %s\n", nutils_get_install_dir());
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Working dir      : %s\n", nutils_get_wip());
+
+    CFI_LISTM list{};
+    cfi_listm_init(&list, 250, 100, sizeof(CFGN_NAME_VALUE));
+
+    const char* mode = "general mode";
+    const char* nameKey = "APP_CONFIG_NAME_DEFAULT";
+    const char* name = "lanvora.cfg";
+    if (cfi_upper_call(&CFI_UPPER_SERVICES::xmltools_is_silent, 0)) {
+        mode = "xmltools mode";
+    } else if (cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_is_silent, 0)) {
+        mode = "zrtool mode";
+        nameKey = "ZRTOOL_APP_CONFIG_NAME_DEFAULT";
+        name = "vnflash.cfg";
+    } else if (cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_is_active, 0)) {
+        mode = "vndiag mode";
+        nameKey = "VNDIAG_APP_CONFIG_NAME_DEFAULT";
+        name = "lanvora_vndiag.cfg";
+    }
+    char path[261] = {};
+    const char* dir = get_lanvora_path();
+    cfi_OSS_get_config_file_path(dir, name, path);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE,
+               " setting the lanvora.cfg file for %s get_lanvora_path()=%s\n %s=%s\n dtConfigFileName=%s\n",
+               mode, dir, nameKey, name, path);
+
+    const int rc = cfgn_read_config_file(path, &list);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, " return value from cfgn_read_config_file rc = %d \n", rc);
+    if (rc != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Unable to open %s\n", path);
+        cfgn_set_superimpose_cli_default_bitmask(1);
+    } else {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, " %s file opened = 1 \n", path);
+        cfgn_set_trace_cfg_values(&list);
+        cfgn_set_trace_values_for_wqm();
+        TRACEN_LOG(TRACEN_LEVEL_TRACE,
+                   " cfgn_set_trace_values_for_wqm called to set the log values for netwqmapi\n");
+        if (verbose) {
+            TRACEN_LOG(TRACEN_LEVEL_USER, "Using config file: %s\n", path);
+            cfgn_validate_bitmasks();
+        } else {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Using config file: %s\n", path);
+        }
+        cfgn_set_superimpose_cli_default_bitmask(0);
+    }
+    cfi_listm_free(&list);
+    const bool suppressed = cfi_upper_call(&CFI_UPPER_SERVICES::CNA_is_chip_reset_suppressed, 0) != 0;
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s\n",
+               suppressed ? " *** Chip reset suppressed via lanvora.cfg file."
+                          : " *** Chip reset NOT suppressed via lanvora.cfg file.");
+}
+
+unsigned cfi_GenInitialize(int argc, char** argv) {
+    TRACEN_ENTER();
+    cfgn_init_trace_cfg_values();
+    cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_setEventLogFilter, 0, 5u);
+    if (cfi_set_trace_vars() != 0)
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Error while general initialization of trace\n");
+    cfi_set_config_info(argc, argv, 0);
+    cfi_ipv6addr_init_error_msg();
+    cfi_upper_do(&CFI_UPPER_SERVICES::CNA_init_debug_values);
+    const int result = cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_loadLibrary, 0);
+    cfi_upper_call(&CFI_UPPER_SERVICES::vtdriver_testGetVTDriverInfo, 0, 0);
+    cfi_upper_call(&CFI_UPPER_SERVICES::xmltool_Initialize, 0);
+    cfi_upper_call(&CFI_UPPER_SERVICES::initSelectedPortParam, 0);
+    cfi_upper_call(&CFI_UPPER_SERVICES::TEAMS_isSupported_b8023adOverCNA, 0, 1);
+    return static_cast<unsigned>(result);
+}
+
+int checkOnLineParam(int argc, char** argv) {
+    if (argv == nullptr) return CLI_ERR_CLI_INV;
+    if (argc < 2) return 0;
+    // "-eoeiim" alone runs the menus.
+    if (argc == 2 && is(argv[1], "-eoeiim")) return 0;
+    for (const CFI_PARAM_ROW* row = cfi_cmdline; !cfi_isEndRow(*row); ++row)
+        if (is(argv[1], row->name)) return 0;
+    return CLI_ERR_CLI_INV;
+}
+
+void cfi_main(int argc, char** argv) {
+    cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_initialize, 0);
+    if (argc > 1) set_mode_state(argv[1]);
+    cfi___eoeiim__ = 0;
+    cfi_upper_do(&CFI_UPPER_SERVICES::cnainterface_init);
+    const int vtSuppression = cfi_upper_call(&CFI_UPPER_SERVICES::getSuppressionCode_VLAN_Teaming, 0);
+
+    cfi_set_config_info(argc, argv, 1);
+    if (cfi_set_trace_vars() != 0) fail_startup("Error while general initialization of trace\n");
+    cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_flashsupport_debug_if_applicable, 0, argc, argv);
+    trace_mode_codes(vtSuppression);
+
+    const unsigned rc = cfi_GenInitialize(argc, argv);
+    if (rc != 0)
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Problem with initialization of netWQMAPI lib. rc=%d (0x%x)\n",
+                   static_cast<int>(rc), rc);
+    cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_flashsupport_debug_if_applicable, 0, argc, argv);
+    CORE_set_dump_leaks_on_eny_exit();
+    trace_run_start(0);
+    if (rc != 0) fail_startup("Error while general initialization\n");
+    trace_run_start(1);
+
+    decide_mode_and_dispatch(argc, argv, vtSuppression);
+
+    if (checkOnLineParam(argc, argv) == CLI_ERR_CLI_INV)
+        fail_startup("Error Command Line Parameter Invalid\n");
+    if (cfi_OSSInitialize() != 0) fail_startup("Error init host info\n");
+    if (cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_initPortTable, 0) != 0)
+        fail_startup("Error Init CNA tbl\n");
+    setInteractiveController_2(0);
+
+    int code = 0;
+    if (cfi_in_interactive_mode()) {
+        lnvui_menuInit(cfi_paramTable);
+        if (cfi_paramTable[CFI_PARAM_PAUSE].set) cfi_paramTable[CFI_PARAM_PAUSE].set("on");
+        cfi_upper_call(&CFI_UPPER_SERVICES::cfi_MM_MainMenu, 0);
+        cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanPortTable);
+        code = 0;
+    } else {
+        cfi_initAllCmdTbl();
+        code = cfi_parseCmdLine(argc, argv, cfi_paramTable);
+    }
+    CORE_onExit(final_cleanup(code));
+}

@@ -1,0 +1,81 @@
+// The end of every run: the shutdown sequence, the description of the return
+// code and the one exit routine.
+#include "framework/cfi_main.h"
+
+#include "framework/cfi_bind.h"
+#include "framework/cfi_list.h"
+#include "framework/cliret.h"
+#include "framework/tracen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+std::string g_extErrStr;  // the text shown for return code 99
+}  // namespace
+
+int final_cleanup(int rc) {
+    TRACEN_ENTER();
+    cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanup);
+    tracen_close_file();
+    std::fflush(stdout);
+    // From here on, trace lines reach only the console.
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n");
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "*** LANVORA RUN END ***\n");
+    const int unload = cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_unloadAdapters, 0);
+    if (unload != 0)
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unloading adapters failed with rc=%lld\n",
+                   static_cast<long long>(unload));
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Before calling cnaDeleteCacheData\n");
+    cfi_upper_call(&CFI_UPPER_SERVICES::cnaDeleteCacheData, 0u);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "After calling cnaDeleteCacheData\n");
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Before calling cnaDeleteCacheHandles\n");
+    cfi_upper_call(&CFI_UPPER_SERVICES::cnaDeleteCacheHandles, 0u);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "After calling cnaDeleteCacheHandles\n");
+    cfi_upper_call(&CFI_UPPER_SERVICES::vtcfg_free_vtinfo_storage, 0);
+    CORE_dump_leaks("sumping leaks ... just before final exit.");
+    return rc;
+}
+
+void cfi_signalShutdown(int sig) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "CTRL-C triggered - Shutting Down... \n");
+    (void)sig;
+    tracen_flush_console();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_freeLibrary, 0);
+    final_cleanup(0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+void cfi_CORE_setExtErrStr(const char* text) { g_extErrStr = text ? text : ""; }
+
+void cfi_CORE_printErr(int rc) {
+    if (rc == 0) return;
+    // Code 1 is shown as "see above"; the exit status stays 1.
+    const int shown = rc == 1 ? static_cast<int>(CLI_ERR_CLI_SEE_ABOVE_ERR_DESC) : rc;
+    if (shown == 99) {
+        if (!g_extErrStr.empty()) {
+            TRACEN_LOG(TRACEN_LEVEL_WARNING, "%s\n", g_extErrStr.c_str());
+            g_extErrStr.clear();
+            return;
+        }
+        TRACEN_LOG(TRACEN_LEVEL_ERROR,
+                   "The error that occurred does not have a message in the catalog.\n");
+    } else {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "%s\n", cliret_getDescription(shown));
+    }
+    TRACEN_LOG(TRACEN_LEVEL_ERROR, "rc=%d (0x%x)\n", shown, static_cast<unsigned>(shown));
+}
+
+void CORE_onExit(int status) {
+    if (status != 0) cfi_CORE_printErr(status);
+    tracen_flush_console();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+void CORE_dbg_pause(const char* text) { (void)text; }

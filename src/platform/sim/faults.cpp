@@ -1,0 +1,118 @@
+// Injected faults, read from <root>/sim/faults (format in sim.h).
+#include "sim.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace plat::sim {
+
+namespace {
+
+struct Rule {
+    std::string scope, op, what;
+    int effect = 0;  // negative errno or kShortTransfer
+    uint64_t after = 0;
+    uint64_t seen = 0;
+};
+
+struct FaultSet {
+    struct timespec mtime = {};
+    off_t size = -1;
+    ino_t ino = 0;
+    bool present = false;
+    std::vector<Rule> rules;
+};
+
+struct ErrnoName {
+    const char* name;
+    int value;
+};
+constexpr ErrnoName kErrnos[] = {
+    {"EPERM", EPERM},   {"ENOENT", ENOENT},         {"EIO", EIO},         {"ENXIO", ENXIO},
+    {"E2BIG", E2BIG},   {"EBADF", EBADF},           {"EAGAIN", EAGAIN},   {"ENOMEM", ENOMEM},
+    {"EACCES", EACCES}, {"EFAULT", EFAULT},         {"EBUSY", EBUSY},     {"EEXIST", EEXIST},
+    {"ENODEV", ENODEV}, {"EINVAL", EINVAL},         {"ENOSPC", ENOSPC},   {"ERANGE", ERANGE},
+    {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ETIMEDOUT", ETIMEDOUT},
+    {"EADDRNOTAVAIL", EADDRNOTAVAIL},
+};
+
+bool parse_effect(const std::string& text, int& effect) {
+    if (text == "absent") { effect = -ENOENT; return true; }
+    if (text == "unsupported") { effect = -EOPNOTSUPP; return true; }
+    if (text == "short") { effect = kShortTransfer; return true; }
+    if (text.rfind("errno=", 0) == 0) {
+        std::string e = text.substr(6);
+        for (const auto& n : kErrnos)
+            if (e == n.name) { effect = -n.value; return true; }
+        uint64_t v = 0;
+        if (parse_u64(e, v) && v > 0 && v < 4096) { effect = -static_cast<int>(v); return true; }
+    }
+    return false;
+}
+
+std::vector<Rule> parse_rules(const std::string& text) {
+    std::vector<Rule> rules;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream ls(line);
+        Rule r;
+        std::string effect, extra;
+        if (!(ls >> r.scope >> r.op >> r.what >> effect)) continue;
+        if (!parse_effect(effect, r.effect)) continue;
+        while (ls >> extra) {
+            if (extra.rfind("after=", 0) == 0) parse_u64(extra.substr(6), r.after);
+        }
+        rules.push_back(r);
+    }
+    return rules;
+}
+
+std::mutex g_mu;
+std::map<std::string, FaultSet> g_sets;
+
+// Reloads the rules of `root` when the file changed since the last look.
+FaultSet& current(const std::string& root) {
+    FaultSet& fs = g_sets[root];
+    std::string path = root + "/sim/faults";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        fs = FaultSet{};
+        return fs;
+    }
+    if (fs.present && st.st_size == fs.size && st.st_ino == fs.ino &&
+        st.st_mtim.tv_sec == fs.mtime.tv_sec && st.st_mtim.tv_nsec == fs.mtime.tv_nsec)
+        return fs;
+    std::string text;
+    fs = FaultSet{};
+    if (!file_read(path, text)) return fs;
+    fs.present = true;
+    fs.mtime = st.st_mtim;
+    fs.size = st.st_size;
+    fs.ino = st.st_ino;
+    fs.rules = parse_rules(text);
+    return fs;
+}
+
+}  // namespace
+
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what) {
+    std::lock_guard<std::mutex> g(g_mu);
+    FaultSet& fs = current(dev.root);
+    for (Rule& r : fs.rules) {
+        if (r.scope != "*" && r.scope != dev.ifname) continue;
+        if (r.op != op) continue;
+        if (r.what != "*" && r.what != what) continue;
+        if (r.seen++ < r.after) continue;
+        return r.effect;
+    }
+    return 0;
+}
+
+}  // namespace plat::sim

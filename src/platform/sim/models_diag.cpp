@@ -1,0 +1,77 @@
+// Driver attributes of the diagnostic side: diagnostic mode, external
+// loopback and the RSS ring count.
+#include "models.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace plat::sim {
+
+namespace {
+
+ssize_t read_text_at(const std::string& text, void* buf, size_t len, uint64_t off) {
+    if (off >= text.size()) return 0;
+    size_t n = std::min(len, text.size() - static_cast<size_t>(off));
+    std::memcpy(buf, text.data() + off, n);
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t read_attr_file(const DevCtx& dev, const char* attr, void* buf, size_t len, uint64_t off) {
+    std::string text;
+    if (!file_read(dev.dev_dir + "/" + attr, text)) return -EIO;
+    return read_text_at(text, buf, len, off);
+}
+
+// The text a sysfs store sees: up to the first NUL or line end.
+std::string written_text(const void* buf, size_t len) {
+    std::string s(static_cast<const char*>(buf), len);
+    size_t end = s.find_first_of(std::string("\0\n", 2));
+    return end == std::string::npos ? s : s.substr(0, end);
+}
+
+}  // namespace
+
+ssize_t diag_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
+    return read_attr_file(dev, "diag_mode", buf, len, off);
+}
+
+ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t) {
+    if (len == 0) return 0;
+    char c = *static_cast<const char*>(buf);
+    if (c != '0' && c != '1') return -EINVAL;
+    if (!file_write(dev.dev_dir + "/diag_mode", std::string(1, c) + "\n")) return -EIO;
+    // Every switch is kept so that the order of bindings can be followed.
+    make_dirs(dev.if_dir);
+    std::ofstream(dev.if_dir + "/diag_mode_log", std::ios::app) << c;
+    return static_cast<ssize_t>(len);
+}
+
+ssize_t elb_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
+    return read_text_at(if_get(dev, "elb_result", "0") + "\n", buf, len, off);
+}
+
+ssize_t elb_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t) {
+    if (len == 0) return 0;
+    if (*static_cast<const char*>(buf) != '1') return -EINVAL;
+    log_request(dev, "elb_mode 1");
+    clock_advance_ms(dev.root, 2000);
+    // The store reports a loopback that did not come back as an I/O error.
+    if (if_get(dev, "elb_result", "0") != "0") return -EIO;
+    return static_cast<ssize_t>(len);
+}
+
+ssize_t max_rss_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
+    return read_attr_file(dev, "max_rss", buf, len, off);
+}
+
+ssize_t max_rss_write(const DevCtx& dev, const void* buf, size_t len, uint64_t) {
+    std::string text = written_text(buf, len);
+    if (text != "2" && text != "4" && text != "8") return -EINVAL;
+    if (!file_write(dev.dev_dir + "/max_rss", text + "\n")) return -EIO;
+    log_request(dev, "max_rss " + text);
+    return static_cast<ssize_t>(len);
+}
+
+}  // namespace plat::sim

@@ -1,0 +1,139 @@
+#include "nor_flash.h"
+#include "sim.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace plat::sim::nor {
+
+namespace {
+
+struct Fd {
+    int fd;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+// Bumps one of the two counters, kept at fixed places so that a count is one
+// positioned write.
+void count(const std::string& adapter_dir, bool erase) {
+    std::string path = adapter_dir + "/flash_counters";
+    Fd f(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (f.fd < 0) return;
+    char buf[64] = {};
+    ssize_t n = ::pread(f.fd, buf, sizeof buf - 1, 0);
+    unsigned long erases = 0, programs = 0;
+    if (n > 0) std::sscanf(buf, "erases=%lu\nprograms=%lu", &erases, &programs);
+    (erase ? erases : programs) += 1;
+    char out[64];
+    int len = std::snprintf(out, sizeof out, "erases=%010lu\nprograms=%010lu\n", erases, programs);
+    ssize_t w = ::pwrite(f.fd, out, static_cast<size_t>(len), 0);
+    (void)w;
+}
+
+void log_op(const std::string& adapter_dir, const char* line) {
+    Fd f(::open((adapter_dir + "/flash_ops").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (f.fd < 0) return;
+    ssize_t w = ::write(f.fd, line, std::strlen(line));
+    (void)w;
+}
+
+}  // namespace
+
+std::string image_path(const std::string& adapter_dir) { return adapter_dir + "/flash.bin"; }
+
+bool take_fault(const std::string& adapter_dir, const std::string& kind) {
+    std::string path = adapter_dir + "/flash_faults";
+    if (::access(path.c_str(), F_OK) != 0) return false;
+    std::string text;
+    if (!file_read(path, text)) return false;
+    std::istringstream in(text);
+    std::string line, out;
+    bool fired = false, changed = false;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string k;
+        unsigned long n = 0;
+        // Only the first line of a kind counts; the next starts after it fired.
+        if (!changed && (ls >> k >> n) && k == kind) {
+            changed = true;
+            if (n == 0) {
+                fired = true;
+                continue;  // one shot
+            }
+            out += k + " " + std::to_string(n - 1) + "\n";
+            continue;
+        }
+        out += line + "\n";
+    }
+    if (changed) file_write(path, out);
+    return fired;
+}
+
+ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t len) {
+    if (addr >= kFlashSize) return 0;
+    len = static_cast<size_t>(std::min<uint64_t>(len, kFlashSize - addr));
+    Fd f(::open(image_path(adapter_dir).c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return -EIO;
+    ssize_t n = ::pread(f.fd, buf, len, static_cast<off_t>(addr));
+    if (n < 0) return -errno;
+    // A short image reads as erased flash.
+    if (static_cast<size_t>(n) < len) std::memset(static_cast<char*>(buf) + n, 0xFF, len - static_cast<size_t>(n));
+    return static_cast<ssize_t>(len);
+}
+
+int erase_sector(const std::string& adapter_dir, uint64_t addr) {
+    if (addr >= kFlashSize) return -EINVAL;
+    if (take_fault(adapter_dir, "fail_erase")) return -EIO;
+    uint64_t base = addr - addr % kSectorSize;
+    std::vector<char> ff(kSectorSize, static_cast<char>(0xFF));
+    Fd f(::open(image_path(adapter_dir).c_str(), O_WRONLY | O_CLOEXEC));
+    if (f.fd < 0) return -EIO;
+    if (::pwrite(f.fd, ff.data(), ff.size(), static_cast<off_t>(base)) != static_cast<ssize_t>(ff.size())) return -EIO;
+    count(adapter_dir, true);
+    char line[64];
+    std::snprintf(line, sizeof line, "erase 0x%06llx\n", static_cast<unsigned long long>(base));
+    log_op(adapter_dir, line);
+    return 0;
+}
+
+int program(const std::string& adapter_dir, uint64_t addr, const void* data, size_t len) {
+    if (addr >= kFlashSize || len > kFlashSize - addr) return -EINVAL;
+    if (take_fault(adapter_dir, "fail_program")) return -EIO;
+    bool bad = take_fault(adapter_dir, "bad_program");
+    if (!bad) {
+        std::vector<unsigned char> cur(len);
+        Fd f(::open(image_path(adapter_dir).c_str(), O_RDWR | O_CLOEXEC));
+        if (f.fd < 0) return -EIO;
+        ssize_t n = ::pread(f.fd, cur.data(), len, static_cast<off_t>(addr));
+        if (n < 0) return -EIO;
+        if (static_cast<size_t>(n) < len) std::memset(cur.data() + n, 0xFF, len - static_cast<size_t>(n));
+        const unsigned char* in = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < len; ++i) cur[i] &= in[i];
+        if (::pwrite(f.fd, cur.data(), len, static_cast<off_t>(addr)) != static_cast<ssize_t>(len)) return -EIO;
+    }
+    count(adapter_dir, false);
+    char line[64];
+    std::snprintf(line, sizeof line, "program 0x%06llx %zu\n", static_cast<unsigned long long>(addr), len);
+    log_op(adapter_dir, line);
+    return 0;
+}
+
+bool write_image(const std::string& adapter_dir, const std::string& content) {
+    make_dirs(adapter_dir);
+    std::string img = content;
+    img.resize(kFlashSize, static_cast<char>(0xFF));
+    return file_write(image_path(adapter_dir), img);
+}
+
+}  // namespace plat::sim::nor

@@ -1,0 +1,43 @@
+// A NOR flash chip kept in <adapter_dir>/flash.bin, shared by the R4V SPI
+// controller model and the Kestra/Vintra "flash" attribute.
+//
+// NOR rules: an erase sets a whole 64 KiB sector to 0xFF; programming only
+// clears bits (new = old AND data).
+//
+// Files in the adapter folder:
+//   flash.bin       the content (4 MiB)
+//   flash_counters  "erases=N" and "programs=N" lines, counting operations
+//   flash_ops       one line per operation: "erase 0xADDR", "program 0xADDR LEN"
+//   flash_faults    one-shot faults, "<kind> <n>" a line: the operation after
+//                   the next n of its kind is hit, then the line goes; a
+//                   later line of the same kind counts from then on.
+//                   Kinds: fail_erase and fail_program (the operation fails
+//                   and changes nothing), bad_program (it reports success and
+//                   changes nothing), refuse_wren (the R4V controller leaves
+//                   write enable off once).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat::sim::nor {
+
+constexpr uint32_t kFlashSize = 0x400000;
+constexpr uint32_t kSectorSize = 0x10000;
+
+std::string image_path(const std::string& adapter_dir);
+
+// Bytes read (0 past the end), or a negative errno.
+ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t len);
+// 0, or -EIO when an injected fault hit (nothing changed).
+int erase_sector(const std::string& adapter_dir, uint64_t addr);
+int program(const std::string& adapter_dir, uint64_t addr, const void* data, size_t len);
+
+// Takes one armed fault of `kind` if it is due now; true when it fires.
+bool take_fault(const std::string& adapter_dir, const std::string& kind);
+
+// Writes a fresh image (generator use).
+bool write_image(const std::string& adapter_dir, const std::string& content);
+
+}  // namespace plat::sim::nor

@@ -1,0 +1,520 @@
+// The simulated storage-management library. It serves the converged
+// (Tazmir) adapters of a simulated host from the state the host generator
+// wrote below LANVORA_SIM_ROOT, and keeps what is written there. It stands
+// for an outside library, so it uses plain POSIX calls and nothing of
+// lanvora.
+#include "wqm_sim_records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#define WQM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace wqmsim {
+namespace {
+
+using Props = std::map<std::string, std::string>;
+
+std::string root() {
+    const char* r = std::getenv("LANVORA_SIM_ROOT");
+    std::string s = r ? r : "";
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+bool read_file(const std::string& path, std::string& out, size_t max = 1u << 20) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < max) out.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return n >= 0;
+}
+
+bool write_file(const std::string& path, const std::string& data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    ::close(fd);
+    return ok;
+}
+
+Props parse_props(const std::string& text) {
+    Props p;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || line[0] == '#') continue;
+        p[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return p;
+}
+
+std::string get(const Props& p, const std::string& key, const std::string& def = "") {
+    auto it = p.find(key);
+    return it == p.end() ? def : it->second;
+}
+
+unsigned long num(const Props& p, const std::string& key, unsigned long def = 0) {
+    auto it = p.find(key);
+    if (it == p.end() || it->second.empty()) return def;
+    return std::strtoul(it->second.c_str(), nullptr, 0);
+}
+
+void put_text(char* dst, size_t size, const std::string& text) {
+    std::memset(dst, 0, size);
+    std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
+}
+
+// "20:00:..." or plain hexadecimal digits into n bytes.
+void put_hex(uint8_t* dst, size_t n, const std::string& text) {
+    std::memset(dst, 0, n);
+    std::string digits;
+    for (char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+    for (size_t i = 0; i < n && 2 * i + 1 < digits.size(); ++i)
+        dst[i] = static_cast<uint8_t>(std::strtoul(digits.substr(2 * i, 2).c_str(), nullptr, 16));
+}
+
+void put_version(uint8_t* dst, const std::string& text) {
+    unsigned v[4] = {};
+    std::sscanf(text.c_str(), "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]);
+    for (int i = 0; i < 4; ++i) dst[i] = static_cast<uint8_t>(v[i]);
+}
+
+std::string instance_dir(unsigned instance) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03u", instance);
+    return root() + "/sim/wqm/" + name;
+}
+
+struct Instance {
+    unsigned number = 0;
+    std::string dir;
+    std::string adapter_dir;
+    Props props;
+};
+
+std::optional<Instance> load_instance(unsigned number) {
+    std::string r = root();
+    if (r.empty()) return std::nullopt;
+    Instance in;
+    in.number = number;
+    in.dir = instance_dir(number);
+    std::string text;
+    if (!read_file(in.dir + "/props", text)) return std::nullopt;
+    in.props = parse_props(text);
+    std::string adapter = get(in.props, "adapter");
+    in.adapter_dir = adapter.empty() ? in.dir : (adapter[0] == '/' ? adapter : r + "/" + adapter);
+    return in;
+}
+
+// ---- device handles ----
+std::mutex gMutex;
+std::vector<int> gHandles(kMaxHandles, -1);  // handle h is slot h - 1
+
+std::optional<Instance> device(int handle) {
+    int instance;
+    {
+        std::lock_guard<std::mutex> g(gMutex);
+        if (handle < 1 || handle > static_cast<int>(kMaxHandles)) return std::nullopt;
+        instance = gHandles[handle - 1];
+    }
+    if (instance < 0) return std::nullopt;
+    return load_instance(static_cast<unsigned>(instance));
+}
+
+// A status the state asks an entry point to answer instead of working.
+uint32_t injected(const Instance& in, const char* entry) {
+    return static_cast<uint32_t>(num(in.props, std::string("fail_") + entry, 0));
+}
+
+// ---- option-ROM regions ----
+struct Region {
+    uint32_t code = 0, size = 0, offset = 0;
+};
+
+std::vector<Region> layout(const Instance& in) {
+    std::vector<Region> regions;
+    std::string text;
+    if (!read_file(in.adapter_dir + "/wqm/layout", text)) return regions;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        Region r;
+        if (std::sscanf(text.substr(pos, nl - pos).c_str(), "%x %x %x", &r.code, &r.size, &r.offset) == 3 &&
+            static_cast<uint64_t>(r.offset) + r.size <= kFlashSize)
+            regions.push_back(r);
+        pos = nl + 1;
+    }
+    return regions;
+}
+
+std::optional<Region> find_region(const Instance& in, uint32_t code) {
+    for (const Region& r : layout(in))
+        if (r.code == code) return r;
+    return std::nullopt;
+}
+
+std::string flash_path(const Instance& in) { return in.adapter_dir + "/wqm/flash.bin"; }
+
+uint32_t flash_read(const Instance& in, uint8_t* buf, uint32_t size, uint32_t offset) {
+    std::memset(buf, 0xFF, size);  // erased flash
+    int fd = ::open(flash_path(in).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? kSuccess : kIoError;
+    ssize_t n = ::pread(fd, buf, size, offset);
+    ::close(fd);
+    if (n < 0) return kIoError;
+    return kSuccess;
+}
+
+uint32_t flash_write(const Instance& in, const uint8_t* buf, uint32_t size, uint32_t offset) {
+    int fd = ::open(flash_path(in).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return kIoError;
+    ssize_t n = ::pwrite(fd, buf, size, offset);
+    ::close(fd);
+    return n == static_cast<ssize_t>(size) ? kSuccess : kIoError;
+}
+
+// The adapter answers "resetting" while its busy count lasts.
+bool take_busy(const Instance& in) {
+    std::string path = in.adapter_dir + "/wqm/busy";
+    std::string text;
+    if (!read_file(path, text)) return false;
+    long count = std::strtol(text.c_str(), nullptr, 0);
+    if (count <= 0) return false;
+    write_file(path, std::to_string(count - 1) + "\n");
+    return true;
+}
+
+// The converged chip takes option-ROM region requests on port 1 only.
+bool region_port_ok(const Instance& in, uint16_t port) {
+    unsigned long id = num(in.props, "device_id");
+    if (id == 0x8000 || id == 0x8001) return port == 1;
+    return port <= 1;
+}
+
+uint32_t update_region(int Device, uint16_t port, uint8_t* buf, uint32_t size, uint32_t code, const char* entry) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, entry)) return f;
+    if (!region_port_ok(*in, port)) return kNoSuchPort;
+    if (!buf || size == 0) return kInvalidParameter;
+    auto region = find_region(*in, code);
+    if (!region) return kRegionNotFound;
+    if (size > region->size) return kInvalidParameter;
+    if (take_busy(*in)) return kAdapterResetting;
+    return flash_write(*in, buf, size, region->offset);
+}
+
+// VPD length: up to and including the end tag, else the whole area.
+uint32_t vpd_length(const uint8_t* v, uint32_t size) {
+    uint32_t pos = 0;
+    while (pos < size) {
+        uint8_t tag = v[pos];
+        if (tag == 0x78) return pos + 1;
+        if (tag & 0x80) {
+            if (pos + 3 > size) break;
+            pos += 3 + (v[pos + 1] | v[pos + 2] << 8);
+        } else {
+            pos += 1 + (tag & 0x07);
+        }
+    }
+    return size;
+}
+
+const char* const kStatNames[12] = {
+    "ControllerErrorCount", "DeviceErrorCount",  "IOCount",           "MegabyteCount",
+    "LipResetCount",        "InterruptCount",    "LinkFailureCount",  "LossOfSyncCount",
+    "LossOfSignalCount",    "PrimitiveSeqProtocolErrorCount", "InvalidTransmissionWordCount", "InvalidCRCCount",
+};
+
+struct ErrorText {
+    uint32_t code;
+    const char* text;
+};
+const ErrorText kErrorTexts[] = {
+    {kSuccess, "Success"},
+    {kNoMoreHandles, "No more device handles available"},
+    {kAdapterResetting, "Adapter is resetting, retry later"},
+    {kInvalidHandle, "Invalid device handle"},
+    {kInvalidParameter, "Invalid parameter"},
+    {kRegionNotFound, "Flash region not found in option ROM layout"},
+    {kNoSuchPort, "No such HBA port"},
+    {kNoTransceiver, "Transceiver not present or not readable"},
+    {kNoSuchInstance, "No device at this instance"},
+    {kBufferTooSmall, "Buffer too small"},
+    {kIoError, "Device I/O error"},
+};
+
+}  // namespace
+}  // namespace wqmsim
+
+using namespace wqmsim;
+
+WQM_EXPORT void WQGetVersion(char* pVersion, uint32_t VersionSize) {
+    if (pVersion && VersionSize) std::snprintf(pVersion, VersionSize, "%s", "5.02.01  ");
+}
+
+WQM_EXPORT char* WQGetErrorString(uint32_t ErrorCode) {
+    for (const ErrorText& e : kErrorTexts)
+        if (e.code == ErrorCode) return const_cast<char*>(e.text);
+    return const_cast<char*>("Unknown error");
+}
+
+WQM_EXPORT uint32_t WQOpenDevice(uint32_t Instance, int* pDeviceHandle) {
+    if (!pDeviceHandle) return kInvalidParameter;
+    auto in = load_instance(Instance);
+    if (!in) return kNoSuchInstance;
+    if (uint32_t f = injected(*in, "WQOpenDevice")) return f;
+    std::lock_guard<std::mutex> g(gMutex);
+    for (unsigned slot = 0; slot < kMaxHandles; ++slot)
+        if (gHandles[slot] < 0) {
+            gHandles[slot] = static_cast<int>(Instance);
+            *pDeviceHandle = static_cast<int>(slot + 1);
+            return kSuccess;
+        }
+    return kNoMoreHandles;
+}
+
+WQM_EXPORT uint32_t WQCloseDevice(int Device) {
+    std::lock_guard<std::mutex> g(gMutex);
+    if (Device < 1 || Device > static_cast<int>(kMaxHandles) || gHandles[Device - 1] < 0) return kInvalidHandle;
+    gHandles[Device - 1] = -1;
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetHbaDeviceNodeProperty(int Device, NodeProperty* p) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetHbaDeviceNodeProperty")) return f;
+    if (!p) return kInvalidParameter;
+    const Props& pr = in->props;
+    std::memset(p, 0, sizeof *p);
+    put_hex(p->WWN, 8, get(pr, "node_wwn"));
+    put_text(p->Manufacturer, sizeof p->Manufacturer, get(pr, "manufacturer"));
+    put_text(p->Model, sizeof p->Model, get(pr, "model"));
+    put_text(reinterpret_cast<char*>(p->SerialNumber), sizeof p->SerialNumber, get(pr, "serial"));
+    put_text(p->DriverVersion, sizeof p->DriverVersion, get(pr, "driver_version"));
+    put_text(p->FirmwareVersion, sizeof p->FirmwareVersion, get(pr, "fw_version"));
+    put_text(p->OptionRomVersion, sizeof p->OptionRomVersion, get(pr, "optrom_version"));
+    p->NumberOfPorts = static_cast<uint16_t>(num(pr, "ports", 2));
+    p->InterfaceType = static_cast<uint16_t>(num(pr, "interface_type", 4));
+    p->BIValid = static_cast<uint32_t>(num(pr, "bi_valid", 7));
+    put_version(p->BIFwVersion, get(pr, "bi_fw_version"));
+    put_version(p->BIEfiVersion, get(pr, "bi_efi_version"));
+    put_version(p->BIFCodeVersion, get(pr, "bi_fcode_version"));
+    put_version(p->MpiFwVersion, get(pr, "mpi_fw_version"));
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetHbaDevicePortProperty(int Device, uint16_t HbaDevPortNum, PortProperty* p) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetHbaDevicePortProperty")) return f;
+    if (!p) return kInvalidParameter;
+    if (HbaDevPortNum != 0) return kNoSuchPort;
+    const Props& pr = in->props;
+    std::memset(p, 0, sizeof *p);
+    put_hex(p->WWN, 8, get(pr, "port_wwn"));
+    put_hex(p->PortID, 3, get(pr, "port_id"));
+    p->PortType = 1;
+    p->PortState = static_cast<uint8_t>(num(pr, "port_state", 1));
+    put_text(p->DeviceName, sizeof p->DeviceName, get(pr, "model"));
+    p->PortSpeed = static_cast<uint32_t>(num(pr, "port_speed", 10000));
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetHbaDeviceChipProperty(int Device, ChipProperty* p) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetHbaDeviceChipProperty")) return f;
+    if (!p) return kInvalidParameter;
+    const Props& pr = in->props;
+    std::memset(p, 0, sizeof *p);
+    p->VendorID = static_cast<uint16_t>(num(pr, "vendor_id"));
+    p->DeviceID = static_cast<uint16_t>(num(pr, "device_id"));
+    p->SubVendorID = static_cast<uint16_t>(num(pr, "subsys_vendor"));
+    p->SubSystemID = static_cast<uint16_t>(num(pr, "subsys_device"));
+    p->PciBusNumber = static_cast<uint16_t>(num(pr, "pci_bus"));
+    p->PciSlotNumber = static_cast<uint16_t>(num(pr, "pci_slot"));
+    p->ChipType = static_cast<uint16_t>(num(pr, "chip_type", 2));
+    p->PortNumber = static_cast<uint8_t>(num(pr, "port"));
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetHbaDeviceDriverProperty(int Device, DriverProperty* p) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetHbaDeviceDriverProperty")) return f;
+    if (!p) return kInvalidParameter;
+    std::memset(p, 0, sizeof *p);
+    put_text(reinterpret_cast<char*>(p->Version), sizeof p->Version, get(in->props, "driver_version"));
+    p->NumberOfBus = 1;
+    p->TargetsPerBus = 256;
+    p->LunsPerTarget = 256;
+    p->MaximumTransferLen = 0x100000;
+    p->DmaBitAddresses = 64;
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetNVRam(int Device, uint16_t HbaDevPortNum, uint32_t Mode, uint8_t* pBuffer,
+                               uint32_t BufferSize) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetNVRam")) return f;
+    if (HbaDevPortNum != 0) return kNoSuchPort;
+    if (!pBuffer || (Mode != 1 && Mode != 2)) return kInvalidParameter;
+    if (BufferSize < kNvramSize) return kBufferTooSmall;
+    std::string image;
+    if (!read_file(in->dir + (Mode == 1 ? "/nvram_current.bin" : "/nvram_initial.bin"), image)) return kIoError;
+    std::memset(pBuffer, 0, BufferSize);
+    std::memcpy(pBuffer, image.data(), std::min(image.size(), kNvramSize));
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetVariableValue(int /*Device*/, void* pNVRam, int parmNumber) {
+    if (!pNVRam || parmNumber < 0 || static_cast<unsigned>(parmNumber) > kNvramVarEnd) return 0;
+    const auto* b = static_cast<const uint8_t*>(pNVRam) + 2 * parmNumber;
+    return static_cast<uint32_t>(b[0] | b[1] << 8);
+}
+
+WQM_EXPORT uint32_t WQGetVpd(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t* pBufferSize) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetVpd")) return f;
+    if (HbaDevPortNum != 0) return kNoSuchPort;
+    if (!pBuffer || !pBufferSize) return kInvalidParameter;
+    // The function's FC VPD region: 0x14 for port 0, 0x16 for port 1.
+    auto region = find_region(*in, num(in->props, "port") == 0 ? 0x14 : 0x16);
+    if (!region) return kRegionNotFound;
+    std::vector<uint8_t> vpd(region->size);
+    if (uint32_t s = flash_read(*in, vpd.data(), region->size, region->offset)) return s;
+    uint32_t len = vpd_length(vpd.data(), region->size);
+    if (*pBufferSize < len) {
+        *pBufferSize = len;
+        return kBufferTooSmall;
+    }
+    std::memcpy(pBuffer, vpd.data(), len);
+    *pBufferSize = len;
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetBeaconControl(int Device, uint32_t* pUpdateMode) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetBeaconControl")) return f;
+    if (!pUpdateMode) return kInvalidParameter;
+    *pUpdateMode = static_cast<uint32_t>(num(in->props, "beacon"));
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQUpdateOptionRomEx(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t BufferSize,
+                                        uint32_t Region) {
+    return update_region(Device, HbaDevPortNum, pBuffer, BufferSize, Region, "WQUpdateOptionRomEx");
+}
+
+WQM_EXPORT uint32_t WQUpdateOptionRomEx2(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t BufferSize,
+                                         uint32_t Region) {
+    return update_region(Device, HbaDevPortNum, pBuffer, BufferSize, Region, "WQUpdateOptionRomEx2");
+}
+
+WQM_EXPORT uint32_t WQGetOptionRomEx(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t BufferSize,
+                                     uint32_t Region) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetOptionRomEx")) return f;
+    if (!region_port_ok(*in, HbaDevPortNum)) return kNoSuchPort;
+    if (!pBuffer || BufferSize == 0) return kInvalidParameter;
+    auto region = find_region(*in, Region);
+    if (!region) return kRegionNotFound;
+    if (BufferSize > region->size) return kInvalidParameter;
+    return flash_read(*in, pBuffer, BufferSize, region->offset);
+}
+
+WQM_EXPORT uint32_t WQGetOptionRomLayout(int Device, uint16_t HbaDevPortNum, OptRomLayout* pLayout) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetOptionRomLayout")) return f;
+    if (HbaDevPortNum > 1) return kNoSuchPort;
+    if (!pLayout) return kInvalidParameter;
+    std::vector<Region> regions = layout(*in);
+    uint32_t room = pLayout->NoOfRegions;
+    uint32_t n = static_cast<uint32_t>(regions.size());
+    // The count is always given, so a caller can size its second request.
+    pLayout->NoOfRegions = n;
+    pLayout->Size = 8 + 8 * n;
+    for (uint32_t i = 0; i < n && i < room; ++i) {
+        pLayout->RegionList[i].Region = regions[i].code;
+        pLayout->RegionList[i].Size = regions[i].size;
+    }
+    return room < n ? kBufferTooSmall : kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetOptionRomOffset(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t BufferSize,
+                                         uint32_t Offset) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetOptionRomOffset")) return f;
+    if (HbaDevPortNum > 1) return kNoSuchPort;
+    if (!pBuffer || BufferSize == 0 || static_cast<uint64_t>(Offset) + BufferSize > kFlashSize)
+        return kInvalidParameter;
+    return flash_read(*in, pBuffer, BufferSize, Offset);
+}
+
+WQM_EXPORT uint32_t WQGetSFPData(int Device, uint16_t HbaDevPortNum, SfpData* pData, uint32_t BufferSize) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetSFPData")) return f;
+    if (HbaDevPortNum != 0) return kNoSuchPort;
+    if (!pData) return kInvalidParameter;
+    if (BufferSize < sizeof(SfpData)) return kBufferTooSmall;
+    std::string pages;
+    if (!read_file(in->dir + "/sfp.bin", pages)) return kNoTransceiver;
+    std::memset(pData, 0, sizeof *pData);
+    std::memcpy(pData, pages.data(), std::min(pages.size(), sizeof(SfpData)));
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQGetStatistics(int Device, uint16_t HbaDevPortNum, Statistics* pStats) {
+    auto in = device(Device);
+    if (!in) return kInvalidHandle;
+    if (uint32_t f = injected(*in, "WQGetStatistics")) return f;
+    if (HbaDevPortNum != 0) return kNoSuchPort;
+    if (!pStats) return kInvalidParameter;
+    std::memset(pStats, 0, sizeof *pStats);
+    for (int i = 0; i < 12; ++i)
+        pStats->Counter[i] = static_cast<uint32_t>(num(in->props, std::string("stat_") + kStatNames[i]));
+    return kSuccess;
+}
+
+WQM_EXPORT uint32_t WQFindAllInstances(void) { return kSuccess; }
+
+#ifndef WQM_SIM_WITHOUT_INSTANCE_COUNT
+WQM_EXPORT uint32_t WQGetNumberOfAdapters(void) {
+    if (root().empty()) return 0;
+    uint32_t n = 0;
+    struct stat st;
+    while (n < 4096 && ::stat((instance_dir(n) + "/props").c_str(), &st) == 0) ++n;
+    return n;
+}
+#endif

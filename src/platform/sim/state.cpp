@@ -1,0 +1,139 @@
+// Small text files that hold the simulated host's state between runs.
+#include "sim.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat::sim {
+
+bool file_read(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool file_write(const std::string& path, const std::string& data) {
+    // A reader in another process never sees half a file.
+    std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) return false;
+        f << data;
+        if (!f.flush()) return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool make_dirs(const std::string& path) {
+    if (path.empty()) return false;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string p = path.substr(0, i);
+            if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return true;
+}
+
+KvList kv_load(const std::string& path) {
+    KvList kv;
+    std::string text;
+    if (!file_read(path, text)) return kv;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        // Names may hold blanks ("tx dma map error"); values never hold '='.
+        size_t eq = line.rfind('=');
+        if (eq == std::string::npos) continue;
+        kv.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return kv;
+}
+
+bool kv_save(const std::string& path, const KvList& kv) {
+    std::string text;
+    for (const auto& [k, v] : kv) text += k + "=" + v + "\n";
+    return file_write(path, text);
+}
+
+std::string kv_get(const KvList& kv, const std::string& key, const std::string& def) {
+    for (const auto& [k, v] : kv)
+        if (k == key) return v;
+    return def;
+}
+
+void kv_set(KvList& kv, const std::string& key, const std::string& value) {
+    for (auto& [k, v] : kv)
+        if (k == key) { v = value; return; }
+    kv.emplace_back(key, value);
+}
+
+bool parse_u64(const std::string& text, uint64_t& out) {
+    if (text.empty()) return false;
+    const char* s = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(s, &end, 0);
+    if (errno != 0 || end == s) return false;
+    while (*end == ' ' || *end == '\n') ++end;
+    if (*end != '\0') return false;
+    out = v;
+    return true;
+}
+
+DevCtx dev_ctx(const std::string& root, const std::string& ifname) {
+    DevCtx d;
+    d.root = root;
+    d.ifname = ifname;
+    d.dev_dir = root + "/sys/class/net/" + ifname + "/device";
+    d.if_dir = root + "/sim/if/" + ifname;
+    std::string id;
+    if (file_read(d.dev_dir + "/sim_adapter", id)) {
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty() && id.find('/') == std::string::npos) d.adapter_dir = root + "/sim/adapters/" + id;
+    }
+    return d;
+}
+
+KvList if_state(const DevCtx& dev) { return kv_load(dev.if_dir + "/driver"); }
+
+bool if_state_save(const DevCtx& dev, const KvList& kv) {
+    make_dirs(dev.if_dir);
+    return kv_save(dev.if_dir + "/driver", kv);
+}
+
+std::string if_get(const DevCtx& dev, const std::string& key, const std::string& def) {
+    return kv_get(if_state(dev), key, def);
+}
+
+uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def) {
+    uint64_t v = 0;
+    return parse_u64(if_get(dev, key), v) ? v : def;
+}
+
+void if_set(const DevCtx& dev, const std::string& key, const std::string& value) {
+    KvList kv = if_state(dev);
+    kv_set(kv, key, value);
+    if_state_save(dev, kv);
+}
+
+void log_request(const DevCtx& dev, const std::string& line) {
+    make_dirs(dev.if_dir);
+    std::ofstream f(dev.if_dir + "/requests", std::ios::app);
+    f << line << "\n";
+}
+
+}  // namespace plat::sim

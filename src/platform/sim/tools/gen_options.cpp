@@ -1,0 +1,127 @@
+// Command line of the host generator.
+#include "simhost.h"
+
+namespace plat::sim {
+
+const char* simhost_usage() {
+    return "Usage: lanvora-simhost [options] DIR\n"
+           "Writes a simulated host into DIR; run lanvora with LANVORA_SIM_ROOT=DIR to use it.\n"
+           "\n"
+           "Options:\n"
+           "  --adapters LIST      adapter families, comma-separated, in order:\n"
+           "                       r4v (0x8020), kestra (0x8030), vintra (0x8040, with\n"
+           "                       partition functions), tazmir (0x8000); a family may\n"
+           "                       repeat; 'none' for no adapter (default r4v,kestra,vintra)\n"
+           "  --fault LINE         add a fault line, e.g. \"eth1 write diag_mode errno=EIO\",\n"
+           "                       \"eth3 ethtool GSTRINGS unsupported\", \"* read config short\",\n"
+           "                       \"eth1 ioctl SIOCSIFMTU errno=EPERM after=2\"\n"
+           "  --without IF:ATTR    leave driver attribute ATTR of interface IF out\n"
+           "  --set IF:KEY=VALUE   set a key of the interface's driver state\n"
+           "                       (e.g. eth1:version=5.0.24, eth3:link=0)\n"
+           "  --force              clear DIR first when it is not empty\n"
+           "  --help               show this text\n"
+           "\n"
+           "Interfaces: lo, eth0 (another maker's NIC), then the adapters' NIC\n"
+           "functions as eth1, eth2, ... in the order given. Driver state lives in\n"
+           "DIR/sim/if/<if>/ (driver, stats, selftests), faults in DIR/sim/faults,\n"
+           "the virtual clock in DIR/sim/clock.\n";
+}
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t p = s.find(sep, start);
+        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) break;
+        start = p + 1;
+    }
+    return out;
+}
+
+bool valid_if_colon(const std::string& v, bool needs_eq) {
+    size_t colon = v.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= v.size()) return false;
+    if (v.substr(0, colon).find('/') != std::string::npos) return false;
+    std::string rest = v.substr(colon + 1);
+    if (needs_eq) {
+        size_t eq = rest.find('=');
+        return eq != std::string::npos && eq > 0 && rest.find('\n') == std::string::npos;
+    }
+    return rest.find('/') == std::string::npos && rest != "." && rest != "..";
+}
+
+}  // namespace
+
+bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, std::string& root, bool& help,
+                        std::string& err) {
+    help = false;
+    root.clear();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                err = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return true;
+        } else if (a == "--force") {
+            opt.force = true;
+        } else if (a == "--adapters") {
+            if (!value(v)) return false;
+            opt.adapters.clear();
+            if (v == "none") continue;
+            for (const auto& f : split(v, ',')) {
+                if (f != "r4v" && f != "kestra" && f != "vintra" && f != "tazmir") {
+                    err = "unknown adapter family '" + f + "' (r4v, kestra, vintra, tazmir)";
+                    return false;
+                }
+                opt.adapters.push_back(f);
+            }
+        } else if (a == "--fault") {
+            if (!value(v)) return false;
+            if (v.find('\n') != std::string::npos) {
+                err = "a fault is one line";
+                return false;
+            }
+            opt.faults.push_back(v);
+        } else if (a == "--without") {
+            if (!value(v)) return false;
+            if (!valid_if_colon(v, false)) {
+                err = "--without takes IF:ATTR, not '" + v + "'";
+                return false;
+            }
+            opt.without.push_back(v);
+        } else if (a == "--set") {
+            if (!value(v)) return false;
+            if (!valid_if_colon(v, true)) {
+                err = "--set takes IF:KEY=VALUE, not '" + v + "'";
+                return false;
+            }
+            opt.sets.push_back(v);
+        } else if (!a.empty() && a[0] == '-') {
+            err = "unknown option " + a;
+            return false;
+        } else if (root.empty()) {
+            root = a;
+        } else {
+            err = "only one folder may be given";
+            return false;
+        }
+    }
+    if (root.empty()) {
+        err = "no folder given";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plat::sim

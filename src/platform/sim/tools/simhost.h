@@ -1,0 +1,29 @@
+// The simulated host generator, shared by `lanvora-simhost` and the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat::sim {
+
+struct HostOptions {
+    // Adapter families in order: "r4v", "kestra", "vintra", "tazmir".
+    std::vector<std::string> adapters = {"r4v", "kestra", "vintra"};
+    std::vector<std::string> faults;   // lines of sim/faults
+    std::vector<std::string> without;  // "IF:ATTR": driver attributes left out
+    std::vector<std::string> sets;     // "IF:KEY=VALUE": driver state overrides
+    bool force = false;                // clear a folder that is not empty
+};
+
+// Parses the generator's command line (without the program name). On
+// failure returns false with a message in `err`; `help` is set for --help.
+bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, std::string& root,
+                        bool& help, std::string& err);
+
+// Writes a simulated host into `root`; false with a message in `err`.
+bool generate_host(const std::string& root, const HostOptions& opt, std::string& err);
+
+// The text of --help.
+const char* simhost_usage();
+
+}  // namespace plat::sim

@@ -1,0 +1,37 @@
+// Menu item actions of the port model layer: the entries and exits of the
+// host, CNA, port, team, VLAN, link, settings, statistics and loopback
+// menus, and the CNA level items.
+#pragma once
+
+int CNA_dispCNAInfo();
+int CNA_setCNAAliasName();
+
+int CNA_HOSTLevelInfoAndOperationsMenu();
+int CNA_CNALevelInfoAndOperationsMenu();
+int CNA_PORTLevelInfoAndOperationsMenu();
+int CNA_ConfigureTeamsMenu();
+int CNA_ConfigureVLANsMenu();
+int CNA_PORTLevelLinkMenu();
+int CNA_PORTLevelSettingsMenu();
+int CNA_PORTLevelStatisticsMenu();
+int CNA_LoopBackTestMenu();
+
+int CNA_HOSTLevelInfoAndOperationsExitMenu();
+int CNA_CNALevelInfoAndOperationsExitMenu();
+int CNA_PORTLevelInfoAndOperationsExitMenu();
+int CNA_ConfigureTeamsExitMenu();
+int CNA_ConfigureVLANsExitMenu();
+int CNA_linkConfigExitMenu();
+int CNA_settingsConfigExitMenu();
+int CNA_statisticsConfigExitMenu();
+int CNA_LoopBackTestExitMenu();
+
+namespace pm_menu {
+// What a menu item that works on the current port does while the port model
+// has no port: "No CNAs Detected in system", the pause, 103. With a port it
+// reports that the function is not supported (131).
+int port_item(const char* function);
+}  // namespace pm_menu
+
+// Registers this layer's menu item actions with the framework.
+void portmodel_menu_register();

@@ -1,0 +1,57 @@
+// Small helpers of the flash tests: the simulated adapters' files.
+#pragma once
+
+#include "simhost_fixture.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace flashtest {
+
+// Default host: eth1-eth2 R4V, eth3-eth4 Kestra, eth5-eth8 Vintra.
+inline std::string adapter_file(const std::string& adapter, const std::string& name) {
+    return "sim/adapters/" + adapter + "/" + name;
+}
+
+inline std::string image(const std::string& adapter) { return testsupport::sim_read(adapter_file(adapter, "flash.bin")); }
+inline void set_image(const std::string& adapter, const std::string& img) {
+    testsupport::sim_write(adapter_file(adapter, "flash.bin"), img);
+}
+
+inline uint32_t word_at(const std::string& img, uint32_t at) {
+    uint32_t v;
+    std::memcpy(&v, img.data() + at, 4);
+    return v;
+}
+
+inline void put_word(std::string& img, uint32_t at, uint32_t v) { std::memcpy(&img[at], &v, 4); }
+
+// Gives a chip register a fixed value ("crb_regs" of the adapter).
+inline void set_reg(const std::string& adapter, uint32_t reg, uint32_t value) {
+    char key[16], val[16];
+    std::snprintf(key, sizeof key, "0x%08x", reg);
+    std::snprintf(val, sizeof val, "0x%08x", value);
+    std::istringstream in(testsupport::sim_read(adapter_file(adapter, "crb_regs")));
+    std::string out, line;
+    bool done = false;
+    while (std::getline(in, line)) {
+        if (line.rfind(std::string(key) + "=", 0) == 0) {
+            line = std::string(key) + "=" + val;
+            done = true;
+        }
+        out += line + "\n";
+    }
+    if (!done) out += std::string(key) + "=" + val + "\n";
+    testsupport::sim_write(adapter_file(adapter, "crb_regs"), out);
+}
+
+inline std::string reg_line(uint32_t reg) {
+    char key[16];
+    std::snprintf(key, sizeof key, "0x%08x=", reg);
+    return key;
+}
+
+}  // namespace flashtest

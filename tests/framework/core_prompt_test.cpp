@@ -1,0 +1,90 @@
+// Yes/no/cancel prompts, answered through standard input.
+#include "framework/cfgn.h"
+#include "framework/nutils.h"
+#include "framework/tracen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+// Feeds exactly the given lines to standard input for the test's duration;
+// every line is consumed, so the input never reaches its end.
+class StdinLines {
+public:
+    explicit StdinLines(const std::string& lines) {
+        saved_ = ::dup(0);
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        if (::write(fds[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return;
+        ::dup2(fds[0], 0);
+        ::close(fds[0]);
+        writer_ = fds[1];
+    }
+    ~StdinLines() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+        if (writer_ >= 0) ::close(writer_);
+    }
+
+private:
+    int saved_ = -1;
+    int writer_ = -1;
+};
+
+class CorePrompt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tracen_init_glob_vars();
+        cfgn_init_trace_cfg_values();
+    }
+    void TearDown() override { cfgn_init_trace_cfg_values(); }
+};
+
+TEST_F(CorePrompt, AnswersAndDefaults) {
+    struct Case {
+        int (*ask)(const char*);
+        const char* line;
+        int result;
+    };
+    const Case cases[] = {
+        {nutils_ProceedQuestion, "\n", 1},
+        {nutils_ProceedQuestion, "YES\n", 1},
+        {nutils_ProceedQuestion, "n\n", 0},
+        {nutils_ProceedQuestion, "sure\n", 0},
+        {nutils_ProceedQuestion_with_Cancel, "\n", 1},
+        {nutils_ProceedQuestion_with_Cancel, "no\n", 0},
+        {nutils_ProceedQuestion_with_Cancel, "c\n", -1},
+        {nutils_ProceedQuestion_with_Cancel, "maybe\n", -1},
+        {nutils_ProceedQuestion_NO_default, "\n", 1},
+        {nutils_ProceedQuestion_NO_default, "y\n", 0},
+        {nutils_ProceedQuestion_NO_default, "no\n", 1},
+        {nutils_ProceedQuestion_NO_default_with_Cancel, "Cancel\n", -1},
+        {nutils_ProceedQuestion_NO_default_with_Cancel, "cancelled\n", -1},
+        {nutils_ProceedQuestion_NO_default_with_Cancel, "can\n", 1},
+        {nutils_ProceedQuestion_NO_default_with_Cancel, "Yes\n", 0},
+        {nutils_ProceedQuestion_NO_default_with_Cancel, "\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        StdinLines input(c.line);
+        CaptureStdout();
+        EXPECT_EQ(c.ask("Proceed"), c.result);
+        GetCapturedStdout();
+    }
+}
+
+TEST_F(CorePrompt, QuestionTexts) {
+    StdinLines input("\n\n");
+    CaptureStdout();
+    nutils_ProceedQuestion_with_Cancel("Update flash?");
+    nutils_ProceedQuestion_NO_default("Reset?");
+    EXPECT_EQ(GetCapturedStdout(), "Update flash? (yes, no, cancel) [yes]: Reset? (yes, no) [no]: ");
+}
+
+}  // namespace
