@@ -34,12 +34,9 @@ VN_STATUS vn_get_adapter_ports(char (*local_array)[VN_PORT_NAME_SLOT], VN_UINT32
             if (st != VN_STATUS_SUCCESS) return st;
             if (family == VN_FAMILY_VINTRA) continue;
         }
-        if (count == capacity) {
-            // More of the maker's ports than slots: the caller gets the ones
-            // that fit and learns that the list is cut short.
-            *port_count = count;
-            return VN_STATUS_DATA_TOO_LARGE;
-        }
+        // More of the maker's ports than slots: the caller handles the ones
+        // that fit, in directory order.
+        if (count == capacity) break;
         vn::copy_field(local_array[count], VN_PORT_NAME_SLOT, name.c_str(), name.size() + 1);
         ++count;
     }
@@ -64,7 +61,7 @@ VN_STATUS vn_module_cleanup() {
     auto* names = reinterpret_cast<char(*)[VN_PORT_NAME_SLOT]>(slots.data());
     VN_UINT32 count = 0;
     VN_STATUS st = vn_get_adapter_ports(names, &count, 256);
-    if (st != VN_STATUS_SUCCESS && st != VN_STATUS_DATA_TOO_LARGE) return VN_STATUS_SUCCESS;
+    if (st != VN_STATUS_SUCCESS) return VN_STATUS_SUCCESS;
     for (VN_UINT32 i = 0; i < count; ++i) vn_cleanup_diag_mode(names[i]);
     return VN_STATUS_SUCCESS;
 }

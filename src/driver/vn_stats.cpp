@@ -172,14 +172,21 @@ Fail read_stats(const char* device, void* record, const StatName* table, size_t 
 
 VN_STATUS vn_statistics_info(VN_ADAPTER_HANDLE device, VN_STATISTICS* qstats) {
     if (!qstats) return VN_STATUS_INVALID_PARAM;
-    switch (read_stats(device, qstats, kNicStats, std::size(kNicStats))) {
-    case Fail::None: return VN_STATUS_SUCCESS;
-    case Fail::Drvinfo: return VN_STATUS_DRVINFO_FAILED;
-    case Fail::NoStats: return VN_STATUS_NO_STATISTICS;
-    case Fail::Memory: return VN_STATUS_STATS_NO_MEMORY;
-    case Fail::Strings: return VN_STATUS_STATS_GSTRINGS_FAILED;
-    case Fail::Values: return VN_STATUS_STATS_GSTATS_FAILED;
-    }
+    struct Row {
+        Fail fail;
+        VN_STATUS status;
+    };
+    static constexpr Row kStatus[] = {
+        {Fail::None, VN_STATUS_SUCCESS},
+        {Fail::Drvinfo, VN_STATUS_DRVINFO_FAILED},
+        {Fail::NoStats, VN_STATUS_NO_STATISTICS},
+        {Fail::Memory, VN_STATUS_STATS_NO_MEMORY},
+        {Fail::Strings, VN_STATUS_STATS_GSTRINGS_FAILED},
+        {Fail::Values, VN_STATUS_STATS_GSTATS_FAILED},
+    };
+    Fail f = read_stats(device, qstats, kNicStats, std::size(kNicStats));
+    for (const auto& r : kStatus)
+        if (r.fail == f) return r.status;
     return VN_STATUS_SYSCALL_FAILED;
 }
 

@@ -108,6 +108,7 @@ const KeyRow kKeys[] = {
     KT("net.cli.trace.generic.params.40", net_cli_trace_generic_params_40),
     KT("net.cli.trace.generic.params.41", net_cli_trace_generic_params_41),
     KT("net.cli.trace.generic.params.42", net_cli_trace_generic_params_42),
+    KT("net.cli.api.adapters.description.key", net_cli_api_adapters_description_key),
 };
 
 #undef KB
@@ -140,7 +141,7 @@ struct FullKey {
     size_t offset;
 };
 
-// Every recognised key, in record order (196).
+// Every recognised key, in record order (197).
 const std::vector<FullKey>& all_keys() {
     static const std::vector<FullKey> keys = [] {
         std::vector<FullKey> v;

@@ -82,6 +82,7 @@ int selection_number(const char* text) {
 
 int cfi_ui_readUserInput(char* buffer, int size) {
     if (buffer == nullptr || size < 1) return CLI_ERR_CLI_INV;
+    tracen_flush_console();  // a held-back prompt must show before the read
     std::memset(buffer, 0, static_cast<size_t>(size));
     if (!read_chunk(buffer, size)) {
         tracen_LogMessage(__LINE__, __FILE__, TRACEN_LEVEL_TRACE, "User entered: ENTER\n");

@@ -7,13 +7,17 @@
 
 namespace {
 
-enum Answer { ANSWER_EMPTY, ANSWER_YES, ANSWER_NO, ANSWER_CANCEL, ANSWER_OTHER };
+enum Answer { ANSWER_EMPTY, ANSWER_YES, ANSWER_NO, ANSWER_CANCEL, ANSWER_OTHER, ANSWER_ENDED };
 
 Answer ask(const char* format, const char* text) {
     TRACEN_LOG(TRACEN_LEVEL_USER, format, text ? text : "");
     tracen_flush_console();  // the question must show before the answer is read
     char line[128] = {};
-    if (cfi_ui_readUserInput(line, sizeof line) != 0) line[0] = '\0';
+    if (cfi_ui_readUserInput(line, sizeof line) != 0) {
+        // Nobody is left to confirm anything: never take a "yes" default.
+        if (cfi_ui_inputEnded()) return ANSWER_ENDED;
+        line[0] = '\0';
+    }
     cfi_ui_strToUpper(line);
     if (!line[0]) return ANSWER_EMPTY;
     if (Coren_utils_theAnswerIsYES(line)) return ANSWER_YES;
@@ -33,7 +37,8 @@ int nutils_ProceedQuestion_with_Cancel(const char* text) {
     switch (ask("%s (yes, no, cancel) [yes]: ", text)) {
     case ANSWER_EMPTY:
     case ANSWER_YES: return 1;
-    case ANSWER_NO: return 0;
+    case ANSWER_NO:
+    case ANSWER_ENDED: return 0;
     default: return -1;
     }
 }

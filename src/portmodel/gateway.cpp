@@ -1,4 +1,5 @@
 // The gateway's library state and the API calls that start-up makes.
+#include "cna/cna_descfile.h"
 #include "portmodel/portmodel.h"
 
 #include "framework/cfgn.h"
@@ -28,6 +29,9 @@ int cnainterface_loadLibrary() {
     TRACEN_ENTER();
     if (g_libLoaded) return 0;
     g_libLoaded = true;
+    const CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
+    if (cfg && cfg->net_cli_api_adapters_description_key.active)
+        cnaSetAdapterDescriptionKey(cfg->net_cli_api_adapters_description_key.value);
     const int rc = cfgn_lanvora_feature_set();
     return (rc == 29 || rc == 3) ? 0 : rc;
 }

@@ -64,8 +64,10 @@ TEST_F(ToolIdentify, PortListStopsAtTheCallersCapacity) {
     VN_STATUS st;
     VN_UINT32 count;
     EXPECT_EQ(list_ports(3, st, count), (std::vector<std::string>{"eth1", "eth2", "eth3"}));
-    EXPECT_EQ(st, VN_STATUS_DATA_TOO_LARGE);
+    EXPECT_EQ(st, 0u);
     EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(list_ports(0, st, count).empty());
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(ToolIdentify, PortListFailsWholeWhenAFamilyLookupFails) {

@@ -1,5 +1,6 @@
 // Yes/no/cancel prompts, answered through standard input.
 #include "framework/cfgn.h"
+#include "framework/cfi_menu.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 
@@ -76,6 +77,26 @@ TEST_F(CorePrompt, AnswersAndDefaults) {
         CaptureStdout();
         EXPECT_EQ(c.ask("Proceed"), c.result);
         GetCapturedStdout();
+    }
+}
+
+// With standard input at its end nobody can confirm: a "yes" default must
+// not be taken, or a dialogue would go ahead unattended.
+TEST_F(CorePrompt, EndOfInputNeverConfirms) {
+    int (*const asks[])(const char*) = {nutils_ProceedQuestion, nutils_ProceedQuestion_with_Cancel};
+    for (auto ask : asks) {
+        int saved = ::dup(0);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ::close(fds[1]);
+        ::dup2(fds[0], 0);
+        ::close(fds[0]);
+        CaptureStdout();
+        EXPECT_EQ(ask("Update flash?"), 0);
+        GetCapturedStdout();
+        ::dup2(saved, 0);
+        ::close(saved);
+        cfi_ui_resetInput();
     }
 }
 

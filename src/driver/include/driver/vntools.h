@@ -132,9 +132,9 @@ VN_STATUS vn_internal_get_device(char* interface, VN_UINT32* device_id);
 
 // ---- the maker's ports -----------------------------------------------------------
 
-// Fills up to `capacity` 64-byte slots with the maker's interface names.
-// More interfaces than slots: the slots are filled, *port_count is the number
-// filled and the status is 2.
+// Fills up to `capacity` 64-byte slots with the maker's interface names, in
+// directory order, and *port_count with the number filled; interfaces beyond
+// the capacity are not listed.
 VN_STATUS vn_get_adapter_ports(char (*local_array)[VN_PORT_NAME_SLOT], VN_UINT32* port_count,
                                VN_UINT32 capacity);
 VN_STATUS vn_module_cleanup();

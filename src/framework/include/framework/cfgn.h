@@ -143,6 +143,10 @@ struct CFGN_TRACE_CONFIG {
         net_cli_trace_generic_params_40, net_cli_trace_generic_params_41,
         net_cli_trace_generic_params_42;
 
+    // The key that deciphers the adapter description file; unset keeps the
+    // library's own default.
+    CFGN_TEXT net_cli_api_adapters_description_key;
+
     // Group 6: feature-mask bits, "net.cli.trace.param.<lib>.mask.1.bit.<n>".
     CFGN_BITKEYS_(vntools);
     CFGN_BITKEYS_(npar);
@@ -153,7 +157,7 @@ struct CFGN_TRACE_CONFIG {
 };
 #undef CFGN_BITKEYS_
 static_assert(sizeof(CFGN_TEXT) == 268, "CFGN_TEXT layout");
-static_assert(sizeof(CFGN_TRACE_CONFIG) == 42648, "CFGN_TRACE_CONFIG layout: 196 keys");
+static_assert(sizeof(CFGN_TRACE_CONFIG) == 42916, "CFGN_TRACE_CONFIG layout: 197 keys");
 static_assert(offsetof(CFGN_TRACE_CONFIG, net_cli_clear_screen) == 4, "CFGN_TRACE_CONFIG layout");
 
 extern CFGN_TRACE_CONFIG trace_config_values;
