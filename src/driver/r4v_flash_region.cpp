@@ -212,8 +212,7 @@ VN_STATUS vn_internal_r4v_write_flash_region(char* hDevice, VN_UINT32 region, VN
         st = VN_STATUS_MALLOC_ERROR;
     }
     if (st != VN_STATUS_SUCCESS) {
-        VN_STATUS rs = restore_protection(original_sr);
-        (void)rs;
+        restore_protection(original_sr);  // the first failure is the one to report
         return st;
     }
     if (image == saved) return restore_protection(original_sr);

@@ -136,7 +136,9 @@ TEST_F(Kestra, ImageStatusRecordsChooseTheCurrentFirmware) {
         set_image(kVintra, img);
         VN_UINT32 region = 0;
         EXPECT_EQ(check_latest_fw_region(kVintraPort, &region), c.status);
-        if (c.status == 0) EXPECT_EQ(region, c.region);
+        if (c.status == 0) {
+            EXPECT_EQ(region, c.region);
+        }
     }
     // Without a choice the version comes from the primary image.
     char version[VN_VERSION_TEXT_SIZE] = {};

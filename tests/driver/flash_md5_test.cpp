@@ -44,7 +44,7 @@ TEST(Md5, Rfc1321TestSuite) {
         uint8_t d[16];
         vn::md5::digest(v.text, std::strlen(v.text), d);
         EXPECT_EQ(hex(d), v.digest) << '"' << v.text << '"';
-        // Fed in uneven pieces the result is the same.
+        // Fed in uneven chunks the result is the same.
         vn::md5::Context ctx;
         vn::md5::init(ctx);
         size_t len = std::strlen(v.text);
@@ -150,7 +150,9 @@ TEST(Vpd, KeywordsAreFoundByWalkingTheStructure) {
         SCOPED_TRACE(c.name);
         char out[VN_VPD_FIELD_SIZE] = {};
         EXPECT_EQ(vn_vpd_find_keyword(c.vpd.data(), static_cast<VN_UINT32>(c.vpd.size()), c.key, out), c.status);
-        if (c.status == 0) EXPECT_EQ(std::string(out), c.text);
+        if (c.status == 0) {
+            EXPECT_EQ(std::string(out), c.text);
+        }
     }
 }
 
