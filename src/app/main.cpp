@@ -14,7 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <semaphore.h>
+#include <pthread.h>
 #include <thread>
 
 int lanvoraSetCtrlHandler();
@@ -22,15 +22,13 @@ void lanvoraCtrlHandler(int sig);
 
 namespace {
 
-// A termination signal is only noted in the handler; the shutdown runs on a
-// thread of its own, where the trace, the library release and the file
-// closing are ordinary calls rather than calls from inside a handler.
-sem_t g_signalSem;
-volatile sig_atomic_t g_pendingSignal = 0;
+// Termination signals are taken by a thread of their own with sigwait rather
+// than by a handler, so that the trace, the library release and the file
+// closing run as ordinary calls. Every other thread keeps them blocked.
+sigset_t g_waitSet;
 
-constexpr int kHandledSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGABRT, SIGFPE, SIGILL, SIGSEGV};
-
-bool is_fault_signal(int sig) { return sig == SIGABRT || sig == SIGFPE || sig == SIGILL || sig == SIGSEGV; }
+constexpr int kTerminationSignals[] = {SIGINT, SIGHUP, SIGTERM};
+constexpr int kFaultSignals[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV};
 
 void set_default(int sig) {
     struct sigaction sa {};
@@ -40,25 +38,20 @@ void set_default(int sig) {
 }
 
 void shutdown_watcher() {
-    for (;;) {
-        if (sem_wait(&g_signalSem) != 0) {
-            if (errno == EINTR) continue;
-            return;  // no watcher: the signal's default action already applies
-        }
-        const int sig = g_pendingSignal;
-        cfi_signalShutdown(sig);
-        for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, sig}) set_default(s);
-        raise(sig);
+    // Blocked here as well, whatever mask the thread started with: only the
+    // wait below may take these signals.
+    pthread_sigmask(SIG_BLOCK, &g_waitSet, nullptr);
+    int sig = 0;
+    while (sigwait(&g_waitSet, &sig) != 0) {
     }
-}
-
-void start_shutdown_watcher() {
-    if (sem_init(&g_signalSem, 0, 0) != 0) return;
-    try {
-        std::thread(shutdown_watcher).detach();
-    } catch (...) {
-        // Without the watcher the handler falls back to the default action.
-    }
+    // The signals stay blocked while the shutdown runs, so that it always
+    // completes; then the signal takes its default action.
+    cfi_signalShutdown(sig);
+    for (int s : kTerminationSignals)
+        if (sigismember(&g_waitSet, s)) set_default(s);
+    set_default(SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &g_waitSet, nullptr);
+    raise(sig);
 }
 
 void register_layers() {
@@ -77,36 +70,40 @@ void register_layers() {
 }  // namespace
 
 void lanvoraCtrlHandler(int sig) {
-    // Only async-signal-safe calls here.
-    if (is_fault_signal(sig) || g_pendingSignal != 0) {
-        // A fault, or a second termination signal while shutting down: the
-        // default action ends the process at once.
-        signal(sig, SIG_DFL);
-        raise(sig);
-        return;
-    }
-    g_pendingSignal = sig;
-    if (sem_post(&g_signalSem) != 0) {
-        signal(sig, SIG_DFL);
-        raise(sig);
-    }
+    // Left for the fault signals: nothing in a faulting process is safe to
+    // run, so the default action takes over at once.
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 int lanvoraSetCtrlHandler() {
-    start_shutdown_watcher();
-    for (int sig : kHandledSignals) {
+    sigemptyset(&g_waitSet);
+    for (int sig : kTerminationSignals) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        // A signal the parent ignored stays ignored.
+        if (old.sa_handler != SIG_IGN) sigaddset(&g_waitSet, sig);
+    }
+    for (int sig : kFaultSignals) {
         struct sigaction sa {};
         struct sigaction old {};
         sa.sa_handler = lanvoraCtrlHandler;
         sigemptyset(&sa.sa_mask);
         sigaction(sig, &sa, &old);
-        // A signal the parent ignored stays ignored.
         if (old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
     }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    // Blocked before any thread starts, so that every thread inherits it.
+    pthread_sigmask(SIG_BLOCK, &g_waitSet, nullptr);
+    try {
+        std::thread(shutdown_watcher).detach();
+    } catch (...) {
+        // Without the watcher the signals keep their default action.
+        pthread_sigmask(SIG_UNBLOCK, &g_waitSet, nullptr);
+    }
     return 0;
 }
 

@@ -74,6 +74,12 @@ void cfi_printMenuLine(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, ap);
     va_end(ap);
 
+    // Held across the temporary settings: a shutdown tracing from the signal
+    // thread must not log under them.
+    struct TraceLock {
+        TraceLock() { tracen_lock(); }
+        ~TraceLock() { tracen_unlock(); }
+    } hold;
     CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
     const int32_t saved_menu = cfg->menu_item;
     const int32_t saved_level = cfg->net_cli_trace_level.value;

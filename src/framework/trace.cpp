@@ -276,6 +276,9 @@ int tracen_close_file() {
     return 0;
 }
 
+void tracen_lock() { g_lock.lock(); }
+void tracen_unlock() { g_lock.unlock(); }
+
 void tracen_flush_console() {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     flush_console_locked();

@@ -2,6 +2,7 @@
 #include "backend.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
@@ -81,6 +82,12 @@ int run(const std::vector<std::string>& argv, std::string& output, int& exit_sta
         return -e;
     }
     if (child == 0) {
+        // The program starts clean of this process's signal blocking and
+        // of its ignored SIGPIPE.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(pipefd[1], 1);
         ::dup2(pipefd[1], 2);
         int devnull = ::open("/dev/null", O_RDONLY);

@@ -82,6 +82,10 @@ const char* trace_TranslateMessageTypeToString(int level, int to_file);
 int tracen_output_to_console(const CFGN_TRACE_CONFIG* cfg, int level);
 
 // Writes out console text held back while net.cli.trace.output.buffered is on.
+// The facility's own lock, for a caller that changes trace settings for the
+// span of one message: another thread's message never sees them half-set.
+void tracen_lock();
+void tracen_unlock();
 void tracen_flush_console();
 
 // Hook: the silent tool modes (XML tool, OEM tool) live above the framework;
