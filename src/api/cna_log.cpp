@@ -117,20 +117,24 @@ char* cnaGetTimeStamp(char* dest, unsigned dest_size) {
 }
 
 void VCLILogMessage(WQ_INT32 messageType, const char* fmt, ...) {
-    char msg[kLineBuf];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt ? fmt : "", ap);
-    va_end(ap);
+    char msg[kLineBuf] = {};
+    if (fmt) {
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(msg, sizeof msg, fmt, ap);
+        va_end(ap);
+    }
     shim("VCLILogMessage", messageType, msg);
 }
 
 int CoreLogMessage(WQ_INT32 messageType, const char* fmt, ...) {
-    char msg[kLineBuf];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt ? fmt : "", ap);
-    va_end(ap);
+    char msg[kLineBuf] = {};
+    if (fmt) {
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(msg, sizeof msg, fmt, ap);
+        va_end(ap);
+    }
     shim("CoreLogMessage", messageType, msg);
     return 0;
 }

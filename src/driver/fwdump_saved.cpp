@@ -2,6 +2,7 @@
 // folder, copied to the file the caller names.
 #include "driver/vn_flash.h"
 #include "driver/vn_sriov.h"
+#include "fwdump_saved.h"
 #include "npar_sys.h"
 
 #include <algorithm>
@@ -35,9 +36,10 @@ bool serial_of(const std::string& ifname, std::string& serial) {
     return true;
 }
 
-// The interface a saved dump's name names, or "" when the name has neither
-// expected form: "...eth<n>_..." or at least four '_'-separated pieces, one
-// of which is an interface of the maker's adapters.
+}  // namespace
+
+namespace vnfwdump {
+
 std::string interface_in_name(const std::string& name) {
     size_t eth = name.find("eth");
     if (eth != std::string::npos) {
@@ -58,6 +60,10 @@ std::string interface_in_name(const std::string& name) {
         start = us + 1;
     }
 }
+
+}  // namespace vnfwdump
+
+namespace {
 
 // Copies a file with the platform's file calls; false when any step fails.
 bool copy_file(const std::string& from, const std::string& to) {
@@ -105,7 +111,7 @@ VN_STATUS copy_dump_from_file(char* hDevice, char* directory, int count, char* f
     const size_t limit = count > 2 ? static_cast<size_t>(count - 2) : 0;
     std::string chosen;
     for (size_t i = 0; i < by_time.size() && i < limit; ++i) {
-        std::string ifname = interface_in_name(by_time[i].second);
+        std::string ifname = vnfwdump::interface_in_name(by_time[i].second);
         std::string serial;
         if (ifname.empty() || !serial_of(ifname, serial)) continue;
         if (serial == own_serial) {

@@ -202,18 +202,17 @@ VN_STATUS read_image_state(char* interface, VN_UINT32 region, ImageState& out) {
     VN_UINT32 size = 0;
     VN_STATUS st = vn_get_flash_region_size(interface, region, &size);
     if (st != VN_STATUS_SUCCESS) return st;
-    std::vector<VN_UINT32> buf;
-    try {
-        buf.assign((std::max<VN_UINT32>(size, 16) + 3) / 4, 0);
-    } catch (const std::bad_alloc&) {
-        return VN_STATUS_MALLOC_ERROR;
-    }
+    // Only the record at the region's start is needed: the size comes from
+    // the flash's own table, and a damaged one must not make us read (and
+    // allocate) gigabytes.
+    VN_UINT32 buf[sizeof(VNTOOLS_IMAGE_STATUS_REGION) / 4] = {};
+    size = std::min<VN_UINT32>(size, sizeof buf);
     if (size > 0) {
-        st = vn_kestra_read_flash_region(interface, region, size, buf.data());
+        st = vn_kestra_read_flash_region(interface, region, size, buf);
         if (st != VN_STATUS_SUCCESS) return st;
     }
     VNTOOLS_IMAGE_STATUS_REGION rec;
-    std::memcpy(&rec, buf.data(), sizeof rec);
+    std::memcpy(&rec, buf, sizeof rec);
     out = ImageState{};
     if (ValidateImageStatusRegion(&rec) == 0) {
         out.valid = true;

@@ -14,7 +14,10 @@ VN_STATUS vn_get_board_info(char* hDevice, VNR4VBORDINFO* record) {
     VN_INT32 link = 0;
     char vpd[VN_VPD_FIELD_SIZE] = {};
     if (vn_get_serial_id(hDevice, vpd) == VN_STATUS_SUCCESS) {
-        std::snprintf(record->serial_num, sizeof record->serial_num, "%s", vpd);
+        // The record's field is shorter than a VPD field: keep what fits.
+        const size_t n = strnlen(vpd, sizeof record->serial_num - 1);
+        std::memcpy(record->serial_num, vpd, n);
+        record->serial_num[n] = '\0';
     }
     if (vn_get_brdtype(hDevice, &v) == VN_STATUS_SUCCESS) record->board_model = v;
     if (vn_get_efuse_id(hDevice, &v64) == VN_STATUS_SUCCESS) record->efuse_id = v64;

@@ -3,6 +3,7 @@
 #include "driver/vn_sriov.h"
 #include "driver/vntools.h"
 #include "npar_sys.h"
+#include "sriov_parse.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,8 +74,10 @@ bool word_number(const std::string& line, size_t from, VN_UINT32& value) {
     return true;
 }
 
-// One line of `ip link show` that describes a virtual function. Returns
-// false when the line is malformed.
+}  // namespace
+
+namespace vnsriov {
+
 bool parse_vf_line(const std::string& line, VN_UINT32 vf_num, PVN_SRIOV_VF_INFO info) {
     size_t comma = line.find(',');
     std::string head = line.substr(0, comma);
@@ -100,7 +103,7 @@ bool parse_vf_line(const std::string& line, VN_UINT32 vf_num, PVN_SRIOV_VF_INFO 
     return true;
 }
 
-}  // namespace
+}  // namespace vnsriov
 
 VN_STATUS vn_get_number_of_vfs(char* interface, VN_UINT32* count_vfs) {
     if (!interface || !count_vfs) return VN_STATUS_INVALID_PARAM;
@@ -213,7 +216,7 @@ VN_STATUS vn_get_sriov_vf_info(VN_ADAPTER_HANDLE hDevice, VN_UINT32 vf_num, PVN_
         // Only the lines that begin with the word "vf" describe one.
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line.compare(first, 3, "vf ") != 0) continue;
-        if (!parse_vf_line(line, vf_num, vfInfo)) return VN_STATUS_SYSCALL_FAILED;
+        if (!vnsriov::parse_vf_line(line, vf_num, vfInfo)) return VN_STATUS_SYSCALL_FAILED;
     }
     return exit_status == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }

@@ -87,6 +87,15 @@ char* heap_copy(const char* text) {
     return copy;
 }
 
+// One rewritten setting. The reader takes at most CFGN_LINE_MAX characters
+// as one line: a setting that would grow past that with the spaces around
+// '=' is written without them, so that it reads back whole.
+std::string setting_line(const std::string& name, const std::string& value) {
+    std::string line = name + " = " + value;
+    if (line.size() > CFGN_LINE_MAX) line = name + "=" + value;
+    return line + "\n";
+}
+
 bool is_name_value_list(const CFI_LISTM* list) {
     return list && list->data && list->elementSize == sizeof(CFGN_NAME_VALUE);
 }
@@ -217,11 +226,11 @@ int cfgn_update_config_file(const char* path, const char* name, const char* valu
         if (line_name.empty()) continue;
         const bool match = line_name == key;
         found = found || match;
-        out += line_name + " = " + (match ? new_value : value_of(line)) + "\n";
+        out += setting_line(line_name, match ? new_value : value_of(line));
     }
     if (!found) {
         if (!out.empty() && out.back() != '\n') out += '\n';
-        out += key + " = " + new_value + "\n";
+        out += setting_line(key, new_value);
     }
 
     // The new content goes to a file beside the old one, which is replaced

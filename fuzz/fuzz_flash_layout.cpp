@@ -1,0 +1,63 @@
+// The flash layout table as the adapters hold it: the input is written over
+// the table's place in the simulated Kestra and R4V adapters' flash, then the
+// regions it names are looked up and read (VPD fields, firmware versions,
+// region sizes) through the adapter code.
+#include "fuzz_support.h"
+
+#include "driver/vn_flash.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <vector>
+
+namespace {
+
+constexpr VN_UINT32 kFlashSize = 4u << 20;
+
+// Puts the input at the table's address; the rest of the flash above it
+// reads as erased, so every run starts from the same flash.
+void write_table(const std::string& adapter, const uint8_t* data, size_t size) {
+    std::vector<uint8_t> area(kFlashSize - VN_FLASH_LAYOUT_ADDR, 0xFF);
+    std::memcpy(area.data(), data, std::min(size, area.size()));
+    const std::string path = lanvora_fuzz::host() + "/sim/adapters/" + adapter + "/flash.bin";
+    int fd = plat::open(path, O_WRONLY);
+    lanvora_fuzz::check(fd >= 0, "the simulated flash opens");
+    lanvora_fuzz::check(plat::pwrite(fd, area.data(), area.size(), VN_FLASH_LAYOUT_ADDR) ==
+                            static_cast<ssize_t>(area.size()),
+                        "the simulated flash takes the table");
+    plat::close(fd);
+}
+
+void check_text(const char* text, size_t size) {
+    lanvora_fuzz::check(std::memchr(text, '\0', size) != nullptr, "text ends within its buffer");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lanvora_fuzz::host();
+    write_table("kestra0", data, size);
+    write_table("r4v0", data, size);
+
+    char kestra[] = "eth3";
+    char r4v[] = "eth1";
+    char field[VN_VPD_FIELD_SIZE];
+    char version[VN_VERSION_TEXT_SIZE];
+
+    KestraGetVPDField(kestra, "SN", field);
+    VN_UINT32 region = 0;
+    check_latest_fw_region(kestra, &region);
+    if (vn_kestra_get_fw_flash_version(kestra, version, 0x8040) == VN_STATUS_SUCCESS)
+        check_text(version, sizeof version);
+    std::memset(field, 0, sizeof field);
+    if (vn_get_serial_id(kestra, field) == VN_STATUS_SUCCESS) check_text(field, sizeof field);
+
+    // The R4V reads its flash a word at a time through the SPI controller,
+    // which the simulator serves slowly: only short tables go that way.
+    const VN_UINT32 declared = size >= 4 ? VN_UINT32{data[2]} | VN_UINT32{data[3]} << 8 : 0;
+    if (declared > 256) return 0;
+    VN_UINT32 bytes = 0;
+    vn_get_flash_region_size(r4v, VN_REGION_VPD, &bytes);
+    return 0;
+}

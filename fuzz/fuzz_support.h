@@ -1,0 +1,81 @@
+// Helpers shared by the fuzz targets: a simulated host for the process, work
+// files on it, and a check that ends the run on a wrong result.
+//
+// Every target runs on a simulated host so that no input can reach the real
+// system's devices, programs or files. The targets also build without
+// libFuzzer (the replay test); nothing here depends on it.
+#pragma once
+
+#include "platform/platform.h"
+#include "simhost.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace lanvora_fuzz {
+
+// The default simulated host (lo, eth0 of another maker, R4V, Kestra and
+// Vintra adapters on eth1-eth8), written once per process into a temporary
+// folder that goes when the process ends. Must run before the first plat::
+// call, which picks the platform for the rest of the process.
+inline const std::string& host() {
+    struct Host {
+        std::string root;
+        Host() {
+            std::string tmpl = (std::filesystem::temp_directory_path() / "lanvora-fuzz-XXXXXX").string();
+            std::vector<char> buf(tmpl.begin(), tmpl.end());
+            buf.push_back('\0');
+            if (!::mkdtemp(buf.data())) {
+                std::perror("lanvora-fuzz: mkdtemp");
+                std::abort();
+            }
+            root = buf.data();
+            plat::sim::HostOptions opt;
+            opt.force = true;
+            std::string err;
+            if (!plat::sim::generate_host(root, opt, err)) {
+                std::fprintf(stderr, "lanvora-fuzz: simulated host not written: %s\n", err.c_str());
+                std::abort();
+            }
+            ::setenv("LANVORA_SIM_ROOT", root.c_str(), 1);
+            std::filesystem::create_directories(root + "/work");
+        }
+        ~Host() {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
+    };
+    static Host h;
+    return h.root;
+}
+
+// Writes `size` bytes to a file of the host's work folder; returns its path.
+inline std::string work_file(const std::string& name, const uint8_t* data, size_t size) {
+    std::string path = host() + "/work/" + name;
+    if (plat::write_file(path, std::string(reinterpret_cast<const char*>(data), size)) != 0) {
+        std::fprintf(stderr, "lanvora-fuzz: cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    return path;
+}
+
+// The input as a C text: cut at its first NUL, as a caller's text would be.
+inline std::string c_text(const uint8_t* data, size_t size) {
+    std::string s(reinterpret_cast<const char*>(data), size);
+    return s.substr(0, s.find('\0'));
+}
+
+// A wrong result is a fault like a crash: report it and stop the run.
+inline void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "lanvora-fuzz: check failed: %s\n", what);
+    std::abort();
+}
+
+}  // namespace lanvora_fuzz
