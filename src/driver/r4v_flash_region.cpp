@@ -123,12 +123,19 @@ VN_STATUS vn_internal_r4v_get_flt(char* hDevice, FLASH_LAYOUT_TABLE** pflt, VN_U
     return VN_STATUS_SUCCESS;
 }
 
+namespace {
+constexpr uint64_t kFlashAddressSpace = 0x1000000;
+}  // namespace
+
 VN_STATUS VNR4VGetFlashLayoutEntry(char*, FLASH_LAYOUT_TABLE* pflt, VN_UINT32 flt_size, VN_UINT32 region,
                                    s_flash_layout_entry* pfle) {
     if (!pflt || !pfle) return VN_STATUS_INVALID_PARAM;
     s_flash_layout_entry e;
     for (VN_UINT32 k = 0; vn_flt_entry(pflt, flt_size, k, &e); ++k) {
         if (e.region == region) {
+            // The flash is addressed in 24 bits: an entry reaching past that
+            // is damage, and its size would drive allocations and reads.
+            if (uint64_t{e.start_addr} + e.size > kFlashAddressSpace) return VN_STATUS_FLASH_INVALID_DATA;
             *pfle = e;
             return VN_STATUS_SUCCESS;
         }

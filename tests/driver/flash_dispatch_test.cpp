@@ -71,6 +71,36 @@ TEST(FlashDispatch, RegionReadsTakeWholeWordsAndNothingPastThem) {
     EXPECT_EQ(buf[5], 0xAB);
 }
 
+// A damaged entry must not hand out a region whose size would drive
+// allocations and reads of gigabytes.
+TEST(FlashDispatch, ALayoutEntryPastTheFlashAddressSpaceIsRefused) {
+    struct Case {
+        VN_UINT32 start, size;
+        VN_STATUS expected;
+    };
+    const Case cases[] = {
+        {0x100000, 0x1000, VN_STATUS_SUCCESS},
+        {0xFFF000, 0x1000, VN_STATUS_SUCCESS},
+        {0xFFF000, 0x1001, VN_STATUS_FLASH_INVALID_DATA},
+        {0x100000, 0xFFFFF000, VN_STATUS_FLASH_INVALID_DATA},
+    };
+    for (const Case& c : cases) {
+        alignas(8) VN_UINT8 table[24] = {};
+        table[2] = sizeof table;  // length with the header
+        table[8] = VN_REGION_VPD;
+        std::memcpy(table + 12, &c.size, 4);
+        std::memcpy(table + 16, &c.start, 4);
+        const VN_UINT32 end = c.start + c.size - 1;
+        std::memcpy(table + 20, &end, 4);
+        s_flash_layout_entry e{};
+        char port[] = "eth1";
+        EXPECT_EQ(VNR4VGetFlashLayoutEntry(port, reinterpret_cast<FLASH_LAYOUT_TABLE*>(table), sizeof table,
+                                           VN_REGION_VPD, &e),
+                  c.expected)
+            << std::hex << c.start << "+" << c.size;
+    }
+}
+
 TEST(FlashDispatch, ALayoutTableWithoutEntriesHasNoRegions) {
     reset_sim_host({"--adapters", "r4v,kestra"});
     for (const char* adapter : {"r4v0", "kestra0"}) {
