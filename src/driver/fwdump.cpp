@@ -56,6 +56,23 @@ VN_STATUS read_decimal_attr(const char* dev, const char* attr, int flags, long l
     return VN_STATUS_SUCCESS;
 }
 
+// A dump setting: the sysfs kind's decimal attribute, or the ethtool kind's
+// dump flag as `from_flag` reads it.
+template <class T, class FromFlag>
+VN_STATUS dump_setting(char* dev, const char* attr, T* out, FromFlag from_flag) {
+    if (!dev || !out) return VN_STATUS_INVALID_PARAM;
+    if (sysfs_kind(dev)) {
+        long long v = 0;
+        VN_STATUS st = read_decimal_attr(dev, attr, O_RDWR, v);
+        if (st == VN_STATUS_SUCCESS) *out = static_cast<T>(v);
+        return st;
+    }
+    ethtool_dump d;
+    if (dump_flag(dev, d) != VN_STATUS_SUCCESS) return VN_STATUS_SYSCALL_FAILED;
+    *out = from_flag(d.flag);
+    return VN_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 unsigned long vn_get_uint_range(char* string, int base, unsigned long max) {
@@ -131,17 +148,8 @@ VN_STATUS vn_upstream_get_dump_info(char* devname, VN_INT32* flag, VN_INT32* siz
 }
 
 VN_STATUS vn_get_fw_mini_dump_state(char* hDevice, VN_UINT32* dump_state) {
-    if (!hDevice || !dump_state) return VN_STATUS_INVALID_PARAM;
-    if (sysfs_kind(hDevice)) {
-        long long v = 0;
-        VN_STATUS st = read_decimal_attr(hDevice, "fwdump_state", O_RDWR, v);
-        if (st == VN_STATUS_SUCCESS) *dump_state = static_cast<VN_UINT32>(v);
-        return st;
-    }
-    ethtool_dump d;
-    if (dump_flag(hDevice, d) != VN_STATUS_SUCCESS) return VN_STATUS_SYSCALL_FAILED;
-    *dump_state = static_cast<VN_INT32>(d.flag) > 0 ? 1 : 0;
-    return VN_STATUS_SUCCESS;
+    return dump_setting(hDevice, "fwdump_state", dump_state,
+                        [](uint32_t flag) -> VN_UINT32 { return static_cast<VN_INT32>(flag) > 0 ? 1 : 0; });
 }
 
 VN_STATUS vn_set_fw_mini_dump_state(char* hDevice, VN_UINT32 dump_state) {
@@ -157,17 +165,7 @@ VN_STATUS vn_set_fw_mini_dump_state(char* hDevice, VN_UINT32 dump_state) {
 }
 
 VN_STATUS vn_get_fw_mini_dump_capture_mask(char* hDevice, VN_INT32* dump_mask) {
-    if (!hDevice || !dump_mask) return VN_STATUS_INVALID_PARAM;
-    if (sysfs_kind(hDevice)) {
-        long long v = 0;
-        VN_STATUS st = read_decimal_attr(hDevice, "fwdump_level", O_RDWR, v);
-        if (st == VN_STATUS_SUCCESS) *dump_mask = static_cast<VN_INT32>(v);
-        return st;
-    }
-    ethtool_dump d;
-    if (dump_flag(hDevice, d) != VN_STATUS_SUCCESS) return VN_STATUS_SYSCALL_FAILED;
-    *dump_mask = static_cast<VN_INT32>(d.flag);
-    return VN_STATUS_SUCCESS;
+    return dump_setting(hDevice, "fwdump_level", dump_mask, [](uint32_t flag) { return static_cast<VN_INT32>(flag); });
 }
 
 VN_STATUS vn_set_fw_mini_dump_capture_mask(char* hDevice, VN_INT32 dump_mask) {

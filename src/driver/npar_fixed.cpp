@@ -32,18 +32,7 @@ VN_STATUS get_pci(const char* dev, vncnic_pci_cfg_t* data) {
     if (st != VN_NPAR_SUCCESS) return st;
     data->op_type = 1;
     data->npar_cap = 1;
-    for (unsigned i = 0; i < kFuncs; ++i) {
-        vncnic_pci_func_cfg_t& e = data->func_cfg[i];
-        e.func_type = raw[i].func_type;
-        e.func_id = raw[i].pci_func;
-        e.min_bw = raw[i].min_bw;
-        e.max_bw = raw[i].max_bw;
-        std::memcpy(e.def_mac_addr, raw[i].def_mac_addr, 6);
-        e.port_num = raw[i].port_num;
-        e.pcfg_data1 = VN_NPAR_UNSET32;
-        e.pcfg_datap = VN_NPAR_UNSET64;
-        e.rsvdp = VN_NPAR_UNSET64;
-    }
+    for (unsigned i = 0; i < kFuncs; ++i) npar::pci_entry_from_driver(data->func_cfg[i], raw[i]);
     data->pcfg_datap = VN_NPAR_UNSET64;
     data->rsvdp = VN_NPAR_UNSET64;
 
@@ -67,19 +56,7 @@ VN_STATUS get_npar(const char* dev, vncnic_npar_cfg_t* data) {
     data->op_type = 1;
     data->cfg_flag = 0;
     data->npar_map = 0xFFFFFFFFu;
-    for (unsigned i = 0; i < kFuncs; ++i) {
-        vncnic_npar_func_cfg_t& e = data->np_cfg[i];
-        e.func_id = raw[i].pci_func;
-        e.op_mode = raw[i].op_mode;
-        e.port_num = raw[i].port_num;
-        e.fw_capab = raw[i].fw_capab;
-        e.min_bw = raw[i].min_bw;
-        e.max_bw = raw[i].max_bw;
-        e.max_tx_queues = raw[i].max_tx_queues;
-        e.max_rx_queues = raw[i].max_rx_queues;
-        e.avg_bw = e.burst_size = e.ncfg_data1 = VN_NPAR_UNSET32;
-        e.ncfg_datap = e.rsvdp = VN_NPAR_UNSET64;
-    }
+    for (unsigned i = 0; i < kFuncs; ++i) npar::npar_entry_from_driver(data->np_cfg[i], raw[i]);
     data->ncfg_datap = data->rsvdp = VN_NPAR_UNSET64;
     return VN_NPAR_SUCCESS;
 }
@@ -94,19 +71,8 @@ VN_STATUS get_esw(const char* dev, vncnic_esw_cfg_t* data) {
     data->max_ucast_filter[0] = data->max_ucast_filter[1] = VN_NPAR_UNSET32;
     data->max_act_vlan[0] = data->max_act_vlan[1] = VN_NPAR_UNSET32;
     for (unsigned i = 0; i < kFuncs; ++i) {
-        vncnic_esw_prop_t& p = data->port_prop[i];
-        p.ivlan_id = raw[i].vlan_id;
-        p.anti_spoof_chk = raw[i].anti_mac_spoof;
-        p.ovlan_id = p.prop_data1 = VN_NPAR_UNSET32;
-        p.prop_datap = p.rsvdp = VN_NPAR_UNSET64;
-        vncnic_esw_policy_t& q = data->port_policy[i];
-        q.mac_addr_change = raw[i].mac_override;
-        q.host_vlan_tag = raw[i].host_vlan_tag;
-        q.promisc_mode = raw[i].promisc_mode;
-        q.offload_flags = raw[i].offloads_flags;
-        q.policy_data1 = raw[i].discard_tagged;
-        q.tx_mcast_rep = q.rx_mcast_rep = q.vlan_filter = q.vlan_strip = VN_NPAR_UNSET32;
-        q.policy_datap = VN_NPAR_UNSET64;
+        npar::esw_entry_from_driver(data->port_prop[i], data->port_policy[i], raw[i]);
+        data->port_prop[i].rsvdp = VN_NPAR_UNSET64;
     }
     return VN_NPAR_SUCCESS;
 }
@@ -204,16 +170,7 @@ VN_STATUS vn_r4v_set_npar_config(const char* interface, const vncnic_npar_cfg_t*
         if (!npar::selected(data->npar_map, i)) continue;
         const vncnic_npar_func_cfg_t& e = data->np_cfg[i];
         if (check_bw(e.min_bw, e.max_bw)) return VN_NPAR_BAD_VALUE;
-        vncnic_npar_func_cfg r{};
-        r.pci_func = static_cast<VN_UINT8>(i);
-        r.op_mode = static_cast<VN_UINT8>(e.op_mode);
-        r.port_num = static_cast<VN_UINT16>(e.port_num);
-        r.fw_capab = e.fw_capab;
-        r.min_bw = static_cast<VN_UINT16>(e.min_bw);
-        r.max_bw = static_cast<VN_UINT16>(e.max_bw);
-        r.max_tx_queues = static_cast<VN_UINT16>(e.max_tx_queues);
-        r.max_rx_queues = static_cast<VN_UINT16>(e.max_rx_queues);
-        recs.push_back(r);
+        recs.push_back(npar::npar_record(e, i));
     }
     return vn_set_npar_config_lnx(interface, recs.data(), static_cast<VN_UINT32>(recs.size()));
 }

@@ -3,6 +3,7 @@
 
 #include "driver/vn_npar.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,66 @@ void unsupplied(Mib& m) {
         m.rx_byte_count = m.rsvd1 = m.rsvd2 = VN_NPAR_UNSET64;
     m.tx_ucast_frames = m.tx_mcast_frames = m.tx_bcast_frames = m.tx_drop = m.tx_errors = m.tx_local_frames =
         m.tx_byte_count = VN_NPAR_UNSET64;
+}
+
+// Per-function conversions between the driver's records and the entries of
+// the eight-function and the variable-size records, whose fields match.
+template <class Entry>
+void pci_entry_from_driver(Entry& e, const vncnic_pci_func_cfg& raw) {
+    e.func_type = raw.func_type;
+    e.func_id = raw.pci_func;
+    e.min_bw = raw.min_bw;
+    e.max_bw = raw.max_bw;
+    std::memcpy(e.def_mac_addr, raw.def_mac_addr, 6);
+    e.port_num = raw.port_num;
+    e.pcfg_data1 = VN_NPAR_UNSET32;
+    e.pcfg_datap = e.rsvdp = VN_NPAR_UNSET64;
+}
+
+template <class Entry>
+void npar_entry_from_driver(Entry& e, const vncnic_npar_func_cfg& raw) {
+    e.func_id = raw.pci_func;
+    e.op_mode = raw.op_mode;
+    e.port_num = raw.port_num;
+    e.fw_capab = raw.fw_capab;
+    e.min_bw = raw.min_bw;
+    e.max_bw = raw.max_bw;
+    e.max_tx_queues = raw.max_tx_queues;
+    e.max_rx_queues = raw.max_rx_queues;
+    e.avg_bw = e.burst_size = e.ncfg_data1 = VN_NPAR_UNSET32;
+    e.ncfg_datap = e.rsvdp = VN_NPAR_UNSET64;
+}
+
+// The driver's partition record of function i from a requested entry.
+template <class Entry>
+vncnic_npar_func_cfg npar_record(const Entry& e, unsigned i) {
+    vncnic_npar_func_cfg r{};
+    r.pci_func = static_cast<VN_UINT8>(i);
+    r.op_mode = static_cast<VN_UINT8>(e.op_mode);
+    r.port_num = static_cast<VN_UINT16>(e.port_num);
+    r.fw_capab = e.fw_capab;
+    r.min_bw = static_cast<VN_UINT16>(e.min_bw);
+    r.max_bw = static_cast<VN_UINT16>(e.max_bw);
+    r.max_tx_queues = static_cast<VN_UINT16>(e.max_tx_queues);
+    r.max_rx_queues = static_cast<VN_UINT16>(e.max_rx_queues);
+    return r;
+}
+
+// The eSwitch properties and policy of one function; fields the driver
+// record does not carry read as unset.
+template <class Prop, class Policy>
+void esw_entry_from_driver(Prop& p, Policy& q, const vncnic_esw_func_cfg& raw) {
+    p.ivlan_id = raw.vlan_id;
+    p.anti_spoof_chk = raw.anti_mac_spoof;
+    p.ovlan_id = p.prop_data1 = VN_NPAR_UNSET32;
+    p.prop_datap = VN_NPAR_UNSET64;
+    q.mac_addr_change = raw.mac_override;
+    q.host_vlan_tag = raw.host_vlan_tag;
+    q.promisc_mode = raw.promisc_mode;
+    q.offload_flags = raw.offloads_flags;
+    q.policy_data1 = raw.discard_tagged;
+    q.tx_mcast_rep = q.rx_mcast_rep = q.vlan_filter = q.vlan_strip = VN_NPAR_UNSET32;
+    q.policy_datap = VN_NPAR_UNSET64;
 }
 
 // Whether function i (0-7) is selected by a 4-bit-per-function map.

@@ -44,6 +44,23 @@ VN_STATUS size_check(const char* device, NeedFn fn, VN_UINT32* count, VN_UINT32*
     return VN_NPAR_SUCCESS;
 }
 
+// A size-checked entry point: the size check, then the operation on the
+// functions the caller's buffer holds.
+template <class Buf, class Op>
+VN_STATUS checked(const char* device, NeedFn fn, VN_UINT32* count, VN_UINT32* size_buff, Buf* buffer, Op op) {
+    VN_UINT32 n = 0;
+    VN_STATUS st = size_check(device, fn, count, size_buff, buffer, n);
+    return st != VN_NPAR_SUCCESS ? st : op(device, n, *size_buff, buffer);
+}
+
+// The shared front of the generic operations: a record, large enough for n.
+VN_STATUS record_check(const void* data, NeedFn fn, VN_UINT32 n, VN_UINT32 size) {
+    if (!data) return VN_NPAR_NO_MEMORY;
+    VN_UINT32 need = 0;
+    if (!need_of(fn, n, need) || size < need) return VN_NPAR_BUFFER_TOO_SMALL;
+    return VN_NPAR_SUCCESS;
+}
+
 template <class T>
 bool alloc(std::vector<T>& v, VN_UINT32 n) {
     try {
@@ -130,30 +147,22 @@ VN_STATUS port_counters(const char* device, esw_statistics_v2 ports[kEswitches])
 
 VN_STATUS vn_get_pci_function_config_v2(const char* device, VN_UINT32* max_pci_func, VN_UINT32* size_buff,
                                         vncnic_pci_cfg_v2* buffer) {
-    VN_UINT32 n = 0;
-    VN_STATUS st = size_check(device, need_pci, max_pci_func, size_buff, buffer, n);
-    return st != VN_NPAR_SUCCESS ? st : vn_generic_get_pci_function_config_v2(device, n, *size_buff, buffer);
+    return checked(device, need_pci, max_pci_func, size_buff, buffer, vn_generic_get_pci_function_config_v2);
 }
 
 VN_STATUS vn_get_npar_config_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
                                 vncnic_npar_cfg_v2* buffer) {
-    VN_UINT32 n = 0;
-    VN_STATUS st = size_check(device, need_npar, max_func, size_buff, buffer, n);
-    return st != VN_NPAR_SUCCESS ? st : vn_generic_get_npar_config_v2(device, n, *size_buff, buffer);
+    return checked(device, need_npar, max_func, size_buff, buffer, vn_generic_get_npar_config_v2);
 }
 
 VN_STATUS vn_set_npar_config_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
                                 vncnic_npar_cfg_v2* buffer) {
-    VN_UINT32 n = 0;
-    VN_STATUS st = size_check(device, need_npar, max_func, size_buff, buffer, n);
-    return st != VN_NPAR_SUCCESS ? st : vn_generic_set_npar_config_v2(device, n, *size_buff, buffer);
+    return checked(device, need_npar, max_func, size_buff, buffer, vn_generic_set_npar_config_v2);
 }
 
 VN_STATUS vn_get_eswitch_vport_stats_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
                                         vncnic_esw_pstats_v2* buffer) {
-    VN_UINT32 n = 0;
-    VN_STATUS st = size_check(device, need_pstats, max_func, size_buff, buffer, n);
-    return st != VN_NPAR_SUCCESS ? st : vn_generic_get_eswitch_vport_stats_v2(device, n, *size_buff, buffer);
+    return checked(device, need_pstats, max_func, size_buff, buffer, vn_generic_get_eswitch_vport_stats_v2);
 }
 
 VN_STATUS vn_get_eswitch_glb_stats_v2(const char* device, VN_UINT32* max_eswitch, VN_UINT32* size_buff,
@@ -170,9 +179,7 @@ VN_STATUS vn_get_eswitch_glb_stats_v2(const char* device, VN_UINT32* max_eswitch
 
 VN_STATUS vn_get_eswitch_config_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
                                    vncnic_esw_cfg_v2* buffer) {
-    VN_UINT32 n = 0;
-    VN_STATUS st = size_check(device, need_esw, max_func, size_buff, buffer, n);
-    return st != VN_NPAR_SUCCESS ? st : vn_generic_get_eswitch_config_v2(device, n, *size_buff, buffer);
+    return checked(device, need_esw, max_func, size_buff, buffer, vn_generic_get_eswitch_config_v2);
 }
 
 VN_STATUS vn_set_eswitch_config_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
@@ -219,17 +226,15 @@ VN_STATUS vn_set_eswitch_config_v2(const char* device, VN_UINT32* max_func, VN_U
 VN_STATUS vn_generic_set_eswitch_config_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
                                            vncnic_esw_cfg_v2* buffer) {
     // The whole record of n entries is read, so the buffer must hold it.
-    VN_UINT32 n = 0;
-    VN_STATUS st = size_check(device, need_esw, max_func, size_buff, buffer, n);
-    return st != VN_NPAR_SUCCESS ? st : vn_generic_set_eswitch_config_v2_lnx(device, n, *size_buff, buffer);
+    return checked(device, need_esw, max_func, size_buff, buffer, vn_generic_set_eswitch_config_v2_lnx);
 }
 
 VN_STATUS vn_r4v_read_active_npar_region_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
                                             void* buffer) {
-    VN_UINT32 n = 0;
-    VN_STATUS st = size_check(device, need_region, max_func, size_buff, buffer, n);
-    return st != VN_NPAR_SUCCESS ? st
-                                 : vn_r4v_read_active_npar_region(device, *size_buff, static_cast<VN_UINT32*>(buffer));
+    return checked(device, need_region, max_func, size_buff, buffer,
+                   [](const char* dev, VN_UINT32, VN_UINT32 size, void* buf) {
+                       return vn_r4v_read_active_npar_region(dev, size, static_cast<VN_UINT32*>(buf));
+                   });
 }
 
 VN_STATUS vn_r4v_write_active_npar_region_v2(const char* device, VN_UINT32* max_func, VN_UINT32* size_buff,
@@ -253,27 +258,16 @@ VN_STATUS vn_r4v_write_active_npar_region_v2(const char* device, VN_UINT32* max_
 
 VN_STATUS vn_generic_get_pci_function_config_v2(const char* device, VN_UINT32 n, VN_UINT32 size,
                                                 vncnic_pci_cfg_v2* data) {
-    if (!data) return VN_NPAR_NO_MEMORY;
-    VN_UINT32 need = 0;
-    if (!need_of(need_pci, n, need) || size < need) return VN_NPAR_BUFFER_TOO_SMALL;
+    VN_STATUS st = record_check(data, need_pci, n, size);
+    if (st != VN_NPAR_SUCCESS) return st;
     std::vector<vncnic_pci_func_cfg> raw;
     if (!alloc(raw, n)) return VN_NPAR_NO_MEMORY;
-    VN_STATUS st = vn_get_pci_function_config_lnx(device, raw.data(), n);
+    st = vn_get_pci_function_config_lnx(device, raw.data(), n);
     if (st != VN_NPAR_SUCCESS) return st;
     data->op_type = 1;
     data->npar_cap = 1;
     data->pcfg_datap = data->rsvdp = VN_NPAR_UNSET64;
-    for (VN_UINT32 i = 0; i < n; ++i) {
-        vncnic_pci_func_cfg_v2& e = data->func_cfg[i];
-        e.func_type = raw[i].func_type;
-        e.func_id = raw[i].pci_func;
-        e.min_bw = raw[i].min_bw;
-        e.max_bw = raw[i].max_bw;
-        std::memcpy(e.def_mac_addr, raw[i].def_mac_addr, 6);
-        e.port_num = raw[i].port_num;
-        e.pcfg_data1 = VN_NPAR_UNSET32;
-        e.pcfg_datap = e.rsvdp = VN_NPAR_UNSET64;
-    }
+    for (VN_UINT32 i = 0; i < n; ++i) npar::pci_entry_from_driver(data->func_cfg[i], raw[i]);
     data->max_pci_func_count = n;
     data->struct_size = static_cast<VN_UINT16>(size);
     data->struct_ver = 1;
@@ -281,13 +275,12 @@ VN_STATUS vn_generic_get_pci_function_config_v2(const char* device, VN_UINT32 n,
 }
 
 VN_STATUS vn_generic_get_npar_config_v2(const char* device, VN_UINT32 n, VN_UINT32 size, vncnic_npar_cfg_v2* data) {
-    if (!data) return VN_NPAR_NO_MEMORY;
-    VN_UINT32 need = 0;
-    if (!need_of(need_npar, n, need) || size < need) return VN_NPAR_BUFFER_TOO_SMALL;
+    VN_STATUS st = record_check(data, need_npar, n, size);
+    if (st != VN_NPAR_SUCCESS) return st;
     std::vector<vncnic_pci_func_cfg> pci;
     std::vector<vncnic_npar_func_cfg> raw;
     if (!alloc(pci, n) || !alloc(raw, n)) return VN_NPAR_NO_MEMORY;
-    VN_STATUS st = vn_get_pci_function_config_lnx(device, pci.data(), n);
+    st = vn_get_pci_function_config_lnx(device, pci.data(), n);
     if (st != VN_NPAR_SUCCESS) return st;
     st = vn_get_npar_config_lnx(device, raw.data(), n);
     if (st != VN_NPAR_SUCCESS) return st;
@@ -298,16 +291,7 @@ VN_STATUS vn_generic_get_npar_config_v2(const char* device, VN_UINT32 n, VN_UINT
     for (VN_UINT32 i = 0; i < n; ++i) {
         vncnic_npar_func_cfg_v2& e = data->np_cfg[i];
         if (e.map != 1 || pci[i].func_type != VN_NPAR_FUNC_NIC) continue;
-        e.func_id = raw[i].pci_func;
-        e.op_mode = raw[i].op_mode;
-        e.port_num = raw[i].port_num;
-        e.fw_capab = raw[i].fw_capab;
-        e.min_bw = raw[i].min_bw;
-        e.max_bw = raw[i].max_bw;
-        e.max_tx_queues = raw[i].max_tx_queues;
-        e.max_rx_queues = raw[i].max_rx_queues;
-        e.avg_bw = e.burst_size = e.ncfg_data1 = VN_NPAR_UNSET32;
-        e.ncfg_datap = e.rsvdp = VN_NPAR_UNSET64;
+        npar::npar_entry_from_driver(e, raw[i]);
     }
     data->max_pci_func_count = n;
     data->struct_size = size;
@@ -316,24 +300,14 @@ VN_STATUS vn_generic_get_npar_config_v2(const char* device, VN_UINT32 n, VN_UINT
 }
 
 VN_STATUS vn_generic_set_npar_config_v2(const char* device, VN_UINT32 n, VN_UINT32 size, vncnic_npar_cfg_v2* data) {
-    if (!data) return VN_NPAR_NO_MEMORY;
-    VN_UINT32 need = 0;
-    if (!need_of(need_npar, n, need) || size < need) return VN_NPAR_BUFFER_TOO_SMALL;
+    VN_STATUS st = record_check(data, need_npar, n, size);
+    if (st != VN_NPAR_SUCCESS) return st;
     std::vector<vncnic_npar_func_cfg> recs;
     for (VN_UINT32 i = 0; i < n; ++i) {
         const vncnic_npar_func_cfg_v2& e = data->np_cfg[i];
         if (e.map != 1) continue;
         if (check_bw(e.min_bw, e.max_bw)) return VN_NPAR_BAD_VALUE;
-        vncnic_npar_func_cfg r{};
-        r.pci_func = static_cast<VN_UINT8>(i);
-        r.op_mode = static_cast<VN_UINT8>(e.op_mode);
-        r.port_num = static_cast<VN_UINT16>(e.port_num);
-        r.fw_capab = e.fw_capab;
-        r.min_bw = static_cast<VN_UINT16>(e.min_bw);
-        r.max_bw = static_cast<VN_UINT16>(e.max_bw);
-        r.max_tx_queues = static_cast<VN_UINT16>(e.max_tx_queues);
-        r.max_rx_queues = static_cast<VN_UINT16>(e.max_rx_queues);
-        recs.push_back(r);
+        recs.push_back(npar::npar_record(e, i));
     }
     data->max_pci_func_count = n;
     data->struct_size = size;
@@ -342,13 +316,12 @@ VN_STATUS vn_generic_set_npar_config_v2(const char* device, VN_UINT32 n, VN_UINT
 }
 
 VN_STATUS vn_generic_get_eswitch_config_v2(const char* device, VN_UINT32 n, VN_UINT32 size, vncnic_esw_cfg_v2* data) {
-    if (!data) return VN_NPAR_NO_MEMORY;
-    VN_UINT32 need = 0;
-    if (!need_of(need_esw, n, need) || size < need) return VN_NPAR_BUFFER_TOO_SMALL;
+    VN_STATUS st = record_check(data, need_esw, n, size);
+    if (st != VN_NPAR_SUCCESS) return st;
     std::vector<vncnic_pci_func_cfg> pci;
     std::vector<vncnic_esw_func_cfg> raw;
     if (!alloc(pci, n) || !alloc(raw, n)) return VN_NPAR_NO_MEMORY;
-    VN_STATUS st = vn_get_pci_function_config_lnx(device, pci.data(), n);
+    st = vn_get_pci_function_config_lnx(device, pci.data(), n);
     if (st != VN_NPAR_SUCCESS) return st;
     st = vn_get_eswitch_config_lnx(device, raw.data(), n);
     if (st != VN_NPAR_SUCCESS) return st;
@@ -358,31 +331,18 @@ VN_STATUS vn_generic_get_eswitch_config_v2(const char* device, VN_UINT32 n, VN_U
     data->max_act_vlan[0] = data->max_act_vlan[1] = VN_NPAR_UNSET32;
     for (VN_UINT32 i = 0; i < n; ++i) {
         if (pci[i].func_type != VN_NPAR_FUNC_NIC) continue;
-        vncnic_esw_prop_v2& p = data->eswitch_params[i].port_prop;
-        p.ivlan_id = raw[i].vlan_id;
-        p.anti_spoof_chk = raw[i].anti_mac_spoof;
-        p.ovlan_id = p.prop_data1 = VN_NPAR_UNSET32;
-        p.prop_datap = VN_NPAR_UNSET64;
-        vncnic_esw_policy_v2& q = data->eswitch_params[i].port_policy;
-        q.mac_addr_change = raw[i].mac_override;
-        q.host_vlan_tag = raw[i].host_vlan_tag;
-        q.promisc_mode = raw[i].promisc_mode;
-        q.offload_flags = raw[i].offloads_flags;
-        q.policy_data1 = raw[i].discard_tagged;
-        q.tx_mcast_rep = q.rx_mcast_rep = q.vlan_filter = q.vlan_strip = VN_NPAR_UNSET32;
-        q.policy_datap = VN_NPAR_UNSET64;
+        npar::esw_entry_from_driver(data->eswitch_params[i].port_prop, data->eswitch_params[i].port_policy, raw[i]);
     }
     return VN_NPAR_SUCCESS;
 }
 
 VN_STATUS vn_generic_set_eswitch_config_v2_lnx(const char* device, VN_UINT32 n, VN_UINT32 size,
                                                const vncnic_esw_cfg_v2* data) {
-    if (!data) return VN_NPAR_NO_MEMORY;
-    VN_UINT32 need = 0;
-    if (!need_of(need_esw, n, need) || size < need) return VN_NPAR_BUFFER_TOO_SMALL;
+    VN_STATUS st = record_check(data, need_esw, n, size);
+    if (st != VN_NPAR_SUCCESS) return st;
     std::vector<vncnic_pci_func_cfg> pci;
     if (!alloc(pci, n)) return VN_NPAR_NO_MEMORY;
-    VN_STATUS st = vn_get_pci_function_config_lnx(device, pci.data(), n);
+    st = vn_get_pci_function_config_lnx(device, pci.data(), n);
     if (st != VN_NPAR_SUCCESS) return st;
     for (VN_UINT32 i = 0; i < n; ++i) {
         if (pci[i].func_type != VN_NPAR_FUNC_NIC) continue;
@@ -412,11 +372,10 @@ VN_STATUS vn_generic_set_eswitch_config_v2_lnx(const char* device, VN_UINT32 n, 
 
 VN_STATUS vn_generic_get_eswitch_vport_stats_v2(const char* device, VN_UINT32 n, VN_UINT32 size,
                                                 vncnic_esw_pstats_v2* data) {
-    if (!data) return VN_NPAR_NO_MEMORY;
-    VN_UINT32 need = 0;
-    if (!need_of(need_pstats, n, need) || size < need) return VN_NPAR_BUFFER_TOO_SMALL;
+    VN_STATUS st = record_check(data, need_pstats, n, size);
+    if (st != VN_NPAR_SUCCESS) return st;
     VN_UINT32 fam = 0;
-    VN_STATUS st = npar::family(device, 0, fam);
+    st = npar::family(device, 0, fam);
     if (st != VN_NPAR_SUCCESS) return st;
 
     if (data->clear_flag == 1) {

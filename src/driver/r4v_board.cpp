@@ -153,24 +153,27 @@ VN_STATUS vn_get_user_area(char*, tkr_user_info_t* userarea) {
     return VN_STATUS_SUCCESS;
 }
 
-VN_STATUS vn_r4v_get_mem_clock(char* hDevice, VN_UINT32* clock) {
-    if (!clock) return VN_STATUS_INVALID_PARAM;
+namespace {
+
+// One word of the board record into *out.
+VN_STATUS board_word(char* hDevice, VN_UINT32* out, VN_UINT32 tkr_board_info_t::*field) {
+    if (!out) return VN_STATUS_INVALID_PARAM;
     tkr_board_info_t board;
     VN_STATUS st = vn_get_boardinfo(hDevice, &board);
     if (st == VN_STATUS_NOT_VELNOR_PORT) return st;
     if (st != VN_STATUS_SUCCESS) return VN_STATUS_SYSCALL_RESULT;
-    *clock = board.sn_speed;
+    *out = board.*field;
     return VN_STATUS_SUCCESS;
 }
 
+}  // namespace
+
+VN_STATUS vn_r4v_get_mem_clock(char* hDevice, VN_UINT32* clock) {
+    return board_word(hDevice, clock, &tkr_board_info_t::sn_speed);
+}
+
 VN_STATUS vn_r4v_get_crystal_freq(char* hDevice, VN_UINT32* freq) {
-    if (!freq) return VN_STATUS_INVALID_PARAM;
-    tkr_board_info_t board;
-    VN_STATUS st = vn_get_boardinfo(hDevice, &board);
-    if (st == VN_STATUS_NOT_VELNOR_PORT) return st;
-    if (st != VN_STATUS_SUCCESS) return VN_STATUS_SYSCALL_RESULT;
-    *freq = board.sn_crystal_freq;
-    return VN_STATUS_SUCCESS;
+    return board_word(hDevice, freq, &tkr_board_info_t::sn_crystal_freq);
 }
 
 VN_STATUS vn_r4v_get_core_clock(char* hDevice, VN_UINT32* clock) {

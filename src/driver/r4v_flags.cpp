@@ -48,6 +48,17 @@ VN_UINT32 get_word(const std::vector<VN_UINT32>& buf, size_t byte_off) {
     return v;
 }
 
+// Sets or clears the port's bit in the user-area word at byte_off, then
+// writes the user-area record back.
+VN_STATUS write_port_bit(char* hDevice, std::vector<VN_UINT32>& buf, size_t byte_off, VN_UINT32 port,
+                         VN_UINT32 enable) {
+    put_word(buf, byte_off, with_bit(get_word(buf, byte_off), port, enable));
+    return vn_internal_r4v_write_flash_region(hDevice, VN_REGION_USER_AREA, kUserAreaSize, buf.data()) ==
+                   VN_STATUS_SUCCESS
+               ? VN_STATUS_SUCCESS
+               : VN_STATUS_FLASH_WRITE_ERROR;
+}
+
 VN_STATUS dcbx_region(char* hDevice, VN_UINT32& region) {
     VN_UINT32 port = 0;
     VN_STATUS st = vn_get_port_number(hDevice, &port);
@@ -103,12 +114,7 @@ VN_STATUS vn_r4v_change_wol_status(char* hDevice, VN_UINT32 enable) {
     if (st != VN_STATUS_SUCCESS) return st;
     VN_UINT32 port = 0;
     if (vn_get_port_number(hDevice, &port) != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
-    size_t off = offsetof(tkr_user_info_t, wol_enable);
-    put_word(buf, off, with_bit(get_word(buf, off), port, enable));
-    return vn_internal_r4v_write_flash_region(hDevice, VN_REGION_USER_AREA, kUserAreaSize, buf.data()) ==
-                   VN_STATUS_SUCCESS
-               ? VN_STATUS_SUCCESS
-               : VN_STATUS_FLASH_WRITE_ERROR;
+    return write_port_bit(hDevice, buf, offsetof(tkr_user_info_t, wol_enable), port, enable);
 }
 
 VN_STATUS vn_r4v_check_pxe_status(char* hDevice, VN_UINT32* status) {
@@ -130,12 +136,7 @@ VN_STATUS vn_r4v_change_pxe_status(char* hDevice, VN_UINT32 enable) {
             VN_STATUS_SUCCESS ||
         vn_get_port_number(hDevice, &port) != VN_STATUS_SUCCESS)
         return VN_STATUS_FLASH_INVALID_DATA;
-    size_t off = offsetof(tkr_user_info_t, pxe_enable);
-    put_word(buf, off, with_bit(get_word(buf, off), port, enable));
-    return vn_internal_r4v_write_flash_region(hDevice, VN_REGION_USER_AREA, kUserAreaSize, buf.data()) ==
-                   VN_STATUS_SUCCESS
-               ? VN_STATUS_SUCCESS
-               : VN_STATUS_FLASH_WRITE_ERROR;
+    return write_port_bit(hDevice, buf, offsetof(tkr_user_info_t, pxe_enable), port, enable);
 }
 
 VN_STATUS vn_r4v_check_parity_control_field(char* hDevice, VN_UINT32* status, VN_UINT32* parity_err_count) {

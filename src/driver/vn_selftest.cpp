@@ -58,6 +58,16 @@ VN_UINT32 map_result(Map m, int32_t value) {
     return VN_STATUS_NOT_SUPPORTED;
 }
 
+// Zero-filled, 8-aligned room for a request of `bytes`; false when memory is short.
+bool alloc_words(std::vector<uint64_t>& v, size_t bytes) {
+    try {
+        v.assign((bytes + 7) / 8, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 constexpr uint32_t kMaxTests = 1024;
 // The loopback attribute refused the start.
 constexpr VN_UINT32 kElbWriteFailed = 10;
@@ -73,22 +83,15 @@ VN_STATUS vn_nic_test(char* devname, char* vn_diag_test) {
     if (n == 0) return VN_STATUS_NOT_SUPPORTED;
     if (n > kMaxTests) return VN_STATUS_TEST_NO_MEMORY;
     std::vector<uint64_t> test_buf, names_buf;
-    try {
-        test_buf.assign((sizeof(ethtool_test) + size_t{n} * 8 + 7) / 8, 0);
-    } catch (const std::bad_alloc&) {
-        return VN_STATUS_TEST_NO_MEMORY;
-    }
+    if (!alloc_words(test_buf, sizeof(ethtool_test) + size_t{n} * 8)) return VN_STATUS_TEST_NO_MEMORY;
     auto* test = reinterpret_cast<ethtool_test*>(test_buf.data());
     test->cmd = ETHTOOL_TEST;
     test->len = n;
     test->flags = ETH_TEST_FL_OFFLINE;
     if (std::strcmp(vn_diag_test, "ELoopbackTest") == 0) test->flags |= ETH_TEST_FL_EXTERNAL_LB;
     if (vn::ethtool(devname, test) != 0) return VN_STATUS_SYSCALL_FAILED;
-    try {
-        names_buf.assign((sizeof(ethtool_gstrings) + size_t{n} * ETH_GSTRING_LEN + 7) / 8, 0);
-    } catch (const std::bad_alloc&) {
+    if (!alloc_words(names_buf, sizeof(ethtool_gstrings) + size_t{n} * ETH_GSTRING_LEN))
         return VN_STATUS_SYSCALL_FAILED;
-    }
     auto* names = reinterpret_cast<ethtool_gstrings*>(names_buf.data());
     names->cmd = ETHTOOL_GSTRINGS;
     names->string_set = ETH_SS_TEST;
@@ -107,26 +110,24 @@ VN_STATUS vn_nic_test(char* devname, char* vn_diag_test) {
     return result;
 }
 
-VN_STATUS vn_int_test(char* hDevice, VN_INT32* status) {
+namespace {
+
+// Runs the driver self-test answering `keyword`; its result goes to *status.
+template <class T>
+VN_STATUS keyword_test(char* device, const char* keyword, T* status) {
     if (!status) return VN_STATUS_INVALID_PARAM;
-    char kw[] = "InterruptTest";
-    *status = static_cast<VN_INT32>(vn_nic_test(hDevice, kw));
+    std::string kw = keyword;
+    *status = static_cast<T>(vn_nic_test(device, kw.data()));
     return VN_STATUS_SUCCESS;
 }
 
-VN_STATUS vn_ilb_test(char* hDevice, VN_UINT32* status) {
-    if (!status) return VN_STATUS_INVALID_PARAM;
-    char kw[] = "ILoopbackTest";
-    *status = vn_nic_test(hDevice, kw);
-    return VN_STATUS_SUCCESS;
-}
+}  // namespace
 
-VN_STATUS vn_63xx_reg_test(char* hDevice, VN_UINT32* status) {
-    if (!status) return VN_STATUS_INVALID_PARAM;
-    char kw[] = "RegisterTest";
-    *status = vn_nic_test(hDevice, kw);
-    return VN_STATUS_SUCCESS;
-}
+VN_STATUS vn_int_test(char* hDevice, VN_INT32* status) { return keyword_test(hDevice, "InterruptTest", status); }
+
+VN_STATUS vn_ilb_test(char* hDevice, VN_UINT32* status) { return keyword_test(hDevice, "ILoopbackTest", status); }
+
+VN_STATUS vn_63xx_reg_test(char* hDevice, VN_UINT32* status) { return keyword_test(hDevice, "RegisterTest", status); }
 
 VN_STATUS vn_link_test(char* device, VN_UINT32* status) {
     if (!status) return VN_STATUS_INVALID_PARAM;
@@ -172,11 +173,7 @@ VN_STATUS vn_elb_test(char* hDevice, VN_UINT32* status) {
     if (st != VN_STATUS_SUCCESS) return st;
     std::string path = vn::attr_path(hDevice, "elb_mode");
     int fd = path.empty() ? -1 : plat::open(path, O_RDWR);
-    if (fd < 0) {
-        char kw[] = "ELoopbackTest";
-        *status = vn_nic_test(hDevice, kw);
-        return VN_STATUS_SUCCESS;
-    }
+    if (fd < 0) return keyword_test(hDevice, "ELoopbackTest", status);
     if (check_drver_version_for_elb_test(version)) {
         // Older drivers run the loopback when the attribute is read.
         char buf[17] = {};

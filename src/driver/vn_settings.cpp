@@ -28,6 +28,16 @@ VN_STATUS get_settings(VN_ADAPTER_HANDLE device, ethtool_cmd& c) {
     return rc == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }
 
+// One field of ETHTOOL_GSET into *out.
+template <class T, class Pick>
+VN_STATUS settings_field(VN_ADAPTER_HANDLE device, T* out, Pick pick) {
+    if (!out) return VN_STATUS_INVALID_PARAM;
+    ethtool_cmd c;
+    VN_STATUS st = get_settings(device, c);
+    if (st == VN_STATUS_SUCCESS) *out = pick(c);
+    return st;
+}
+
 // The driver offers "beacon" exactly when it serves the current address.
 bool has_beacon(const char* device) {
     std::string path = vn::attr_path(device, "beacon");
@@ -75,35 +85,21 @@ bool parse_mac(const char* p, unsigned char mac[6]) {
 }  // namespace
 
 VN_STATUS vn_get_port_number(VN_ADAPTER_HANDLE device, VN_UINT32* portnum) {
-    if (!portnum) return VN_STATUS_INVALID_PARAM;
-    ethtool_cmd c;
-    VN_STATUS st = get_settings(device, c);
-    if (st == VN_STATUS_SUCCESS) *portnum = c.phy_address;
-    return st;
+    return settings_field(device, portnum, [](const ethtool_cmd& c) { return c.phy_address; });
 }
 
 VN_STATUS vn_get_link_speed(VN_ADAPTER_HANDLE device, VN_UINT32* speed) {
-    if (!speed) return VN_STATUS_INVALID_PARAM;
-    ethtool_cmd c;
-    VN_STATUS st = get_settings(device, c);
-    if (st == VN_STATUS_SUCCESS) *speed = c.speed == 0xFFFF ? 0 : static_cast<VN_UINT32>(c.speed) * 10000;
-    return st;
+    return settings_field(device, speed, [](const ethtool_cmd& c) {
+        return c.speed == 0xFFFF ? 0 : static_cast<VN_UINT32>(c.speed) * 10000;
+    });
 }
 
 VN_STATUS vn_get_duplex_settings(VN_ADAPTER_HANDLE device, VN_UINT32* duplex) {
-    if (!duplex) return VN_STATUS_INVALID_PARAM;
-    ethtool_cmd c;
-    VN_STATUS st = get_settings(device, c);
-    if (st == VN_STATUS_SUCCESS) *duplex = c.duplex;
-    return st;
+    return settings_field(device, duplex, [](const ethtool_cmd& c) { return c.duplex; });
 }
 
 VN_STATUS vn_get_connector_type(VN_ADAPTER_HANDLE device, VN_UINT8* type, void*) {
-    if (!type) return VN_STATUS_INVALID_PARAM;
-    ethtool_cmd c;
-    VN_STATUS st = get_settings(device, c);
-    if (st == VN_STATUS_SUCCESS) *type = c.port;
-    return st;
+    return settings_field(device, type, [](const ethtool_cmd& c) { return c.port; });
 }
 
 VN_STATUS vn_get_driver_version(VN_ADAPTER_HANDLE device, char* driver_version) {

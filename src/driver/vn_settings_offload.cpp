@@ -33,12 +33,33 @@ VN_STATUS set_value(VN_ADAPTER_HANDLE device, uint32_t cmd, uint32_t data) {
     return vn::ethtool(device, &v) == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }
 
-VN_STATUS get_switch(VN_ADAPTER_HANDLE device, char* answer, uint32_t cmd, const char* fmt) {
+// ---- on/off offloads -----------------------------------------------------------------
+
+// One offload: its get and set requests and its answer line.
+struct OffloadSwitch {
+    uint32_t get;
+    uint32_t set;
+    const char* fmt;
+};
+constexpr OffloadSwitch kRxChksum = {ETHTOOL_GRXCSUM, ETHTOOL_SRXCSUM, "rx-checksumming     [%u] {0=Disabled, 1=Rx}"};
+constexpr OffloadSwitch kTxChksum = {ETHTOOL_GTXCSUM, ETHTOOL_STXCSUM, "tx-checksumming     [%u] {0=Disabled, 1=Tx}"};
+constexpr OffloadSwitch kSg = {ETHTOOL_GSG, ETHTOOL_SSG, "scatter-gather     [%u] {0=Disabled, 1=sg}"};
+constexpr OffloadSwitch kTso = {ETHTOOL_GTSO, ETHTOOL_STSO, "tcp segmentation offload     [%u] {0=Disabled, 1=tso}"};
+constexpr OffloadSwitch kUfo = {ETHTOOL_GUFO, ETHTOOL_SUFO, "udp fragmentation offload     [%u] {0=Disabled, 1=ufo}"};
+constexpr OffloadSwitch kGso = {ETHTOOL_GGSO, ETHTOOL_SGSO,
+                                 "generic segmentation offload     [%u] {0=Disabled, 1=gso}"};
+constexpr OffloadSwitch kLro = {ETHTOOL_GFLAGS, ETHTOOL_SFLAGS, "Large Receive Offload     [%u] {0=Disabled, 1=lro}"};
+
+VN_STATUS get_switch(VN_ADAPTER_HANDLE device, char* answer, const OffloadSwitch& s) {
     if (!answer) return VN_STATUS_INVALID_PARAM;
     uint32_t data = 0;
-    VN_STATUS st = get_value(device, cmd, data);
-    if (st == VN_STATUS_SUCCESS) vn::answer(answer, fmt, data != 0 ? 1 : 0);
+    VN_STATUS st = get_value(device, s.get, data);
+    if (st == VN_STATUS_SUCCESS) vn::answer(answer, s.fmt, data != 0 ? 1 : 0);
     return st;
+}
+
+VN_STATUS set_switch(VN_ADAPTER_HANDLE device, VN_UINT32 value, const OffloadSwitch& s) {
+    return set_value(device, s.set, value);
 }
 
 // ---- ring sizes ---------------------------------------------------------------------
@@ -103,46 +124,46 @@ constexpr const char* kAutoFwReset[] = {"/sys/module/vncnic/parameters/auto_fw_r
 // ---- offloads ---------------------------------------------------------------------
 
 VN_STATUS vn_get_offload_settings_rx_chksum(VN_ADAPTER_HANDLE device, char* answer) {
-    return get_switch(device, answer, ETHTOOL_GRXCSUM, "rx-checksumming     [%u] {0=Disabled, 1=Rx}");
+    return get_switch(device, answer, kRxChksum);
 }
 VN_STATUS vn_set_offload_settings_rx_chksum(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
-    return set_value(device, ETHTOOL_SRXCSUM, value);
+    return set_switch(device, value, kRxChksum);
 }
 VN_STATUS vn_get_offload_settings_tx_chksum(VN_ADAPTER_HANDLE device, char* answer) {
-    return get_switch(device, answer, ETHTOOL_GTXCSUM, "tx-checksumming     [%u] {0=Disabled, 1=Tx}");
+    return get_switch(device, answer, kTxChksum);
 }
 VN_STATUS vn_set_offload_settings_tx_chksum(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
-    return set_value(device, ETHTOOL_STXCSUM, value);
+    return set_switch(device, value, kTxChksum);
 }
 VN_STATUS vn_get_offload_settings_scatter_gather(VN_ADAPTER_HANDLE device, char* answer) {
-    return get_switch(device, answer, ETHTOOL_GSG, "scatter-gather     [%u] {0=Disabled, 1=sg}");
+    return get_switch(device, answer, kSg);
 }
 VN_STATUS vn_set_offload_settings_scatter_gather(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
-    return set_value(device, ETHTOOL_SSG, value);
+    return set_switch(device, value, kSg);
 }
 VN_STATUS vn_get_offload_settings_tso(VN_ADAPTER_HANDLE device, char* answer) {
-    return get_switch(device, answer, ETHTOOL_GTSO, "tcp segmentation offload     [%u] {0=Disabled, 1=tso}");
+    return get_switch(device, answer, kTso);
 }
 VN_STATUS vn_set_offload_settings_tso(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
-    return set_value(device, ETHTOOL_STSO, value);
+    return set_switch(device, value, kTso);
 }
 VN_STATUS vn_get_offload_settings_ufo(VN_ADAPTER_HANDLE device, char* answer) {
-    return get_switch(device, answer, ETHTOOL_GUFO, "udp fragmentation offload     [%u] {0=Disabled, 1=ufo}");
+    return get_switch(device, answer, kUfo);
 }
 VN_STATUS vn_set_offload_settings_ufo(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
-    return set_value(device, ETHTOOL_SUFO, value);
+    return set_switch(device, value, kUfo);
 }
 VN_STATUS vn_get_offload_settings_gso(VN_ADAPTER_HANDLE device, char* answer) {
-    return get_switch(device, answer, ETHTOOL_GGSO, "generic segmentation offload     [%u] {0=Disabled, 1=gso}");
+    return get_switch(device, answer, kGso);
 }
 VN_STATUS vn_set_offload_settings_gso(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
-    return set_value(device, ETHTOOL_SGSO, value);
+    return set_switch(device, value, kGso);
 }
 VN_STATUS vn_get_offload_settings_lro(VN_ADAPTER_HANDLE device, char* answer) {
-    return get_switch(device, answer, ETHTOOL_GFLAGS, "Large Receive Offload     [%u] {0=Disabled, 1=lro}");
+    return get_switch(device, answer, kLro);
 }
 VN_STATUS vn_set_offload_settings_lro(VN_ADAPTER_HANDLE device, VN_UINT32 value) {
-    return set_value(device, ETHTOOL_SFLAGS, value);
+    return set_switch(device, value, kLro);
 }
 
 VN_STATUS vn_get_rx_tx_offload_settings(VN_ADAPTER_HANDLE device, char* answer) {
