@@ -22,7 +22,7 @@ function(lanvora_test name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/stdin_guard.cpp)
   target_link_libraries(${name} PRIVATE ${T_DEPS} testsupport GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "LANVORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
