@@ -64,15 +64,9 @@ void from_ethtool(Mib& m, const esw_statistics_v2& e) {
 // The variable-size readers also carry the error-free totals.
 template <class Mib>
 void from_ethtool_v2(Mib& m, const esw_statistics_v2& e) {
-    m.rx_ucast_frames = e.eswitch_unicast_frames;
-    m.rx_mcast_frames = e.eswitch_multicast_frames;
-    m.rx_bcast_frames = e.eswitch_broadcast_frames;
+    from_ethtool(m, e);
     m.rx_local_frames = e.eswitch_error_free_frames;
     m.rx_byte_count = e.eswitch_error_free_bytes;
-    m.rsvd1 = e.eswitch_frames;
-    m.rsvd2 = e.eswitch_bytes;
-    m.rx_drop = m.rx_error = ~0ull;
-    tx_all_ones(m);
 }
 
 // A function whose counters no driver record gives.
