@@ -1,0 +1,65 @@
+// The older flash-update path: adapters served through the storage-
+// management library. The library is bound by the API; its entry points
+// reach this library as a record of function pointers (wqmFlashSetOps),
+// so nothing here links the API.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "flash/wqm_types.h"
+
+struct WQM_FLASH_OPS {
+    WQ_UINT32 (*GetOptionRomLayout)(int Device, WQ_UINT16 HbaDevPortNum, WQM_OPT_ROM_LAYOUT* pLayout);
+    WQ_UINT32 (*GetOptionRomEx)(int Device, WQ_UINT16 HbaDevPortNum, WQ_PUINT8 pBuffer, WQ_UINT32 BufferSize,
+                                WQ_UINT32 Region);
+    WQ_UINT32 (*UpdateOptionRomEx)(int Device, WQ_UINT16 HbaDevPortNum, WQ_PUINT8 pBuffer, WQ_UINT32 BufferSize,
+                                   WQ_UINT32 Region);
+    WQ_UINT32 (*UpdateOptionRomEx2)(int Device, WQ_UINT16 HbaDevPortNum, WQ_PUINT8 pBuffer, WQ_UINT32 BufferSize,
+                                    WQ_UINT32 Region);
+    WQ_PINT8 (*GetErrorString)(WQ_UINT32 ErrorCode);
+    WQ_UINT32 (*GetVariableValue)(int Device, WQ_PVOID pNVRam, EnumNVRAMVar parmNumber);
+    int (*GetCHXType)(const WQMDevice* pDevice);
+    WQ_UINT32 (*UpdateNodeProperty)(WQMDevice* pDevice);
+    // One finished line of the library log (1 info, 100 debug).
+    void (*LogMessage)(WQ_INT32 messageType, const char* text);
+};
+
+// Replaces the entry points; a missing one answers 0x20000066 (0 for the
+// CHX type, nothing for the log).
+void wqmFlashSetOps(const WQM_FLASH_OPS& ops);
+const WQM_FLASH_OPS& wqmFlashOps();
+
+// Message types of the older library's log.
+enum : WQ_INT32 { WQM_LOG_INFO = 1, WQM_LOG_DEBUG = 100 };
+
+// ---- device classification ----
+int CheckAdapterFlashUpdateStatus(WQMDevice* pDevice);
+int CheckPortUpdateOption(WQMDevice* pDevice);
+int QueryHBAType(WQMDevice* pDevice);
+int isVirtualPortHBA(WQMDevice* pDevice);
+int isLOXHBA(WQMDevice* pDevice);
+int isKRZ8GMezzHBA(WQMDevice* pDevice);
+int isEDCUpdateSupported(WQMDevice* pDevice);
+int isAdapterSupported(WQMDevice* pDevice, WQ_UINT16* pCHXType);
+
+// ---- update entry, writers and region reader ----
+constexpr WQ_UINT32 WQM_REQUEST_ALL_REGIONS = 255;
+
+int32_t updateOptionROMSingleHBA(WQMDevice* pDevice, WQ_UINT8* ROMFileName, WQ_UINT16* NoHBAUpdated,
+                                 WQ_UINT32 RequestRegion, WQ_UINT8* pFlashImage, int32_t FlashImageSize);
+int32_t doCHXCheckForOptionROM(WQMDevice* pDevice);
+int32_t AppUpdateOptionRomEx(WQMDevice* pDevice, WQ_UINT8* pBuffer, WQ_UINT32 Region, WQ_UINT32 RegionSize);
+int32_t AppUpdateOptionRomEx2(WQMDevice* pDevice, WQ_UINT8* pBuffer, WQ_UINT32 Region, WQ_UINT32 RegionSize);
+int32_t EthernetUpdateOptionRom(WQMDevice* pDevice, WQ_UINT8* pBuffer, WQ_UINT32 Region, WQ_UINT32 RegionSize,
+                                WQ_UINT32 RequestRegion);
+int32_t FCUpdateOptionRom(WQMDevice* pDevice, WQ_UINT8* pBuffer, WQ_UINT32 Region, WQ_UINT32 RegionSize,
+                          WQ_UINT32 RequestRegion);
+// Reads region RegionNo into a buffer of `bufferSize` bytes: 0 (also when
+// the layout lacks the region, buffer untouched), 8 no device, 37 no regions,
+// a failed read or a region larger than the buffer (nothing read), 38
+// layout not read, 115 no memory.
+int32_t getHBAOptionROMInfos(WQMDevice* pDevice, WQ_UINT8* OptionROMBuffer, WQ_UINT32 RegionNo,
+                             WQ_UINT32 bufferSize);
+WQ_UINT32 OSSSleep(WQ_UINT32 sleepLengthInSeconds);
+

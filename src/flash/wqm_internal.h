@@ -1,0 +1,34 @@
+// Helpers shared by the files of the older update path.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "flash/wqm_update.h"
+
+namespace wqmflash {
+
+// printf-style line into the library log.
+void log(WQ_INT32 type, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+const char* error_text(WQ_UINT32 status);
+
+// The option-ROM layout of a device, read in two steps.
+struct Layout {
+    std::vector<WQM_OPT_ROM_REGION> regions;
+    const WQM_OPT_ROM_REGION* find(WQ_UINT32 code) const;
+};
+// 0, 115 (no memory) or 38 (the full layout could not be read); `libStatus`
+// receives the library's answer to the second call.
+int32_t read_layout(const WQMDevice& device, Layout& out, WQ_UINT32* libStatus = nullptr);
+
+// Subsystem IDs from the device's current NVRAM image.
+WQ_UINT32 subsystem_device_id(WQMDevice* pDevice);
+WQ_UINT32 subsystem_vendor_id(WQMDevice* pDevice);
+int chx_type(const WQMDevice* pDevice);
+
+// The device's model as its messages name it ("-S" added for LOX adapters).
+std::string model_text(WQMDevice* pDevice);
+
+}  // namespace wqmflash
