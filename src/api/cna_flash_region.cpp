@@ -1,0 +1,118 @@
+// Whole flash regions read and written for the API's back ends, through the
+// storage-management library or the hardware tool library.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cna/cna_flash.h"
+#include "cna/cna_log.h"
+#include "cna/cna_status.h"
+#include "cna/cna_util.h"
+#include "cna/wqm_binding.h"
+#include "driver/vn_flash.h"
+
+namespace {
+
+void clear_out(CNA_UINT8** buffer, CNA_UINT32* length) {
+    *buffer = nullptr;
+    *length = 0;
+}
+
+struct FltRelease {
+    FLASH_LAYOUT_TABLE* table;
+    ~FltRelease() {
+        if (table) vn_r4v_freemem(table);
+    }
+};
+
+}  // namespace
+
+CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length) {
+    if (!buffer || !length) return CNA_STATUS_INVALID_PARAM;
+    clear_out(buffer, length);
+    // The first query only learns the count.
+    WQ_UINT8 first[wqm_layout_size(1)] = {};
+    auto* probe = reinterpret_cast<WQM_OPT_ROM_LAYOUT*>(first);
+    probe->NoOfRegions = 1;
+    wqWQGetOptionRomLayout(device, 0, probe);
+    WQ_UINT32 count = probe->NoOfRegions;
+    std::vector<WQ_UINT8> block;
+    try {
+        block.assign(wqm_layout_size(count), 0);
+    } catch (const std::exception&) {
+        return CNA_STATUS_MALLOC_ERROR;
+    }
+    auto* layout = reinterpret_cast<WQM_OPT_ROM_LAYOUT*>(block.data());
+    layout->NoOfRegions = count;
+    if (wqWQGetOptionRomLayout(device, 0, layout) != WQ_STATUS_SUCCESS) return CNA_STATUS_SYSTEM_ERROR;
+    WQ_UINT32 filled = layout->NoOfRegions < count ? layout->NoOfRegions : count;
+    for (WQ_UINT32 i = 0; i < filled; ++i) {
+        WQM_OPT_ROM_REGION entry;
+        std::memcpy(&entry, block.data() + 8 + 8 * static_cast<size_t>(i), sizeof entry);
+        if (entry.Region != region) continue;
+        auto* data = static_cast<CNA_UINT8*>(std::malloc(entry.Size ? entry.Size : 1));
+        if (!data) return CNA_STATUS_MALLOC_ERROR;
+        WQ_UINT32 status = wqWQGetOptionRomEx(device, 0, data, entry.Size, region);
+        if (status != WQ_STATUS_SUCCESS) {
+            CNA_LOG_DEBUG("Error reading Flash: %d:%s", status, wqWQGetErrorString(status));
+            std::free(data);
+            return CNA_STATUS_FLASH_READ_ERROR;
+        }
+        *buffer = data;
+        *length = entry.Size;
+        return CNA_STATUS_SUCCESS;
+    }
+    return CNA_STATUS_NOT_FOUND;
+}
+
+CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, CNA_UINT32 length) {
+    WQ_UINT32 status = wqWQUpdateOptionRomEx2(device, 0, buffer, length, region);
+    if (status == WQ_STATUS_SUCCESS) return CNA_STATUS_SUCCESS;
+    CNA_LOG_ERROR("Error writing Region %d changes to Flash: %d:%s", region, status, wqWQGetErrorString(status));
+    return CNA_STATUS_FLASH_WRITE_ERROR;
+}
+
+CNA_STATUS mkGetFlashRegion(char* handle, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length) {
+    if (!buffer || !length) return CNA_STATUS_INVALID_PARAM;
+    clear_out(buffer, length);
+    FLASH_LAYOUT_TABLE* flt = nullptr;
+    VN_UINT32 fltSize = 0;
+    VN_STATUS vs = vn_r4v_get_flt(handle, &flt, &fltSize);
+    FltRelease release{flt};
+    if (vs != 0) return cnaVNStatusToCNAStatus(vs);
+    constexpr VN_UINT32 kHeaderAndOneEntry = 24;
+    if (!flt || fltSize < kHeaderAndOneEntry) return CNA_STATUS_NOT_FOUND;
+    const auto* raw = reinterpret_cast<const CNA_UINT8*>(flt);
+    CNA_UINT16 version = static_cast<CNA_UINT16>(raw[0] | raw[1] << 8);
+    CNA_UINT16 len = static_cast<CNA_UINT16>(raw[2] | raw[3] << 8);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02x:%02x:%02x:%02x", raw[0], raw[1], raw[2], raw[3]);
+    // The header's length names the entries; only those inside the bytes
+    // actually received are read.
+    CNA_UINT32 count = len / 16;
+    CNA_UINT32 present = vn_flt_entry_count(fltSize);
+    if (count > present) count = present;
+    CNA_LOG_INFO("mkGetFlashRegion(%u) flash_layout_hdr.version=0x%4.4x flash_layout_hdr.len=0x%4.4x", region,
+                 version, len);
+    CNA_LOG_INFO("mkGetFlashRegion(%u) flash_layout_hdr (first uint32)=%s", region, hex);
+    CNA_LOG_INFO("mkGetFlashRegion(%u) regionCount=%u", region, count);
+    for (CNA_UINT32 i = 0; i < count; ++i) {
+        s_flash_layout_entry e{};
+        if (!vn_flt_entry(flt, fltSize, i, &e)) break;
+        if (e.region != region) continue;
+        // Region reads move whole 32-bit words.
+        auto* data = static_cast<CNA_UINT8*>(std::calloc((e.size + 3) / 4 + 1, 4));
+        if (!data) return CNA_STATUS_MALLOC_ERROR;
+        vs = vn_r4v_read_flash_region(handle, region, e.size, reinterpret_cast<PVN_UINT32>(data));
+        if (vs != 0) {
+            std::free(data);
+            return cnaVNStatusToCNAStatus(vs);
+        }
+        *buffer = data;
+        *length = e.size;
+        return CNA_STATUS_SUCCESS;
+    }
+    return CNA_STATUS_NOT_FOUND;
+}
