@@ -1,14 +1,11 @@
-// The lanvora program: signal handling, the wiring of the layers to the
+// The lanvora program: signal handling, handing the front end to the
 // framework, then start-up.
-#include "commands/commands.h"
-#include "commands/menu_items.h"
-#include "display/display.h"
+#include "commands/front_end.h"
 #include "portmodel/portmodel.h"
 #include "teaming/teaming.h"
 #include "update/update.h"
 
 #include "framework/cfgn.h"
-#include "framework/cfi_bind.h"
 #include "framework/cfi_main.h"
 #include "framework/tracen.h"
 
@@ -54,15 +51,8 @@ void shutdown_watcher() {
     raise(sig);
 }
 
-void register_layers() {
-    portmodel_register();
-    display_register();
-    teaming_register();
-    update_register();
-    commands_register();
-    CFI_UPPER_SERVICES s;
-    s.cfi_MM_MainMenu = cfi_MM_MainMenu;
-    cfi_bind_services(s);
+void bind_layers() {
+    commands_bind();
     tracen_set_silence_queries(xmltools_is_silent, zrtool_is_silent);
     cfgn_set_wqm_log_hooks(cnainterface_setEventLogFilter, cnainterface_setEventLogFile);
 }
@@ -109,6 +99,6 @@ int lanvoraSetCtrlHandler() {
 
 int main(int argc, char** argv) {
     lanvoraSetCtrlHandler();
-    register_layers();
+    bind_layers();
     cfi_main(argc, argv);
 }

@@ -1,8 +1,12 @@
-// Menu item actions of the command-line front end.
+// Menu item actions of the command-line front end and the item arrays of
+// the menus whose items are mostly its own (main, host level, CNA level,
+// utilities, port level, port settings, data center bridging).
 #include "commands/menu_items.h"
 
+#include "commands/commands.h"
+
 #include "display/menu_items.h"
-#include "framework/cfi_bind.h"
+#include "framework/cfi_cmdline.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "framework/hostos.h"
@@ -14,7 +18,6 @@
 
 int cfi_MM_MainMenu() {
     TRACEN_ENTER();
-    menu_items_register();
     cfi_ui_enterMenu(&cfi_mainMenu);
     return 0;
 }
@@ -86,38 +89,90 @@ int PORT_NetDisplaySet() { return pm_menu::port_item(__func__); }
 int PORT_NetConfigureSet() { return pm_menu::port_item(__func__); }
 int RestoreDefaultsForPort() { return pm_menu::port_item(__func__); }
 
-namespace {
-const CFI_BIND_ENTRY kMenuItems[] = {
-    CFI_BIND_ACTION(cfi_MM_MainMenu),
-    CFI_BIND_ACTION(cfi_MM_exitMenu),
-    CFI_BIND_ACTION(cfi_MM_DisplaySysInfo),
-    CFI_BIND_ACTION(CNA_OPTIONMenu),
-    CFI_BIND_ACTION(CNA_OPTIONExitMenu),
-    CFI_BIND_ACTION(CNA_HardwareDiagnosticsMenu),
-    CFI_BIND_ACTION(PORT_DataCenterBridgingMenu),
-    CFI_BIND_ACTION(PORT_DataCenterBridgingExitMenu),
-    CFI_BIND_ACTION(MM_PORTInformationMenu),
-    CFI_BIND_ACTION(MM_SRIOVTest),
-    CFI_BIND_ACTION(PORTFW_ShowVPD),
-    CFI_BIND_ACTION(PORT_DCB_Info),
-    CFI_BIND_ACTION(PORT_DCB_CFG_Info),
-    CFI_BIND_ACTION(PORT_DCBXConfigSet),
-    CFI_BIND_ACTION(PORT_DCBXConfigSave),
-    CFI_BIND_ACTION(PORT_IEEEDCB_CFG_Info),
-    CFI_BIND_ACTION(PORT_IEEEDCBXConfigSet),
-    CFI_BIND_ACTION(PORT_IEEEDCBXConfigSave),
-    CFI_BIND_ACTION(PORT_NetDisplaySet),
-    CFI_BIND_ACTION(PORT_NetConfigureSet),
-    CFI_BIND_ACTION(RestoreDefaultsForPort),
-    CFI_BIND_END,
-};
-}  // namespace
+using pm_menu::exit_item;
+using pm_menu::refresh_item;
+using pm_menu::select_port_item;
 
-void menu_items_register() {
-    cfi_bind_register(kMenuItems);
-    portmodel_menu_register();
-    display_menu_register();
-    params_menu_register();
-    update_menu_register();
-    teaming_menu_register();
-}
+constinit CFI_PARAM_ROW cfi_cmdList1[] = {
+    cfi_menuItem("version", "Display Program Version Information", &cfi_MM_displayVersion),
+    cfi_menuItem("host", "Host Level Info & Operations", &CNA_HOSTLevelInfoAndOperationsMenu),
+    cfi_menuItem("teams", "Configure Teams Menu", &CNA_ConfigureTeamsMenu),
+    cfi_menuItem("vlans", "Configure VLANs Menu", &CNA_ConfigureVLANsMenu),
+    cfi_menuItem("cna", "CNA Level Info & Operations", &CNA_CNALevelInfoAndOperationsMenu),
+    cfi_menuItem("port", "Port Level Info & Operations", &CNA_PORTLevelInfoAndOperationsMenu),
+    cfi_menuItem("list", "List All Velnor CNA Ports detected", &nicadapter_listPortInstances),
+    cfi_menuItem("help", "Help", &cfi_printHelpInteractive),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&cfi_MM_exitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW cfi_hostLevelInfoAndOperations[] = {
+    cfi_menuItem("sysinfo", "Display General System Information", &cfi_MM_DisplaySysInfo),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_HOSTLevelInfoAndOperationsExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW cnaLevelInfoAndOperations[] = {
+    cfi_menuItem("cnainfo", "CNA Information", &CNA_dispCNAInfo),
+    cfi_menuItem("cnaalias", "Change CNA Alias Name", &CNA_setCNAAliasName),
+    cfi_menuItem("utilities", "CNA Utilities Menu", &CNA_OPTIONMenu),
+    cfi_menuItem("hwdiag", "Hardware Diagnostics", &CNA_HardwareDiagnosticsMenu),
+    cfi_menuItem("vpd", "Display VPD Information", &PORTFW_ShowVPD),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_CNALevelInfoAndOperationsExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW cnaOptions[] = {
+    cfi_menuItem("updimages", "Update Flash (Boot & Firmware images)", &image_update_images),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_OPTIONExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW cfi_portLevelInfoAndOperations[] = {
+    cfi_menuItem("sriov", "SR-IOV TEST", &MM_SRIOVTest),
+    cfi_menuItem("portinfo", "Port Information", &MM_PORTInformationMenu),
+    cfi_menuItem("link", "Port Link Status Menu", &CNA_PORTLevelLinkMenu),
+    cfi_menuItem("settings", "Port Settings Menu", &CNA_PORTLevelSettingsMenu),
+    cfi_menuItem("statistics", "Port Statistics Menu", &CNA_PORTLevelStatisticsMenu),
+    cfi_menuItem("diagnostics", "Port Diagnostic Menu", &cfi_PORTDIAG_Menu),
+    cfi_menuItem("macaliases", "Set MAC Aliases", &conf_set_MAC_Aliases),
+    cfi_menuItem("dcb", "Data Center Bridging Menu", &PORT_DataCenterBridgingMenu),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_PORTLevelInfoAndOperationsExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW settingsSettings[] = {
+    cfi_menuItem("display", "Display Configured Port Settings", &PORT_NetDisplaySet),
+    cfi_menuItem("configure", "Configure Port Settings", &PORT_NetConfigureSet),
+    cfi_menuItem("alias", "Change Port Alias Name", &conf_change_port_Alias),
+    cfi_menuItem("defaults", "Port Restore Defaults", &RestoreDefaultsForPort),
+    cfi_menuItem("save", "Save Port Configuration", &conf_save_port_configuraton),
+    cfi_menuItem("dcbxdisplay", "Display DCBX Port Configuration", &PORT_DCB_CFG_Info),
+    cfi_menuItem("dcbxconfigure", "Configure DCBX Port Configuration", &PORT_DCBXConfigSet),
+    cfi_menuItem("dcbxsave", "Save DCBX Port Configuration", &PORT_DCBXConfigSave),
+    cfi_menuItem("ieeedisplay", "Display IEEE DCBX Port Configuration", &PORT_IEEEDCB_CFG_Info),
+    cfi_menuItem("ieeeconfigure", "Configure IEEE DCBX Port Configuration", &PORT_IEEEDCBXConfigSet),
+    cfi_menuItem("ieeesave", "Save IEEE DCBX Port Configuration", &PORT_IEEEDCBXConfigSave),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_settingsConfigExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW portDataCenterBridbingSettings[] = {
+    cfi_menuItem("dcbinfo", "Display Port DCBX Information", &PORT_DCB_Info),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&PORT_DataCenterBridgingExitMenu),
+    cfi_endRow(),
+};

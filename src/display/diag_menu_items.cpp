@@ -1,9 +1,9 @@
-// Menu item actions of this layer: the port diagnostic menu's entry and exit;
-// the other items work on the current port and answer as the port model
-// does while it holds no port.
+// Menu item actions of this layer and the item arrays of its menus (hardware
+// diagnostics, link status, statistics, port diagnostics, loopback test):
+// the port diagnostic menu's entry and exit; the other items work on the
+// current port and answer as the port model does while it holds no port.
 #include "display/menu_items.h"
 
-#include "framework/cfi_bind.h"
 #include "framework/cfi_menu.h"
 #include "framework/tracen.h"
 #include "portmodel/menu_items.h"
@@ -43,34 +43,64 @@ int cfi_PORTDIAG_ExitMenu() {
     return 0;
 }
 
-namespace {
-const CFI_BIND_ENTRY kMenuItems[] = {
-    CFI_BIND_ACTION(diag_HardwareDiagnostis),
-    CFI_BIND_ACTION(diag_RegisterTest),
-    CFI_BIND_ACTION(diag_FlashTest),
-    CFI_BIND_ACTION(diag_InterruptTest),
-    CFI_BIND_ACTION(diag_LEDTest),
-    CFI_BIND_ACTION(diag_LinkTest),
-    CFI_BIND_ACTION(diag_GetTransceiverDMIDataTestInteractive),
-    CFI_BIND_ACTION(stats_DISPLAY_Ethernet),
-    CFI_BIND_ACTION(stats_RESET_Ethernet),
-    CFI_BIND_ACTION(stats_UNDO_RESET_Ethernet),
-    CFI_BIND_ACTION(PORTDIAG_Ping),
-    CFI_BIND_ACTION(portDiag_DisplayBeaconStatus),
-    CFI_BIND_ACTION(portDiag_EnableBeacon),
-    CFI_BIND_ACTION(portDiag_DisableBeacon),
-    CFI_BIND_ACTION(portDiag_BeaconTest),
-    CFI_BIND_ACTION(portDiag_FWMiniDump),
-    CFI_BIND_ACTION(PORTDIAG_LoopBack_DisplayTestParameters),
-    CFI_BIND_ACTION(PORTDIAG_LoopBack_ResetTestParameters),
-    CFI_BIND_ACTION(PORTDIAG_LoopBack_ConfigureTestParameters),
-    CFI_BIND_ACTION(PORTDIAG_LoopBack_StartDiagnosticsTest),
-    CFI_BIND_ACTION(dsp_display_physical_link_status),
-    CFI_BIND_ACTION(dsp_display_transceiver_DMI_data),
-    CFI_BIND_ACTION(cfi_PORTDIAG_Menu),
-    CFI_BIND_ACTION(cfi_PORTDIAG_ExitMenu),
-    CFI_BIND_END,
-};
-}  // namespace
+using pm_menu::exit_item;
+using pm_menu::refresh_item;
+using pm_menu::select_port_item;
 
-void display_menu_register() { cfi_bind_register(kMenuItems); }
+constinit CFI_PARAM_ROW cnaHDOptions[] = {
+    cfi_menuItem("hwtest", "Hardware Test", &diag_HardwareDiagnostis),
+    cfi_menuItem("registertest", "Register Test", &diag_RegisterTest),
+    cfi_menuItem("flashtest", "Flash Test", &diag_FlashTest),
+    cfi_menuItem("interrupttest", "Interrupt Test", &diag_InterruptTest),
+    cfi_menuItem("ledtest", "LED Test", &diag_LEDTest),
+    cfi_menuItem("linktest", "Link Test", &diag_LinkTest),
+    cfi_menuItem("dmitest", "Transceiver DMI Data Test", &diag_GetTransceiverDMIDataTestInteractive),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_HDExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW cfi_linkSettings[] = {
+    cfi_menuItem("linkstatus", "Display Physical Link Status", &dsp_display_physical_link_status),
+    cfi_menuItem("dmi", "Display Transceiver DMI Data", &dsp_display_transceiver_DMI_data),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_linkConfigExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW statisticsSettings[] = {
+    cfi_menuItem("display", "Display Ethernet Port Statistics", &stats_DISPLAY_Ethernet),
+    cfi_menuItem("reset", "Reset Ethernet Statistics Counters", &stats_RESET_Ethernet),
+    cfi_menuItem("undoreset", "Undo Reset Ethernet Statistics Counters", &stats_UNDO_RESET_Ethernet),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_statisticsConfigExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW cfi_portDiag[] = {
+    cfi_menuItem("ping", "Ping Target", &PORTDIAG_Ping),
+    cfi_menuItem("loopback", "Perform LoopBack Test Menu", &CNA_LoopBackTestMenu),
+    cfi_menuItem("beaconstatus", "Display Port Beacon Status", &portDiag_DisplayBeaconStatus),
+    cfi_menuItem("beaconon", "Enable Port Beacon", &portDiag_EnableBeacon),
+    cfi_menuItem("beaconoff", "Disable Port Beacon", &portDiag_DisableBeacon),
+    cfi_menuItem("beacontest", "Command Port Beacon/LED", &portDiag_BeaconTest),
+    cfi_menuItem("minidump", "FW Mini Dump", &portDiag_FWMiniDump),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&cfi_PORTDIAG_ExitMenu),
+    cfi_endRow(),
+};
+
+constinit CFI_PARAM_ROW LoopBackTestperations[] = {
+    cfi_menuItem("display", "Display Test Parameters", &PORTDIAG_LoopBack_DisplayTestParameters),
+    cfi_menuItem("reset", "Reset Test Parameters", &PORTDIAG_LoopBack_ResetTestParameters),
+    cfi_menuItem("configure", "Configure Test Parameters", &PORTDIAG_LoopBack_ConfigureTestParameters),
+    cfi_menuItem("start", "Start Diagnostics Test", &PORTDIAG_LoopBack_StartDiagnosticsTest),
+    select_port_item(),
+    refresh_item(),
+    exit_item(&CNA_LoopBackTestExitMenu),
+    cfi_endRow(),
+};

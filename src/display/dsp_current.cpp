@@ -1,7 +1,6 @@
 // The header shown above the interactive menus.
 #include "display/display.h"
 
-#include "framework/cfi_bind.h"
 #include "framework/cfi_params.h"
 #include "framework/tracen.h"
 
@@ -20,14 +19,4 @@ int dsp_DispCurrent() {
     TRACEN_LOG(TRACEN_LEVEL_USER, "Physical MAC    : %-19s Active/LAA MAC: %s\n", "None", "");
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s\n", rule.c_str());
     return 0;
-}
-
-void display_register() {
-    CFI_UPPER_SERVICES s;
-    s.dsp_DispCurrent = dsp_DispCurrent;
-    s.vndiag_action_help = vndiag_action_help;
-    s.vndiag_action_version = vndiag_action_version;
-    s.vndiag_is_active = vndiag_is_active;
-    s.vndiag_set_active = vndiag_set_active;
-    cfi_bind_services(s);
 }

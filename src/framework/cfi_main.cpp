@@ -290,7 +290,8 @@ int checkOnLineParam(int argc, char** argv) {
     if (argc < 2) return 0;
     // "-eoeiim" alone runs the menus.
     if (argc == 2 && is(argv[1], "-eoeiim")) return 0;
-    for (const CFI_PARAM_ROW* row = cfi_cmdline; !cfi_isEndRow(*row); ++row)
+    const CFI_PARAM_ROW* table = cfi_commandTable();
+    for (const CFI_PARAM_ROW* row = table; row != nullptr && !cfi_isEndRow(*row); ++row)
         if (is(argv[1], row->name)) return 0;
     return CLI_ERR_CLI_INV;
 }

@@ -149,7 +149,9 @@ int lnvui_readMenuInput(CFI_MENU* menu, CFI_PARAM_ROW** item) {
     CFI_PARAM_ROW* found = nullptr;
     if (cfi_CORE_verifyNumStr(line) == 0) {
         const int number = selection_number(line);
-        for (CFI_PARAM_ROW* row = menu->items; number > 0 && !cfi_isEndRow(*row); ++row) {
+        // 0 is a number like any other: it selects an item the menu left
+        // unnumbered, and nothing in a menu whose items are all numbered.
+        for (CFI_PARAM_ROW* row = menu->items; number >= 0 && !cfi_isEndRow(*row); ++row) {
             if (row->id == number) {
                 found = row;
                 break;

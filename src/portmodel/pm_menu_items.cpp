@@ -1,7 +1,6 @@
 // Menu item actions of the port model layer.
 #include "portmodel/menu_items.h"
 
-#include "framework/cfi_bind.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_ui.h"
@@ -57,35 +56,3 @@ int CNA_linkConfigExitMenu() { return leave(__func__, cfi_portLinkConfigTbl); }
 int CNA_settingsConfigExitMenu() { return leave(__func__, portSettingsConfigTbl); }
 int CNA_statisticsConfigExitMenu() { return leave(__func__, portStatisticsConfigTbl); }
 int CNA_LoopBackTestExitMenu() { return leave(__func__, CNA_LoopBackTestMenuTbl); }
-
-namespace {
-const CFI_BIND_ENTRY kMenuItems[] = {
-    CFI_BIND_ACTION(CNA_dispCNAInfo),
-    CFI_BIND_ACTION(CNA_setCNAAliasName),
-    CFI_BIND_ACTION(CNA_HOSTLevelInfoAndOperationsMenu),
-    CFI_BIND_ACTION(CNA_CNALevelInfoAndOperationsMenu),
-    CFI_BIND_ACTION(CNA_PORTLevelInfoAndOperationsMenu),
-    CFI_BIND_ACTION(CNA_ConfigureTeamsMenu),
-    CFI_BIND_ACTION(CNA_ConfigureVLANsMenu),
-    CFI_BIND_ACTION(CNA_PORTLevelLinkMenu),
-    CFI_BIND_ACTION(CNA_PORTLevelSettingsMenu),
-    CFI_BIND_ACTION(CNA_PORTLevelStatisticsMenu),
-    CFI_BIND_ACTION(CNA_LoopBackTestMenu),
-    CFI_BIND_ACTION(CNA_HOSTLevelInfoAndOperationsExitMenu),
-    CFI_BIND_ACTION(CNA_CNALevelInfoAndOperationsExitMenu),
-    CFI_BIND_ACTION(CNA_PORTLevelInfoAndOperationsExitMenu),
-    CFI_BIND_ACTION(CNA_ConfigureTeamsExitMenu),
-    CFI_BIND_ACTION(CNA_ConfigureVLANsExitMenu),
-    CFI_BIND_ACTION(CNA_linkConfigExitMenu),
-    CFI_BIND_ACTION(CNA_settingsConfigExitMenu),
-    CFI_BIND_ACTION(CNA_statisticsConfigExitMenu),
-    CFI_BIND_ACTION(CNA_LoopBackTestExitMenu),
-    // Items of the port model proper, for a run that registered nothing else.
-    CFI_BIND_ACTION(nicadapter_listPortInstances),
-    CFI_BIND_ACTION(nicadapter_selectPortInstance),
-    CFI_BIND_ACTION(PORT_Refresh),
-    CFI_BIND_END,
-};
-}  // namespace
-
-void portmodel_menu_register() { cfi_bind_register(kMenuItems); }

@@ -3,9 +3,7 @@
 // platform, so 802.3ad teams over the adapters stay disallowed.
 #include "teaming/teaming.h"
 
-#include "framework/cfi_bind.h"
 #include "framework/tracen.h"
-
 
 namespace {
 bool g_8023adChecked = false;
@@ -29,11 +27,10 @@ int vtdriver_testGetVTDriverInfo(int verbose) {
     return 0;
 }
 
-void teaming_register() {
-    CFI_UPPER_SERVICES s;
-    s.nicsriov_display_help = nicsriov_display_help;
-    s.TEAMS_isSupported_b8023adOverCNA = TEAMS_isSupported_b8023adOverCNA;
-    s.vtcfg_free_vtinfo_storage = vtcfg_free_vtinfo_storage;
-    s.vtdriver_testGetVTDriverInfo = vtdriver_testGetVTDriverInfo;
-    cfi_bind_services(s);
+// No VLAN/teaming driver package exists on this platform, so no package
+// file has a version to give.
+int vtdriver_get_driver_version_from_inf_file(const char* package, VT_VERSION* version) {
+    (void)package;
+    (void)version;
+    return 1;
 }

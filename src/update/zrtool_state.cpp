@@ -3,7 +3,6 @@
 #include "update/update.h"
 
 #include "framework/cfgn.h"
-#include "framework/cfi_bind.h"
 #include "framework/cfi_cmdline.h"
 #include "framework/cfi_params.h"
 #include "framework/tracen.h"
@@ -97,20 +96,3 @@ int zrtool_dispaly_version() {
 }
 
 int zrtool_dispaly_ei() { return cfi_printErrorInfo(); }
-
-void update_register() {
-    CFI_UPPER_SERVICES s;
-    s.xmltool_Initialize = xmltool_Initialize;
-    s.xmltools_is_silent = xmltools_is_silent;
-    s.xmltools_set_silent = xmltools_set_silent;
-    s.zrtool_dispaly_ei = zrtool_dispaly_ei;
-    s.zrtool_dispaly_help = zrtool_dispaly_help;
-    s.zrtool_display_boardcfg_help = zrtool_display_boardcfg_help;
-    s.zrtool_dispaly_version = zrtool_dispaly_version;
-    s.zrtool_initialize = zrtool_initialize;
-    s.zrtool_is_silent = zrtool_is_silent;
-    s.zrtool_set_flashsupport_debug_if_applicable = zrtool_set_flashsupport_debug_if_applicable;
-    s.zrtool_set_netutilssupport = zrtool_set_netutilssupport;
-    s.zrtool_set_silent = zrtool_set_silent;
-    cfi_bind_services(s);
-}

@@ -50,9 +50,9 @@ TEST_F(FrontCliret, CatalogueHas150RowsInAscendingOrderAndAnEndRow) {
 }
 
 TEST_F(FrontCliret, Descriptions) {
-    CFI_UPPER_SERVICES s;
+    static CFI_UPPER_SERVICES s{};  // bound by pointer
     s.cnainterface_getNETWQMAPIErrorDescription = api_text;
-    cfi_bind_services(s);
+    cfi_bind_services(&s);
     const struct {
         int code;
         const char* text;
@@ -140,9 +140,9 @@ TEST_F(FrontCliret, FlashUpdateStatusMessages) {
 int silent() { return 1; }
 
 TEST_F(FrontCliret, FlashUpdateMessageIsOnlyTracedInSilentModes) {
-    CFI_UPPER_SERVICES s;
+    static CFI_UPPER_SERVICES s{};  // bound by pointer
     s.zrtool_is_silent = silent;
-    cfi_bind_services(s);
+    cfi_bind_services(&s);
     CaptureStdout();
     EXPECT_EQ(cliret_getNICFlashUpdateStatusDescription(32), 32);
     EXPECT_EQ(GetCapturedStdout(), "");

@@ -1,5 +1,5 @@
-// The command table, its binding to the layers above, the switch check, the
-// help and error-information texts and the return-code printer.
+// Running command rows, the hand-over of the front end, the switch check,
+// the help and error-information texts and the return-code printer.
 #include "framework/cfgn.h"
 #include "framework/cfi_bind.h"
 #include "framework/cfi_cmdline.h"
@@ -25,117 +25,72 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
+int g_calls = 0;
+int test_action() { return ++g_calls, 29; }
+int test_args(int count, char** list) { return count == 1 && std::strcmp(list[0], "1") == 0 ? 0 : 100; }
+
+// A small command table in place of the front end's.
+CFI_PARAM_ROW g_commands[] = {
+    cfi_cmdRow(3, "-i", "CNAINFO", "info", &test_args, &test_action),
+    cfi_cmdRow(17, "-h", "help", "help", nullptr, &cfi_printHelp),
+    cfi_cmdRow(58, "-lp", "LP", "none", nullptr, nullptr, 0x3b),
+    cfi_endRow(),
+};
+CFI_PARAM_ROW g_main_items[] = {cfi_menuItem("E", "exit", "Exit", &test_action), cfi_endRow()};
+CFI_PARAM_ROW g_host_items[] = {cfi_menuItem("x", "Host Item", &test_action), cfi_endRow()};
+const CFI_MENU_BINDING g_menus[] = {
+    {&cfi_mainMenu, g_main_items},
+    {&cfi_hostLevelInfoAndOperationsTbl, g_host_items},
+    {nullptr, nullptr},
+};
+const CFI_UPPER_SERVICES g_services{};
+const CFI_FRONT_END g_front_end = {g_commands, g_menus, &g_services};
+const CFI_FRONT_END g_commands_only = {g_commands, nullptr, &g_services};
+
 class FrontCmdline : public ::testing::Test {
 protected:
     void SetUp() override {
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
-        cfi_bind_reset();
-        cfi_bind_resetServices();
+        cfi_bind_frontEnd(&g_commands_only);
     }
-    void TearDown() override {
-        cfi_bind_reset();
-        cfi_bind_resetServices();
-    }
+    void TearDown() override { cfi_bind_frontEnd(nullptr); }
 };
 
-CFI_PARAM_ROW* find_row(const char* sw) {
-    for (CFI_PARAM_ROW* r = cfi_cmdline; !cfi_isEndRow(*r); ++r)
-        if (std::strcmp(r->name, sw) == 0) return r;
-    return nullptr;
-}
 
-TEST_F(FrontCmdline, TableHas144RowsAndTheEndRow) {
-    int rows = 0;
-    std::set<std::string> switches;
-    while (!cfi_isEndRow(cfi_cmdline[rows])) {
-        const CFI_PARAM_ROW& r = cfi_cmdline[rows];
-        EXPECT_EQ(r.name[0], '-') << r.name;
-        EXPECT_TRUE(switches.insert(r.name).second) << "duplicate " << r.name;
-        EXPECT_EQ(r.paramIndexes[0], -1);
-        EXPECT_EQ(r.flags, std::strcmp(r.name, "-lp") == 0 ? 0x3b : 0x3f) << r.name;
-        ++rows;
-    }
-    EXPECT_EQ(rows, CFI_CMDLINE_ROWS);
-    const CFI_PARAM_ROW& end = cfi_cmdline[CFI_CMDLINE_ROWS];
-    EXPECT_STREQ(end.name, "NULL CMD");
-    EXPECT_STREQ(end.keyword, "end of");
-    EXPECT_STREQ(end.text, "end of table");
-    EXPECT_STREQ(cfi_cmdline[0].name, "-b_obsolete_for_reuse");
-    EXPECT_STREQ(cfi_cmdline[2].name, "-i");
-    EXPECT_STREQ(cfi_cmdline[CFI_CMDLINE_ROWS - 1].name, "-validateflash");
-}
-
-TEST_F(FrontCmdline, RowsSharingIdsAndFunctions) {
-    EXPECT_EQ(find_row("-h")->id, 17);
-    EXPECT_EQ(find_row("-ei")->id, 17);
-    EXPECT_EQ(find_row("-minidump")->id, 180);
-    EXPECT_EQ(find_row("-minidump_mask")->id, 180);
-    EXPECT_STREQ(find_row("-wip")->actionName, find_row("-cwd")->actionName);
-    EXPECT_STREQ(find_row("-wip")->argsName, find_row("-cwd")->argsName);
-    EXPECT_STREQ(find_row("-vtrestore")->argsName, find_row("-vt_restore")->argsName);
-    EXPECT_STRNE(find_row("-vtrestore")->actionName, find_row("-vt_restore")->actionName);
-    EXPECT_EQ(find_row("-H"), nullptr);  // matched exactly, case included
-}
-
-TEST_F(FrontCmdline, RowsWithoutAnActionAnswerNotSupported) {
-    for (const char* sw : {"-lp", "-dumpnvram", "-dumpcore", "-la", "-isnstable"}) {
-        CFI_PARAM_ROW* row = find_row(sw);
-        ASSERT_NE(row, nullptr) << sw;
-        EXPECT_EQ(row->actionName, nullptr) << sw;
-        EXPECT_EQ(cfi_runArgs(row, 0, nullptr), 0) << sw;
-        EXPECT_EQ(cfi_runAction(row), 131) << sw;
-    }
-}
-
-TEST_F(FrontCmdline, FrameworkActionsAreBoundDirectly) {
-    EXPECT_EQ(find_row("-h")->action, &cfi_printHelp);
-    EXPECT_EQ(find_row("-ei")->action, &cfi_printErrorInfo);
-    EXPECT_EQ(find_row("-ic")->action, &cfi_printInternalCode);
-    EXPECT_EQ(find_row("-i")->action, nullptr);  // bound only once its layer registers
-}
-
-int g_calls = 0;
-int test_action() { return ++g_calls, 29; }
-int test_args(int count, char** list) { return count == 1 && std::strcmp(list[0], "1") == 0 ? 0 : 100; }
-
-TEST_F(FrontCmdline, BindingByName) {
-    static const CFI_BIND_ENTRY table[] = {
-        CFI_BIND_ENTRY{"row_action", &test_action, nullptr},
-        CFI_BIND_ENTRY{"row_args", nullptr, &test_args},
-        CFI_BIND_END,
-    };
-    CFI_PARAM_ROW rows[] = {
-        cfi_cmdRow(1, "-x", "X", "bound", "row_args", "row_action"),
-        cfi_cmdRow(2, "-y", "Y", "unbound action", nullptr, "missing_action"),
-        cfi_cmdRow(3, "-z", "Z", "unbound args", "missing_args", "row_action"),
-        cfi_endRow(),
-    };
-    EXPECT_EQ(cfi_bind_register(nullptr), 100);
-    ASSERT_EQ(cfi_bind_register(table), 0);
-    EXPECT_EQ(cfi_bind_table(rows), 2);  // the two missing names
-    EXPECT_EQ(rows[0].action, &test_action);
-    EXPECT_EQ(rows[0].args, &test_args);
-
+TEST_F(FrontCmdline, RunningARow) {
     char one[] = "1";
     char* list[] = {one, nullptr};
-    EXPECT_EQ(cfi_runArgs(&rows[0], 1, list), 0);
-    EXPECT_EQ(cfi_runArgs(&rows[0], 0, list), 100);
     g_calls = 0;
-    EXPECT_EQ(cfi_runAction(&rows[0]), 29);
+    EXPECT_EQ(cfi_runArgs(&g_commands[0], 1, list), 0);
+    EXPECT_EQ(cfi_runArgs(&g_commands[0], 0, list), 100);
+    EXPECT_EQ(cfi_runAction(&g_commands[0]), 29);
     EXPECT_EQ(g_calls, 1);
-    EXPECT_EQ(cfi_runAction(&rows[1]), 131);
-    EXPECT_EQ(cfi_runArgs(&rows[2], 0, nullptr), 131);
+    // A row without functions: no argument check, and "not supported".
+    EXPECT_EQ(cfi_runArgs(&g_commands[2], 0, nullptr), 0);
+    EXPECT_EQ(cfi_runAction(&g_commands[2]), 131);
     EXPECT_EQ(cfi_runAction(nullptr), 131);
+    EXPECT_EQ(cfi_runArgs(nullptr, 0, nullptr), 131);
 }
 
-TEST_F(FrontCmdline, LazyBindingAtFirstRun) {
-    CFI_PARAM_ROW row = cfi_cmdRow(1, "-x", "X", "late", nullptr, "row_action");
-    EXPECT_EQ(cfi_runAction(&row), 131);
-    static const CFI_BIND_ENTRY table[] = {CFI_BIND_ENTRY{"row_action", &test_action, nullptr}, CFI_BIND_END};
-    cfi_bind_register(table);
-    EXPECT_EQ(cfi_runAction(&row), 29);
-    EXPECT_EQ(row.action, &test_action);
+TEST_F(FrontCmdline, FrontEndHandOver) {
+    CFI_PARAM_ROW* const main_items = cfi_mainMenu.items;
+    CFI_PARAM_ROW* const host_items = cfi_hostLevelInfoAndOperationsTbl.items;
+    cfi_bind_frontEnd(&g_front_end);
+    EXPECT_EQ(cfi_commandTable(), g_commands);
+    EXPECT_EQ(&cfi_upper(), &g_services);
+    EXPECT_EQ(cfi_mainMenu.items, g_main_items);
+    EXPECT_EQ(cfi_hostLevelInfoAndOperationsTbl.items, g_host_items);
+    // The parser searches the command table, then the menus handed over.
+    cfi_initAllCmdTbl();
+    ASSERT_NE(cfi_allCmdsTbl, nullptr);
+    EXPECT_EQ(cfi_allCmdsTbl[0], g_commands);
+    EXPECT_EQ(cfi_allCmdsTbl[1], g_main_items);
+    cfi_bind_frontEnd(nullptr);
+    EXPECT_EQ(cfi_commandTable(), nullptr);
+    EXPECT_NE(&cfi_upper(), &g_services);
+    cfi_mainMenu.items = main_items;
+    cfi_hostLevelInfoAndOperationsTbl.items = host_items;
 }
 
 TEST_F(FrontCmdline, SwitchCheck) {
@@ -165,18 +120,6 @@ TEST_F(FrontCmdline, SwitchCheck) {
         EXPECT_EQ(checkOnLineParam(static_cast<int>(c.argv.size()), argv.data()), c.rc) << c.argv.back();
     }
     EXPECT_EQ(checkOnLineParam(2, nullptr), 100);
-}
-
-TEST_F(FrontCmdline, SearchedTablesInOrder) {
-    cfi_initAllCmdTbl();
-    ASSERT_NE(cfi_allCmdsTbl, nullptr);
-    EXPECT_EQ(cfi_allCmdsTbl[0], cfi_cmdline);
-    EXPECT_EQ(cfi_allCmdsTbl[1], cfi_cmdList1);
-    EXPECT_EQ(cfi_allCmdsTbl[2], portDataCenterBridbingSettings);
-    EXPECT_EQ(cfi_allCmdsTbl[3], cnaOptions);
-    EXPECT_EQ(cfi_allCmdsTbl[4], cfi_hostLevelInfoAndOperations);
-    EXPECT_EQ(cfi_allCmdsTbl[5], cfi_portLevelInfoAndOperations);
-    EXPECT_EQ(cfi_allCmdsTbl[6], nullptr);
 }
 
 TEST_F(FrontCmdline, HelpText) {

@@ -54,19 +54,19 @@ CFI_PARAM_ROW with_params(CFI_PARAM_ROW row, int first) {
 }
 
 CFI_PARAM_ROW g_top_items[] = {
-    cfi_cmdRowDirect(0, "alpha", "alpha", "Alpha", &act_alpha, "act_alpha"),
-    cfi_cmdRowDirect(0, "sub", "sub", "Sub Menu", &enter_sub, "enter_sub"),
-    cfi_cmdRowDirect(0, "set", "set", "Set Values", &act_sets_values, "act_sets_values"),
-    cfi_cmdRowDirect(0, "read", "read", "Read Values", &act_reads_values, "act_reads_values"),
-    with_params(cfi_cmdRowDirect(0, "file", "file", "Ask File", &act_reads_second_file, "act_reads_second_file"), 8),
-    with_params(cfi_cmdRowDirect(0, "inst", "inst", "Ask Instance", &act_alpha, "act_alpha"), 1),
-    cfi_cmdRowDirect(0, "R", "refresh", "Refresh", &act_refresh, "act_refresh"),
-    cfi_cmdRowDirect(0, "E", "exit", "Exit", &exit_top, "exit_top"),
+    cfi_menuItem("alpha", "alpha", "Alpha", &act_alpha),
+    cfi_menuItem("sub", "sub", "Sub Menu", &enter_sub),
+    cfi_menuItem("set", "set", "Set Values", &act_sets_values),
+    cfi_menuItem("read", "read", "Read Values", &act_reads_values),
+    with_params(cfi_menuItem("file", "file", "Ask File", &act_reads_second_file), 8),
+    with_params(cfi_menuItem("inst", "inst", "Ask Instance", &act_alpha), 1),
+    cfi_menuItem("R", "refresh", "Refresh", &act_refresh),
+    cfi_menuItem("E", "exit", "Exit", &exit_top),
     cfi_endRow(),
 };
 CFI_PARAM_ROW g_sub_items[] = {
-    cfi_cmdRowDirect(0, "item", "item", "Sub Item", &act_sub_item, "act_sub_item"),
-    cfi_cmdRowDirect(0, "E", "exit", "Exit", &exit_sub, "exit_sub"),
+    cfi_menuItem("item", "item", "Sub Item", &act_sub_item),
+    cfi_menuItem("E", "exit", "Exit", &exit_sub),
     cfi_endRow(),
 };
 
@@ -247,9 +247,9 @@ TEST_F(MenuEngine, PortParameterPromptSetsByNameUntilAnEmptyLine) {
     port_table[0].check = &port_value_check;
     port_table[1].id = -1;
     cfi_setPortParamTable(port_table);
-    CFI_UPPER_SERVICES s;
+    static CFI_UPPER_SERVICES s{};  // bound by pointer
     s.nicadapter_get_current_instance = []() { return 0; };
-    cfi_bind_services(s);
+    cfi_bind_services(&s);
 
     feed("MTU\n1500\nnosuch\nFrame_Size\n9000\n\n");
     testing::internal::CaptureStdout();

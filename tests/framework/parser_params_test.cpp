@@ -64,10 +64,10 @@ int g_instance = -100;
 int g_legacy = -100;
 
 TEST_F(GlobalParams, InstanceBecomesCurrentBeforeTheCheck) {
-    CFI_UPPER_SERVICES s;
+    static CFI_UPPER_SERVICES s{};  // bound by pointer
     s.nicadapter_set_current_instance = [](int i) { g_instance = i; };
     s.CNA_setCurrenPorttInstance = [](int i) { g_legacy = i; };
-    cfi_bind_services(s);
+    cfi_bind_services(&s);
 
     EXPECT_EQ(cfi_checkInstParam(), 100);
     EXPECT_EQ(cfi_setInstParam("5"), 0);
@@ -187,9 +187,9 @@ TEST_F(GlobalParams, ChecksOfWordsLettersAndLists) {
 }
 
 TEST_F(GlobalParams, ForcedMiniDumpCanBeSuppressed) {
-    CFI_UPPER_SERVICES s;
+    static CFI_UPPER_SERVICES s{};  // bound by pointer
     s.getSuppressionCode_ForceMiniDump = []() { return 1; };
-    cfi_bind_services(s);
+    cfi_bind_services(&s);
     ASSERT_EQ(cfi_setFWMiniDumpParam("Force"), 0);
     EXPECT_EQ(cfi_checkFWMiniDumpParam(), 100);
     ASSERT_EQ(cfi_setFWMiniDumpParam("noforce"), 0);

@@ -248,5 +248,8 @@ int cl_SETCNACFG();
 int cl_for_reuse();
 int cl_importPort();
 
-// Registers this layer's functions with the framework.
-void commands_register();
+// The answer of the switches whose modes are not built yet: 131.
+int cl2_notSupported_params(int count, char** list);
+int cl2_notSupported();
+// What start-up runs for the internal test switch: nothing, 0.
+int cl2_test0_params_startup(int argc);

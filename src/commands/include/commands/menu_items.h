@@ -3,6 +3,8 @@
 // the system information and the port items of the port level menus.
 #pragma once
 
+#include "framework/cfi_row.h"
+
 int cfi_MM_MainMenu();
 int cfi_MM_exitMenu();
 int cfi_MM_DisplaySysInfo();
@@ -27,6 +29,12 @@ int PORT_NetDisplaySet();
 int PORT_NetConfigureSet();
 int RestoreDefaultsForPort();
 
-// Registers the menu item actions of this layer and of every layer below it
-// with the framework. cfi_MM_MainMenu does so before the main menu runs.
-void menu_items_register();
+// Item arrays of the main, host level, CNA level, utilities, port level,
+// port settings and data center bridging menus.
+extern CFI_PARAM_ROW cfi_cmdList1[];
+extern CFI_PARAM_ROW cfi_hostLevelInfoAndOperations[];
+extern CFI_PARAM_ROW cnaLevelInfoAndOperations[];
+extern CFI_PARAM_ROW cnaOptions[];
+extern CFI_PARAM_ROW cfi_portLevelInfoAndOperations[];
+extern CFI_PARAM_ROW settingsSettings[];
+extern CFI_PARAM_ROW portDataCenterBridbingSettings[];

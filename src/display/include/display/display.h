@@ -10,5 +10,3 @@ int vndiag_action_help(void* ctx);
 int vndiag_action_version(void* ctx);
 int vndiag_is_active();
 unsigned vndiag_set_active(unsigned active);
-
-void display_register();

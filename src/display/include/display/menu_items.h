@@ -1,6 +1,8 @@
 // Menu item actions of the display, statistics and diagnostics layer.
 #pragma once
 
+#include "framework/cfi_row.h"
+
 int diag_HardwareDiagnostis();
 int diag_RegisterTest();
 int diag_FlashTest();
@@ -26,5 +28,10 @@ int dsp_display_transceiver_DMI_data();
 int cfi_PORTDIAG_Menu();
 int cfi_PORTDIAG_ExitMenu();
 
-// Registers this layer's menu item actions with the framework.
-void display_menu_register();
+// Item arrays of the hardware diagnostics, link status, statistics, port
+// diagnostic and loopback test menus.
+extern CFI_PARAM_ROW cnaHDOptions[];
+extern CFI_PARAM_ROW cfi_linkSettings[];
+extern CFI_PARAM_ROW statisticsSettings[];
+extern CFI_PARAM_ROW cfi_portDiag[];
+extern CFI_PARAM_ROW LoopBackTestperations[];

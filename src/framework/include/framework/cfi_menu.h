@@ -1,5 +1,6 @@
 // The menu engine of the interactive mode, its line input and pauses, and
-// the menu tree.
+// the menu tree (descriptors; each menu's items come from the layer that
+// owns their functions, handed over at start-up).
 #pragma once
 
 #include "framework/cfi_row.h"
@@ -62,18 +63,6 @@ extern CFI_MENU cfi_portDiagTbl;
 extern CFI_MENU CNA_LoopBackTestMenuTbl;
 extern CFI_MENU portDataCenterBridgingTbl;
 
-// Their item arrays (also searched by the command-line parser).
-extern CFI_PARAM_ROW cfi_cmdList1[];
-extern CFI_PARAM_ROW cfi_hostLevelInfoAndOperations[];
-extern CFI_PARAM_ROW TeamsMenuOperations[];
-extern CFI_PARAM_ROW ConfigureVLANsMenuOperations[];
-extern CFI_PARAM_ROW cnaLevelInfoAndOperations[];
-extern CFI_PARAM_ROW cnaOptions[];
-extern CFI_PARAM_ROW cnaHDOptions[];
-extern CFI_PARAM_ROW cfi_portLevelInfoAndOperations[];
-extern CFI_PARAM_ROW cfi_linkSettings[];
-extern CFI_PARAM_ROW settingsSettings[];
-extern CFI_PARAM_ROW statisticsSettings[];
-extern CFI_PARAM_ROW cfi_portDiag[];
-extern CFI_PARAM_ROW LoopBackTestperations[];
-extern CFI_PARAM_ROW portDataCenterBridbingSettings[];
+// Every menu of the tree, null-ended.
+constexpr int CFI_MENU_COUNT = 14;
+extern CFI_MENU* const cfi_menuTree[CFI_MENU_COUNT + 1];

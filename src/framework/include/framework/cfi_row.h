@@ -51,21 +51,17 @@ struct CFI_PARAM_ROW {
     int32_t flags = 0;
     int32_t flags2 = 0;
 
-    // Binding: the names of the action and argument functions of a row whose
-    // function lives in a layer above the framework. The pointers are filled
-    // from the registered name tables (cfi_bind.h); null name = no function.
-    const char* actionName = nullptr;
-    const char* argsName = nullptr;
     // Apply action of a port or adapter parameter row.
     CFI_PARAM_ACTION_FN paramAction = nullptr;
 };
 
 inline bool cfi_isEndRow(const CFI_PARAM_ROW& row) { return row.id == CFI_END_ROW_ID; }
 
-// Command and menu item rows. `argsFn` / `actionFn` are the names of the
-// functions (null: none), bound later by name.
+// Command rows: the row holds its argument and action functions themselves
+// (null: none), so a row naming a function that does not exist fails the
+// build.
 constexpr CFI_PARAM_ROW cfi_cmdRow(int32_t id, const char* sw, const char* keyword, const char* text,
-                                   const char* argsFn, const char* actionFn,
+                                   CFI_ARGS_FN args, CFI_ACTION_FN action,
                                    int32_t flags = CFI_CMD_FLAGS) {
     CFI_PARAM_ROW r{};
     r.id = id;
@@ -73,19 +69,20 @@ constexpr CFI_PARAM_ROW cfi_cmdRow(int32_t id, const char* sw, const char* keywo
     r.keyword = keyword;
     r.text = text;
     r.flags = flags;
-    r.argsName = argsFn;
-    r.actionName = actionFn;
+    r.args = args;
+    r.action = action;
     return r;
 }
 
-// A command or menu row whose action is a framework function, bound directly.
-constexpr CFI_PARAM_ROW cfi_cmdRowDirect(int32_t id, const char* sw, const char* keyword,
-                                         const char* text, CFI_ACTION_FN action,
-                                         const char* actionFn,
-                                         int32_t flags = CFI_CMD_FLAGS) {
-    CFI_PARAM_ROW r = cfi_cmdRow(id, sw, keyword, text, nullptr, actionFn, flags);
-    r.action = action;
-    return r;
+// A menu item: numbered by the menu, found by its hot key. Items without a
+// hot key carry their lower-case tag there, which never matches because
+// input is upper-cased before it is compared.
+constexpr CFI_PARAM_ROW cfi_menuItem(const char* hotKey, const char* tag, const char* text,
+                                     CFI_ACTION_FN action) {
+    return cfi_cmdRow(0, hotKey, tag, text, nullptr, action);
+}
+constexpr CFI_PARAM_ROW cfi_menuItem(const char* tag, const char* text, CFI_ACTION_FN action) {
+    return cfi_menuItem(tag, tag, text, action);
 }
 
 // The end row of command tables and menu item arrays.
@@ -99,8 +96,8 @@ constexpr CFI_PARAM_ROW cfi_endRow() {
     return r;
 }
 
-// The command table (144 command rows and the end row) and the null-ended
-// list of tables that the parser searches, built by cfi_initAllCmdTbl().
+// The command table has 144 command rows and the end row; the front end
+// owns it and hands it over at start-up (cfi_bind.h). The null-ended list of
+// tables that the parser searches is built by cfi_initAllCmdTbl().
 constexpr int CFI_CMDLINE_ROWS = 144;
-extern CFI_PARAM_ROW cfi_cmdline[CFI_CMDLINE_ROWS + 1];
 extern CFI_PARAM_ROW** cfi_allCmdsTbl;

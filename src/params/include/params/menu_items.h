@@ -4,6 +4,3 @@
 int conf_change_port_Alias();
 int conf_set_MAC_Aliases();
 int conf_save_port_configuraton();
-
-// Registers this layer's menu item actions with the framework.
-void params_menu_register();

@@ -3,6 +3,9 @@
 // menus, and the CNA level items.
 #pragma once
 
+#include "framework/cfi_row.h"
+#include "portmodel/portmodel.h"
+
 int CNA_dispCNAInfo();
 int CNA_setCNAAliasName();
 
@@ -31,7 +34,12 @@ namespace pm_menu {
 // has no port: "No CNAs Detected in system", the pause, 103. With a port it
 // reports that the function is not supported (131).
 int port_item(const char* function);
-}  // namespace pm_menu
 
-// Registers this layer's menu item actions with the framework.
-void portmodel_menu_register();
+// The rows that close most menus: select a port, refresh, and the exit row
+// with the menu's own exit action.
+constexpr CFI_PARAM_ROW select_port_item() {
+    return cfi_menuItem("select", "Select CNA Port", &nicadapter_selectPortInstance);
+}
+constexpr CFI_PARAM_ROW refresh_item() { return cfi_menuItem("R", "refresh", "Refresh", &PORT_Refresh); }
+constexpr CFI_PARAM_ROW exit_item(CFI_ACTION_FN action) { return cfi_menuItem("E", "exit", "Exit", action); }
+}  // namespace pm_menu

@@ -44,6 +44,3 @@ void CNA_setCurrenPorttInstance(int instance);
 
 // "No CNAs Detected in system" at warning level, the interactive pause, 103.
 int nicadapter_noCNAs();
-
-// Registers this layer's functions with the framework.
-void portmodel_register();

@@ -1,6 +1,8 @@
 // Menu item actions of the team and VLAN layer.
 #pragma once
 
+#include "framework/cfi_row.h"
+
 int TEAMS_DisplayTeamsList();
 int TEAMS_DisplayTeamInformation();
 int TEAMS_Allow802_3OnNewTeam();
@@ -19,5 +21,6 @@ int VLANS_AddVLANtoPortorTeam();
 int VLANS_RemoveVLANfromPortorTeam_Interactive();
 int VLANS_ConfigureVLANParameters();
 
-// Registers this layer's menu item actions with the framework.
-void teaming_menu_register();
+// Item arrays of the team and VLAN menus.
+extern CFI_PARAM_ROW TeamsMenuOperations[];
+extern CFI_PARAM_ROW ConfigureVLANsMenuOperations[];

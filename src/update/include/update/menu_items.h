@@ -2,6 +2,3 @@
 #pragma once
 
 int image_update_images();
-
-// Registers this layer's menu item actions with the framework.
-void update_menu_register();

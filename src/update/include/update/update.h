@@ -18,5 +18,3 @@ int zrtool_dispaly_version();
 int zrtool_dispaly_ei();
 int zrtool_dispaly_help();
 int zrtool_display_boardcfg_help();
-
-void update_register();

@@ -1,0 +1,104 @@
+// The front end as the program hands it to the framework at start-up: the
+// command table, the item arrays of every menu and the record of services
+// that start-up, the menus and the exit path call. Everything here is bound
+// at compile time.
+#include "commands/front_end.h"
+
+#include "commands/commands.h"
+#include "commands/menu_items.h"
+#include "display/display.h"
+#include "display/menu_items.h"
+#include "framework/cfi_menu.h"
+#include "portmodel/portmodel.h"
+#include "teaming/menu_items.h"
+#include "teaming/teaming.h"
+#include "update/update.h"
+
+namespace {
+
+// The adapter-management API keeps no port cache yet: there is nothing to
+// delete.
+unsigned no_port_cache() { return 0; }
+
+// Every service is set: a field left out is a build error here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+constexpr CFI_UPPER_SERVICES kServices = {
+    .cnaDeleteCacheData = &no_port_cache,
+    .cnaDeleteCacheHandles = &no_port_cache,
+    .CNA_cleanPortTable = &CNA_cleanPortTable,
+    .CNA_cleanup = &CNA_cleanup,
+    .CNA_get_OEM_code = &CNA_get_OEM_code,
+    .CNA_init_debug_values = &CNA_init_debug_values,
+    .CNA_is_chip_reset_suppressed = &CNA_is_chip_reset_suppressed,
+    .CNA_isZR = &CNA_isZR,
+    .CNA_setCurrenPorttInstance = &CNA_setCurrenPorttInstance,
+    .cnainterface_freeLibrary = &cnainterface_freeLibrary,
+    .cnainterface_getNETWQMAPIErrorDescription = &cnainterface_getNETWQMAPIErrorDescription,
+    .cnainterface_init = &cnainterface_init,
+    .cnainterface_loadLibrary = &cnainterface_loadLibrary,
+    .cnainterface_setEventLogFile = &cnainterface_setEventLogFile,
+    .cnainterface_setEventLogFilter = &cnainterface_setEventLogFilter,
+    .getNICFuntionalitySuppressionCode = &getNICFuntionalitySuppressionCode,
+    .getSuppressionCode_ForceMiniDump = &getSuppressionCode_ForceMiniDump,
+    .getSuppressionCode_VLAN_Teaming = &getSuppressionCode_VLAN_Teaming,
+    .nicadapter_get_current_instance = &nicadapter_get_current_instance,
+    .nicadapter_initPortTable = &nicadapter_initPortTable,
+    .nicadapter_set_current_instance = &nicadapter_set_current_instance,
+    .nicadapter_unloadAdapters = &nicadapter_unloadAdapters,
+    .dsp_DispCurrent = &dsp_DispCurrent,
+    .vndiag_action_help = &vndiag_action_help,
+    .vndiag_action_version = &vndiag_action_version,
+    .vndiag_is_active = &vndiag_is_active,
+    .vndiag_set_active = &vndiag_set_active,
+    .xmltool_Initialize = &xmltool_Initialize,
+    .xmltools_is_silent = &xmltools_is_silent,
+    .xmltools_set_silent = &xmltools_set_silent,
+    .zrtool_dispaly_ei = &zrtool_dispaly_ei,
+    .zrtool_dispaly_help = &zrtool_dispaly_help,
+    .zrtool_dispaly_version = &zrtool_dispaly_version,
+    .zrtool_display_boardcfg_help = &zrtool_display_boardcfg_help,
+    .zrtool_initialize = &zrtool_initialize,
+    .zrtool_is_silent = &zrtool_is_silent,
+    .zrtool_set_flashsupport_debug_if_applicable = &zrtool_set_flashsupport_debug_if_applicable,
+    .zrtool_set_netutilssupport = &zrtool_set_netutilssupport,
+    .zrtool_set_silent = &zrtool_set_silent,
+    .nicsriov_display_help = &nicsriov_display_help,
+    .TEAMS_isSupported_b8023adOverCNA = &TEAMS_isSupported_b8023adOverCNA,
+    .vtcfg_free_vtinfo_storage = &vtcfg_free_vtinfo_storage,
+    .vtdriver_get_driver_version_from_inf_file = &vtdriver_get_driver_version_from_inf_file,
+    .vtdriver_testGetVTDriverInfo = &vtdriver_testGetVTDriverInfo,
+    .cfi_MM_displayVersion = &cfi_MM_displayVersion,
+    .cfi_MM_MainMenu = &cfi_MM_MainMenu,
+    .cl2_rc = &cl2_rc,
+    .cl2_test0_params = &cl2_test0_params_startup,
+    .cl2_vtcfgview_params = &cl2_notSupported_params,
+    .cl2_wip = &cl2_wip,
+    .cl2_zvqtool_params = &cl2_notSupported_params,
+    .initSelectedPortParam = &initSelectedPortParam,
+};
+#pragma GCC diagnostic pop
+
+constexpr CFI_MENU_BINDING kMenus[] = {
+    {&cfi_mainMenu, cfi_cmdList1},
+    {&cfi_hostLevelInfoAndOperationsTbl, cfi_hostLevelInfoAndOperations},
+    {&CNA_ConfigureTeamsMenuTbl, TeamsMenuOperations},
+    {&CNA_ConfigureVLANsMenuTbl, ConfigureVLANsMenuOperations},
+    {&cnaLevelInfoAndOperationsTbl, cnaLevelInfoAndOperations},
+    {&cnaOptionsTbl, cnaOptions},
+    {&cnaHardawereDiagnosticsTbl, cnaHDOptions},
+    {&cfi_portLevelInfoAndOperationsTbl, cfi_portLevelInfoAndOperations},
+    {&cfi_portLinkConfigTbl, cfi_linkSettings},
+    {&portSettingsConfigTbl, settingsSettings},
+    {&portStatisticsConfigTbl, statisticsSettings},
+    {&cfi_portDiagTbl, cfi_portDiag},
+    {&CNA_LoopBackTestMenuTbl, LoopBackTestperations},
+    {&portDataCenterBridgingTbl, portDataCenterBridbingSettings},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, &kServices};
+
+void commands_bind() { cfi_bind_frontEnd(&lanvora_frontEnd); }

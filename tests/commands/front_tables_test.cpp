@@ -1,0 +1,177 @@
+// The command table and the menu items as linked into the program, and the
+// binding the entry point hands to the framework: every row and every item
+// reaches a handler, and every service is set.
+#include "commands/commands.h"
+#include "commands/front_end.h"
+#include "commands/menu_items.h"
+#include "framework/cfi_cmdline.h"
+#include "framework/cfi_menu.h"
+#include "framework/cfi_params.h"
+#include "portmodel/portmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+class FrontTables : public ::testing::Test {
+protected:
+    void SetUp() override { commands_bind(); }
+    void TearDown() override { cfi_bind_frontEnd(nullptr); }
+};
+
+CFI_PARAM_ROW* find_row(const char* sw) {
+    for (CFI_PARAM_ROW* r = cfi_cmdline; !cfi_isEndRow(*r); ++r)
+        if (std::strcmp(r->name, sw) == 0) return r;
+    return nullptr;
+}
+
+bool among(const char* text, std::initializer_list<const char*> list) {
+    for (const char* s : list)
+        if (std::strcmp(text, s) == 0) return true;
+    return false;
+}
+
+TEST_F(FrontTables, CommandTableHas144RowsAndTheEndRow) {
+    EXPECT_EQ(cfi_commandTable(), cfi_cmdline);
+    int rows = 0;
+    std::set<std::string> switches;
+    while (!cfi_isEndRow(cfi_cmdline[rows])) {
+        const CFI_PARAM_ROW& r = cfi_cmdline[rows];
+        EXPECT_EQ(r.name[0], '-') << r.name;
+        EXPECT_TRUE(switches.insert(r.name).second) << "duplicate " << r.name;
+        EXPECT_EQ(r.paramIndexes[0], -1);
+        EXPECT_EQ(r.flags, std::strcmp(r.name, "-lp") == 0 ? 0x3b : 0x3f) << r.name;
+        ++rows;
+    }
+    EXPECT_EQ(rows, CFI_CMDLINE_ROWS);
+    const CFI_PARAM_ROW& end = cfi_cmdline[CFI_CMDLINE_ROWS];
+    EXPECT_STREQ(end.name, "NULL CMD");
+    EXPECT_STREQ(end.keyword, "end of");
+    EXPECT_STREQ(end.text, "end of table");
+    EXPECT_STREQ(cfi_cmdline[0].name, "-b_obsolete_for_reuse");
+    EXPECT_STREQ(cfi_cmdline[2].name, "-i");
+    EXPECT_STREQ(cfi_cmdline[CFI_CMDLINE_ROWS - 1].name, "-validateflash");
+}
+
+TEST_F(FrontTables, RowsSharingIdsAndFunctions) {
+    EXPECT_EQ(find_row("-h")->id, 17);
+    EXPECT_EQ(find_row("-ei")->id, 17);
+    EXPECT_EQ(find_row("-minidump")->id, 180);
+    EXPECT_EQ(find_row("-minidump_mask")->id, 180);
+    EXPECT_EQ(find_row("-wip")->action, find_row("-cwd")->action);
+    EXPECT_EQ(find_row("-wip")->args, find_row("-cwd")->args);
+    EXPECT_EQ(find_row("-vtrestore")->args, find_row("-vt_restore")->args);
+    EXPECT_NE(find_row("-vtrestore")->action, find_row("-vt_restore")->action);
+    EXPECT_EQ(find_row("-H"), nullptr);  // matched exactly, case included
+}
+
+// Every row reaches a handler: its own, the framework's, or, for the
+// switches whose modes are not built yet, the not-supported answer.
+TEST_F(FrontTables, EveryCommandRowReachesAHandler) {
+    const auto no_functions = {"-lp", "-dumpnvram", "-dumpcore", "-la", "-isnstable"};
+    const auto no_arguments = {"-h", "-ei", "-ver", "-v", "-ic"};
+    const auto not_built = {"-vtcfgview", "-vttest",  "-zvqtool", "-updtdiscover", "-d",       "-flashsupport",
+                            "-vndiag",    "-netutils", "-test1",  "-sriov",        "-vfsriov", "-vpsriov"};
+    for (CFI_PARAM_ROW* r = cfi_cmdline; !cfi_isEndRow(*r); ++r) {
+        SCOPED_TRACE(r->name);
+        if (among(r->name, no_functions)) {
+            EXPECT_EQ(r->action, nullptr);
+            EXPECT_EQ(r->args, nullptr);
+            EXPECT_EQ(cfi_runArgs(r, 0, nullptr), 0);
+            EXPECT_EQ(cfi_runAction(r), 131);
+            continue;
+        }
+        EXPECT_NE(r->action, nullptr);
+        EXPECT_EQ(r->args == nullptr, among(r->name, no_arguments));
+        const bool placeholder = r->action == &cl2_notSupported;
+        EXPECT_EQ(placeholder, among(r->name, not_built));
+        EXPECT_EQ(r->args == &cl2_notSupported_params, placeholder);
+        if (placeholder) {
+            EXPECT_EQ(cfi_runArgs(r, 0, nullptr), 131);
+            EXPECT_EQ(cfi_runAction(r), 131);
+        }
+    }
+    EXPECT_EQ(find_row("-h")->action, &cfi_printHelp);
+    EXPECT_EQ(find_row("-ei")->action, &cfi_printErrorInfo);
+    EXPECT_EQ(find_row("-ic")->action, &cfi_printInternalCode);
+    EXPECT_EQ(find_row("-i")->action, &cl2_CNAINFO);
+    EXPECT_EQ(find_row("-i")->args, &cl2_CNAINFO_params);
+}
+
+// Every menu of the tree got its items, every item has an action, and each
+// menu ends with refresh and its own exit, which leaves that menu.
+TEST_F(FrontTables, EveryMenuItemReachesAHandler) {
+    const struct {
+        CFI_MENU* menu;
+        int items;
+    } menus[] = {
+        {&cfi_mainMenu, 11},
+        {&cfi_hostLevelInfoAndOperationsTbl, 4},
+        {&CNA_ConfigureTeamsMenuTbl, 14},
+        {&CNA_ConfigureVLANsMenuTbl, 9},
+        {&cnaLevelInfoAndOperationsTbl, 8},
+        {&cnaOptionsTbl, 4},
+        {&cnaHardawereDiagnosticsTbl, 10},
+        {&cfi_portLevelInfoAndOperationsTbl, 11},
+        {&cfi_portLinkConfigTbl, 5},
+        {&portSettingsConfigTbl, 14},
+        {&portStatisticsConfigTbl, 6},
+        {&cfi_portDiagTbl, 10},
+        {&CNA_LoopBackTestMenuTbl, 7},
+        {&portDataCenterBridgingTbl, 4},
+    };
+    int tree = 0;
+    while (cfi_menuTree[tree] != nullptr) ++tree;
+    ASSERT_EQ(tree, static_cast<int>(std::size(menus)));
+    for (int m = 0; m < tree; ++m) {
+        CFI_MENU* menu = menus[m].menu;
+        SCOPED_TRACE(menu->heading);
+        EXPECT_EQ(cfi_menuTree[m], menu);
+        ASSERT_NE(menu->items, nullptr);
+        int n = 0;
+        for (const CFI_PARAM_ROW* item = menu->items; !cfi_isEndRow(*item); ++item, ++n) {
+            EXPECT_NE(item->action, nullptr) << item->text;
+            EXPECT_EQ(item->args, nullptr) << item->text;
+            EXPECT_EQ(item->flags, 0x3f) << item->text;
+            EXPECT_EQ(item->paramIndexes[0], -1) << item->text;
+        }
+        ASSERT_EQ(n, menus[m].items);
+        const CFI_PARAM_ROW& refresh = menu->items[n - 2];
+        const CFI_PARAM_ROW& exit = menu->items[n - 1];
+        EXPECT_STREQ(refresh.name, "R");
+        EXPECT_STREQ(exit.name, "E");
+        EXPECT_EQ(refresh.action, &PORT_Refresh);
+        menu->active = 1;
+        exit.action();
+        EXPECT_EQ(menu->active, 0);
+    }
+}
+
+// The service record of the program leaves no service to a fallback.
+TEST_F(FrontTables, EveryServiceIsSet) {
+    constexpr size_t kServices = sizeof(CFI_UPPER_SERVICES) / sizeof(uintptr_t);
+    static_assert(kServices == 52);
+    uintptr_t fields[kServices];
+    std::memcpy(fields, lanvora_frontEnd.services, sizeof fields);
+    for (size_t i = 0; i < kServices; ++i) EXPECT_NE(fields[i], 0u) << "service " << i;
+    EXPECT_EQ(&cfi_upper(), lanvora_frontEnd.services);
+}
+
+TEST_F(FrontTables, SearchedTablesInOrder) {
+    cfi_initAllCmdTbl();
+    ASSERT_NE(cfi_allCmdsTbl, nullptr);
+    EXPECT_EQ(cfi_allCmdsTbl[0], cfi_cmdline);
+    EXPECT_EQ(cfi_allCmdsTbl[1], cfi_cmdList1);
+    EXPECT_EQ(cfi_allCmdsTbl[2], portDataCenterBridbingSettings);
+    EXPECT_EQ(cfi_allCmdsTbl[3], cnaOptions);
+    EXPECT_EQ(cfi_allCmdsTbl[4], cfi_hostLevelInfoAndOperations);
+    EXPECT_EQ(cfi_allCmdsTbl[5], cfi_portLevelInfoAndOperations);
+    EXPECT_EQ(cfi_allCmdsTbl[6], nullptr);
+}
+
+}  // namespace
