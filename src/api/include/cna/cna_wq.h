@@ -144,9 +144,8 @@ CNA_UINT32 pause_after_set(CNA_UINT32 pause, CNA_UINT32 setting, bool priority);
 // The entry's fields, read byte by byte from a region of at least 40 bytes.
 regionEntry read_region_entry(const CNA_UINT8* entry);
 
-// Flash regions through the storage-management library: the whole region
-// as the option-ROM layout sizes it (5 not in the layout, 13, 14 layout
-// unreadable, 26 read failure), and a write of its first bytes (27).
+// Flash regions through the region glue (cnaGetFlashRegion and
+// cnaSetFlashRegion, with their statuses), the read held in a vector.
 CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out);
 CNA_STATUS write_region(int device, CNA_UINT32 region, const CNA_UINT8* data, CNA_UINT32 length);
 
