@@ -63,3 +63,34 @@ int32_t getHBAOptionROMInfos(WQMDevice* pDevice, WQ_UINT8* OptionROMBuffer, WQ_U
                              WQ_UINT32 bufferSize);
 WQ_UINT32 OSSSleep(WQ_UINT32 sleepLengthInSeconds);
 
+
+// ---- VPD version keywords ----
+// Older form: overwrites every field `keyword` (VPD-R and VPD-W) with as many
+// bytes of `data` (of `dataSize` bytes, zeros past it) as the field holds,
+// renews and verifies the checksum. 0; 160 missing tag or a length that
+// points outside the buffer; 164 not found; 161 no "RV"; 162 bad checksum.
+int32_t UpdateVpdField(uint8_t* buffer, uint32_t size, const char* keyword, const char* data, size_t dataSize);
+
+
+// The new versions the FC VPDs receive (the New bytes of the validated
+// image's components).
+struct WqmVpdVersions {
+    WQ_UINT8 efi[2];        // "V1"
+    WQ_UINT8 riscFw[3];     // "V3"
+    WQ_UINT8 bios[2];       // "V4"
+    WQ_UINT8 fcode[2];      // "V5"
+    WQ_UINT8 multiboot[3];  // "RM"
+};
+
+// One VPD region: 0, 8 no device, 36 (FC) / 26 (NIC) wrong region, 115 no
+// memory, the read's status, 166 blank, 161 no start or end tag, a keyword
+// edit's status, the write's status. The NIC form takes the image version
+// from the layout table at the start of the combined buffer.
+int32_t UpdateFCVpdRegion(WQMDevice* pDevice, const WqmVpdVersions* pVersions, WQ_UINT32 iRegionNo,
+                          WQ_UINT32 iVpdSize, WQ_UINT8* pReturnVpdForRestore);
+int32_t UpdateNicVpdRegion(WQMDevice* pDevice, const WQ_UINT8* pFlashImageFileBuffer, size_t bufferSize,
+                           WQ_UINT32 iRegionNo, WQ_UINT32 iVpdSize, WQ_UINT8* pReturnVpdForRestore);
+// Both VPDs of a pair, a blank or damaged one restored from its partner.
+int32_t UpdateAndRestoreFCVpds(WQMDevice* pDevice, const WqmVpdVersions* pVersions, WQ_UINT32 iVpdSize);
+int32_t UpdateAndRestoreNicVpds(WQMDevice* pDevice, const WQ_UINT8* pFlashImageFileBuffer, size_t bufferSize,
+                                WQ_UINT32 iVpdSize);
