@@ -27,7 +27,7 @@ const char* const kQuiescentOn = "0xadd00010";
 const char* const kQuiescentOff = "0xadd00020";
 
 // The sysfs kind of driver offers "fwdump_state"; the ethtool kind does not.
-bool sysfs_kind(const char* dev) { return vn_check_minidump_status_node(vnsys::attr_path(dev, "fwdump_state").c_str()) == 0; }
+bool sysfs_kind(const char* dev) { return vn_check_minidump_status_node(plat::device_attr_path(dev, "fwdump_state").c_str()) == 0; }
 
 // A command word in its zero-filled 16-byte buffer.
 struct Word {
@@ -48,7 +48,7 @@ VN_STATUS dump_flag(const char* dev, ethtool_dump& d) {
 // Reads a decimal attribute opened with `flags`; a failed read is passed on
 // as its result (-1).
 VN_STATUS read_decimal_attr(const char* dev, const char* attr, int flags, long long& value) {
-    vnsys::Fd f(vnsys::open_attr(dev, attr, flags));
+    plat::Fd f(plat::open_device_attr(dev, attr, flags));
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
     std::string text;
     if (vnsys::read_upto(f.get(), text, kWordSize) < 0) return VN_STATUS_SYSCALL_RESULT;
@@ -93,7 +93,7 @@ VN_STATUS vn_check_minidump_status_node(const char* fname) {
 
 VN_STATUS vn_get_minidump_status(const char* device_file, VN_INT32* status) {
     if (!device_file || !status) return VN_STATUS_INVALID_PARAM;
-    vnsys::Fd f(plat::open(device_file, O_RDONLY));
+    plat::Fd f = plat::Fd::open(device_file, O_RDONLY);
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
     std::string text;
     long long v = 0;
@@ -113,7 +113,7 @@ VN_STATUS vn_upstream_set_dump_mode(char* devname, char* dump_flag_str) {
 
 VN_STATUS vn_writefwdump(ethtool_dump* dump, const char* dump_file) {
     if (!dump || !dump_file) return VN_STATUS_INVALID_PARAM;
-    vnsys::Fd f(plat::open(dump_file, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    plat::Fd f = plat::Fd::open(dump_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
     size_t done = 0;
     while (done < dump->len) {
@@ -156,7 +156,7 @@ VN_STATUS vn_set_fw_mini_dump_state(char* hDevice, VN_UINT32 dump_state) {
     if (!hDevice || dump_state > 1) return VN_STATUS_INVALID_PARAM;
     Word word(dump_state ? kCaptureOn : kCaptureOff);
     if (sysfs_kind(hDevice)) {
-        vnsys::Fd f(vnsys::open_attr(hDevice, "fw_dump", O_RDWR));
+        plat::Fd f(plat::open_device_attr(hDevice, "fw_dump", O_RDWR));
         if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
         return write_word(f.get(), word) == static_cast<ssize_t>(kWordSize) ? VN_STATUS_SUCCESS
                                                                             : VN_STATUS_SYSCALL_FAILED;
@@ -173,7 +173,7 @@ VN_STATUS vn_set_fw_mini_dump_capture_mask(char* hDevice, VN_INT32 dump_mask) {
     char text[kWordSize] = {};
     int len = std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(dump_mask));
     if (sysfs_kind(hDevice)) {
-        vnsys::Fd f(vnsys::open_attr(hDevice, "fwdump_level", O_RDWR));
+        plat::Fd f(plat::open_device_attr(hDevice, "fwdump_level", O_RDWR));
         if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
         ssize_t n = plat::pwrite(f.get(), text, static_cast<size_t>(len), 0);
         if (n < 0) return VN_STATUS_SYSCALL_RESULT;
@@ -185,8 +185,8 @@ VN_STATUS vn_set_fw_mini_dump_capture_mask(char* hDevice, VN_INT32 dump_mask) {
 VN_STATUS vn_change_quiescent_mode(VN_ADAPTER_HANDLE hDevice, VN_UINT32 status) {
     if (!hDevice || status > 1) return VN_STATUS_INVALID_PARAM;
     Word word(status ? kQuiescentOn : kQuiescentOff);
-    if (vnsys::can_read(vnsys::attr_path(hDevice, "fw_dump"))) {
-        vnsys::Fd f(vnsys::open_attr(hDevice, "fw_dump", O_RDWR));
+    if (vnsys::can_read(plat::device_attr_path(hDevice, "fw_dump"))) {
+        plat::Fd f(plat::open_device_attr(hDevice, "fw_dump", O_RDWR));
         if (!f.ok()) return VN_STATUS_NOT_SUPPORTED;
         ssize_t n = write_word(f.get(), word);
         if (n == -EBUSY) return VN_STATUS_QUIESCENT_WRITE_55;
@@ -207,7 +207,7 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
     // Capture must be on.
     if (sysfs) {
         VN_INT32 state = 0;
-        VN_STATUS st = vn_get_minidump_status(vnsys::attr_path(hDevice, "fwdump_state").c_str(), &state);
+        VN_STATUS st = vn_get_minidump_status(plat::device_attr_path(hDevice, "fwdump_state").c_str(), &state);
         if (st != VN_STATUS_SUCCESS) return st;
         if (state != 1) return VN_STATUS_NOT_AVAILABLE;
     } else {
@@ -217,10 +217,10 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
         if (flag == 0) return VN_STATUS_NOT_AVAILABLE;
     }
 
-    const std::string fw_dump = vnsys::attr_path(hDevice, "fw_dump");
+    const std::string fw_dump = plat::device_attr_path(hDevice, "fw_dump");
     if (reserved2 && *reserved2 == 1) {
         if (vnsys::can_read(fw_dump)) {
-            vnsys::Fd f(plat::open(fw_dump, O_RDWR));
+            plat::Fd f = plat::Fd::open(fw_dump, O_RDWR);
             if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
             const size_t len = std::strlen(kForceDump) + 1;
             if (plat::pwrite(f.get(), kForceDump, len, 0) != static_cast<ssize_t>(len)) return VN_STATUS_SYSCALL_FAILED;
@@ -234,7 +234,7 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
 
     long long size = 0;
     if (sysfs) {
-        vnsys::Fd f(vnsys::open_attr(hDevice, "fwdump_size", O_RDONLY));
+        plat::Fd f(plat::open_device_attr(hDevice, "fwdump_size", O_RDONLY));
         if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
         std::string text;
         if (vnsys::read_upto(f.get(), text, kPiece) <= 0 || !vnsys::parse_leading_int(text, size))
@@ -265,9 +265,9 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
         return vn_upstream_get_dump_info(hDevice, &flag, &len, minidump_file);
     }
 
-    vnsys::Fd in(plat::open(fw_dump, O_RDONLY));
+    plat::Fd in = plat::Fd::open(fw_dump, O_RDONLY);
     if (!in.ok()) return VN_STATUS_SYSCALL_FAILED;
-    vnsys::Fd out(plat::open(minidump_file, O_RDWR | O_CREAT | O_TRUNC, 0644));
+    plat::Fd out = plat::Fd::open(minidump_file, O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (!out.ok()) return VN_STATUS_SYSCALL_FAILED;
     // Successive reads at offset 0 hand out successive pieces; the file gets
     // exactly the dump's bytes.

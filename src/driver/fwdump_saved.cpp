@@ -67,9 +67,9 @@ namespace {
 
 // Copies a file with the platform's file calls; false when any step fails.
 bool copy_file(const std::string& from, const std::string& to) {
-    vnsys::Fd in(plat::open(from, O_RDONLY));
+    plat::Fd in = plat::Fd::open(from, O_RDONLY);
     if (!in.ok()) return false;
-    vnsys::Fd out(plat::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    plat::Fd out = plat::Fd::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!out.ok()) return false;
     std::vector<char> buf(65536);
     for (;;) {

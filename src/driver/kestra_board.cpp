@@ -2,6 +2,7 @@
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
 #include "kestra_diag.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -26,18 +27,14 @@ constexpr VN_UINT32 kCrbLimit = 0x4000000;
 constexpr VN_UINT32 kPxeOffset = offsetof(kestra_board_info_t, pxe_enable);
 constexpr VN_UINT32 kWolOffset = offsetof(kestra_board_info_t, wol_mask);
 
-std::string attr_path(const char* interface, const char* attr) {
-    return std::string("/sys/class/net/") + interface + "/device/" + attr;
-}
-
 VN_STATUS read_config_word(char* interface, VN_UINT32 byte_off, VN_UINT32& word) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
-    int fd = plat::open(attr_path(interface, "config"), O_RDONLY);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    plat::Fd fd = plat::open_device_attr(interface, "config", O_RDONLY);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     VN_UINT8 cfg[64] = {};
-    ssize_t n = plat::pread(fd, cfg, sizeof cfg, 0);
-    plat::close(fd);
-    if (n <= 0) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::pread(fd.get(), cfg, sizeof cfg, 0);
+    // The word must lie inside what the read delivered.
+    if (n < 0 || static_cast<size_t>(n) < byte_off + 4) return VN_STATUS_SYSCALL_FAILED;
     std::memcpy(&word, cfg + byte_off, 4);
     return VN_STATUS_SUCCESS;
 }
@@ -207,19 +204,18 @@ VN_STATUS vn_kestra_get_permanent_mac(char* interface, char* macbuffer, VN_SIZE 
 
 VN_STATUS vn_kestra_enable_diag_mode(char* interface, VN_INT32* fd) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
-    int f = plat::open(attr_path(interface, "diag_mode"), O_RDWR);
+    plat::Fd f = plat::open_device_attr(interface, "diag_mode", O_RDWR);
     if (fd) *fd = -1;
-    if (f < 0) return VN_STATUS_SYSCALL_FAILED;
-    ssize_t n = plat::write(f, "1", 1);
-    plat::close(f);
+    if (!f) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::write(f.get(), "1", 1);
     return n == 1 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }
 
 VN_STATUS vn_kestra_open_crb_fd(char* interface, VN_INT32* fd) {
     if (!interface || !fd) return VN_STATUS_INVALID_PARAM;
-    int f = plat::open(attr_path(interface, "crb"), O_RDWR);
-    if (f < 0) return VN_STATUS_SYSCALL_FAILED;
-    *fd = f;
+    plat::Fd f = plat::open_device_attr(interface, "crb", O_RDWR);
+    if (!f) return VN_STATUS_SYSCALL_FAILED;
+    *fd = f.release();
     return VN_STATUS_SUCCESS;
 }
 
@@ -246,12 +242,11 @@ VN_STATUS kestra_crb_write(int crb_fd, VN_UINT32 addr, VN_INT32 value) {
 
 VN_STATUS vn_kestra_read_membar_offset(char* interface, VN_UINT64 offset, VN_UINT32* data) {
     if (!interface || !data) return VN_STATUS_INVALID_PARAM;
-    int fd = plat::open(attr_path(interface, "membar"), O_RDONLY);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    plat::Fd fd = plat::open_device_attr(interface, "membar", O_RDONLY);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     VN_UINT32 v = 0;
-    ssize_t n = plat::pread(fd, &v, 4, offset);
-    plat::close(fd);
-    if (n < 0) return VN_STATUS_SYSCALL_RESULT;
+    ssize_t n = plat::pread(fd.get(), &v, 4, offset);
+    if (n != 4) return VN_STATUS_SYSCALL_RESULT;
     *data = v;
     return VN_STATUS_SUCCESS;
 }
@@ -261,24 +256,21 @@ VN_STATUS vn_kestra_get_camram_macaddr(char* interface, VN_UINT8* mac_list) {
     if (!interface || !mac_list) return VN_STATUS_INVALID_PARAM;
     vn::kestra::DiagModeScope diag(interface);
     if (diag.status() != VN_STATUS_SUCCESS) return diag.status();
-    VN_INT32 fd = -1;
-    VN_STATUS st = vn_kestra_open_crb_fd(interface, &fd);
+    VN_INT32 raw = -1;
+    VN_STATUS st = vn_kestra_open_crb_fd(interface, &raw);
     if (st != VN_STATUS_SUCCESS) return st;
+    plat::Fd fd(raw);
     for (unsigned n = 0; n < kCamMacs; ++n) {
         VN_UINT8 group[12];
         for (unsigned w = 0; w < 3; ++w) {
             VN_INT32 v = 0;
-            st = kestra_crb_read(fd, kCamRam + 12 * (n / 2) + 4 * w, &v);
-            if (st != VN_STATUS_SUCCESS) {
-                plat::close(fd);
-                return st;
-            }
+            st = kestra_crb_read(fd.get(), kCamRam + 12 * (n / 2) + 4 * w, &v);
+            if (st != VN_STATUS_SUCCESS) return st;
             std::memcpy(group + 4 * w, &v, 4);
         }
         const VN_UINT8* mac = group + 6 * (n % 2);
         for (unsigned b = 0; b < 6; ++b) mac_list[6 * n + b] = mac[5 - b];
     }
-    plat::close(fd);
     return VN_STATUS_SUCCESS;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "driver/vn_flash.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -9,29 +10,20 @@
 
 namespace vn::kestra {
 
-inline std::string diag_mode_path(const char* interface) {
-    return std::string("/sys/class/net/") + interface + "/device/diag_mode";
-}
-
 // Switches diagnostic mode on and, when it was off before, off again on the
 // way out, so that a read of the chip leaves the driver as it found it.
 class DiagModeScope {
 public:
     explicit DiagModeScope(char* interface) : interface_(interface) {
-        int fd = plat::open(diag_mode_path(interface), O_RDONLY);
-        if (fd >= 0) {
+        if (plat::Fd fd = plat::open_device_attr(interface, "diag_mode", O_RDONLY)) {
             char c = 0;
-            was_on_ = plat::read(fd, &c, 1) == 1 && c == '1';
-            plat::close(fd);
+            was_on_ = plat::read(fd.get(), &c, 1) == 1 && c == '1';
         }
         status_ = vn_kestra_enable_diag_mode(interface, nullptr);
     }
     ~DiagModeScope() {
         if (status_ != VN_STATUS_SUCCESS || was_on_) return;
-        int fd = plat::open(diag_mode_path(interface_), O_RDWR);
-        if (fd < 0) return;
-        plat::write(fd, "0", 1);
-        plat::close(fd);
+        if (plat::Fd fd = plat::open_device_attr(interface_, "diag_mode", O_RDWR)) plat::write(fd.get(), "0", 1);
     }
     DiagModeScope(const DiagModeScope&) = delete;
     DiagModeScope& operator=(const DiagModeScope&) = delete;

@@ -2,6 +2,7 @@
 // reads, 64 KiB sector erases and chunked writes announced by command words.
 #include "driver/vn_flash.h"
 #include "flash_update.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -19,19 +20,7 @@ namespace {
 constexpr char kEraseCommand[16] = "0xdeadbeef";
 constexpr char kWriteCommand[16] = "0xcadcadca";
 
-std::string flash_attr(const char* interface) {
-    return std::string("/sys/class/net/") + interface + "/device/flash";
-}
-
-struct AttrFd {
-    int fd;
-    explicit AttrFd(const std::string& path) : fd(plat::open(path, O_RDWR)) {}
-    ~AttrFd() {
-        if (fd >= 0) plat::close(fd);
-    }
-    AttrFd(const AttrFd&) = delete;
-    AttrFd& operator=(const AttrFd&) = delete;
-};
+plat::Fd open_flash(const char* interface) { return plat::open_device_attr(interface, "flash", O_RDWR); }
 
 VN_STATUS find_region(char* interface, VN_UINT32 region, s_flash_layout_entry& e) {
     FLASH_LAYOUT_TABLE* flt = nullptr;
@@ -53,9 +42,9 @@ VN_UINT32 le32(const VN_UINT8* p) {
 
 VN_STATUS vn_kestra_read_page_from_flash_offset(char* interface, VN_UINT64 offset, void* buffer, VN_UINT32 size) {
     if (!interface || !buffer || size == 0) return VN_STATUS_INVALID_PARAM;
-    AttrFd f(flash_attr(interface));
-    if (f.fd < 0) return VN_STATUS_SYSCALL_FAILED;
-    ssize_t n = plat::pread(f.fd, buffer, size, offset);
+    plat::Fd f = open_flash(interface);
+    if (!f) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::pread(f.get(), buffer, size, offset);
     return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
 }
 
@@ -85,9 +74,9 @@ VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, vo
 
 VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
-    AttrFd f(flash_attr(interface));
-    if (f.fd < 0) return VN_STATUS_SYSCALL_FAILED;
-    ssize_t n = plat::pwrite(f.fd, kEraseCommand, sizeof kEraseCommand, sector_addr);
+    plat::Fd f = open_flash(interface);
+    if (!f) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::pwrite(f.get(), kEraseCommand, sizeof kEraseCommand, sector_addr);
     return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
 }
 
@@ -99,20 +88,20 @@ VN_STATUS vn_kestra_write_flash_chunck(int fd, VN_UINT64 offset, const void* buf
 
 VN_STATUS vn_kestra_write_flash_from_offset(char* interface, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
-    AttrFd f(flash_attr(interface));
-    if (f.fd < 0) return VN_STATUS_SYSCALL_FAILED;
-    if (plat::pwrite(f.fd, kWriteCommand, sizeof kWriteCommand, 0) < 0) return VN_STATUS_SYSCALL_RESULT;
+    plat::Fd f = open_flash(interface);
+    if (!f) return VN_STATUS_SYSCALL_FAILED;
+    if (plat::pwrite(f.get(), kWriteCommand, sizeof kWriteCommand, 0) < 0) return VN_STATUS_SYSCALL_RESULT;
     const VN_UINT8* in = static_cast<const VN_UINT8*>(buffer);
-    if (size < VN_FLASH_PAGE_SIZE) return vn_kestra_write_flash_chunck(f.fd, offset, in, size);
+    if (size < VN_FLASH_PAGE_SIZE) return vn_kestra_write_flash_chunck(f.get(), offset, in, size);
     VN_UINT32 pages = size / VN_FLASH_PAGE_SIZE;
     for (VN_UINT32 i = 0; i < pages; ++i) {
-        VN_STATUS st = vn_kestra_write_flash_chunck(f.fd, offset + VN_UINT64{i} * VN_FLASH_PAGE_SIZE,
+        VN_STATUS st = vn_kestra_write_flash_chunck(f.get(), offset + VN_UINT64{i} * VN_FLASH_PAGE_SIZE,
                                                     in + size_t{i} * VN_FLASH_PAGE_SIZE, VN_FLASH_PAGE_SIZE);
         if (st != VN_STATUS_SUCCESS) return st;
     }
     VN_UINT32 rest = size % VN_FLASH_PAGE_SIZE;
     if (rest)
-        return vn_kestra_write_flash_chunck(f.fd, offset + VN_UINT64{pages} * VN_FLASH_PAGE_SIZE,
+        return vn_kestra_write_flash_chunck(f.get(), offset + VN_UINT64{pages} * VN_FLASH_PAGE_SIZE,
                                             in + size_t{pages} * VN_FLASH_PAGE_SIZE, rest);
     return VN_STATUS_SUCCESS;
 }

@@ -31,7 +31,7 @@ VN_STATUS transfer(const char* ifname, const char* attr, int flags, bool checked
         VN_UINT32 port = 0;
         if (check_velnor_interface(ifname, &port) != 0) return VN_NPAR_NO_ATTRIBUTE;
     }
-    vnsys::Fd f(vnsys::open_attr(ifname, attr, flags));
+    plat::Fd f(plat::open_device_attr(ifname, attr, flags));
     if (!f.ok()) return VN_NPAR_NO_ATTRIBUTE;
     ssize_t n = write ? plat::pwrite(f.get(), data, len, offset) : plat::pread(f.get(), data, len, offset);
     if (n == static_cast<ssize_t>(len)) return VN_NPAR_SUCCESS;
@@ -41,7 +41,7 @@ VN_STATUS transfer(const char* ifname, const char* attr, int flags, bool checked
 }
 
 VN_STATUS vendor_check(const char* if_name) {
-    vnsys::Fd f(vnsys::open_attr(if_name, "vendor", O_RDONLY));
+    plat::Fd f(plat::open_device_attr(if_name, "vendor", O_RDONLY));
     if (!f.ok()) return VN_NPAR_NO_VENDOR;
     char buf[kVendorBytes] = {};
     if (plat::pread(f.get(), buf, sizeof buf, 0) < 0) return VN_NPAR_NO_VENDOR;
@@ -49,7 +49,7 @@ VN_STATUS vendor_check(const char* if_name) {
 }
 
 bool opens_rw(const char* if_name, const char* attr) {
-    vnsys::Fd f(vnsys::open_attr(if_name, attr, O_RDWR));
+    plat::Fd f(plat::open_device_attr(if_name, attr, O_RDWR));
     return f.ok();
 }
 
@@ -177,7 +177,7 @@ VN_STATUS check_velnor_interface_for_listing(const char* if_name, VN_UINT32* /*p
 
 VN_STATUS vn_npar_check_mgmt_function(const char* interface) {
     if (!interface) return VN_NPAR_NO_MEMORY;
-    vnsys::Fd f(vnsys::open_attr(interface, "npar_config", O_RDONLY));
+    plat::Fd f(plat::open_device_attr(interface, "npar_config", O_RDONLY));
     return f.ok() ? VN_NPAR_SUCCESS : VN_NPAR_SYSCALL_FAILED;
 }
 
@@ -272,7 +272,7 @@ VN_STATUS vn_get_interface_version(const char* interface, vncnic_npar_ifvers_t* 
 
 VN_STATUS vn_npar_internal_get_device(const char* interface, VN_UINT32* device_id) {
     if (!interface || !device_id) return VN_NPAR_NO_MEMORY;
-    vnsys::Fd f(vnsys::open_attr(interface, "config", O_RDONLY));
+    plat::Fd f(plat::open_device_attr(interface, "config", O_RDONLY));
     if (!f.ok()) return VN_NPAR_SYSCALL_FAILED;
     uint8_t raw[4] = {};
     if (plat::pread(f.get(), raw, sizeof raw, 0) < 0) return VN_NPAR_SYSCALL_FAILED;

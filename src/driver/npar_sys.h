@@ -1,8 +1,9 @@
 // Small helpers shared by the SR-IOV, dump, beacon, temperature and
-// partitioning code: driver attribute paths, descriptors that close
-// themselves, and text parsing of attribute contents.
+// partitioning code: text parsing of attribute contents. Paths and
+// descriptors come from platform/device_path.h.
 #pragma once
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -12,43 +13,9 @@
 
 namespace vnsys {
 
-// "/sys/class/net/<if>/device/<attr>"
-inline std::string attr_path(const char* ifname, const char* attr) {
-    return std::string("/sys/class/net/") + ifname + "/device/" + attr;
-}
-
-// A seam descriptor closed on every path out of a scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) plat::close(fd_);
-        fd_ = fd;
-    }
-    // Closes now and reports the close's result.
-    int close() {
-        int rc = fd_ >= 0 ? plat::close(fd_) : 0;
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
-
-inline int open_attr(const char* ifname, const char* attr, int flags) {
-    return plat::open(attr_path(ifname, attr), flags);
-}
-
 // Whether the attribute (or file) opens for reading; it is closed again.
 inline bool can_read(const std::string& path) {
-    Fd f(plat::open(path, O_RDONLY));
-    return f.ok();
+    return plat::Fd::open(path, O_RDONLY).ok();
 }
 
 // Reads at most `max` bytes from offset 0. Returns the read's result.

@@ -3,6 +3,7 @@
 #include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "driver/vntools.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -244,9 +245,7 @@ VN_STATUS vn_r4v_read_flashed_mac(char* hDevice, VN_UINT8* mac_list) {
 VN_STATUS vn_r4v_get_camram_macaddr(char* hDevice, VN_UINT8* mac_list) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
     if (!mac_list) return VN_STATUS_INVALID_PARAM;
-    int fd = plat::open(std::string("/sys/class/net/") + hDevice + "/device/beacon", O_RDONLY);
-    if (fd < 0) return vn_r4v_read_flashed_mac(hDevice, mac_list);
-    plat::close(fd);
+    if (!plat::open_device_attr(hDevice, "beacon", O_RDONLY)) return vn_r4v_read_flashed_mac(hDevice, mac_list);
     for (unsigned n = 0; n < kBoardMacs; ++n) {
         VN_UINT8 group[12];
         for (unsigned w = 0; w < 3; ++w) {

@@ -3,6 +3,7 @@
 #include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "driver/vntools.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -166,11 +167,10 @@ VN_STATUS vn_r4v_change_parity_control_field(char* hDevice, VN_UINT32 status) {
 
 VN_STATUS vn_r4v_get_beacon_state(char* hDevice, VN_UINT32* state) {
     if (!hDevice || !state) return VN_STATUS_INVALID_PARAM;
-    int fd = plat::open(std::string("/sys/class/net/") + hDevice + "/device/beacon", O_RDONLY);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    plat::Fd fd = plat::open_device_attr(hDevice, "beacon", O_RDONLY);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     char c = 0;
-    ssize_t n = plat::read(fd, &c, 1);
-    plat::close(fd);
+    ssize_t n = plat::read(fd.get(), &c, 1);
     if (n != 1) return VN_STATUS_SYSCALL_FAILED;
     if (c == '2') *state = 1;
     else if (c == '0') *state = 0;

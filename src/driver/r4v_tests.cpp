@@ -3,6 +3,7 @@
 #include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "flash_test.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -98,10 +99,9 @@ VN_STATUS vn_r4v_eeprom_test(char* hDevice, VN_UINT32* status, char* info, unsig
 VN_STATUS vn_get_dcbx_tlv(char* device, void* dcb_buffer, VN_UINT32, VN_UINT32) {
     if (!dcb_buffer) return VN_STATUS_INVALID_PARAM;
     if (!device) return VN_STATUS_SYSCALL_FAILED;
-    int fd = plat::open(std::string("/sys/class/net/") + device + "/device/dcb_config", O_RDONLY);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
-    ssize_t n = plat::read(fd, dcb_buffer, sizeof(vntools_dcb_cfg));
-    plat::close(fd);
+    plat::Fd fd = plat::open_device_attr(device, "dcb_config", O_RDONLY);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::read(fd.get(), dcb_buffer, sizeof(vntools_dcb_cfg));
     return n > 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }
 

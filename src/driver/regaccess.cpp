@@ -31,8 +31,6 @@ int drv_id = -1;
 int tkr_debug_print = 0;
 int tkr_debug_delay = 0;
 
-std::string dev_file(const char* ifname, const char* attr) { return vn::attr_path(ifname, attr); }
-
 // A transfer succeeds only when it moved every byte asked for.
 int whole_pread(int fd, void* buf, uint32_t size, uint64_t off) {
     if (fd < 0) return -1;
@@ -134,35 +132,20 @@ int tkr_nic_init() {
 }
 
 int mksys_is_marlix_interface(const char* if_name) {
-    std::string vendor_path = dev_file(if_name, "vendor");
-    if (vendor_path.empty()) return -1;
-    int vendor = plat::open(vendor_path, O_RDONLY);
-    if (vendor < 0) return -1;
+    plat::Fd vendor = plat::open_device_attr(if_name, "vendor", O_RDONLY);
+    if (!vendor) return -1;
     char buf[8] = {};
-    ssize_t n = plat::read(vendor, buf, sizeof buf);
+    ssize_t n = plat::read(vendor.get(), buf, sizeof buf);
     static const char kMaker[8] = {'0', 'x', '1', '0', '7', '7', '\n', '\0'};
-    if (n < 0 || std::memcmp(buf, kMaker, sizeof kMaker) != 0) {
-        plat::close(vendor);
-        return -1;
-    }
-    std::string diag_path = dev_file(if_name, "diag_mode");
-    int diag = plat::open(diag_path, O_RDWR);
-    int crb = diag >= 0 ? plat::open(dev_file(if_name, "crb"), O_RDWR) : -1;
-    int mem = crb >= 0 ? plat::open(dev_file(if_name, "mem"), O_RDWR) : -1;
-    if (diag < 0 || crb < 0 || mem < 0) {
-        close_fd(diag);
-        close_fd(crb);
-        close_fd(mem);
-        plat::close(vendor);
-        return -1;
-    }
-    if (plat::write(diag, "1", 1) != 1) {
-        close_fd(diag);
-        close_fd(crb);
-        close_fd(mem);
-        plat::close(vendor);
-        return -1;
-    }
+    if (n < 0 || std::memcmp(buf, kMaker, sizeof kMaker) != 0) return -1;
+    std::string diag_path = plat::device_attr_path(if_name, "diag_mode");
+    plat::Fd diag = plat::Fd::open(diag_path, O_RDWR);
+    if (!diag) return -1;
+    plat::Fd crb = plat::open_device_attr(if_name, "crb", O_RDWR);
+    if (!crb) return -1;
+    plat::Fd mem = plat::open_device_attr(if_name, "mem", O_RDWR);
+    if (!mem) return -1;
+    if (plat::write(diag.get(), "1", 1) != 1) return -1;
     if (mksys_diag.diag_file_name[0]) {
         if (diag_path != mksys_diag.diag_file_name && mksys_diag.diag_fd >= 0)
             plat::pwrite(mksys_diag.diag_fd, "0", 1, 0);
@@ -171,10 +154,10 @@ int mksys_is_marlix_interface(const char* if_name) {
         close_fd(mksys_diag.mem_fd);
     }
     std::snprintf(mksys_diag.diag_file_name, sizeof mksys_diag.diag_file_name, "%s", diag_path.c_str());
-    mksys_diag.diag_fd = diag;
-    mksys_diag.crb_fd = crb;
-    mksys_diag.mem_fd = mem;
-    plat::close(vendor);
+    // The binding keeps these open until the next binding or the cleanup.
+    mksys_diag.diag_fd = diag.release();
+    mksys_diag.crb_fd = crb.release();
+    mksys_diag.mem_fd = mem.release();
     return 0;
 }
 

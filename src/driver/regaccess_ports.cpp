@@ -45,13 +45,7 @@ VN_STATUS vn_get_adapter_ports(char (*local_array)[VN_PORT_NAME_SLOT], VN_UINT32
 }
 
 VN_STATUS vn_cleanup_diag_mode(char* interface) {
-    std::string path = vn::attr_path(interface, "diag_mode");
-    if (path.empty()) return VN_STATUS_SUCCESS;
-    int fd = plat::open(path, O_RDWR);
-    if (fd >= 0) {
-        plat::write(fd, "0", 1);
-        plat::close(fd);
-    }
+    if (plat::Fd fd = plat::open_device_attr(interface, "diag_mode", O_RDWR)) plat::write(fd.get(), "0", 1);
     return VN_STATUS_SUCCESS;
 }
 

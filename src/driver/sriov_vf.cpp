@@ -107,7 +107,7 @@ bool parse_vf_line(const std::string& line, VN_UINT32 vf_num, PVN_SRIOV_VF_INFO 
 
 VN_STATUS vn_get_number_of_vfs(char* interface, VN_UINT32* count_vfs) {
     if (!interface || !count_vfs) return VN_STATUS_INVALID_PARAM;
-    vnsys::Fd f(vnsys::open_attr(interface, "sriov_numvfs", O_RDWR));
+    plat::Fd f(plat::open_device_attr(interface, "sriov_numvfs", O_RDWR));
     if (!f.ok()) return VN_STATUS_NOT_AVAILABLE;
     std::string text;
     if (vnsys::read_upto(f.get(), text, 8) < 0) return VN_STATUS_SYSCALL_FAILED;
@@ -119,7 +119,7 @@ VN_STATUS vn_get_number_of_vfs(char* interface, VN_UINT32* count_vfs) {
 
 VN_STATUS vn_read_device_pci_cnfg_space(char* interface, VN_UINT8* buffer, VN_UINT32 size) {
     if (!interface || !buffer) return VN_STATUS_INVALID_PARAM;
-    vnsys::Fd f(vnsys::open_attr(interface, "config", O_RDONLY));
+    plat::Fd f(plat::open_device_attr(interface, "config", O_RDONLY));
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
     // Unprivileged readers get only the first 64 bytes; the rest reads as 0.
     std::memset(buffer, 0, size);
@@ -174,7 +174,7 @@ VN_STATUS vn_sriov_create_vfs(VN_ADAPTER_HANDLE hDevice, VN_UINT32 vf_count, PVN
     if (st != VN_STATUS_SUCCESS) return st;
     if (pf.swCapability.sriov_support != 1) return VN_STATUS_SUCCESS;
 
-    vnsys::Fd f(vnsys::open_attr(hDevice, "sriov_numvfs", O_RDWR));
+    plat::Fd f(plat::open_device_attr(hDevice, "sriov_numvfs", O_RDWR));
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
     // The driver refuses a new count while virtual functions exist.
     static const char kZero[2] = {'0', '\0'};

@@ -13,7 +13,7 @@ constexpr size_t kHwmonName = 64;
 
 // Millidegrees as decimal text, whole degrees out.
 VN_STATUS read_millidegrees(const std::string& path, PVN_UINT32 JuncTemp) {
-    vnsys::Fd f(plat::open(path, O_RDONLY));
+    plat::Fd f = plat::Fd::open(path, O_RDONLY);
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
     std::string text;
     if (vnsys::read_upto(f.get(), text, 16) < 0) return VN_STATUS_SYSCALL_FAILED;
@@ -27,7 +27,7 @@ VN_STATUS read_millidegrees(const std::string& path, PVN_UINT32 JuncTemp) {
 
 VN_STATUS vn_check_temperature(VN_ADAPTER_HANDLE hDevice, PVN_UINT32 JuncTemp) {
     if (!hDevice || !JuncTemp) return VN_STATUS_INVALID_PARAM;
-    vnsys::Fd f(vnsys::open_attr(hDevice, "brd_temp", O_RDONLY));
+    plat::Fd f(plat::open_device_attr(hDevice, "brd_temp", O_RDONLY));
     if (!f.ok()) return VN_STATUS_NOT_SUPPORTED;
     VN_UINT8 raw[sizeof(VNTOOLS_BOARD_TEMP)] = {};
     ssize_t n = plat::pread(f.get(), raw, sizeof raw, 0);
@@ -41,14 +41,14 @@ VN_STATUS vn_get_temperature(VN_ADAPTER_HANDLE hDevice, PVN_UINT32 JuncTemp, PVN
     if (!hDevice) return VN_STATUS_INVALID_PARAM;
     if (vn_check_temperature(hDevice, JuncTemp) == VN_STATUS_SUCCESS) return VN_STATUS_SUCCESS;
 
-    std::string direct = vnsys::attr_path(hDevice, "temp1_input");
+    std::string direct = plat::device_attr_path(hDevice, "temp1_input");
     if (vnsys::can_read(direct)) return read_millidegrees(direct, JuncTemp);
 
     char hwmon[kHwmonName] = {};
     VN_STATUS st = vn_get_hwmon_interface(hDevice, hwmon);
     if (st != VN_STATUS_SUCCESS) return st;
     if (hwmon[0] == '\0') return VN_STATUS_SYSCALL_FAILED;
-    return read_millidegrees(vnsys::attr_path(hDevice, "hwmon/") + hwmon + "/temp1_input", JuncTemp);
+    return read_millidegrees(plat::device_attr_path(hDevice, std::string("hwmon/") + hwmon + "/temp1_input"), JuncTemp);
 }
 
 VN_STATUS vn_get_hwmon_interface(char* device, char* hwmonX) {

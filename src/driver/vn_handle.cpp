@@ -91,13 +91,11 @@ VN_STATUS vn_nic_get_api_features(VNTOOLS_API_FEATURES* mask) {
 }
 
 VN_STATUS vn_internal_get_device(char* interface, VN_UINT32* device_id) {
-    std::string path = vn::attr_path(interface, "config");
-    if (path.empty() || !device_id) return VN_STATUS_SYSCALL_FAILED;
-    int fd = plat::open(path, O_RDONLY);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    if (!device_id) return VN_STATUS_SYSCALL_FAILED;
+    plat::Fd fd = plat::open_device_attr(interface, "config", O_RDONLY);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     unsigned char buf[64] = {};
-    ssize_t n = plat::pread(fd, buf, sizeof buf, 0);
-    plat::close(fd);
+    ssize_t n = plat::pread(fd.get(), buf, sizeof buf, 0);
     if (n < 0) return VN_STATUS_SYSCALL_FAILED;
     // A short space reads as device 0, which no family has.
     VN_UINT16 id = static_cast<VN_UINT16>(buf[2] | (buf[3] << 8));

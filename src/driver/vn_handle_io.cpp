@@ -10,21 +10,8 @@
 
 namespace vn {
 
-bool valid_ifname(const char* ifname) {
-    if (!ifname || !*ifname) return false;
-    size_t n = ::strnlen(ifname, IFNAMSIZ);
-    if (n >= IFNAMSIZ) return false;
-    if (std::strchr(ifname, '/')) return false;
-    return std::strcmp(ifname, ".") != 0 && std::strcmp(ifname, "..") != 0;
-}
-
-std::string attr_path(const char* ifname, const char* attr) {
-    if (!valid_ifname(ifname)) return {};
-    return std::string("/sys/class/net/") + ifname + "/device/" + attr;
-}
-
 int ethtool(const char* ifname, void* rec) {
-    if (!valid_ifname(ifname)) return -ENODEV;
+    if (!plat::valid_ifname(ifname)) return -ENODEV;
     return plat::ethtool(ifname, rec);
 }
 
@@ -35,7 +22,7 @@ int drvinfo(const char* ifname, ethtool_drvinfo& d) {
 }
 
 int if_request(const char* ifname, unsigned long request, ifreq& ifr) {
-    if (!valid_ifname(ifname)) return -ENODEV;
+    if (!plat::valid_ifname(ifname)) return -ENODEV;
     std::memcpy(ifr.ifr_name, ifname, std::strlen(ifname) + 1);
     return plat::if_ioctl(request, &ifr);
 }

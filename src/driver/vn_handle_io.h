@@ -1,8 +1,9 @@
-// Helpers the tool library's NIC-side entry points share: interface names,
-// driver attribute paths and single ethtool or interface requests.
+// Helpers the tool library's NIC-side entry points share: single ethtool or
+// interface requests.
 #pragma once
 
 #include "driver/vn_types.h"
+#include "platform/device_path.h"
 
 #include <cstddef>
 #include <string>
@@ -11,14 +12,6 @@ struct ethtool_drvinfo;
 struct ifreq;
 
 namespace vn {
-
-// A usable Linux interface name: non-empty, shorter than the kernel's limit,
-// no path separator, not "." or "..". Anything else could name another
-// interface or another file.
-bool valid_ifname(const char* ifname);
-
-// "/sys/class/net/<if>/device/<attr>"; empty for an unusable name.
-std::string attr_path(const char* ifname, const char* attr);
 
 // One SIOCETHTOOL request; 0 or a negative errno.
 int ethtool(const char* ifname, void* rec);

@@ -171,19 +171,17 @@ VN_STATUS vn_elb_test(char* hDevice, VN_UINT32* status) {
     char version[32] = {};
     VN_STATUS st = vn_get_driver_version(hDevice, version);
     if (st != VN_STATUS_SUCCESS) return st;
-    std::string path = vn::attr_path(hDevice, "elb_mode");
-    int fd = path.empty() ? -1 : plat::open(path, O_RDWR);
-    if (fd < 0) return keyword_test(hDevice, "ELoopbackTest", status);
+    plat::Fd fd = plat::open_device_attr(hDevice, "elb_mode", O_RDWR);
+    if (!fd) return keyword_test(hDevice, "ELoopbackTest", status);
     if (check_drver_version_for_elb_test(version)) {
         // Older drivers run the loopback when the attribute is read.
         char buf[17] = {};
-        ssize_t n = plat::read(fd, buf, 16);
+        ssize_t n = plat::read(fd.get(), buf, 16);
         if (n <= 0) *status = VN_STATUS_SYSCALL_FAILED;
         else *status = elb_result(static_cast<int32_t>(std::strtol(buf, nullptr, 10)), kElbAttrCodes);
     } else {
-        ssize_t n = plat::write(fd, "1", 1);
+        ssize_t n = plat::write(fd.get(), "1", 1);
         *status = n == 1 ? 0 : n < 0 ? kElbWriteFailed : VN_STATUS_SYSCALL_FAILED;
     }
-    plat::close(fd);
     return VN_STATUS_SUCCESS;
 }

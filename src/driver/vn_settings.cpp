@@ -40,12 +40,7 @@ VN_STATUS settings_field(VN_ADAPTER_HANDLE device, T* out, Pick pick) {
 
 // The driver offers "beacon" exactly when it serves the current address.
 bool has_beacon(const char* device) {
-    std::string path = vn::attr_path(device, "beacon");
-    if (path.empty()) return false;
-    int fd = plat::open(path, O_RDONLY);
-    if (fd < 0) return false;
-    plat::close(fd);
-    return true;
+    return plat::open_device_attr(device, "beacon", O_RDONLY).ok();
 }
 
 bool hwaddr(const char* device, unsigned char mac[6]) {

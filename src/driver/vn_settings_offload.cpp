@@ -254,12 +254,10 @@ VN_STATUS vn_set_mtu(VN_ADAPTER_HANDLE device, VN_UINT32 mtu) {
 
 VN_STATUS vn_get_rss_rings_count(VN_ADAPTER_HANDLE device, char* answer) {
     if (!answer) return VN_STATUS_INVALID_PARAM;
-    std::string path = vn::attr_path(device, "max_rss");
-    int fd = path.empty() ? -1 : plat::open(path, O_RDWR);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    plat::Fd fd = plat::open_device_attr(device, "max_rss", O_RDWR);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     char buf[33] = {};
-    ssize_t n = plat::pread(fd, buf, 32, 0);
-    plat::close(fd);
+    ssize_t n = plat::pread(fd.get(), buf, 32, 0);
     if (n < 0) return VN_STATUS_SYSCALL_RESULT;
     unsigned long rings = std::strtoul(buf, nullptr, 10);
     unsigned index = rings == 2 ? 0 : rings == 4 ? 1 : rings == 8 ? 2 : 3;
@@ -270,11 +268,9 @@ VN_STATUS vn_get_rss_rings_count(VN_ADAPTER_HANDLE device, char* answer) {
 
 VN_STATUS vn_set_rss_rings_count(VN_ADAPTER_HANDLE device, char* count, int size_of_count) {
     if (!count || size_of_count <= 0) return VN_STATUS_INVALID_PARAM;
-    std::string path = vn::attr_path(device, "max_rss");
-    int fd = path.empty() ? -1 : plat::open(path, O_RDWR);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
-    ssize_t n = plat::pwrite(fd, count, static_cast<size_t>(size_of_count), 0);
-    plat::close(fd);
+    plat::Fd fd = plat::open_device_attr(device, "max_rss", O_RDWR);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::pwrite(fd.get(), count, static_cast<size_t>(size_of_count), 0);
     // A store that took only part of the text did not take the setting.
     return n == size_of_count ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
@@ -283,12 +279,11 @@ VN_STATUS vn_set_rss_rings_count(VN_ADAPTER_HANDLE device, char* count, int size
 
 VN_STATUS vn_get_auto_fw_reset(VN_ADAPTER_HANDLE, char* answer) {
     if (!answer) return VN_STATUS_INVALID_PARAM;
-    int fd = plat::open(kAutoFwReset[0], O_RDONLY);
-    if (fd < 0) fd = plat::open(kAutoFwReset[1], O_RDONLY);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
+    plat::Fd fd = plat::Fd::open(kAutoFwReset[0], O_RDONLY);
+    if (!fd) fd = plat::Fd::open(kAutoFwReset[1], O_RDONLY);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     char buf[33] = {};
-    ssize_t n = plat::read(fd, buf, 32);
-    plat::close(fd);
+    ssize_t n = plat::read(fd.get(), buf, 32);
     if (n < 0) return VN_STATUS_SYSCALL_FAILED;
     std::string text(buf, static_cast<size_t>(n));
     if (!text.empty()) text.pop_back();  // the line end
@@ -300,18 +295,15 @@ VN_STATUS vn_set_auto_fw_reset(VN_ADAPTER_HANDLE, VN_UINT32 value) {
     if (value > 1) return VN_STATUS_INVALID_PARAM;
     bool readable = false;
     for (const char* p : kAutoFwReset) {
-        int fd = plat::open(p, O_RDONLY);
-        if (fd >= 0) {
-            plat::close(fd);
+        if (plat::Fd::open(p, O_RDONLY)) {
             readable = true;
             break;
         }
     }
     if (!readable) return VN_STATUS_SYSCALL_FAILED;
-    int fd = plat::open(kAutoFwReset[0], O_RDWR);
-    if (fd < 0) fd = plat::open(kAutoFwReset[1], O_RDWR);
-    if (fd < 0) return VN_STATUS_SYSCALL_FAILED;
-    ssize_t n = plat::write(fd, value ? "1" : "0", 1);
-    plat::close(fd);
+    plat::Fd fd = plat::Fd::open(kAutoFwReset[0], O_RDWR);
+    if (!fd) fd = plat::Fd::open(kAutoFwReset[1], O_RDWR);
+    if (!fd) return VN_STATUS_SYSCALL_FAILED;
+    ssize_t n = plat::write(fd.get(), value ? "1" : "0", 1);
     return n == 1 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }

@@ -1,7 +1,12 @@
 // The seam's entry points: pick the backend once, then forward.
 #include "backend.h"
 
+#include "platform/device_path.h"
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <net/if.h>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -29,14 +34,8 @@ Backend& backend() {
     return *b;
 }
 
-// Closes a seam descriptor on every path out of a helper.
-struct Fd {
-    int fd;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) plat::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
+std::atomic<uint64_t> g_opens{0};
+std::atomic<uint64_t> g_requests{0};
 
 int write_all(int fd, const std::string& data) {
     size_t done = 0;
@@ -52,7 +51,12 @@ int write_all(int fd, const std::string& data) {
 }  // namespace
 
 std::string resolve(const std::string& path) { return backend().resolve(path); }
-int open(const std::string& path, int flags, unsigned mode) { return backend().open(path, flags, mode); }
+int open(const std::string& path, int flags, unsigned mode) {
+    // A refused path helper answers "": that must open nothing anywhere.
+    if (path.empty()) return -ENOENT;
+    g_opens.fetch_add(1, std::memory_order_relaxed);
+    return backend().open(path, flags, mode);
+}
 ssize_t read(int fd, void* buf, size_t len) { return backend().read(fd, buf, len); }
 ssize_t write(int fd, const void* buf, size_t len) { return backend().write(fd, buf, len); }
 ssize_t pread(int fd, void* buf, size_t len, uint64_t off) { return backend().pread(fd, buf, len, off); }
@@ -63,11 +67,11 @@ int read_link(const std::string& path, std::string& target) { return backend().r
 
 int read_file(const std::string& path, std::string& out, size_t max_size) {
     out.clear();
-    Fd f(plat::open(path, O_RDONLY));
-    if (f.fd < 0) return f.fd;
+    Fd f = Fd::open(path, O_RDONLY);
+    if (!f) return f.error();
     char buf[65536];
     for (;;) {
-        ssize_t n = plat::read(f.fd, buf, sizeof buf);
+        ssize_t n = plat::read(f.get(), buf, sizeof buf);
         if (n < 0) return static_cast<int>(n);
         if (n == 0) break;
         if (out.size() + static_cast<size_t>(n) > max_size) return -EFBIG;
@@ -77,15 +81,15 @@ int read_file(const std::string& path, std::string& out, size_t max_size) {
 }
 
 int write_file(const std::string& path, const std::string& data) {
-    Fd f(plat::open(path, O_WRONLY | O_CREAT | O_TRUNC));
-    if (f.fd < 0) return f.fd;
-    return write_all(f.fd, data);
+    Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!f) return f.error();
+    return write_all(f.get(), data);
 }
 
 int append_file(const std::string& path, const std::string& data) {
-    Fd f(plat::open(path, O_WRONLY | O_CREAT | O_APPEND));
-    if (f.fd < 0) return f.fd;
-    return write_all(f.fd, data);
+    Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_APPEND);
+    if (!f) return f.error();
+    return write_all(f.get(), data);
 }
 
 int list_dir(const std::string& path, std::vector<std::string>& names) {
@@ -141,8 +145,16 @@ int current_dir(std::string& dir) {
     return 0;
 }
 
-int ethtool(const std::string& ifname, void* cmd) { return backend().ethtool(ifname, cmd); }
-int if_ioctl(unsigned long request, struct ifreq* ifr) { return backend().if_ioctl(request, ifr); }
+int ethtool(const std::string& ifname, void* cmd) {
+    if (!valid_ifname(ifname)) return -ENODEV;
+    g_requests.fetch_add(1, std::memory_order_relaxed);
+    return backend().ethtool(ifname, cmd);
+}
+int if_ioctl(unsigned long request, struct ifreq* ifr) {
+    if (!ifr || !valid_ifname(std::string(ifr->ifr_name, ::strnlen(ifr->ifr_name, IFNAMSIZ)))) return -ENODEV;
+    g_requests.fetch_add(1, std::memory_order_relaxed);
+    return backend().if_ioctl(request, ifr);
+}
 int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) {
     return backend().run(argv, output, exit_status);
 }
@@ -215,6 +227,9 @@ int sem_ctl_getval(int id, int num) {
 }
 
 bool is_simulated() { return backend().simulated(); }
+SeamCounts seam_counts() {
+    return SeamCounts{g_opens.load(std::memory_order_relaxed), g_requests.load(std::memory_order_relaxed)};
+}
 std::string sim_root() { return backend().root(); }
 
 }  // namespace plat

@@ -97,4 +97,13 @@ int sem_ctl_getval(int id, int num);
 bool is_simulated();
 std::string sim_root();  // empty on the real platform
 
+// ---- counts ------------------------------------------------------------------
+// Opens, and ethtool and interface requests, that reached the backend since
+// the process started; lets a test show that a refused name touched nothing.
+struct SeamCounts {
+    uint64_t opens = 0;
+    uint64_t requests = 0;
+};
+SeamCounts seam_counts();
+
 }  // namespace plat

@@ -1,0 +1,57 @@
+#include "platform/device_path.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+// Relative, and no part of it leaves the folder it starts in.
+bool contained(const std::string& rel) {
+    if (rel.empty() || rel.front() == '/') return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = rel.find('/', start);
+        std::string part = rel.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // A trailing '/' leaves an empty last part, which names the folder itself.
+        bool last = end == std::string::npos;
+        if ((part.empty() && !last) || part == "." || part == "..") return false;
+        if (last) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+bool valid_ifname(const char* ifname) {
+    if (!ifname || !*ifname) return false;
+    if (::strnlen(ifname, kIfNameSize) >= kIfNameSize) return false;
+    if (std::strchr(ifname, '/')) return false;
+    return std::strcmp(ifname, ".") != 0 && std::strcmp(ifname, "..") != 0;
+}
+
+bool valid_ifname(const std::string& ifname) {
+    return ifname.find('\0') == std::string::npos && valid_ifname(ifname.c_str());
+}
+
+std::string net_path(const char* ifname, const std::string& rel) {
+    if (!valid_ifname(ifname)) return {};
+    std::string base = std::string("/sys/class/net/") + ifname;
+    if (rel.empty()) return base;
+    if (!contained(rel)) return {};
+    return base + "/" + rel;
+}
+
+std::string device_attr_path(const char* ifname, const std::string& attr) {
+    if (!contained(attr)) return {};
+    return net_path(ifname, "device/" + attr);
+}
+
+Fd open_device_attr(const char* ifname, const std::string& attr, int flags, unsigned mode) {
+    std::string path = device_attr_path(ifname, attr);
+    if (path.empty()) return Fd(-ENODEV);
+    return Fd::open(path, flags, mode);
+}
+
+}  // namespace plat

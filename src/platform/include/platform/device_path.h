@@ -1,0 +1,81 @@
+// Checked paths to an interface's sysfs files, and a descriptor that closes
+// itself.
+//
+// An interface name comes from the command line, a configuration file or a
+// caller of the libraries; spliced into a path unchecked, "../../tmp/x" or
+// "a/b" would name a file that belongs to no device. Every per-interface path
+// is built here, from a name that passed `valid_ifname`, so a bad name opens
+// nothing at all.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+
+namespace plat {
+
+// The kernel's limit on interface names, terminator included.
+constexpr size_t kIfNameSize = 16;
+
+// A usable interface name: not empty, shorter than kIfNameSize, no '/', not
+// "." or "..".
+bool valid_ifname(const char* ifname);
+bool valid_ifname(const std::string& ifname);
+
+// "/sys/class/net/<if>/device/<attr>". `attr` may hold subfolders
+// ("hwmon/hwmon0/temp1_input") but no empty, "." or ".." part and no leading
+// '/'. Empty when the name or the attribute is unusable; the seam opens no
+// empty path.
+std::string device_attr_path(const char* ifname, const std::string& attr);
+// "/sys/class/net/<if>/<rel>" (with the same checks), or "/sys/class/net/<if>"
+// when `rel` is empty.
+std::string net_path(const char* ifname, const std::string& rel = {});
+
+// A seam descriptor, closed when it goes out of scope. A failed open leaves
+// the negative errno in it.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    static Fd open(const std::string& path, int flags, unsigned mode = 0644) { return Fd(plat::open(path, flags, mode)); }
+
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    explicit operator bool() const { return ok(); }
+    // The negative errno of a failed open (0 when open).
+    int error() const { return fd_ < 0 ? fd_ : 0; }
+    // Gives the descriptor up without closing it.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) plat::close(fd_);
+        fd_ = fd;
+    }
+    // Closes now and reports the close's result.
+    int close() {
+        int rc = fd_ >= 0 ? plat::close(fd_) : 0;
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens a device attribute of `ifname`; for an unusable name nothing is
+// opened and the Fd holds -ENODEV.
+Fd open_device_attr(const char* ifname, const std::string& attr, int flags, unsigned mode = 0644);
+
+}  // namespace plat
