@@ -226,6 +226,15 @@ int sem_ctl_getval(int id, int num) {
     return r < 0 ? -errno : r;
 }
 
+int sem_stat(int id, unsigned& mode, int64_t& otime) {
+    struct semid_ds ds {};
+    if (::semctl(id, 0, IPC_STAT, &ds) < 0) return -errno;
+    mode = ds.sem_perm.mode & 0777;
+    otime = static_cast<int64_t>(ds.sem_otime);
+    return 0;
+}
+int sem_remove(int id) { return ::semctl(id, 0, IPC_RMID) < 0 ? -errno : 0; }
+
 bool is_simulated() { return backend().simulated(); }
 SeamCounts seam_counts() {
     return SeamCounts{g_opens.load(std::memory_order_relaxed), g_requests.load(std::memory_order_relaxed)};

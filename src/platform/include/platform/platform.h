@@ -92,6 +92,9 @@ int sem_get(int key, int nsems, int flags);
 int sem_op(int id, short num, short op, short flags);
 int sem_ctl_setval(int id, int num, int value);
 int sem_ctl_getval(int id, int num);
+// Permission bits and time of the last semop (0 before any) of a set.
+int sem_stat(int id, unsigned& mode, int64_t& otime);
+int sem_remove(int id);
 
 // ---- selection ---------------------------------------------------------------
 bool is_simulated();

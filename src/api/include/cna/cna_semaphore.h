@@ -1,0 +1,74 @@
+// The cross-process access semaphore: a System V set of two semaphores that
+// serialises NIC-partitioning, flash-image and snapshot work between
+// processes, re-entered by the holding thread without blocking.
+//   semaphore 0: 1 free, 0 held
+//   semaphore 1: 1000 minus the holder's nesting depth
+// Every operation carries SEM_UNDO, so a holder that dies releases the set.
+#pragma once
+
+#include "cna/cna_types.h"
+
+#include <atomic>
+#include <cstddef>
+
+// Standard reflected CRC-32 (polynomial 0xEDB88320).
+void make_crc_table(void);
+unsigned long update_crc(unsigned long crc, const unsigned char* buf, size_t len);
+unsigned long crc(const unsigned char* buf, size_t len);
+
+inline constexpr const char kNPARMutexName[] = "NPARMutexKey";
+inline constexpr CNA_UINT32 kNPARMutexKey = 0xD95B59B9;  // crc of the name; shared with the maker's tools
+inline constexpr int kAccessMutexDepthLimit = 1000;
+// Default wait of a taker: longer than the longest holder (a flash update
+// followed by a chip reset and its settle time), short enough to see end.
+inline constexpr unsigned kAccessMutexDefaultTimeout = 600000;
+
+// The key of a named set: the name's CRC-32 on a real host. A simulated host
+// mixes in its state directory so that simulated runs never share a set with
+// each other or with the real one.
+CNA_UINT32 cnaAccessMutexKey(const char* name, unsigned nameLen);
+
+// Creates (mode 0600) or opens the set; its id, 0 on failure. An opener
+// waits a bounded time for the creator to initialise the set.
+CNA_UINT32 cnaCreateNetWQMAccessMutex(const char* name, unsigned nameLen);
+// 0 acquired; 21 not obtained (no attempt succeeded within timeout ms, made
+// every 100 ms; a re-entry past 1000 levels; an id that names no set).
+CNA_STATUS cnaLockNetWQMAccessMutex(int id, unsigned timeout);
+// Releases one level; 0, or 21 when the final release fails.
+CNA_STATUS cnaUnlockNetWQMAccessMutex(int id);
+// Removes the set from the system; 0 or 21.
+CNA_STATUS cnaDestroyNetWQMAccessMutex(int id);
+// The "NPARMutexKey" set, created on first use; 0 when it cannot be.
+CNA_UINT32 getNPARMutexID(void);
+// Drops this process's records of the sets (the library's free).
+void freeAccessMutexMemory(void);
+
+// The id of the API's semaphore (0 = none), kept across frees.
+extern std::atomic<CNA_UINT32> gNPARMutexID;
+
+namespace cna {
+
+// Value of one semaphore of a set, or a negative errno.
+int access_mutex_value(CNA_UINT32 id, int semnum);
+// Permission bits of a set, or a negative errno.
+int access_mutex_mode(CNA_UINT32 id);
+// Number of this process's records for the set.
+size_t access_mutex_record_count(CNA_UINT32 id);
+
+// Holds the API's semaphore for a scope. status() is 0 when obtained and 21
+// otherwise; a caller that did not obtain it must change nothing.
+class AccessMutexGuard {
+public:
+    explicit AccessMutexGuard(unsigned timeout = kAccessMutexDefaultTimeout);
+    ~AccessMutexGuard();
+    AccessMutexGuard(const AccessMutexGuard&) = delete;
+    AccessMutexGuard& operator=(const AccessMutexGuard&) = delete;
+    CNA_STATUS status() const { return status_; }
+    bool held() const { return status_ == 0; }
+
+private:
+    CNA_UINT32 id_ = 0;
+    CNA_STATUS status_ = 21;
+};
+
+}  // namespace cna
