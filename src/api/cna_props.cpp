@@ -1,7 +1,8 @@
-// Readers of the shared properties file ("key=value" lines).
+// Single-key readers of the shared properties file with defaults.
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
+#include "cna_pref_text.h"
 
 #include "platform/platform.h"
 
@@ -10,95 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <string>
-#include <strings.h>
-
-struct CNA_PROP_FILE {
-    std::string path;
-};
 
 namespace {
-
-constexpr size_t kMaxLine = 1023;
-constexpr size_t kMaxPropertiesFile = 4u << 20;
 
 std::string property_file_path(int propertyFileID) {
     if (propertyFileID != CNA_PROPERTY_FILE_AGENT) return "";
     return std::string("/etc/") + kAgentPropertiesName;
 }
 
-// Reads the file's lines the way a 1,024-byte line reader sees them: a
-// longer line comes as several parts.
-template <typename F>
-void for_each_line(const std::string& text, F&& f) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        size_t end = nl == std::string::npos ? text.size() : nl + 1;
-        size_t len = std::min(end - pos, kMaxLine);
-        if (f(text.substr(pos, len))) return;
-        pos += len;
-    }
-}
-
-struct Found {
-    bool found = false;
-    std::string value;
-};
-
-Found lookup(const std::string& path, const char* key) {
-    Found result;
-    std::string text;
-    if (plat::read_file(path, text, kMaxPropertiesFile) < 0) return result;
-    for_each_line(text, [&](const std::string& line) {
-        // Fields between "=" and newline characters; the field after the
-        // first one equal to the key is its value.
-        std::string field;
-        bool take_next = false;
-        for (size_t i = 0; i <= line.size(); ++i) {
-            bool delim = i == line.size() || line[i] == '=' || line[i] == '\n';
-            if (!delim) {
-                field += line[i];
-                continue;
-            }
-            if (field.empty()) continue;
-            if (take_next) {
-                if (!field.empty() && field.back() == '\r') field.pop_back();
-                result.found = true;
-                result.value = field;
-                return true;
-            }
-            if (field == key) take_next = true;
-            field.clear();
-        }
-        return false;
-    });
-    return result;
-}
-
 }  // namespace
-
-CNA_PROP_FILE* cnaPropFileOpen(const char* path, bool writable) {
-    if (!path || !*path) return nullptr;
-    int fd = plat::open(path, writable ? O_RDWR : O_RDONLY);
-    if (fd < 0) return nullptr;
-    plat::close(fd);
-    auto file = std::make_unique<CNA_PROP_FILE>();
-    file->path = path;
-    return file.release();
-}
-
-void cnaPropFileClose(CNA_PROP_FILE* file) { std::unique_ptr<CNA_PROP_FILE> owned(file); }
-
-char* cnaPrefGetProperty(CNA_PROP_FILE* file, const char* key) {
-    thread_local char value[kMaxLine + 1];
-    if (!key) return nullptr;
-    Found f = lookup(file ? file->path : std::string(kAgentPropertiesName), key);
-    if (!f.found) return nullptr;
-    std::snprintf(value, sizeof value, "%s", f.value.c_str());
-    return value;
-}
 
 int getFileSize(const char* inFile, unsigned* fileSize) {
     if (!inFile || !fileSize) return 1;
@@ -138,7 +60,7 @@ int getPropertyUINT32(int propertyFileID, const char* key, unsigned* value, unsi
         return 0;
     }
     if (const char* text = cnaPrefGetProperty(file, key))
-        *value = static_cast<unsigned>(std::strtoul(text, nullptr, 0));
+        *value = cna_pref::to_uint32(text);
     else
         CNA_LOG_DEBUG("getPropertyUINT32(%s) - Property key was not found", key);
     cnaPropFileClose(file);
@@ -154,16 +76,10 @@ int getPropertyBOOLEAN(int propertyFileID, const char* key, CNA_BOOLEAN* value, 
         CNA_LOG_WARNING("getPropertyBOOLEAN(%s) - unable to open property file %d", key, propertyFileID);
         return 0;
     }
-    if (const char* text = cnaPrefGetProperty(file, key)) {
-        if (strcasecmp(text, "true") == 0)
-            *value = 1;
-        else if (strcasecmp(text, "false") == 0)
-            *value = 0;
-        else
-            *value = std::strtol(text, nullptr, 10) != 0 ? 1 : 0;
-    } else {
+    if (const char* text = cnaPrefGetProperty(file, key))
+        *value = cna_pref::to_boolean(text);
+    else
         CNA_LOG_DEBUG("getPropertyBOOLEAN(%s) - Property key was not found", key);
-    }
     cnaPropFileClose(file);
     CNA_LOG_DEBUG("getPropertyBOOLEAN(%s) - returns value [%s]", key, *value ? "true " : "false");
     return 0;

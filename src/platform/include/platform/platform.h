@@ -49,6 +49,19 @@ int current_dir(std::string& dir);
 // The host path a system path maps to (for the rare caller that needs it).
 std::string resolve(const std::string& path);
 
+// ---- advisory file locks ---------------------------------------------------
+// Whole-file advisory lock on a descriptor of the seam (flock semantics);
+// waits until it is granted. Closing the descriptor releases it too.
+int lock_file(int fd, bool exclusive);
+int unlock_file(int fd);
+// True when `path` names the very file that `fd` has open (same device and
+// inode): a writer that replaces a file by renaming checks this once it
+// holds the lock, since it may have waited on the file now replaced.
+bool same_file(int fd, const std::string& path);
+// Permission bits of the open file (for a replacement made in its place).
+int file_mode(int fd, unsigned& mode);
+int sync_file(int fd);
+
 // ---- network requests -------------------------------------------------------
 // SIOCETHTOOL for one interface; `cmd` points at the standard ethtool record
 // whose first u32 is the command.

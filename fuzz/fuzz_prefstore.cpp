@@ -1,0 +1,58 @@
+// The properties store: the key scan, the typed readers and a rewrite by key
+// over any file content.
+#include "fuzz_support.h"
+
+#include "cna/cna_pref.h"
+
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lanvora_fuzz::host();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string path = lanvora_fuzz::work_file("prefstore.properties", data, size);
+    CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());
+    lanvora_fuzz::check(fp != nullptr, "an existing file opens");
+
+    static const char* const kKeys[] = {"host.demomode", "k", "a", "host.cna.ethernet.hba.count", "x\ny"};
+    for (const char* key : kKeys) {
+        if (const char* value = cnaPrefGetProperty(fp, key)) {
+            size_t len = std::strlen(value);
+            lanvora_fuzz::check(len > 0 && len <= 1023, "a value is not empty and fits its buffer");
+            lanvora_fuzz::check(std::strpbrk(value, "=\n") == nullptr, "a value holds no separator");
+            lanvora_fuzz::check(value[len - 1] != '\r', "a value loses its final carriage return");
+        }
+        CNA_BOOLEAN b = 9;
+        cnaDemoGetBOOLEAN(fp, key, &b);
+        lanvora_fuzz::check(b == 0 || b == 1, "a boolean is 0 or 1");
+        CNA_MACADDR mac;
+        const CNA_MACADDR zero{};
+        if (cnaDemoGetMACADDR(fp, key, &mac) != 0)
+            lanvora_fuzz::check(std::memcmp(&mac, &zero, sizeof mac) == 0, "a bad address stays zero");
+        CNA_IPADDR ip;
+        cnaDemoGetIPADDR(fp, key, &ip);
+        lanvora_fuzz::check(ip.Type <= 2 && ip.Prefix == 0 && ip.ScopeID == 0, "an address has a known type");
+        char text[8];
+        cnaDemoGetString(fp, key, text, sizeof text);
+        lanvora_fuzz::check(std::memchr(text, '\0', sizeof text) != nullptr, "text ends within its buffer");
+    }
+
+    // A key the file does not hold is appended as one line and reads back;
+    // setting it again replaces that line and leaves the rest as it was.
+    const std::string key = "fuzz.added.key";
+    if (input.find(key) == std::string::npos) {
+        lanvora_fuzz::check(cnaPrefSetProperty(fp, key.c_str(), "one") == 0, "a new key is written");
+        std::string expect = input;
+        if (!expect.empty() && expect.back() != '\n') expect += '\n';
+        std::string text;
+        plat::read_file(path, text);
+        lanvora_fuzz::check(text == expect + key + "=one\n", "only the new line is added");
+        const char* value = cnaPrefGetProperty(fp, key.c_str());
+        lanvora_fuzz::check(value && std::strcmp(value, "one") == 0, "the new key reads back");
+        lanvora_fuzz::check(cnaPrefSetProperty(fp, key.c_str(), "two") == 0, "the key is rewritten");
+        plat::read_file(path, text);
+        lanvora_fuzz::check(text == expect + key + "=two\n", "the line is replaced in place");
+    }
+    lanvora_fuzz::check(cnaPrefSetProperty(fp, "k", "a\nb") == -1, "a line end in a value is refused");
+    cnaPrefClosePreferenceFile(fp);
+    return 0;
+}

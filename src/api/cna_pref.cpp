@@ -1,0 +1,276 @@
+// The properties file itself: open, read one key, rewrite by key.
+#include "cna/cna_pref.h"
+
+#include "cna/cna_log.h"
+
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CNA_PROP_FILE {
+    std::string path;
+};
+
+namespace {
+
+// Lines are handled in pieces of at most this many characters, as a
+// 1,024-byte line reader sees them.
+constexpr size_t kMaxPiece = 1023;
+constexpr size_t kMaxPropertiesFile = 4u << 20;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) plat::close(fd_);
+        fd_ = fd;
+    }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// The pieces of `text`: up to and including a newline, at most kMaxPiece
+// characters each.
+std::vector<std::string_view> pieces(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+        size_t len = std::min(end - pos, kMaxPiece);
+        out.push_back(text.substr(pos, len));
+        pos += len;
+    }
+    return out;
+}
+
+// Tokens of a piece between separators; a run of separators counts as one.
+// A NUL ends the piece, as it ends a C line.
+std::vector<std::string_view> tokens(std::string_view piece, const char* separators) {
+    piece = piece.substr(0, piece.find('\0'));
+    std::vector<std::string_view> out;
+    size_t pos = 0;
+    while (pos < piece.size()) {
+        size_t start = piece.find_first_not_of(separators, pos);
+        if (start == std::string_view::npos) break;
+        size_t end = piece.find_first_of(separators, start);
+        if (end == std::string_view::npos) end = piece.size();
+        out.push_back(piece.substr(start, end - start));
+        pos = end;
+    }
+    return out;
+}
+
+enum class Lookup { Missing, NoValue, Value };
+
+// The first piece holding a token equal to `key` decides: the token after it
+// is the value (without a final carriage return).
+Lookup find_value(std::string_view text, std::string_view key, std::string& value) {
+    for (std::string_view piece : pieces(text)) {
+        std::vector<std::string_view> t = tokens(piece, "=\n");
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i] != key) continue;
+            if (i + 1 == t.size()) return Lookup::NoValue;
+            std::string_view v = t[i + 1];
+            if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
+            // "k=" ended by CR LF holds no value, like "k=" ended by LF.
+            if (v.empty()) return Lookup::NoValue;
+            value.assign(v);
+            return Lookup::Value;
+        }
+    }
+    return Lookup::Missing;
+}
+
+bool holds_line_syntax(const char* text) { return std::strpbrk(text, "=\r\n") != nullptr; }
+
+int read_fd(int fd, std::string& out) {
+    out.clear();
+    char buf[16384];
+    for (;;) {
+        ssize_t n = plat::read(fd, buf, sizeof buf);
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) return 0;
+        if (out.size() + static_cast<size_t>(n) > kMaxPropertiesFile) return -EFBIG;
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+int write_fd(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = plat::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) return -EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Opens `path` for reading and writing and takes its exclusive lock. A
+// writer that held the lock before may have renamed a new file over the one
+// opened here; then the new file is opened and locked instead. Each round
+// that finds a replaced file means another writer finished, so this ends.
+int open_locked(const std::string& path, Fd& fd) {
+    for (;;) {
+        fd.reset(plat::open(path, O_RDWR));
+        if (fd.get() < 0) return fd.get();
+        int r = plat::lock_file(fd.get(), true);
+        if (r < 0) return r;
+        if (plat::same_file(fd.get(), path)) return 0;
+    }
+}
+
+// Writes `data` to a new file beside `path` and renames it over `path`.
+// On failure `path` is untouched and the new file is gone.
+bool replace_file(const std::string& path, int old_fd, const std::string& data) {
+    unsigned mode = 0644;
+    plat::file_mode(old_fd, mode);
+    std::string tmp;
+    Fd out;
+    for (int n = 0; n < 100 && out.get() < 0; ++n) {
+        tmp = path + "." + std::to_string(plat::pid()) + "." + std::to_string(n) + ".tmp";
+        out.reset(plat::open(tmp, O_WRONLY | O_CREAT | O_EXCL, mode));
+        if (out.get() < 0 && out.get() != -EEXIST) break;
+    }
+    if (out.get() < 0) {
+        CNA_LOG_ERROR("Failed to create temp file %s: %s", tmp.c_str(), std::strerror(-out.get()));
+        return false;
+    }
+    bool ok = write_fd(out.get(), data) == 0 && plat::sync_file(out.get()) == 0;
+    if (!ok) CNA_LOG_ERROR("Failed to write to temp file!");
+    ok = plat::close(out.release()) == 0 && ok;
+    if (ok && plat::rename_file(tmp, path) != 0) {
+        CNA_LOG_ERROR("Failed to write to preference file!");
+        ok = false;
+    }
+    if (!ok) plat::remove_file(tmp);
+    return ok;
+}
+
+// The file's content with `key` set to `value`.
+std::string with_key(std::string_view text, const std::string& key, const char* value) {
+    const std::string line = key + "=" + value + "\n";
+    std::string out;
+    out.reserve(text.size() + line.size() + 1);
+    bool matched = false;
+    for (std::string_view piece : pieces(text)) {
+        bool match = false;
+        // The last token keeps its newline, so it matches only on a last
+        // line that has none.
+        for (std::string_view t : tokens(piece, "="))
+            if (t == key) match = true;
+        if (match) {
+            out += line;
+            matched = true;
+        } else {
+            out.append(piece);
+        }
+    }
+    if (!matched) {
+        if (!text.empty() && text.back() != '\n') out += '\n';
+        out += line;
+    }
+    return out;
+}
+
+// Opens the named file, or the demo file when none is given; `owned` keeps
+// what this call opened.
+CNA_PROP_FILE* stream_or_demo(CNA_PROP_FILE* given, std::unique_ptr<CNA_PROP_FILE>& owned) {
+    if (given) return given;
+    owned.reset(cnaPrefOpenPreferenceFile(kAgentPropertiesName));
+    return owned.get();
+}
+
+}  // namespace
+
+CNA_PROP_FILE* cnaPropFileOpen(const char* path, bool writable) {
+    if (!path || !*path) return nullptr;
+    int fd = plat::open(path, writable ? O_RDWR : O_RDONLY);
+    if (fd < 0) return nullptr;
+    plat::close(fd);
+    auto file = std::make_unique<CNA_PROP_FILE>();
+    file->path = path;
+    return file.release();
+}
+
+void cnaPropFileClose(CNA_PROP_FILE* file) { std::unique_ptr<CNA_PROP_FILE> owned(file); }
+
+CNA_PROP_FILE* cnaPrefOpenPreferenceFile(const char* preferenceFileName) {
+    if (!preferenceFileName) return nullptr;
+    int fd = plat::open(preferenceFileName, O_RDWR);
+    if (fd < 0) {
+        CNA_LOG_DEBUG("errno %d-%s opening file %s", -fd, std::strerror(-fd), preferenceFileName);
+        return nullptr;
+    }
+    plat::close(fd);
+    auto file = std::make_unique<CNA_PROP_FILE>();
+    file->path = preferenceFileName;
+    return file.release();
+}
+
+int cnaPrefClosePreferenceFile(CNA_PROP_FILE* preferenceFile) {
+    cnaPropFileClose(preferenceFile);
+    return 0;
+}
+
+char* cnaPrefGetProperty(CNA_PROP_FILE* file, const char* key) {
+    static thread_local char value[kMaxPiece + 1];
+    if (!key) return nullptr;
+    std::unique_ptr<CNA_PROP_FILE> owned;
+    CNA_PROP_FILE* f = stream_or_demo(file, owned);
+    if (!f) return nullptr;
+    std::string text, found;
+    if (plat::read_file(f->path, text, kMaxPropertiesFile) < 0) return nullptr;
+    if (find_value(text, key, found) != Lookup::Value) return nullptr;
+    std::snprintf(value, sizeof value, "%s", found.c_str());
+    return value;
+}
+
+int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const char* value) {
+    if (!key || !*key || !value) return -1;
+    // A line end or "=" would add keys to the file or cut this one short.
+    if (holds_line_syntax(key) || holds_line_syntax(value)) {
+        CNA_LOG_ERROR("Property %s: value refused, it holds \"=\" or a line end", key);
+        return -1;
+    }
+    // Longer lines would read back as two pieces.
+    if (std::strlen(key) + std::strlen(value) + 2 > kMaxPiece) return -1;
+    std::unique_ptr<CNA_PROP_FILE> owned;
+    CNA_PROP_FILE* f = stream_or_demo(preferenceFile, owned);
+    if (!f) {
+        CNA_LOG_DEBUG("Failed to open preference file (%s)", kAgentPropertiesName);
+        return -1;
+    }
+    Fd fd;
+    if (int r = open_locked(f->path, fd); r < 0) {
+        CNA_LOG_ERROR("errno %d-%s opening file %s", -r, std::strerror(-r), f->path.c_str());
+        return -1;
+    }
+    std::string text;
+    if (read_fd(fd.get(), text) < 0) {
+        CNA_LOG_ERROR("Failed to read preference file!");
+        return -1;
+    }
+    // The lock goes with the descriptor, after the new file is in place.
+    return replace_file(f->path, fd.get(), with_key(text, key, value)) ? 0 : -1;
+}
+
+int cnaFixPathString(char* /*path*/) { return 0; }
