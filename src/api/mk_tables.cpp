@@ -53,6 +53,12 @@ CNA_UINT8 connector_type(bool read_ok, CNA_UINT8 byte) {
     return 0xFF;
 }
 
+bool beacon_status(CNA_UINT32 tool_state, CNA_UINT32& api_status) {
+    if (tool_state > 1) return false;
+    api_status = tool_state == 1 ? 1 : 2;
+    return true;
+}
+
 bool capture_mask_valid(CNA_INT32 mask) {
     static constexpr CNA_INT32 kValid[] = {3, 7, 15, 31, 63, 127, 255, kCaptureMaskAll};
     return std::find(std::begin(kValid), std::end(kValid), mask) != std::end(kValid);

@@ -102,6 +102,12 @@ inline CNA_UINT32 link_status(CNA_UINT32 tool_status) { return tool_status == 0 
 inline CNA_UINT32 link_duplex(CNA_UINT32 tool_duplex) { return tool_duplex == 0 ? 2 : 3; }
 inline CNA_UINT64 link_speed_mbps(CNA_UINT32 tool_speed) { return tool_speed / 10000; }
 
+// ---- beacon -------------------------------------------------------------------
+
+// The tool library's state (1 on, 0 off) as the API's beacon status (1 on,
+// 2 off); false for any other state.
+bool beacon_status(CNA_UINT32 tool_state, CNA_UINT32& api_status);
+
 // ---- firmware mini-dump capture mask ----------------------------------------------
 
 inline constexpr CNA_INT32 kCaptureMaskAll = 0xFFFF;

@@ -1,0 +1,268 @@
+// mk back end: settings the tool library keeps through dedicated calls or in
+// the adapter's flash: wake-on-LAN, PXE, addresses, parity, DCBX regions and
+// the bandwidth split derived from them, and the NIC-partitioning check.
+#include "cna/cna_flash.h"
+#include "cna/cna_log.h"
+#include "cna/cna_mk.h"
+#include "cna/cna_status.h"
+#include "cna/cna_util.h"
+#include "cna/cna_vnglue.h"
+#include "mk_device.h"
+#include "mk_tables.h"
+
+#include "driver/vn_flash.h"
+#include "driver/vn_npar.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The partitioning library's statuses as the API reports them.
+CNA_STATUS npar_status(VN_STATUS s) {
+    switch (s) {
+    case 0: return CNA_STATUS_SUCCESS;
+    case 1: case 16: case 17: return CNA_STATUS_INVALID_PARAM;
+    case 2: case 12: return CNA_STATUS_NOT_SUPPORTED;
+    case 3: return 44;
+    case 10: return 3;
+    case 11: return 4;
+    case 13: return 31;
+    case 15: return CNA_STATUS_OUT_OF_RANGE;
+    case 18: return 45;
+    case 26: case 27: return s;
+    case 60: return CNA_STATUS_BUFFER_TOO_SMALL;
+    default: return CNA_STATUS_SYSTEM_ERROR;
+    }
+}
+
+constexpr unsigned kMgmtSlots = 256;
+constexpr unsigned kMgmtSlotSize = 64;
+
+}  // namespace
+
+CNA_STATUS mkCheckNparCapbility(char* ifName, char* serialNo, CNA_BOOLEAN* nparCapability, CNA_UINT32* featureMask) {
+    if (!nparCapability || !featureMask) return CNA_STATUS_INVALID_PARAM;
+    *nparCapability = CNA_FALSE;
+    CNA_STATUS st = npar_status(vn_npar_get_feature_mask(ifName, featureMask));
+    if (st != CNA_STATUS_SUCCESS) {
+        CNA_LOG_ERROR("mkCheckNparCapbility: feature mask of %s failed with error %u", ifName, st);
+        return st;
+    }
+    std::vector<char> slots(kMgmtSlots * kMgmtSlotSize, '\0');
+    VN_UINT32 port = 0, count = 0;
+    st = npar_status(vn_npar_get_mgmt_func(slots.data(), &port, &count, kMgmtSlots));
+    if (st != CNA_STATUS_SUCCESS) return st;
+    for (VN_UINT32 i = 0; i < count && i < kMgmtSlots; ++i) {
+        char name[kMgmtSlotSize + 1] = {};
+        std::memcpy(name, &slots[i * kMgmtSlotSize], kMgmtSlotSize);
+        char serial[64] = {};
+        st = npar_status(vn_napr_get_serial_id(name, serial));
+        if (st != CNA_STATUS_SUCCESS) {
+            CNA_LOG_ERROR("mkCheckNparCapbility: serial number of %s failed with error %u", name, st);
+            continue;
+        }
+        if (serialNo && std::strcmp(serial, serialNo) == 0) {
+            *nparCapability = CNA_TRUE;
+            break;
+        }
+    }
+    return st;
+}
+
+// ---- wake-on-LAN, PXE, addresses ---------------------------------------------------
+
+CNA_STATUS mkGetWOLConfig(cna_port_data* pd, CNA_WAKEONLAN_CFG* cfg) {
+    std::memset(cfg, 0, sizeof *cfg);
+    VN_UINT32 on = 0;
+    CNA_STATUS st = mk::with_device(pd, "mkGetWOLConfig", "vn_check_wol_status",
+                                    [&](VN_ADAPTER_HANDLE h) { return vn_check_wol_status(h, &on); });
+    if (st == CNA_STATUS_SUCCESS) cfg->Enabled = on == 1;
+    return st;
+}
+
+CNA_STATUS mkSetWOLConfig(cna_port_data* pd, CNA_WAKEONLAN_CFG cfg) {
+    return mk::with_device(pd, "mkSetWOLConfig", "vn_change_wol_status",
+                           [&](VN_ADAPTER_HANDLE h) { return vn_change_wol_status(h, cfg.Enabled ? 1 : 0); });
+}
+
+CNA_STATUS mkGetPXEEnabled(cna_port_data* pd, CNA_BOOLEAN* enabled) {
+    VN_UINT32 on = 0;
+    CNA_STATUS st = mk::with_device(pd, "mkGetPXEEnabled", "vn_check_pxe_status",
+                                    [&](VN_ADAPTER_HANDLE h) { return vn_check_pxe_status(h, &on); });
+    if (st == CNA_STATUS_SUCCESS) *enabled = on ? CNA_TRUE : CNA_FALSE;
+    return st;
+}
+
+CNA_STATUS mkSetPXEEnabled(cna_port_data* pd, CNA_BOOLEAN enabled) {
+    CNA_STATUS st = mk::with_device(pd, "mkSetPXEEnabled", "vn_change_pxe_status",
+                                    [&](VN_ADAPTER_HANDLE h) { return vn_change_pxe_status(h, enabled ? 1 : 0); });
+    if (st == CNA_STATUS_SUCCESS) CNA_LOG_INFO("mkSetPXEEnabled: PXE %s on %s", enabled ? "enabled" : "disabled", pd->netCfgGuid);
+    return st;
+}
+
+CNA_STATUS mkGetCurrentAddress(cna_port_data* pd, CNA_MACADDR* addr) {
+    std::memset(addr, 0, sizeof *addr);
+    return mk::with_device(pd, "mkGetCurrentAddress", "cna_get_current_mac",
+                           [&](VN_ADAPTER_HANDLE h) { return cna_get_current_mac(h, addr->Data, 6); });
+}
+
+CNA_STATUS mkGetIfName(cna_port_data* pd, char* ifName, CNA_UINT32 ifNameSize) {
+    if (!ifName || ifNameSize < 1) return CNA_STATUS_INVALID_PARAM;
+    std::memset(ifName, 0, ifNameSize);
+    safeStrCpy(ifName, pd->netCfgGuid, ifNameSize);
+    return CNA_STATUS_SUCCESS;
+}
+
+CNA_STATUS mkGetRawDCBXTLVParams(cna_port_data* pd, CNA_UINT8* buffer, CNA_UINT32* size, CNA_UINT64* /*reserved*/) {
+    return mk::with_device(pd, "mkGetRawDCBXTLVParams", "vn_get_dcbx_tlv_v2",
+                           [&](VN_ADAPTER_HANDLE h) { return vn_get_dcbx_tlv_v2(h, buffer, size); });
+}
+
+CNA_STATUS mkGetDCBXTLVParams(cna_port_data*, CNA_DCBX_TLV*) { return CNA_STATUS_NOT_SUPPORTED; }
+
+// ---- parity ------------------------------------------------------------------
+
+CNA_STATUS mkGetParityInfo(cna_port_data* pd, CNA_PORT_PARITY* parity) {
+    std::memset(parity, 0, sizeof *parity);
+    VN_UINT32 setting = 0, errors = 0;
+    CNA_STATUS st = mk::with_device(pd, "mkGetParityInfo", "vn_check_parity_control_field", [&](VN_ADAPTER_HANDLE h) {
+        return vn_check_parity_control_field(h, &setting, &errors);
+    });
+    if (st != CNA_STATUS_SUCCESS) return st;
+    parity->ErrorCount = errors;
+    if (setting <= 3) parity->ControlSetting = setting;
+    else CNA_LOG_WARNING("mkGetParityInfo: unknown parity setting %u", setting);
+    return CNA_STATUS_SUCCESS;
+}
+
+CNA_STATUS mkSetParityControl(cna_port_data* pd, CNA_UINT32 setting) {
+    mk::Device dev;
+    CNA_STATUS st = dev.open_data(pd, "mkSetParityControl");
+    if (st != CNA_STATUS_SUCCESS) return st;
+    if (setting > 3) return CNA_STATUS_OUT_OF_RANGE;
+    return mk::tool_result(vn_change_parity_control_field(dev.get(), setting), "mkSetParityControl",
+                           "vn_change_parity_control_field");
+}
+
+// ---- DCBX regions ------------------------------------------------------------------
+
+namespace {
+
+CNA_BOOLEAN bit(CNA_UINT8 byte, unsigned n) { return (byte >> n) & 1; }
+
+CNA_STATUS decode_r4v(const CNA_UINT8* r, CNA_DCBX_PORT_CONFIG& c) {
+    // The LAN share is 100 minus this byte: above 100 it is no percentage.
+    if (r[86] > 100) return CNA_STATUS_FLASH_INVALID_DATA;
+    c.IsDCBXEnabled = bit(r[32], 4);
+    c.Port_Pause_Type = (r[32] >> 5) & 3;
+    c.IsWilling = bit(r[78], 0);
+    c.LAN_BW_to_SAN = bit(r[78], 1);
+    c.SAN_BW_to_LAN = bit(r[78], 2);
+    c.SAN_Bandwidth_Percentage = r[86];
+    c.SAN_Priority_CoS = 3;
+    c.PriorityTXMode = 0;
+    c.LAN_Bandwidth_Percentage = 100 - r[86];
+    return CNA_STATUS_SUCCESS;
+}
+
+CNA_STATUS decode_kestra_vintra(const CNA_UINT8* r, bool vintra, CNA_DCBX_PORT_CONFIG& c) {
+    c.IsDCBXEnabled = bit(r[32], 4);
+    c.Port_Pause_Type = (r[32] >> 5) & 3;
+    c.IsWilling = bit(r[338], 0);
+    c.LAN_BW_to_SAN = bit(r[338], 1);
+    c.SAN_BW_to_LAN = bit(r[338], 2);
+    c.PriorityTXMode = bit(r[338], 3);
+    c.FCoE_Priority_CoS = (r[338] >> 4) & 7;
+    for (unsigned g = 0; g < 4; ++g) {
+        c.GroupPercentages[g] = r[347 - g];
+        c.GroupPercentages[4 + g] = r[351 - g];
+    }
+    c.SAN_Priority_CoS = 3;
+    // Priority-to-group nibbles: high nibble the even priority.
+    static constexpr unsigned kMapBytes[] = {373, 372, 379, 378};
+    CNA_UINT8 group_of[8];
+    for (unsigned k = 0; k < 4; ++k) {
+        group_of[2 * k] = r[kMapBytes[k]] >> 4;
+        group_of[2 * k + 1] = r[kMapBytes[k]] & 0xF;
+    }
+    CNA_UINT8 g = group_of[c.FCoE_Priority_CoS];
+    if (g <= 7) {
+        c.SAN_Bandwidth_Percentage = c.GroupPercentages[g];
+        c.LAN_Bandwidth_Percentage = 100 - c.GroupPercentages[g];
+    }
+    if (vintra) {
+        c.ETSConfigWilling = bit(r[412], 0);
+        c.PFCConfigWilling = bit(r[412], 1);
+        c.MakeRecommendation = bit(r[412], 2);
+        c.IsIEEEDCBXEnabled = bit(r[412], 3);
+    }
+    return CNA_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+CNA_STATUS mkDecodeDCBXRegion(CNA_UINT16 deviceID, const CNA_UINT8* region, CNA_UINT32 size, CNA_DCBX_PORT_CONFIG* cfg) {
+    if (!region || size < mk::kDcbxRegionMinSize) return CNA_STATUS_FLASH_INVALID_DATA;
+    // Decoded into a copy, so that bad content leaves the caller's record
+    // as it was.
+    CNA_DCBX_PORT_CONFIG c = *cfg;
+    CNA_STATUS st = CNA_STATUS_NOT_SUPPORTED;
+    if (isR4VDevice(deviceID)) st = decode_r4v(region, c);
+    else if (isKestraDevice(deviceID) || isVintraDevice(deviceID)) st = decode_kestra_vintra(region, isVintraDevice(deviceID), c);
+    if (st == CNA_STATUS_SUCCESS) *cfg = c;
+    return st;
+}
+
+CNA_STATUS mkGetDCBXConfig(cna_port_data* pd, CNA_DCBX_PORT_CONFIG* cfg) {
+    if (!pd || !cfg) return CNA_STATUS_INVALID_PARAM;
+    mk::Device dev;
+    CNA_STATUS st = dev.open_data(pd, "mkGetDCBXConfig");
+    if (st != CNA_STATUS_SUCCESS) return st;
+    CNA_UINT32 region = mk::dcbx_region(pd->deviceID, pd->devicePortNo);
+    if (region == 0) return CNA_STATUS_SUCCESS;  // no DCBX region on this chip: nothing to report
+    CNA_UINT8* raw = nullptr;
+    CNA_UINT32 length = 0;
+    st = mkGetFlashRegion(dev.get(), region, &raw, &length);
+    std::unique_ptr<CNA_UINT8, decltype(&std::free)> buf(raw, &std::free);
+    if (st != CNA_STATUS_SUCCESS) {
+        CNA_LOG_ERROR("mkGetDCBXConfig: region 0x%X of %s unreadable (%u)", region, pd->netCfgGuid, st);
+        return st;
+    }
+    st = mkDecodeDCBXRegion(pd->deviceID, buf.get(), length, cfg);
+    if (st != CNA_STATUS_SUCCESS)
+        CNA_LOG_ERROR("mkGetDCBXConfig: region 0x%X of %s (%u bytes) holds no valid DCBX settings", region,
+                      pd->netCfgGuid, length);
+    return st;
+}
+
+CNA_STATUS mkGetBandwidthConfig(cna_port_data* pd, CNA_BANDWIDTH_CONFIG* bw) {
+    if (!pd || !bw) return CNA_STATUS_INVALID_PARAM;
+    std::memset(bw, 0, sizeof *bw);
+    CNA_DCBX_PORT_CONFIG c{};
+    CNA_STATUS st = mkGetDCBXConfig(pd, &c);
+    if (st != CNA_STATUS_SUCCESS) return st;
+    bw->StrictPriority = c.PriorityTXMode != 0;
+    bw->FCoEBandwidthPercent = static_cast<CNA_UINT8>(c.SAN_Bandwidth_Percentage);
+    bw->FCoEBandwidthRefresh = c.LAN_BW_to_SAN;
+    bw->FCoEPFCEnabled = CNA_FALSE;
+    bw->FCoEPriorityList[0] =
+        static_cast<CNA_UINT8>(isKestraDevice(pd->deviceID) ? c.FCoE_Priority_CoS : c.SAN_Priority_CoS);
+    bw->NICBandwidthPercent = static_cast<CNA_UINT8>(c.LAN_Bandwidth_Percentage);
+    bw->NICBandwidthRefresh = c.SAN_BW_to_LAN;
+    return CNA_STATUS_SUCCESS;
+}
+
+CNA_STATUS mkGetDCBXCapabilities(cna_port_data* pd, CNA_DCBX_CAPABILITIES* caps) {
+    if (!caps) return CNA_STATUS_INVALID_PARAM;
+    bool known = pd && (isR4VDevice(pd->deviceID) || isKestraDevice(pd->deviceID) || isVintraDevice(pd->deviceID));
+    CNA_UINT8 reserved[sizeof caps->reserved1];
+    std::memcpy(reserved, caps->reserved1, sizeof reserved);
+    std::memset(caps, 0, sizeof *caps);
+    std::memcpy(caps->reserved1, reserved, sizeof reserved);
+    caps->GetDCBXEnabled = caps->GetDCBXConfig = known;
+    caps->DCBXConfigIeeeExt = pd && isVintraDevice(pd->deviceID);
+    return CNA_STATUS_SUCCESS;
+}
