@@ -112,6 +112,18 @@ TEST(MkTables, ConnectorByte) {
     }
 }
 
+TEST(MkTables, BeaconStates) {
+    CNA_UINT32 s = 77;
+    EXPECT_TRUE(mk::beacon_status(1, s));
+    EXPECT_EQ(s, 1u);
+    EXPECT_TRUE(mk::beacon_status(0, s));
+    EXPECT_EQ(s, 2u);
+    s = 77;
+    EXPECT_FALSE(mk::beacon_status(2, s));
+    EXPECT_FALSE(mk::beacon_status(0xFFFFFFFF, s));
+    EXPECT_EQ(s, 77u);
+}
+
 TEST(MkTables, CaptureMasks) {
     for (CNA_INT32 m : {3, 7, 15, 31, 63, 127, 255, 0xFFFF}) EXPECT_TRUE(mk::capture_mask_valid(m)) << m;
     for (CNA_INT32 m : {0, 1, 5, 0x1E, 256, 0xFFFE, -1}) EXPECT_FALSE(mk::capture_mask_valid(m)) << m;

@@ -1,0 +1,263 @@
+// Port tests on a simulated port: loops, events, end states, destroy and
+// free while workers run.
+#include "cna/cna_events.h"
+#include "cna/cna_handles.h"
+#include "cna/cna_library.h"
+#include "cna/cna_mk.h"
+#include "cna/cna_porttest.h"
+
+#include "simhost_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+
+namespace {
+
+// Events as the handler saw them; the handler runs on the worker thread.
+std::mutex g_mutex;
+std::condition_variable g_cv;
+std::vector<CNA_PORT_TEST_STATUS> g_events;
+// Called with the status of every event, on the worker, before it is recorded.
+void (*g_on_event)(CNA_HANDLE, const CNA_PORT_TEST_STATUS&) = nullptr;
+
+CNA_STATUS record_event(CNA_EVENT* e) {
+    if (g_on_event) g_on_event(e->eventSource, e->Payload.testStatus);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_events.push_back(e->Payload.testStatus);
+    g_cv.notify_all();
+    return 0;
+}
+
+size_t thread_count() {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+void set_ilb_result(const char* ifName, int value) {
+    const std::string path = std::string("sim/if/") + ifName + "/selftests";
+    std::string text = testsupport::sim_read(path);
+    const std::string key = "Internal_Loopback_offline=";
+    size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos);
+    size_t end = text.find('\n', at);
+    text.replace(at, end - at, key + std::to_string(value));
+    testsupport::sim_write(path, text);
+}
+
+class PortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::reset_sim_host();  // eth1: R4V
+        cnaLoadLibrary();
+        g_events.clear();
+        g_on_event = nullptr;
+        ASSERT_EQ(cnaRegisterForEvent(CNA_EVENT_PORT_TEST, record_event), 0u);
+        port_ = make_port("eth1", CNA_ACCESS_MODE_MK);
+    }
+    void TearDown() override {
+        cnaFreeLibrary();
+        cnaFreeEventConsumers();
+    }
+
+    static CNA_HANDLE make_port(const char* ifName, CNA_UINT8 mode) {
+        cna_port_data d{};
+        std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "%s", ifName);
+        d.deviceID = 0x8020;
+        d.accessMode = mode;
+        CNA_HANDLE h = 0;
+        EXPECT_EQ(cnaCreatePortHandle(&h, &d), 0u);
+        return h;
+    }
+
+    static CNA_PORT_TEST_CFG loopback(CNA_UINT32 id, CNA_UINT32 count, bool stop_on_error = false,
+                                      bool continuous = false) {
+        CNA_PORT_TEST_CFG c;
+        std::memset(&c, 0, sizeof c);
+        c.LoopBack.TestID = id;
+        c.LoopBack.LoopCount = count;
+        c.LoopBack.StopOnError = stop_on_error;
+        c.LoopBack.LoopContinuously = continuous;
+        return c;
+    }
+
+    // Waits (a real-time bound only as a safety net) until an event ends
+    // the test, or until `events` events have arrived.
+    static std::vector<CNA_PORT_TEST_STATUS> wait_events(size_t events = 0) {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_cv.wait_for(lock, std::chrono::seconds(30), [events] {
+            if (events) return g_events.size() >= events;
+            return !g_events.empty() && g_events.back().Status != CNA_PORT_TEST_STATUS_RUNNING;
+        });
+        return g_events;
+    }
+
+    CNA_HANDLE port_ = 0;
+};
+
+TEST_F(PortTest, InternalLoopbackCountsItsLoops) {
+    const uint64_t clock_before = std::stoull("0" + testsupport::sim_read("sim/clock"));
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 3), &t), 0u);
+    ASSERT_NE(t, 0u);
+    auto ev = wait_events();
+    ASSERT_EQ(ev.size(), 3u);
+    for (CNA_UINT32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(ev[i].Passed, i + 1);
+        EXPECT_EQ(ev[i].Failed, 0u);
+        EXPECT_EQ(ev[i].TestID, CNA_PORT_TEST_INTERNAL_LOOPBACK);
+        EXPECT_EQ(ev[i].Status, i < 2 ? 1u : 2u);
+    }
+    // Each loop waits 2.6 s on the platform clock.
+    EXPECT_GE(std::stoull("0" + testsupport::sim_read("sim/clock")), clock_before + 3 * 2600);
+    CNA_PORT_TEST_STATUS s{};
+    EXPECT_EQ(cnaGetPortTestStatus(t, &s), 0u);
+    EXPECT_EQ(s.Status, 2u);
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+    EXPECT_EQ(cnaGetPortTestStatus(t, &s), 10u);
+}
+
+TEST_F(PortTest, StopOnErrorEndsAtTheFirstFailure) {
+    set_ilb_result("eth1", 1);
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 5, true), &t), 0u);
+    auto ev = wait_events();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].Status, 4u);
+    EXPECT_EQ(ev[0].Failed, 1u);
+    EXPECT_EQ(ev[0].Passed, 0u);
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+}
+
+TEST_F(PortTest, OneFailedLoopOfFiveFinishesWithFailures) {
+    // Loop 3 fails: the handler switches the driver's result between loops.
+    g_on_event = [](CNA_HANDLE, const CNA_PORT_TEST_STATUS& s) {
+        if (s.Passed == 2 && s.Failed == 0) set_ilb_result("eth1", 1);
+        if (s.Failed == 1) set_ilb_result("eth1", 0);
+    };
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 5), &t), 0u);
+    auto ev = wait_events();
+    ASSERT_EQ(ev.size(), 5u);
+    EXPECT_EQ(ev.back().Status, 3u);
+    EXPECT_EQ(ev.back().Passed, 4u);
+    EXPECT_EQ(ev.back().Failed, 1u);
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+}
+
+TEST_F(PortTest, ExternalLoopbackWithNoCountRunsOneLoop) {
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_EXTERNAL_LOOPBACK, 0), &t), 0u);
+    auto ev = wait_events();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].Passed + ev[0].Failed, 1u);
+    EXPECT_NE(ev[0].Status, 1u);
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+}
+
+TEST_F(PortTest, SinglePassWithoutToolHandleIsNotRun) {
+    testsupport::sim_set_faults("eth1 ethtool GDRVINFO errno=EIO\n");
+    CNA_PORT_TEST_CFG c;
+    std::memset(&c, 0, sizeof c);
+    c.TestID = CNA_PORT_TEST_HARDWARE;
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, c, &t), 0u);
+    auto ev = wait_events();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].Status, 4u);
+    EXPECT_EQ(ev[0].Passed, 0u);
+    EXPECT_EQ(ev[0].Failed, 0u);
+    EXPECT_EQ(ev[0].TestID, CNA_PORT_TEST_HARDWARE);
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+}
+
+TEST_F(PortTest, SinglePassLinkTest) {
+    CNA_PORT_TEST_CFG c;
+    std::memset(&c, 0, sizeof c);
+    c.TestID = CNA_PORT_TEST_LINK;
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, c, &t), 0u);
+    auto ev = wait_events();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].Status, 2u);
+    EXPECT_EQ(ev[0].Passed, 1u);
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+}
+
+TEST_F(PortTest, DestroyingARunningTestJoinsItsWorker) {
+    const size_t threads = thread_count();
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 0, false, true), &t), 0u);
+    wait_events(2);
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+    EXPECT_EQ(thread_count(), threads);
+    CNA_PORT_TEST_STATUS s;
+    EXPECT_EQ(cnaGetPortTestStatus(t, &s), 10u);
+    EXPECT_EQ(cnaDestroyPortTest(t), 10u);
+}
+
+CNA_STATUS g_self_destroy = 0;
+
+TEST_F(PortTest, AHandlerCannotDestroyItsOwnTest) {
+    g_self_destroy = 0;
+    g_on_event = [](CNA_HANDLE source, const CNA_PORT_TEST_STATUS&) {
+        if (!g_self_destroy) g_self_destroy = cnaDestroyPortTest(source);
+    };
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 2), &t), 0u);
+    auto ev = wait_events();
+    EXPECT_EQ(g_self_destroy, 17u);
+    EXPECT_EQ(ev.back().Status, 2u);  // the test ran on
+    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+}
+
+TEST_F(PortTest, FreeStopsRunningTests) {
+    const size_t threads = thread_count();
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 0, false, true), &t), 0u);
+    wait_events(1);
+    cnaFreeLibrary();
+    EXPECT_EQ(thread_count(), threads);
+    cnaLoadLibrary();  // for TearDown
+}
+
+TEST_F(PortTest, StartRefusals) {
+    CNA_HANDLE t = 77;
+    EXPECT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 1), nullptr), 1u);
+    EXPECT_EQ(cnaStartPortTest(port_ + 100, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 1), &t), 10u);
+    t = 77;
+    EXPECT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 0), &t), 20u);
+    EXPECT_EQ(t, 0u);
+    EXPECT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_PING, 1), &t), 29u);
+    EXPECT_EQ(cnaStartPortTest(port_, loopback(2, 1), &t), 29u);
+    CNA_HANDLE wq = make_port("eth1", CNA_ACCESS_MODE_WQ);
+    t = 77;
+    EXPECT_EQ(cnaStartPortTest(wq, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 1), &t), 29u);
+    EXPECT_EQ(t, 0u);
+    EXPECT_EQ(cnaStopPortTest(t), 29u);
+
+    CNA_PORT_TEST_CAPABILITIES caps;
+    std::memset(&caps, 0x55, sizeof caps);
+    EXPECT_EQ(cnaGetPortTestCapabilities(wq, &caps), 0u);
+    EXPECT_EQ(caps.SupportedTestIDMap, 0u);
+    EXPECT_EQ(cnaGetPortTestCapabilities(port_, &caps), 0u);
+    EXPECT_EQ(caps.SupportedTestIDMap, 0x1FDu);
+    EXPECT_EQ(caps.FramesPerLoop, 16u);
+    EXPECT_EQ(caps.LoopCountSupported, 1);
+    EXPECT_EQ(caps.TestDataSupported, 1);
+    EXPECT_EQ(caps.reserved[5], 0);
+    EXPECT_EQ(cnaGetPortTestCapabilities(port_, nullptr), 1u);
+    EXPECT_EQ(cnaGetPortTestCapabilities(port_ + 100, &caps), 10u);
+    EXPECT_EQ(cnaGetPortTestStatus(port_, nullptr), 1u);
+    EXPECT_EQ(g_events.size(), 0u);
+}
+
+}  // namespace
