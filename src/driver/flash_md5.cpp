@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace {
 
 constexpr VN_UINT32 kSlotSize = 16;
@@ -193,9 +195,9 @@ VN_STATUS is_sector_intact(VN_UINT32 sector) {
         md5_flash(sector * VN_FLASH_SECTOR_SIZE, VN_FLASH_SECTOR_SIZE, computed, 1);
         if (std::memcmp(computed, stored, 16) == 0) return VN_STATUS_SUCCESS;
     }
-    std::fprintf(stderr, "Error in MD5 of flash sector %d\n read     ", static_cast<int>(sector));
+    plat::console_printf(2, "Error in MD5 of flash sector %d\n read     ", static_cast<int>(sector));
     print_hex(stored, 16);
-    std::fprintf(stderr, " expected ");
+    plat::console_printf(2, " expected ");
     print_hex(computed, 16);
     return VN_STATUS_MALLOC_ERROR;
 }
@@ -206,7 +208,7 @@ VN_STATUS is_flash_intact() {
     for (VN_UINT32 s = 0; s < VN_MD5_SECTORS; ++s) {
         if (s == kPxeSector && skip_pxe) continue;
         if (is_sector_intact(s) != VN_STATUS_SUCCESS) {
-            std::fprintf(stderr, " Error in MD5 of sector %d of flash\n", static_cast<int>(s));
+            plat::console_printf(2, " Error in MD5 of sector %d of flash\n", static_cast<int>(s));
             result = VN_STATUS_MALLOC_ERROR;
         }
     }
@@ -218,7 +220,7 @@ int tkrutest_nv() { return is_flash_intact() == VN_STATUS_SUCCESS ? 0 : -1; }
 int check_pxe_signature() {
     VN_UINT32 w = 0;
     if (rom_fast_read(kPxeSignature, &w) != 0) {
-        std::fprintf(stderr, "rom_fast_read failed\n");
+        plat::console_printf(2, "rom_fast_read failed\n");
         return -1;
     }
     return w != 0 ? 1 : 0;
@@ -227,14 +229,13 @@ int check_pxe_signature() {
 void show_progress_percent(VN_UINT32 full, VN_UINT32 part, VN_UINT32 done) {
     int p = full ? static_cast<int>(uint64_t{part} * 100 / full) : 0;
     if (p != g_percent) {
-        std::printf("\r %3.3d%% ", p);
+        plat::console_printf(1, "\r %3.3d%% ", p);
         g_percent = p;
     }
-    if (done) std::printf(" - DONE\n");
-    std::fflush(stdout);
+    if (done) plat::console_printf(1, " - DONE\n");
 }
 
 void print_hex(const VN_UINT8* bytes, VN_UINT32 count) {
-    for (VN_UINT32 i = 0; i < count; ++i) std::printf("%02X", bytes[i]);
-    std::printf("\n");
+    for (VN_UINT32 i = 0; i < count; ++i) plat::console_printf(1, "%02X", bytes[i]);
+    plat::console_printf(1, "\n");
 }

@@ -114,8 +114,15 @@ int vn_get_local_port_number(char* devname) {
 }
 
 void print_mac(const VN_UINT8* macaddr, void* fp) {
-    FILE* out = fp ? static_cast<FILE*>(fp) : stdout;
-    for (int i = 0; i < 6; ++i) std::fprintf(out, "%2.2X%s", macaddr[i], i < 5 ? ":" : " ");
+    FILE* out = static_cast<FILE*>(fp);
+    for (int i = 0; i < 6; ++i) {
+        // The console goes through the one console route; another stream is
+        // the caller's own.
+        if (out == nullptr || out == stdout || out == stderr)
+            plat::console_printf(out == stderr ? 2 : 1, "%2.2X%s", macaddr[i], i < 5 ? ":" : " ");
+        else
+            std::fprintf(out, "%2.2X%s", macaddr[i], i < 5 ? ":" : " ");
+    }
 }
 
 int is_vnic_card(VN_UINT32 ssys_id) {

@@ -175,7 +175,7 @@ int set_tkr_interface(const char* name, int port) {
 int tkr_crb_read(uint32_t reg, uint32_t* value) {
     if (!value) return -1;
     int rc = rw(&drv_if_s::crb_read, reg, 4, value);
-    if (tkr_debug_print && rc == 0) std::printf("CRB:  0x%08x == 0x%08x\n", reg, *value);
+    if (tkr_debug_print && rc == 0) plat::console_printf(1, "CRB:  0x%08x == 0x%08x\n", reg, *value);
     return rc;
 }
 
@@ -186,13 +186,13 @@ uint32_t tkr_crb_read_val(uint32_t reg) {
 
 int tkr_crb_write(uint32_t reg, const uint32_t* value) {
     if (!value) return -1;
-    if (tkr_debug_print) std::printf("CRB:  0x%08x <- 0x%08x\n", reg, *value);
+    if (tkr_debug_print) plat::console_printf(1, "CRB:  0x%08x <- 0x%08x\n", reg, *value);
     uint32_t v = *value;
     return rw(&drv_if_s::crb_write, reg, 4, &v);
 }
 
 int tkr_crb_writelit(uint32_t reg, int32_t value) {
-    if (tkr_debug_print) std::printf("LINE =%d FILE=%s\n", __LINE__, __FILE__);
+    if (tkr_debug_print) plat::console_printf(1, "LINE =%d FILE=%s\n", __LINE__, __FILE__);
     uint32_t v = static_cast<uint32_t>(value);
     return tkr_crb_write(reg, &v);
 }
@@ -201,7 +201,7 @@ int tkr_imb_read(uint32_t off, uint64_t* value) {
     if (!value) return -1;
     int rc = rw(&drv_if_s::crb_read, off, 8, value);
     if (tkr_debug_print && rc == 0)
-        std::printf("IMB:  0x%08x/0x%08x == 0x%08x/0x%08x\n", off, 0u, static_cast<uint32_t>(*value),
+        plat::console_printf(1, "IMB:  0x%08x/0x%08x == 0x%08x/0x%08x\n", off, 0u, static_cast<uint32_t>(*value),
                     static_cast<uint32_t>(*value >> 32));
     return rc;
 }
@@ -209,7 +209,7 @@ int tkr_imb_read(uint32_t off, uint64_t* value) {
 int tkr_imb_write(uint32_t off, const uint64_t* value) {
     if (!value) return -1;
     if (tkr_debug_print)
-        std::printf("IMB:  0x%08x/0x%08x <- 0x%08x/0x%08x\n", off, 0u, static_cast<uint32_t>(*value),
+        plat::console_printf(1, "IMB:  0x%08x/0x%08x <- 0x%08x/0x%08x\n", off, 0u, static_cast<uint32_t>(*value),
                     static_cast<uint32_t>(*value >> 32));
     uint64_t v = *value;
     return rw(&drv_if_s::crb_write, off, 8, &v);
@@ -231,7 +231,7 @@ int tkr_data_read(uint64_t addr, uint64_t* value) {
     if (!value) return -1;
     int rc = rw(&drv_if_s::mem_read, addr, 8, value);
     if (tkr_debug_print && rc == 0)
-        std::printf("DATA: 0x%09llx == 0x%016llx\n", static_cast<unsigned long long>(addr),
+        plat::console_printf(1, "DATA: 0x%09llx == 0x%016llx\n", static_cast<unsigned long long>(addr),
                     static_cast<unsigned long long>(*value));
     return rc;
 }
@@ -239,7 +239,7 @@ int tkr_data_read(uint64_t addr, uint64_t* value) {
 int tkr_data_write(uint64_t addr, const uint64_t* value) {
     if (!value) return -1;
     if (tkr_debug_print)
-        std::printf("DATA: 0x%09llx <= 0x%016llx\n", static_cast<unsigned long long>(addr),
+        plat::console_printf(1, "DATA: 0x%09llx <= 0x%016llx\n", static_cast<unsigned long long>(addr),
                     static_cast<unsigned long long>(*value));
     uint64_t v = *value;
     return rw(&drv_if_s::mem_write, addr, 8, &v);
@@ -247,7 +247,7 @@ int tkr_data_write(uint64_t addr, const uint64_t* value) {
 
 int tkr_data_writelit64(uint64_t addr, uint64_t value) {
     if (tkr_debug_print)
-        std::printf("DATA: 0x%09llx <- 0x%016llx\n", static_cast<unsigned long long>(addr),
+        plat::console_printf(1, "DATA: 0x%09llx <- 0x%016llx\n", static_cast<unsigned long long>(addr),
                     static_cast<unsigned long long>(value));
     return rw(&drv_if_s::mem_write, addr, 8, &value);
 }
@@ -261,7 +261,7 @@ int tkr_pci_config_write(uint32_t off, uint32_t size, const void* buf) {
 
 int tkr_db_read(uint64_t addr, uint32_t size, void* buf) {
     if (size != 1 && size != 2 && size != 4 && size != 8) {
-        std::printf("DB: invalid size: 0x%x\n", size);
+        plat::console_printf(1, "DB: invalid size: 0x%x\n", size);
         return -1;
     }
     return rw(&drv_if_s::db_read, addr, size, buf);
@@ -348,6 +348,6 @@ void* tkr_epg_shadow_init() {
 }
 
 void panic(const char* errstr) {
-    std::fprintf(stderr, "%s\n", errstr ? errstr : "panic");
+    plat::console_printf(2, "%s\n", errstr ? errstr : "panic");
     std::abort();
 }

@@ -334,9 +334,12 @@ int cfgn_set_trace_cfg_values(CFI_LISTM* list) {
     }
     cfgn_show_trace_struct(TRACEN_LEVEL_CONFIG);
 
-    // The trace file's full path: directory, one separator, file name.
+    // The trace file's full path: directory, one separator, file name. A
+    // record read without a name (the first read fills an empty record) takes
+    // the default name rather than naming the directory itself.
+    const char* name = c.net_cli_trace_output_file_filename.value;
     std::string path = effective_dir(c.net_cli_trace_output_file_dir.value) + "/" +
-                       c.net_cli_trace_output_file_filename.value;
+                       (name[0] != '\0' ? name : "lanvora.trace.txt");
     set_text(c.net_cli_trace_output_file_filename, slashes(path).c_str());
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include <platform/platform.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -26,6 +27,17 @@
 int cfi___eoeiim__ = 0;
 
 namespace {
+// The trace file that the last set-up could not open; reported once, by the
+// set-up that follows the complete configuration.
+std::string g_unopenedTrace;
+bool g_unopenedReported = false;
+
+void report_unopened_trace_file() {
+    if (g_unopenedTrace.empty() || g_unopenedReported) return;
+    g_unopenedReported = true;
+    TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to open file: %s\n", g_unopenedTrace.c_str());
+    TRACEN_LOG(TRACEN_LEVEL_WARNING, "The run goes on without a trace file.\n");
+}
 
 char g_interactiveOn[] = "on";  // the value of "-U" in an interactive run
 
@@ -112,7 +124,9 @@ void trace_mode_codes(int vtSuppression) {
 
 void trace_run_start(int n) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n");
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "*** LANVORA RUN START %d ***\n", n);
+    char marker[64];
+    std::snprintf(marker, sizeof marker, "*** LANVORA RUN START %d ***\n", n);
+    tracen_LogRunMarker(__LINE__, __FILE__, marker);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Program Version : %s\n", cfi_getProgramVersion());
 }
 
@@ -150,6 +164,7 @@ void dispatch_vndiag(int argc, char** argv, int vtSuppression) {
         cfi_set_config_info(argc, argv, 1);
         if (cfi_set_trace_vars() != 0)
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "Error while general initialization of trace\n");
+        report_unopened_trace_file();
         trace_mode_codes(vtSuppression);
         CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_action_help, CFI_RC_NOT_SUPPORTED,
                                    static_cast<void*>(nullptr)));
@@ -204,12 +219,18 @@ char* get_lanvora_path() {
     return path;
 }
 
+
 int cfi_set_trace_vars() {
     tracen_init_glob_vars();
+    g_unopenedTrace.clear();
     CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
-    if (cfg->net_cli_trace_output_file.value)
-        return tracen_open_file(cfg->net_cli_trace_output_file_filename.value);
-    return 0;
+    if (!cfg->net_cli_trace_output_file.value) return 0;
+    const char* path = cfg->net_cli_trace_output_file_filename.value;
+    // Set-ups before the configuration is complete may run over a partial
+    // record, so a failure is only noted here.
+    const int rc = tracen_try_open_file(path);
+    if (rc != 0) g_unopenedTrace = path;
+    return rc;
 }
 
 void cfi_set_config_info(int argc, char** argv, int verbose) {
@@ -275,6 +296,11 @@ unsigned cfi_GenInitialize(int argc, char** argv) {
     if (cfi_set_trace_vars() != 0)
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Error while general initialization of trace\n");
     cfi_set_config_info(argc, argv, 0);
+    // The record is complete now: the trace file it names records the rest
+    // of the run; one that cannot be opened is reported once and the run
+    // goes on without it.
+    cfi_set_trace_vars();
+    report_unopened_trace_file();
     cfi_ipv6addr_init_error_msg();
     cfi_upper_do(&CFI_UPPER_SERVICES::CNA_init_debug_values);
     const int result = cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_loadLibrary, 0);
@@ -304,7 +330,9 @@ void cfi_main(int argc, char** argv) {
     const int vtSuppression = cfi_upper_call(&CFI_UPPER_SERVICES::getSuppressionCode_VLAN_Teaming, 0);
 
     cfi_set_config_info(argc, argv, 1);
-    if (cfi_set_trace_vars() != 0) fail_startup("Error while general initialization of trace\n");
+    // A trace file that cannot be opened here is reported once the
+    // configuration is complete (general initialisation); the run goes on.
+    cfi_set_trace_vars();
     cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_flashsupport_debug_if_applicable, 0, argc, argv);
     trace_mode_codes(vtSuppression);
 

@@ -18,11 +18,12 @@ std::string g_extErrStr;  // the text shown for return code 99
 int final_cleanup(int rc) {
     TRACEN_ENTER();
     cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanup);
+    // The end marker closes the run's record in the trace file.
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n");
+    tracen_LogRunMarker(__LINE__, __FILE__, "*** LANVORA RUN END ***\n");
     tracen_close_file();
     std::fflush(stdout);
     // From here on, trace lines reach only the console.
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n");
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "*** LANVORA RUN END ***\n");
     const int unload = cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_unloadAdapters, 0);
     if (unload != 0)
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unloading adapters failed with rc=%lld\n",

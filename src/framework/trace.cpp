@@ -67,8 +67,6 @@ int (*g_zrtool_is_silent)() = nullptr;
 std::recursive_mutex g_lock;
 bool g_first_archive_check = true;
 std::string g_open_path;      // path of the open trace file
-std::string g_console_held;   // console text held back while output is buffered
-int g_console_held_fd = 1;
 
 void write_all(int fd, const std::string& text) {
     size_t done = 0;
@@ -77,29 +75,6 @@ void write_all(int fd, const std::string& text) {
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
-}
-
-void flush_console_locked() {
-    if (g_console_held.empty()) return;
-    write_all(g_console_held_fd, g_console_held);
-    g_console_held.clear();
-}
-
-void console_write(int fd, const std::string& text, bool buffered) {
-    if (buffered) {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            std::atexit([] { tracen_flush_console(); });
-        }
-        if (g_console_held_fd != fd) flush_console_locked();
-        g_console_held_fd = fd;
-        g_console_held += text;
-        if (g_console_held.size() >= 4096) flush_console_locked();
-        return;
-    }
-    flush_console_locked();
-    write_all(fd, text);
 }
 
 bool is_silent() {
@@ -172,7 +147,10 @@ void tracen_set_silence_queries(int (*xmltools_is_silent)(), int (*zrtool_is_sil
     g_zrtool_is_silent = zrtool_is_silent;
 }
 
-static int log_text(int64_t line, const char* file, int level, const char* text) {
+// `run_marker`: the line also reaches an open trace file when the level
+// filter drops it.
+static int log_text(int64_t line, const char* file, int level, const char* text,
+                    bool run_marker = false) {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     const CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
     if (trace_glob_vars.redirect_info_to_trace == 1 && level == 0) level = TRACEN_LEVEL_TRACE;
@@ -180,12 +158,14 @@ static int log_text(int64_t line, const char* file, int level, const char* text)
         if (level == 0 || level == 50 || level == 100) level = TRACEN_LEVEL_TRACE;
         else if (level == 2) level = 0;
     }
-    const bool to_console = tracen_output_to_console(cfg, level) != 0;
+    bool to_console = tracen_output_to_console(cfg, level) != 0;
     if (!to_console && !cfg->net_cli_trace_output_file.value) return 0;
-    if (cfg->net_cli_trace_output_setlevelonly.value) {
-        if (level != 0 && level != cfg->net_cli_trace_level.value) return 0;
-    } else if (level > cfg->net_cli_trace_level.value) {
-        return 0;
+    const bool passes = cfg->net_cli_trace_output_setlevelonly.value
+                            ? (level == 0 || level == cfg->net_cli_trace_level.value)
+                            : level <= cfg->net_cli_trace_level.value;
+    if (!passes) {
+        if (!run_marker) return 0;
+        to_console = false;
     }
     const std::string stamp =
         cfg->net_cli_trace_output_file_datetimeprefix.value ? time_stamp() : std::string();
@@ -195,10 +175,12 @@ static int log_text(int64_t line, const char* file, int level, const char* text)
 
     if (to_console) {
         const int fd = (!buffered && level == 50) ? 2 : 1;
-        console_write(fd,
-                      decorate(trace_TranslateMessageTypeToString(level, 0), level != 0, text,
-                               text_only, src, line, file),
-                      buffered);
+        // The platform's console route: held while output is buffered, and
+        // in order with what the other layers print.
+        plat::console_write(fd,
+                            decorate(trace_TranslateMessageTypeToString(level, 0), level != 0, text,
+                                     text_only, src, line, file),
+                            buffered);
     }
     if (cfg->net_cli_trace_output_file.value && trace_glob_vars.fd >= 0) {
         std::string out = text_only ? std::string() : stamp;
@@ -221,6 +203,11 @@ int tracen_LogMessage(int64_t line, const char* file, int level, const char* for
         va_end(ap);
     }
     log_text(line, file, level, buf);
+    return 0;
+}
+
+int tracen_LogRunMarker(int64_t line, const char* file, const char* text) {
+    log_text(line, file, TRACEN_LEVEL_TRACE, text ? text : "", true);
     return 0;
 }
 
@@ -252,23 +239,26 @@ int tracen_exiting(int64_t line, const char* file, const char* function, const c
                       "  Exiting: %s (%s)\n");
 }
 
-int tracen_open_file(const char* path) {
+int tracen_try_open_file(const char* path) {
     if (!path) return 100;
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     tracen_close_file();
     int fd = plat::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd < 0) {
-        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to open file: %s\n", path);
-        return 1;
-    }
+    if (fd < 0) return 1;
     trace_glob_vars.fd = fd;
     g_open_path = path;
     return 0;
 }
 
+int tracen_open_file(const char* path) {
+    const int rc = tracen_try_open_file(path);
+    if (rc == 1) TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to open file: %s\n", path);
+    return rc;
+}
+
 int tracen_close_file() {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    flush_console_locked();
+    plat::console_flush();
     if (trace_glob_vars.fd >= 0) {
         plat::close(trace_glob_vars.fd);
         trace_glob_vars.fd = -1;
@@ -279,10 +269,7 @@ int tracen_close_file() {
 void tracen_lock() { g_lock.lock(); }
 void tracen_unlock() { g_lock.unlock(); }
 
-void tracen_flush_console() {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    flush_console_locked();
-}
+void tracen_flush_console() { plat::console_flush(); }
 
 void tracen_init_glob_vars() {
     std::lock_guard<std::recursive_mutex> lock(g_lock);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace {
 
 const char* const zrtool_display_help_array[] = {
@@ -174,8 +176,7 @@ const char* const zrtool_display_boardcfg_help_array[] = {
 };
 
 int print_lines(const char* const* lines) {
-    for (int i = 0; lines[i] != nullptr; ++i) std::printf("%s\n", lines[i]);
-    std::fflush(stdout);
+    for (int i = 0; lines[i] != nullptr; ++i) plat::console_printf(1, "%s\n", lines[i]);
     return 0;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <strings.h>
 
+#include "platform/platform.h"
+
 namespace {
 
 struct ZrtoolState {
@@ -90,8 +92,7 @@ int zrtool_set_flashsupport_debug_if_applicable(int argc, char** argv) {
 }
 
 int zrtool_dispaly_version() {
-    std::printf("%s\n", cfi_getProgramVersion());
-    std::fflush(stdout);
+    plat::console_printf(1, "%s\n", cfi_getProgramVersion());
     return 0;
 }
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+using testsupport::expect_in_order;
 using testsupport::run_program;
 using testsupport::split_lines;
 using testsupport::TempDir;
@@ -21,16 +22,6 @@ protected:
     }
     TempDir host_;  // an empty simulated host: no adapters, no configuration
 };
-
-// Positions of `needles` in `text`, in order; fails when one is missing.
-void expect_in_order(const std::string& text, const std::vector<std::string>& needles) {
-    size_t pos = 0;
-    for (const auto& n : needles) {
-        const size_t found = text.find(n, pos);
-        ASSERT_NE(found, std::string::npos) << "missing (in order): " << n << "\n--- in:\n" << text;
-        pos = found + n.size();
-    }
-}
 
 TEST_F(FrontStartup, HelpPrints388LinesAndExits0) {
     for (const char* sw : {"-h", "-?", "?", "-help", "help"}) {

@@ -10,15 +10,10 @@
 
 namespace {
 
+using testsupport::count_of;
 using testsupport::run_program;
 using testsupport::RunResult;
 using testsupport::TempDir;
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 class Menus : public ::testing::Test {
 protected:
@@ -34,12 +29,12 @@ TEST_F(Menus, MainMenuShowsItsItemsAndExits) {
         SCOPED_TRACE(exit_input);
         const RunResult r = run(exit_input);
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-        EXPECT_EQ(count(r.out, "main Interactive Menu\n"), 1);
+        EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 1);
         EXPECT_NE(r.out.find(" 1. Display Program Version Information\n"), std::string::npos);
         EXPECT_NE(r.out.find(" 7. List All Velnor CNA Ports detected\n"), std::string::npos);
         EXPECT_NE(r.out.find("10. Refresh\n11. Exit\n"), std::string::npos);
         EXPECT_NE(r.out.find("enter selection: "), std::string::npos);
-        EXPECT_EQ(count(r.err, "Invalid input."), 0);
+        EXPECT_EQ(count_of(r.err, "Invalid input."), 0);
     }
 }
 
@@ -48,18 +43,18 @@ TEST_F(Menus, ItemsAreReachedByNumberAndHotKey) {
     // pauses); then the main menu's exit by hot key.
     const RunResult r = run("2\n4\nr\n\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out, "Host Level Info & Operations Menu\n"), 1);
+    EXPECT_EQ(count_of(r.out, "Host Level Info & Operations Menu\n"), 1);
     EXPECT_NE(r.out.find(" 1. Display General System Information\n"), std::string::npos);
-    EXPECT_EQ(count(r.out, "main Interactive Menu\n"), 3);
-    EXPECT_EQ(count(r.out, "Press the Enter key to continue."), 1);
+    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 3);
+    EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 1);
 }
 
 TEST_F(Menus, NestedMenusAndPortItemsWithoutAdapters) {
     // CNA level, hardware diagnostics, hardware test, then out again.
     const RunResult r = run("5\n4\n1\n\nE\ne\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out, "CNA Level Info & Operations Menu\n"), 2);
-    EXPECT_EQ(count(r.out, "CNA Hardware Diagnostics\n"), 2);
+    EXPECT_EQ(count_of(r.out, "CNA Level Info & Operations Menu\n"), 2);
+    EXPECT_EQ(count_of(r.out, "CNA Hardware Diagnostics\n"), 2);
     EXPECT_NE(r.out.find(" 7. Transceiver DMI Data Test\n"), std::string::npos);
     EXPECT_NE((r.out + r.err).find("No CNAs Detected in system"), std::string::npos);
 }
@@ -68,11 +63,11 @@ TEST_F(Menus, PortLevelMenusNumberTheirItemsOnce) {
     // Port level twice; the second time down to the loopback menu and back.
     const RunResult r = run("6\nE\n6\n6\n2\nE\nE\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out, " 1. SR-IOV TEST\n"), 3);
-    EXPECT_EQ(count(r.out, " 8. Data Center Bridging Menu\n 9. Select CNA Port\n10. Refresh\n11. Exit\n"), 3);
-    EXPECT_EQ(count(r.out, " 7. FW Mini Dump\n"), 2);
-    EXPECT_EQ(count(r.out, " 4. Start Diagnostics Test\n"), 1);
-    EXPECT_EQ(count(r.out, "main Interactive Menu\n"), 3);
+    EXPECT_EQ(count_of(r.out, " 1. SR-IOV TEST\n"), 3);
+    EXPECT_EQ(count_of(r.out, " 8. Data Center Bridging Menu\n 9. Select CNA Port\n10. Refresh\n11. Exit\n"), 3);
+    EXPECT_EQ(count_of(r.out, " 7. FW Mini Dump\n"), 2);
+    EXPECT_EQ(count_of(r.out, " 4. Start Diagnostics Test\n"), 1);
+    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 3);
 }
 
 // Selects `numbers` in turn; each item answers with one pause on a host
@@ -104,32 +99,32 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
         "E\n";
     const RunResult r = run(script);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out + r.err, "Invalid input."), 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out + r.err, "No CNAs Detected in system\n"), 73);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out + r.err, "No CNAs Detected in system\n"), 73);
     EXPECT_NE(r.out.find("Host Name   : "), std::string::npos);
-    EXPECT_EQ(count(r.out, "main Interactive Menu\n"), 9);
+    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 9);
 }
 
 TEST_F(Menus, InvalidInputIsReportedAndAskedAgain) {
     // Each invalid selection pauses; the empty line after it ends the pause.
     const RunResult r = run("x\n\n0\n\n12\n\n\n\n 1\n\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out + r.err, "Invalid input."), 5);
-    EXPECT_EQ(count(r.out, "main Interactive Menu\n"), 6);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 5);
+    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 6);
 }
 
 TEST_F(Menus, OverlongSelectionIsDroppedToTheEndOfItsLine) {
     const RunResult r = run(std::string(200, '1') + "\n\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out + r.err, "Invalid input."), 1);
-    EXPECT_EQ(count(r.out, "main Interactive Menu\n"), 2);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 1);
+    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 2);
 }
 
 TEST_F(Menus, ExitOnInvalidInputEndsWithOne) {
     const RunResult r = run("3\nE\nnope\n\n11\n", {"-eoeiim"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-    EXPECT_EQ(count(r.out, " 1. Display Teams List\n"), 1);
-    EXPECT_EQ(count(r.out + r.err, "Invalid input."), 1);
+    EXPECT_EQ(count_of(r.out, " 1. Display Teams List\n"), 1);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 1);
     EXPECT_NE((r.out + r.err).find("Error encountered."), std::string::npos);
     EXPECT_NE((r.out + r.err).find("rc=115 (0x73)"), std::string::npos);
 }
@@ -139,8 +134,8 @@ TEST_F(Menus, ClosedInputEndsTheProgramNormally) {
         SCOPED_TRACE(script);
         const RunResult r = run(script);
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-        EXPECT_LE(count(r.out, "main Interactive Menu\n"), 2);
-        EXPECT_GE(count(r.out, "main Interactive Menu\n"), 1);
+        EXPECT_LE(count_of(r.out, "main Interactive Menu\n"), 2);
+        EXPECT_GE(count_of(r.out, "main Interactive Menu\n"), 1);
     }
     const RunResult r = run("", {"-eoeiim"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;

@@ -1,6 +1,7 @@
 // Trace facility: console rule, level filter, prefixes, trace file and archive.
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,33 @@ TEST_F(CoreTrace, BufferedKeepsErrorsOnStdout) {
     EXPECT_EQ(err, "");
 }
 
+// Traced text and the direct prints of the lower layers share one console
+// route: held (buffered) trace text leaves before a later print, and a print
+// never overtakes it.
+TEST_F(CoreTrace, TraceAndDirectPrintsKeepTheirOrder) {
+    for (int buffered : {0, 1}) {
+        SCOPED_TRACE(buffered);
+        cfg().net_cli_trace_output_buffered.value = buffered;
+        CaptureStdout();
+        tracen_LogMessage(1, "f", 0, "one\n");
+        plat::console_printf(1, "two %d\n", 2);
+        tracen_LogMessage(1, "f", 0, "three\n");
+        plat::console_write(1, std::string("four\n"));
+        tracen_LogMessage(1, "f", 0, "five\n");
+        tracen_flush_console();
+        EXPECT_EQ(GetCapturedStdout(), "one\ntwo 2\nthree\nfour\nfive\n");
+    }
+    // Held text waits until a flush.
+    cfg().net_cli_trace_output_buffered.value = 1;
+    CaptureStdout();
+    tracen_LogMessage(1, "f", 0, "held\n");
+    const std::string before_flush = GetCapturedStdout();
+    CaptureStdout();
+    tracen_flush_console();
+    EXPECT_EQ(before_flush, "");
+    EXPECT_EQ(GetCapturedStdout(), "held\n");
+}
+
 TEST_F(CoreTrace, SetLevelOnlyPassesUserOutputAndThatLevel) {
     cfg().net_cli_trace_output_setlevelonly.value = 1;
     cfg().net_cli_trace_level.value = 600;
@@ -136,6 +164,30 @@ TEST_F(CoreTrace, EntryLinesUseTheFunctionNameForTheMacroText) {
     tracen_entering(1, "f", "real_name", "__FUNCTION__", nullptr);
     tracen_exiting(1, "f", "real_name", "shown", "detail");
     EXPECT_EQ(GetCapturedStdout(), "Debug: Entering: real_name\nDebug:   Exiting: shown (detail)\n");
+}
+
+// Run markers bracket each run in the trace file whatever the level filter;
+// the console still follows the filter.
+TEST_F(CoreTrace, RunMarkersReachTheFileWhateverTheLevel) {
+    const std::string path = dir.file("t.txt");
+    use_file(path);
+    CaptureStdout();
+    tracen_LogRunMarker(1, "f", "*** START ***\n");
+    tracen_LogMessage(1, "f", 400, "detail\n");
+    tracen_LogRunMarker(1, "f", "*** END ***\n");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    tracen_close_file();
+    EXPECT_EQ(testsupport::read_text(path), "Debug: *** START ***\nDebug: *** END ***\n");
+
+    // Without a file nothing is written anywhere at the default level.
+    cfg().net_cli_trace_output_file.value = 0;
+    CaptureStdout();
+    tracen_LogRunMarker(1, "f", "*** START ***\n");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    // A quiet open reports nothing.
+    CaptureStderr();
+    EXPECT_EQ(tracen_try_open_file(dir.file("no/such/f").c_str()), 1);
+    EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 TEST_F(CoreTrace, LogMessage0WritesTextAsData) {

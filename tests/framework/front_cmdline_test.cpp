@@ -139,6 +139,13 @@ TEST_F(FrontCmdline, HelpText) {
           "NOTE: Not all switches are functional in this release  ",
           "     lanvora -beacon    [cna_port_inst] <on|off>  // Enable/Disable Port Beacon"})
         EXPECT_EQ(lines.count(expected), 1u) << expected;
+    // The description's sentence on the trace file ends before the next
+    // paragraph starts.
+    for (int i = 0; i + 1 < n; ++i) {
+        if (std::string(cfi_help[i]).find("when tracing to a file is") != std::string::npos) {
+            EXPECT_STREQ(cfi_help[i + 1], "     switched on there.");
+        }
+    }
     // Every section heading is underlined with '='.
     for (int i = 0; i + 1 < n; ++i) {
         const std::string line = cfi_help[i];

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -114,6 +116,21 @@ std::vector<std::string> split_lines(const std::string& text) {
     }
     if (!cur.empty()) lines.push_back(cur);
     return lines;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+void expect_in_order(const std::string& text, const std::vector<std::string>& needles) {
+    size_t pos = 0;
+    for (const auto& n : needles) {
+        const size_t found = text.find(n, pos);
+        ASSERT_NE(found, std::string::npos) << "missing (in order): " << n << "\n--- in:\n" << text;
+        pos = found + n.size();
+    }
 }
 
 }  // namespace testsupport

@@ -40,5 +40,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
 std::vector<std::string> split_lines(const std::string& text);
+// How often `what` occurs in `text` (overlapping occurrences counted).
+int count_of(const std::string& text, const std::string& what);
+// Fails the test when `needles` do not all occur in `text` in that order.
+void expect_in_order(const std::string& text, const std::vector<std::string>& needles);
 
 }  // namespace testsupport

@@ -59,6 +59,10 @@ int tracen_LogMessage(int64_t line, const char* file, int level, const char* for
 // Formats, then writes the result as text-only data (never as a format).
 int tracen_LogMessage0(int64_t line, const char* file, int level, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// A line that marks where a run starts or ends, at level 400: on the console
+// as that level allows, and in an open trace file whatever the level filter,
+// so that every run in the appended file is bracketed by its markers.
+int tracen_LogRunMarker(int64_t line, const char* file, const char* text);
 // "Entering: %s" / "  Exiting: %s" at level 400; a display name of
 // "__FUNCTION__" is replaced by `function`.
 int tracen_entering(int64_t line, const char* file, const char* function, const char* display,
@@ -67,6 +71,8 @@ int tracen_exiting(int64_t line, const char* file, const char* function, const c
                    const char* detail);
 
 int tracen_open_file(const char* path);   // 0, 1 on failure, 100 for no path
+// The same without tracing the failure (the caller reports it).
+int tracen_try_open_file(const char* path);
 int tracen_close_file();                  // also flushes buffered console output
 void tracen_init_glob_vars();
 int64_t tracen_get_fsize(const char* path);  // bytes; -2 no status; -3 path too long

@@ -109,6 +109,16 @@ int sem_ctl_getval(int id, int num);
 int sem_stat(int id, unsigned& mode, int64_t& otime);
 int sem_remove(int id);
 
+// ---- console -------------------------------------------------------------------
+// The one route of user-visible text to standard output (fd 1) and standard
+// error (fd 2): text leaves in the order it was written, whoever wrote it.
+// Held text (buffered output) waits, in order, until console_flush, a write
+// that is not held, 4 KiB of held text, or the process exit.
+void console_write(int fd, const char* data, size_t len, bool hold = false);
+void console_write(int fd, const std::string& text, bool hold = false);
+int console_printf(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void console_flush();
+
 // ---- selection ---------------------------------------------------------------
 bool is_simulated();
 std::string sim_root();  // empty on the real platform

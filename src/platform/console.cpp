@@ -1,0 +1,107 @@
+// The console route: every user-visible text of the program (the trace
+// facility's console output and the few direct prints of the lower layers)
+// leaves through here, in the order it was written. Text written while held
+// waits in one buffer, whichever descriptor it is for, and leaves before any
+// later text.
+#include "platform/platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kHeldLimit = 4096;
+
+struct Console {
+    std::recursive_mutex lock;
+    // Held pieces in writing order, each with its descriptor.
+    std::vector<std::pair<int, std::string>> held;
+    size_t held_bytes = 0;
+    bool exit_flush_registered = false;
+};
+
+Console& console() {
+    static Console c;
+    return c;
+}
+
+void write_all(int fd, const char* data, size_t len) {
+    while (len > 0) {
+        const ssize_t n = plat::write(fd, data, len);
+        if (n <= 0) return;  // a closed console drops the text
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+}
+
+void flush_locked(Console& c) {
+    for (const auto& [fd, text] : c.held) write_all(fd, text.data(), text.size());
+    c.held.clear();
+    c.held_bytes = 0;
+}
+
+}  // namespace
+
+void console_write(int fd, const char* data, size_t len, bool hold) {
+    if (data == nullptr || len == 0) return;
+    if (fd != 2) fd = 1;
+    Console& c = console();
+    std::lock_guard<std::recursive_mutex> guard(c.lock);
+    if (!hold) {
+        flush_locked(c);
+        write_all(fd, data, len);
+        return;
+    }
+    if (!c.exit_flush_registered) {
+        c.exit_flush_registered = true;
+        std::atexit([] { console_flush(); });
+    }
+    if (c.held.empty() || c.held.back().first != fd) c.held.emplace_back(fd, std::string());
+    c.held.back().second.append(data, len);
+    c.held_bytes += len;
+    if (c.held_bytes >= kHeldLimit) flush_locked(c);
+}
+
+void console_write(int fd, const std::string& text, bool hold) {
+    console_write(fd, text.data(), text.size(), hold);
+}
+
+int console_printf(int fd, const char* format, ...) {
+    if (format == nullptr) return 0;
+    va_list ap;
+    va_start(ap, format);
+    va_list again;
+    va_copy(again, ap);
+    char small[512];
+    const int n = std::vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    if (n < 0) {
+        va_end(again);
+        return n;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        va_end(again);
+        console_write(fd, small, static_cast<size_t>(n));
+        return n;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, again);
+    va_end(again);
+    console_write(fd, big.data(), static_cast<size_t>(n));
+    return n;
+}
+
+void console_flush() {
+    Console& c = console();
+    std::lock_guard<std::recursive_mutex> guard(c.lock);
+    flush_locked(c);
+}
+
+}  // namespace plat
