@@ -6,6 +6,8 @@
 
 #include "commands/commands.h"
 #include "commands/menu_items.h"
+#include "cna/cna_cache.h"
+#include "cna/cna_handles.h"
 #include "display/display.h"
 #include "display/menu_items.h"
 #include "framework/cfi_menu.h"
@@ -16,16 +18,12 @@
 
 namespace {
 
-// The adapter-management API keeps no port cache yet: there is nothing to
-// delete.
-unsigned no_port_cache() { return 0; }
-
 // Every service is set: a field left out is a build error here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 constexpr CFI_UPPER_SERVICES kServices = {
-    .cnaDeleteCacheData = &no_port_cache,
-    .cnaDeleteCacheHandles = &no_port_cache,
+    .cnaDeleteCacheData = &cnaDeleteCacheData,
+    .cnaDeleteCacheHandles = &cnaDeleteCacheHandles,
     .CNA_cleanPortTable = &CNA_cleanPortTable,
     .CNA_cleanup = &CNA_cleanup,
     .CNA_get_OEM_code = &CNA_get_OEM_code,

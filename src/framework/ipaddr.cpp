@@ -18,7 +18,14 @@ char cfi_error_msg[256];
 constexpr int kRcInvalidAddress = 136;
 constexpr int kRcInvalidParameter = 100;
 
-#define SET_ERROR(...) cfi_mksprintf(cfi_error_msg, sizeof cfi_error_msg, __VA_ARGS__)
+// Where this thread's reasons go: the program's error text, or the text of a
+// caller with conventions of its own (CfiIpErrorTextScope).
+thread_local char* t_error_text = nullptr;
+thread_local int t_error_size = 0;
+
+#define SET_ERROR(...)                                                                         \
+    (t_error_text ? cfi_mksprintf(t_error_text, t_error_size, __VA_ARGS__)                    \
+                  : cfi_mksprintf(cfi_error_msg, sizeof cfi_error_msg, __VA_ARGS__))
 
 std::vector<std::string> split(const std::string& text, const char* sep) {
     std::vector<std::string> out;
@@ -79,6 +86,17 @@ bool groups_to_bytes(const std::string& part, bool mixed, std::vector<uint8_t>& 
 }
 
 }  // namespace
+
+CfiIpErrorTextScope::CfiIpErrorTextScope(char* text, int size)
+    : saved_text_(t_error_text), saved_size_(t_error_size) {
+    t_error_text = text;
+    t_error_size = size;
+}
+
+CfiIpErrorTextScope::~CfiIpErrorTextScope() {
+    t_error_text = saved_text_;
+    t_error_size = saved_size_;
+}
 
 int cfi_mksprintf(char* buff, int buff_len, const char* format, ...) {
     if (!buff || buff_len <= 0) return 0;
@@ -359,6 +377,10 @@ void cfi_ipv6addr_build_ipv6_str_compact(const uint8_t* address, int leading_zer
 }
 
 int cfi_IPv4addStrToUint(const char* buffer, uint8_t* DestAddr) {
+    return cfi_IPv4addStrToUintN(buffer, DestAddr, 255);
+}
+
+int cfi_IPv4addStrToUintN(const char* buffer, uint8_t* DestAddr, size_t max_chars) {
     if (!buffer || !DestAddr) return kRcInvalidAddress;
     // The value of a digits-only part, held at 256 once it is too large.
     auto part_value = [](const std::string& part) {
@@ -366,7 +388,7 @@ int cfi_IPv4addStrToUint(const char* buffer, uint8_t* DestAddr) {
         for (char c : part) v = v * 10 + (c - '0') > 255 ? 256 : v * 10 + (c - '0');
         return v;
     };
-    std::string text(buffer, strnlen(buffer, 255));
+    std::string text(buffer, strnlen(buffer, max_chars));
     size_t dots = 0, stored = 0, pos = 0;
     for (size_t dot; (dot = text.find('.', pos)) != std::string::npos; pos = dot + 1) {
         ++dots;

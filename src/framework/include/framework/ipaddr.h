@@ -17,6 +17,8 @@ void cfi_ipv6addr_build_ipv6_str_compact(const uint8_t* address, int leading_zer
 // action 4 IPv4, 6 IPv6, else either; 0 or a CLI return code; type 4, 6 or -1.
 int cfi_IPaddStrToUintWithProtType(const char* buffer, uint8_t* DestAddr, int action, int* type);
 int cfi_IPv4addStrToUint(const char* buffer, uint8_t* DestAddr);  // 0, 100 or 136
+// The same on the first `max_chars` characters of the text.
+int cfi_IPv4addStrToUintN(const char* buffer, uint8_t* DestAddr, size_t max_chars);
 const char* cfi_ipv6addr_get_error_msg();
 void cfi_ipv6addr_init_error_msg();
 int cfi_mksprintf(char* buff, int buff_len, const char* format, ...)
@@ -31,3 +33,19 @@ void cfi_get_str_after_chars(const char* in, char* out, size_t out_size, const c
 int cfi_hex_to_bin(const char* str, int* err);
 int cfi_dec_to_bin(const char* str, int* err);
 int cfi_is_dot_loc_ok(const char* sep_char);
+
+// The same rules for a caller with conventions of its own (the
+// adapter-management API keeps its own error text): while the object lives,
+// the reasons of this thread's failed validations and conversions go to
+// `text` (`size` bytes) instead of the program's error text.
+class CfiIpErrorTextScope {
+public:
+    CfiIpErrorTextScope(char* text, int size);
+    ~CfiIpErrorTextScope();
+    CfiIpErrorTextScope(const CfiIpErrorTextScope&) = delete;
+    CfiIpErrorTextScope& operator=(const CfiIpErrorTextScope&) = delete;
+
+private:
+    char* saved_text_;
+    int saved_size_;
+};
