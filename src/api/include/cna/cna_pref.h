@@ -12,6 +12,8 @@
 #include "cna/cna_types.h"
 #include "cna/cna_util.h"
 
+#include <memory>
+
 // Decided by cnaInitDemo at every library load.
 extern CNA_BOOLEAN gDemoEnabled;
 
@@ -63,3 +65,12 @@ CNA_STATUS cnaDemoSetString(CNA_PROP_FILE* fp, const char* key, const char* val,
 CNA_STATUS cnaDemoSetMACADDR(CNA_PROP_FILE* fp, const char* key, const CNA_MACADDR* val, CNA_BOOLEAN append);
 CNA_STATUS cnaDemoSetWWN(CNA_PROP_FILE* fp, const char* key, const CNA_WWN* val);
 CNA_STATUS cnaDemoSetIPADDR(CNA_PROP_FILE* fp, const char* key, const CNA_IPADDR* val);
+
+namespace cna {
+// A stream from cnaDemoOpen, closed when it goes.
+struct DemoStoreCloser {
+    void operator()(CNA_PROP_FILE* fp) const { cnaDemoClose(fp); }
+};
+using DemoStore = std::unique_ptr<CNA_PROP_FILE, DemoStoreCloser>;
+inline DemoStore open_demo_store() { return DemoStore(cnaDemoOpen()); }
+}  // namespace cna
