@@ -95,3 +95,40 @@ bool vnfuValidateMpiConfigParamImage(flash::Bytes image, const ILT_Region_t& reg
 // The version bytes (major, minor, sub-minor) of a component trailer at the
 // end of `component`; false when it is shorter than a trailer.
 bool vnfu_trailer_version(flash::Bytes component, VN_UINT8 out[3]);
+
+// ---- boot-code components ----------------------------------------------------------
+
+// Protocol types of the boot-version reader.
+enum : VN_UINT32 { VNFU_BOOT_NIC = 0, VNFU_BOOT_FCOE = 1, VNFU_BOOT_ISCSI = 2, VNFU_BOOT_FC = 4 };
+
+// Reads the code revision of every image of the chain into the New fields of
+// the protocol `type`: 0; 2 an image of unknown kind; 3 an image that is not a
+// PCI image wholly inside the chain (or a chain without a last image); 4 an
+// unsupported type. Versions read before a failure stay.
+VNFU_STATUS vnfuGetImageBootVersions(flash::Bytes chain, MultibootVersions* versions, VN_UINT32 type);
+
+// Boot-code validators: the chain checked against the device ID, its versions
+// read, and where the family carries one, the FLT locator behind the chain
+// checked (a chain with nothing behind it passes).
+bool vnfuValidateNICBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions);
+bool vnfuValidateFCoEBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions);
+bool vnfuValidateR4VNICBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions);
+bool vnfuValidateR4VFCoEBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions);
+bool vnfuValidateR4ViSCSIBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions);
+// Kestra and Vintra: the device ID of the family's function (0x8030/0x8040,
+// 0x8031/0x8041, 0x8032/0x8042).
+bool vnfuValidateKestraNICBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions,
+                                   VN_UINT16 deviceID);
+bool vnfuValidateKestraFCoEBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions,
+                                    VN_UINT16 deviceID);
+bool vnfuValidateKestraiSCSIBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions,
+                                     VN_UINT16 deviceID);
+bool vnfuValidateKestraFCBootCode(flash::Bytes image, const ILT_Region_t& region, MultibootVersions* versions);
+
+// Carries the adapter's chip defaults from its current boot code into the new
+// chain before FC or FCoE boot code is written: for every x86 image of the
+// new chain, the "SVID" bytes 32-33 and the 512 bytes behind the "MECHX "
+// marker, then the image's checksum. 0, or -1 when an image size is 0, above
+// `maxSize` or past the buffer (changes already made stay). The copy never
+// reaches outside either buffer or the image.
+int vnfuPreserveCHXDefaults(flash::Bytes oldBootCode, flash::MutableBytes newBootCode, std::size_t maxSize);
