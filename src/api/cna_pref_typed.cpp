@@ -1,11 +1,11 @@
 // The demo switch, store access and the typed reads and writes of one key.
 #include "cna/cna_pref.h"
 
+#include "cna/cna_ipaddr_api.h"
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 #include "cna_pref_text.h"
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,14 +39,11 @@ void to_ipaddr(const char* text, CNA_IPADDR& out) {
     out = CNA_IPADDR{};
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s", text);
-    if (inet_pton(AF_INET, buf, out.Data) == 1) {
-        out.Type = CNA_IPADDR_TYPE_IPV4;
-    } else if (inet_pton(AF_INET6, buf, out.Data) == 1) {
-        out.Type = CNA_IPADDR_TYPE_IPV6;
-    } else {
+    int type = 0;
+    if (cnaIPaddStrToUintWithProtType(buf, out.Data, 0, &type) == 0 && (type == 1 || type == 2))
+        out.Type = static_cast<CNA_UINT8>(type);
+    else
         out = CNA_IPADDR{};
-        CNA_LOG_DEBUG("Property value \"%s\" is no IPv4 or IPv6 address", buf);
-    }
 }
 
 std::string hex_text(const CNA_UINT8* bytes, size_t n) {

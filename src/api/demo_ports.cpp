@@ -67,6 +67,16 @@ CNA_STATUS read_port_count(CNA_PROP_FILE* fp, CNA_UINT32 a, CNA_UINT32& count, b
     return st;
 }
 
+// Writes the adapter count a scan observed when the file has none or a
+// lower one. A scan only ever raises it: an adapter whose ports are
+// unreadable just now keeps its place, and so do the adapters after it.
+CNA_STATUS raise_adapter_count(CNA_PROP_FILE* fp, CNA_UINT32 observed) {
+    CNA_UINT32 written = 0;
+    if (cnaDemoGetUINT32(fp, kAdapterCountKey, &written) == CNA_STATUS_SUCCESS && observed <= written)
+        return CNA_STATUS_SUCCESS;
+    return cnaDemoSetUINT32(fp, kAdapterCountKey, observed, CNA_TRUE);
+}
+
 // The store and its adapter count, the start of every walk over adapters.
 CNA_STATUS open_with_count(cna::DemoStore& store, CNA_UINT32& count) {
     store = cna::open_demo_store();
@@ -156,13 +166,7 @@ CNA_STATUS demoGetPortIndex(CNA_HANDLE portHandle, CNA_UINT32* pAdapterIndex, CN
     if (CNA_STATUS st = scan_for_port(fp, stored, *id, r)) return st;
     if (!r.adapterFound) r.adapter = r.observedCount++;
 
-    // A scan only ever raises the count: an adapter whose ports are
-    // unreadable just now keeps its place, and so do adapters past it.
-    CNA_UINT32 written = 0;
-    bool has_count = cnaDemoGetUINT32(fp, kAdapterCountKey, &written) == CNA_STATUS_SUCCESS;
-    if (!has_count || r.observedCount > written) {
-        if (CNA_STATUS st = cnaDemoSetUINT32(fp, kAdapterCountKey, r.observedCount, CNA_TRUE)) return st;
-    }
+    if (CNA_STATUS st = raise_adapter_count(fp, r.observedCount)) return st;
     if (r.portFound) return answer(r.foundAdapter, r.foundPort);
 
     // Register the port under its adapter (a new one when none matched),
@@ -267,18 +271,14 @@ CNA_STATUS demoGetAdapterPortCount(CNA_UINT32 adapterIndex, CNA_UINT32* portCoun
 }
 
 CNA_STATUS demoOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, CNA_HANDLE* portHandle) {
+    CNA_UINT32 a = 0;
+    if (CNA_STATUS st = getAdapterDemoIndex(adapterHandle, &a)) return st;
     cna_adapter_data* adapter = nullptr;
     if (cnaParseAdapterHandle(adapterHandle, &adapter) != CNA_STATUS_SUCCESS || !adapter)
         return CNA_STATUS_INVALID_HANDLE;
     cna::DemoStore store = cna::open_demo_store();
     if (!store) return CNA_STATUS_FILE_ACCESS;
     CNA_PROP_FILE* fp = store.get();
-    // The adapter's place in the store: where the handle says, when the
-    // serial number there is still the adapter's.
-    const CNA_UINT32 a = adapter->demoIndex;
-    char serial[kSerialSize];
-    if (CNA_STATUS st = read_serial(fp, a, 0, serial)) return st;
-    if (std::strncmp(serial, adapter->serialNo, kSerialSize) != 0) return CNA_STATUS_NOT_FOUND;
     CNA_UINT32 ports = 0;
     if (CNA_STATUS st = read_port_count(fp, a, ports, false)) return st;
     if (portIndex >= ports) {
@@ -290,4 +290,44 @@ CNA_STATUS demoOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex,
     if (CNA_STATUS st = cnaDemoGetMACADDR(fp, port_key(a, portIndex, "mac.address").c_str(), &mac)) return st;
     if (CNA_STATUS st = cnaDemoGetWWN(fp, fc_key(a, portIndex, "wwpn").c_str(), &wwpn)) return st;
     return create_demo_handle(adapter->serialNo, mac, wwpn, a, portIndex, portHandle);
+}
+
+CNA_STATUS getAdapterDemoIndex(CNA_HANDLE adapterHandle, CNA_UINT32* pIndex) {
+    cna_adapter_data* adapter = nullptr;
+    if (cnaParseAdapterHandle(adapterHandle, &adapter) != CNA_STATUS_SUCCESS || !adapter)
+        return CNA_STATUS_INVALID_HANDLE;
+    cna::DemoStore store = cna::open_demo_store();
+    if (!store) return CNA_STATUS_FILE_ACCESS;
+    CNA_PROP_FILE* fp = store.get();
+    auto answer = [&](CNA_UINT32 a) {
+        adapter->demoIndex = a;
+        if (pIndex) *pIndex = a;
+        return CNA_STATUS_SUCCESS;
+    };
+    char serial[kSerialSize];
+    const auto* own = reinterpret_cast<const CNA_UINT8*>(adapter->serialNo);
+    if (read_serial(fp, adapter->demoIndex, 0, serial) == CNA_STATUS_SUCCESS && same_serial(serial, own))
+        return answer(adapter->demoIndex);
+
+    CNA_UINT32 count = 0;
+    bool missing = false;
+    if (CNA_STATUS st = read_adapter_count(fp, count, &missing)) return st;
+    CNA_UINT32 observed = 0;
+    for (CNA_UINT32 a = 0; a < count; ++a) {
+        CNA_UINT32 ports = 0;
+        if (CNA_STATUS st = read_port_count(fp, a, ports, true)) return st;
+        for (CNA_UINT32 p = 0; p < ports; ++p) {
+            if (read_serial(fp, a, p, serial) != CNA_STATUS_SUCCESS) continue;
+            observed = a + 1;
+            if (same_serial(serial, own)) return answer(a);
+        }
+    }
+    // A new adapter: the slot after the last one with a port.
+    const CNA_UINT32 a = observed++;
+    if (CNA_STATUS st = raise_adapter_count(fp, observed)) return st;
+    std::memcpy(serial, adapter->serialNo, kSerialSize);
+    serial[kSerialSize - 1] = '\0';
+    if (CNA_STATUS st = cnaDemoSetUINT32(fp, adapter_key(a, "port.count").c_str(), 1, CNA_TRUE)) return st;
+    if (CNA_STATUS st = cnaDemoSetString(fp, port_key(a, 0, "serial").c_str(), serial, CNA_TRUE)) return st;
+    return answer(a);
 }

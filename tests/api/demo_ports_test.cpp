@@ -193,6 +193,39 @@ TEST_F(DemoPorts, RealPortsRegisterInTheSharedFile) {
     EXPECT_EQ(demoGetPortAliasV2(1, 0, alias, 0), 2u);
 }
 
+TEST_F(DemoPorts, AdapterIndexFoundMovedOrAdded) {
+    const std::string adapters = adapter_lines(0, 2, "SN-A") + adapter_lines(1, 2, "SN-B");
+    struct Case {
+        const char* what;
+        std::string count_line;
+        const char* serial;
+        CNA_UINT32 stored, index;
+        std::string added;  // lines appended to the file
+    } cases[] = {
+        {"where the handle says", "host.cna.ethernet.hba.count=2\n", "SN-B", 1, 1, ""},
+        {"moved", "host.cna.ethernet.hba.count=2\n", "SN-B", 0, 1, ""},
+        {"new adapter after the last", "host.cna.ethernet.hba.count=2\n", "SN-C", 0, 2,
+         "host.cna.ethernet.hba.2.port.count=1\nhost.cna.ethernet.hba.2.port.0.serial=SN-C\n"},
+        {"count kept when higher", "host.cna.ethernet.hba.count=5\n", "SN-C", 0, 2,
+         "host.cna.ethernet.hba.2.port.count=1\nhost.cna.ethernet.hba.2.port.0.serial=SN-C\n"},
+    };
+    for (const Case& c : cases) {
+        demo_file(c.count_line + adapters);
+        CNA_HANDLE ad = adapter(c.serial, c.stored);
+        CNA_UINT32 index = 99;
+        EXPECT_EQ(getAdapterDemoIndex(ad, &index), 0u) << c.what;
+        EXPECT_EQ(index, c.index) << c.what;
+        cna_adapter_data* data = nullptr;
+        ASSERT_EQ(cnaParseAdapterHandle(ad, &data), 0u);
+        EXPECT_EQ(data->demoIndex, c.index) << c.what;
+        std::string expect = c.count_line + adapters + c.added;
+        if (c.count_line.find("=2") != std::string::npos && !c.added.empty())
+            expect.replace(0, c.count_line.size(), "host.cna.ethernet.hba.count=3\n");
+        EXPECT_EQ(demo_text(), expect) << c.what;
+    }
+    EXPECT_EQ(getAdapterDemoIndex(0xFFFF, nullptr), 10u);
+}
+
 TEST_F(DemoPorts, Openers) {
     std::string file = "host.cna.ethernet.hba.count=2\n" + adapter_lines(0, 2, "SN-A") + adapter_lines(1, 2, "SN-B");
     demo_file(file);

@@ -24,6 +24,9 @@ inline constexpr CNA_UINT16 kDemoDeviceID = 0x8000;
 // does not know yet (real ports outside demo mode). 10 unknown handle, 12 no
 // store.
 CNA_STATUS demoGetPortIndex(CNA_HANDLE portHandle, CNA_UINT32* pAdapterIndex, CNA_UINT32* pPortIndex);
+// The adapter's index in the store (the place of a port with its serial
+// number), adding an entry for an adapter the store does not know yet.
+CNA_STATUS getAdapterDemoIndex(CNA_HANDLE adapterHandle, CNA_UINT32* pIndex);
 // Hands out port IDs in file order (getPortID of every port).
 CNA_STATUS demoInitPortIdentifiers(void);
 CNA_STATUS demoOpenPortByPhysMACAddr(CNA_MACADDR macAddr, PCNA_HANDLE portHandle);
