@@ -124,6 +124,21 @@ int write_fd(int fd, const std::string& data) {
     return 0;
 }
 
+// The file a path finally names. A properties file kept elsewhere behind a
+// symbolic link is rewritten where it lives, and the link stays.
+std::string final_path(std::string path) {
+    for (int hop = 0; hop < 16; ++hop) {
+        std::string target;
+        if (plat::read_link(path, target) != 0 || target.empty()) break;
+        if (target[0] != '/') {
+            size_t slash = path.rfind('/');
+            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+        path = target;
+    }
+    return path;
+}
+
 // Opens `path` for reading and writing and takes its exclusive lock. A
 // writer that held the lock before may have renamed a new file over the one
 // opened here; then the new file is opened and locked instead. Each round
@@ -259,9 +274,10 @@ int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const cha
         CNA_LOG_DEBUG("Failed to open preference file (%s)", kAgentPropertiesName);
         return -1;
     }
+    const std::string path = final_path(f->path);
     Fd fd;
-    if (int r = open_locked(f->path, fd); r < 0) {
-        CNA_LOG_ERROR("errno %d-%s opening file %s", -r, std::strerror(-r), f->path.c_str());
+    if (int r = open_locked(path, fd); r < 0) {
+        CNA_LOG_ERROR("errno %d-%s opening file %s", -r, std::strerror(-r), path.c_str());
         return -1;
     }
     std::string text;
@@ -270,7 +286,7 @@ int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const cha
         return -1;
     }
     // The lock goes with the descriptor, after the new file is in place.
-    return replace_file(f->path, fd.get(), with_key(text, key, value)) ? 0 : -1;
+    return replace_file(path, fd.get(), with_key(text, key, value)) ? 0 : -1;
 }
 
 int cnaFixPathString(char* /*path*/) { return 0; }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -325,6 +326,17 @@ TEST_F(PrefStore, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(cnaDemoGetString(fp, "alias", text, sizeof text), 0u);
     EXPECT_STREQ(text, "db");
     cnaDemoClose(fp);
+}
+
+TEST_F(PrefStore, SymlinkedFileIsRewrittenWhereItLives) {
+    // /etc/agent.properties -> agent.d/real.properties (relative link)
+    std::filesystem::create_directories(sim_path("/etc/agent.d"));
+    write_text(sim_path("/etc/agent.d/real.properties"), "a=1\n");
+    std::filesystem::create_symlink("agent.d/real.properties", sim_path(kSharedPropertiesPath));
+    EXPECT_EQ(cnaDemoSetString(nullptr, "b", "2", CNA_TRUE), 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink(sim_path(kSharedPropertiesPath)));
+    EXPECT_EQ(read_text(sim_path("/etc/agent.d/real.properties")), "a=1\nb=2\n");
+    std::filesystem::remove_all(sim_path("/etc/agent.d"));
 }
 
 TEST_F(PrefStore, TwoProcessesLoseNoKey) {
