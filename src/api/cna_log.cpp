@@ -34,7 +34,7 @@ void write_line(const std::string& line) {
     if (dest.empty()) return;
     std::string out = line + "\n";
     if (dest == "stderr") {
-        plat::write(2, out.data(), out.size());
+        plat::console_write(2, out);
         return;
     }
     // Opened, appended and closed per line; an unwritable file loses the line.

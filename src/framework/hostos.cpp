@@ -184,8 +184,7 @@ void cfi_OSS_ClearScreen() {
     std::string output;
     int status = 0;
     if (plat::run({"clear"}, output, status) == 0 && !output.empty()) {
-        tracen_flush_console();
-        plat::write(1, output.data(), output.size());
+        plat::console_write(1, output);
     }
 }
 

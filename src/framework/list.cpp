@@ -17,7 +17,7 @@ namespace {
     char line[96];
     std::snprintf(line, sizeof line, "Unable to allocate memory for size %u\n",
                   static_cast<unsigned>(bytes));
-    plat::write(2, line, std::strlen(line));
+    plat::console_write(2, line, std::strlen(line));
     CORE_onExit(101);
 }
 
