@@ -237,6 +237,22 @@ CNA_STATUS getCachePhysMacAddrFromCNAPort(CacheCNAPort* port, CNA_UINT32 portNum
     return CNA_STATUS_SUCCESS;
 }
 
+CNA_STATUS getCacheAdapterDeviceID(const char* serialNo, CNA_UINT16* vendor, CNA_UINT16* device,
+                                   CNA_UINT16* subVendor, CNA_UINT16* subSystem) {
+    if (!serialNo || !vendor || !device || !subVendor || !subSystem) return CNA_STATUS_INVALID_PARAM;
+    CacheCNAPort* p = cnaIsCacheDataMode() ? FindCacheCNAAdapterBySN(serialNo) : nullptr;
+    if (!p) {
+        CNA_LOG_ERROR("cachePortGetDeviceID: FindCacheCNAPortBySNAndPortNumber() failed");
+        return CNA_STATUS_NOT_FOUND;
+    }
+    const CHIPPROPERTY& chip = p->DeviceChipProperty;
+    *vendor = chip.VendorID;
+    *subVendor = chip.SubVendorID;
+    *device = chip.DeviceID == 0x8001 ? 0x8000 : chip.DeviceID;
+    *subSystem = chip.DeviceID == 0x8001 ? static_cast<CNA_UINT16>(chip.SubSystemID + 1) : chip.SubSystemID;
+    return CNA_STATUS_SUCCESS;
+}
+
 CacheCNAPort* FindCacheCNAPortByMacAddr(CNA_MACADDR mac) {
     return find_first([&](const CacheCNAPort* p) { return mac_rule(p, mac); });
 }

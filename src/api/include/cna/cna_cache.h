@@ -120,6 +120,10 @@ void SortCacheCNAPortList(void);
 CNA_STATUS cnaDeleteCacheData(void);
 // The cached host interface list's release, set by its owner.
 void cnaSetCachedInterfacesRelease(void (*release)(void));
+// PCI identity of a cached adapter (device 0x8001 reads as 0x8000 with the
+// subsystem ID plus 1); 0, 1 a NULL argument, 5 cache mode off or not cached.
+CNA_STATUS getCacheAdapterDeviceID(const char* serialNo, CNA_UINT16* vendor, CNA_UINT16* device,
+                                   CNA_UINT16* subVendor, CNA_UINT16* subSystem);
 CNA_STATUS getCachePhysMacAddrFromCNAPort(CacheCNAPort* port, CNA_UINT32 portNumber, CNA_MACADDR* mac);
 
 // ---- look-ups: the first match in list order, NULL when none ----
