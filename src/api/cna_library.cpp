@@ -2,6 +2,7 @@
 #include "cna/cna_library.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_log.h"
+#include "cna/cna_pref.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
 #include "cna/wqm_binding.h"
@@ -12,10 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-// The demo switch belongs to the properties store; until that module is
-// linked the library loads without it.
-__attribute__((weak)) void cnaInitDemo(void);
 
 std::atomic<int> gLibLoaded{0};
 VN_DATALOCK_T vnStaticLock = {};
@@ -65,7 +62,7 @@ CNA_STATUS cnaLoadLibrary(void) {
         gSystemDir[0] = '\0';
         gModuleDir[0] = '\0';
         query_npar_management();
-        if (cnaInitDemo) cnaInitDemo();
+        cnaInitDemo();
         wqOpenVNWQMLibrary();
         keep_one_device_open();
     }

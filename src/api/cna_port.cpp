@@ -5,6 +5,8 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
 #include "cna/cna_log.h"
+#include "cna/cna_mk.h"
+#include "cna/cna_pref.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
 #include "cna/cna_vnglue.h"
@@ -16,15 +18,8 @@
 #include <cstring>
 #include <vector>
 
-// The three port back ends and the demo switch live in their own modules;
-// until one is linked its opens find nothing and its handles cannot be
-// served.
-__attribute__((weak)) extern CNA_BOOLEAN gDemoEnabled;
-__attribute__((weak)) CNA_STATUS mkOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS mkOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex,
-                                                     CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS mkGetPortDeviceHandle(CNA_HANDLE portHandle, VN_ADAPTER_HANDLE* deviceHandle);
-__attribute__((weak)) CNA_STATUS mkClosePort(CNA_HANDLE portHandle);
+// The wq back end and the demo ports live in their own modules; until one
+// is linked its opens find nothing and its handles cannot be served.
 __attribute__((weak)) CNA_STATUS wqOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle);
 __attribute__((weak)) CNA_STATUS wqOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex,
                                                      CNA_HANDLE* portHandle);
@@ -107,7 +102,7 @@ CNA_STATUS open_prologue(CNA_HANDLE* portHandle) {
 
 namespace cna {
 
-bool demo_mode() { return &gDemoEnabled != nullptr && gDemoEnabled != 0; }
+bool demo_mode() { return gDemoEnabled != 0; }
 
 void reset_port_ids() {
     if (vnCloseLock(gProcessLock)) {
@@ -185,7 +180,7 @@ CNA_BOOLEAN isPortInMacList(const port_mac_addr_entry* macList, int maxEntries, 
 CNA_STATUS cnaOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle) {
     if (CNA_STATUS st = open_prologue(portHandle)) return st;
     if (cna::demo_mode()) return call_open(demoOpenPortByPhysMACAddr, macAddr, portHandle);
-    CNA_STATUS st = call_open(mkOpenPortByPhysMACAddr, macAddr, portHandle);
+    CNA_STATUS st = mkOpenPortByPhysMACAddr(macAddr, portHandle);
     if (st == 0) {
         CNA_LOG_DEBUG("mkOpenPortByPhysMACAddr() input MAC Addr:%s; output portHandle=%d; status=0x%x",
                       cnaMACAddrToStr(macAddr), static_cast<int>(*portHandle), st);
@@ -201,7 +196,7 @@ CNA_STATUS cnaOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle)
 CNA_STATUS cnaOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, CNA_HANDLE* portHandle) {
     if (CNA_STATUS st = open_prologue(portHandle)) return st;
     if (cna::demo_mode()) return call_open(demoOpenPortByAdapter, adapterHandle, portIndex, portHandle);
-    CNA_STATUS st = call_open(mkOpenPortByAdapter, adapterHandle, portIndex, portHandle);
+    CNA_STATUS st = mkOpenPortByAdapter(adapterHandle, portIndex, portHandle);
     if (st == 0) {
         CNA_LOG_DEBUG("mkOpenPortByAdapter() input portIndex:%d; output portHandle=%d; status=0x%x",
                       static_cast<int>(portIndex), static_cast<int>(*portHandle), st);
@@ -253,7 +248,7 @@ CNA_STATUS validatePortHandle(CNA_HANDLE portHandle, cna_port_data** portData) {
     }
     case CNA_ACCESS_MODE_MK: {
         VN_ADAPTER_HANDLE device = nullptr;
-        CNA_STATUS st = mkGetPortDeviceHandle ? mkGetPortDeviceHandle(portHandle, &device) : CNA_STATUS_NOT_SUPPORTED;
+        CNA_STATUS st = mkGetPortDeviceHandle(portHandle, &device);
         if (st != 0) {
             CNA_LOG_ERROR("getPortMKDeviceHandle() failed with error %d:%s", static_cast<int>(st),
                           cnaGetStatusDescription(st));
@@ -283,7 +278,7 @@ CNA_STATUS cnaClosePort(CNA_HANDLE portHandle) {
         if (st == 0) CNA_LOG_DEBUG("wqClosePort() status=0x%x", st);
         break;
     case CNA_ACCESS_MODE_MK:
-        st = mkClosePort ? mkClosePort(portHandle) : CNA_STATUS_NOT_SUPPORTED;
+        st = mkClosePort(portHandle);
         if (st == 0) CNA_LOG_DEBUG("mkClosePort() status=0x%x", st);
         break;
     default:

@@ -4,6 +4,7 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
 #include "cna/cna_port.h"
+#include "cna/cna_pref.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
 #include "cna/wqm_binding.h"
@@ -164,6 +165,47 @@ TEST_F(Ports, CloseAndTheHandleCheck) {
     EXPECT_EQ(cnaClosePort(999), CNA_STATUS_INVALID_HANDLE);
     cnaFreeLibrary();
     EXPECT_EQ(cnaClosePort(1), CNA_STATUS_LIBRARY_NOT_LOADED);
+}
+
+TEST_F(Ports, DemoCloseDeletesTheHandle) {
+    CNA_HANDLE h = port_handle(CNA_ACCESS_MODE_DEMO);
+    gDemoEnabled = CNA_TRUE;
+    EXPECT_EQ(cnaClosePort(h), 0u);
+    gDemoEnabled = CNA_FALSE;
+    EXPECT_EQ(cnaParsePortHandle(h, nullptr), CNA_STATUS_INVALID_HANDLE);
+}
+
+TEST_F(Ports, OpenByInterfaceNameThroughTheCache) {
+    CNA_INTERFACE_ATTR eth1{};
+    ASSERT_EQ(cna::find_interface_by_name("eth1", &eth1), 0u);
+    cnaSetCacheDataMode(CNA_TRUE);
+    CacheCNAPort* p = CreateNewCacheCNAPort();
+    std::strcpy(reinterpret_cast<char*>(p->DeviceNodeProperty.SerialNumber), "R4VSN");
+    std::strcpy(reinterpret_cast<char*>(p->WMI_GuidInstName), "eth1");
+    p->PortType = CNA_CACHE_PORT_TYPE_MK;
+    p->isAnEthernetAdapter = CNA_TRUE;
+    p->DriversInstalled = CNA_DRIVERS_INSTALLED_NIC;
+    p->CnaFlashMacAddr = eth1.PhysicalMacAddr;
+    p->DeviceChipProperty.DeviceID = 0x8020;
+    p->PortNumber = 0;
+    ASSERT_EQ(AddCacheCNAPortToCacheCNAPortList(p), 0);
+
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(cnaOpenPortByIfName("eth1", &h), 0u);
+    cna_port_data* pd = nullptr;
+    ASSERT_EQ(validatePortHandle(h, &pd), 0u);
+    EXPECT_EQ(pd->accessMode, CNA_ACCESS_MODE_MK);
+    EXPECT_STREQ(pd->netCfgGuid, "eth1");
+    EXPECT_EQ(cnaIsR4VPort(h), CNA_TRUE);
+    EXPECT_EQ(cnaIsTazmirPort(h), CNA_FALSE);
+    CNA_HANDLE again = 0;
+    ASSERT_EQ(cnaOpenPortByPhysMACAddr(eth1.PhysicalMacAddr, &again), 0u);
+    EXPECT_NE(again, h) << "every open makes its own handle";
+    EXPECT_EQ(cnaClosePort(h), 0u);
+    EXPECT_EQ(cnaParsePortHandle(h, nullptr), CNA_STATUS_INVALID_HANDLE);
+    EXPECT_EQ(cnaParsePortHandle(again, nullptr), 0u);
+    // A port the cache does not know.
+    EXPECT_EQ(cnaOpenPortByIfName("eth2", &h), CNA_STATUS_NOT_FOUND);
 }
 
 TEST_F(Ports, ChipFamilyQueries) {
