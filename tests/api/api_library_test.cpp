@@ -23,6 +23,8 @@ class Library : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::reset_sim_host({"--adapters", "tazmir"});
+        cnaFreeLibrary();
+        VNWQMInitStatus = VNWQM_NOT_TRIED;  // a failed load elsewhere in this process is not ours
         cnaSetAPIFeatures(CNA_API_FEATURES{CNA_API_FEATURES_DEFAULT});
     }
     void TearDown() override {
