@@ -152,3 +152,13 @@ float SFPBinToFloat(const CNA_UINT8* buf);
 // (every group invalid) otherwise. Each record is zeroed first.
 void sffDecodeMedia(const CNA_UINT8* data, size_t size, CNA_DMI_MEDIA* media);
 void sffDecodeEnvironment(const CNA_UINT8* data, size_t size, CNA_DMI_ENVIRONMENT* sensor);
+
+// ---- the port calls ----
+// The raw 512-byte record of a converged-adapter port: 1 NULL argument, 11
+// library not loaded, 10 unknown handle, 29 any other port, 43 no readable
+// transceiver, 2 (first *bufSize bytes filled, *bufSize = 512) for a small
+// buffer.
+CNA_STATUS cnaGetTransceiverDMIData(CNA_HANDLE portHandle, CNA_SIZE* bufSize, void* buffer);
+CNA_STATUS wqGetTransceiverDMIData(CNA_HANDLE portHandle, CNA_SIZE* bufSize, void* buffer);
+// The decoded records (either may be NULL); 29 for a demo port.
+CNA_STATUS cnaGetParsedTransceiverDMIData(CNA_HANDLE portHandle, PCNA_DMI_MEDIA media, PCNA_DMI_ENVIRONMENT sensor);

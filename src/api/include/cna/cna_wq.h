@@ -7,9 +7,12 @@
 // checksums. Its MAC addresses sit in one small region per port.
 #pragma once
 
+#include "cna/cna_port_records.h"
 #include "cna/cna_types.h"
+#include "cna/wqm_binding.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // Flash regions the back end reads and writes.
@@ -105,7 +108,92 @@ CNA_STATUS wqGetDevicePhysMacAddr(int device, CNA_UINT32 portNo, CNA_MACADDR* ph
 // The same and the port's CLP MAC (all zero when the entry has none).
 CNA_STATUS wqGetDeviceFlashMacAddrs(int device, CNA_UINT32 portNo, CNA_MACADDR* physaddr, CNA_MACADDR* clpaddr);
 
+// ---- identity, device handle and opens ----
+// The port's instance and port number; 10 bad handle or port not found.
+CNA_STATUS getWQPortIndex(CNA_HANDLE portHandle, CNA_UINT32* pPortDevice, CNA_UINT32* pPortIndex);
+// The port's open library device, found again (old device closed) when the
+// library renumbered its instances; 10 bad handle or port not found.
+CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle);
+// The node record's serial number (the VPD "SN" field when readable),
+// "invalid sn" when it holds a character that is not printable.
+char* wqGetNodeSerialNo(int deviceHandle, PDEVICENODEPROPERTY node);
+// 1 for a converged adapter function (chip device ID 0x8001), else 0.
+int wqIsEthernetAdapter(int handle);
+// One VPD keyword field of the device: 1 NULL argument, 26 VPD unreadable,
+// 5 keyword absent, 47 damaged VPD.
+CNA_STATUS wqGetVPDField2(int deviceHandle, const char* vpdTag, char* vpdData, CNA_UINT32 vpdDataSize);
+// 5 when no converged port carries the MAC (or the WWN, or the index).
+CNA_STATUS wqOpenPortByPhysMACAddr(CNA_MACADDR macAddr, PCNA_HANDLE portHandle);
+CNA_STATUS wqOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, CNA_HANDLE* portHandle);
+CNA_STATUS wqOpenPortByPortWWN(CNA_WWN portWWN, CNA_HANDLE* portHandle);
+CNA_STATUS wqClosePort(CNA_HANDLE portHandle);
+
+// ---- settings in the port-configuration region ----
+// Settings: 5 enabled, 1 disabled. Setters write only on a change and hold
+// the cross-process semaphore from the read to the write.
+CNA_STATUS wqGetFlowControl(CNA_HANDLE portHandle, CNA_UINT32* setting, CNA_UINT32* operValue);
+CNA_STATUS wqSetFlowControl(CNA_HANDLE portHandle, CNA_UINT32 setting);
+CNA_STATUS wqGetPriorityFlowControl(CNA_HANDLE portHandle, CNA_UINT32* setting, CNA_UINT32* operValue);
+CNA_STATUS wqSetPriorityFlowControl(CNA_HANDLE portHandle, CNA_UINT32 setting);
+// "major.minor.sub" of the MPI firmware; 1 for ver_size below 12.
+CNA_STATUS wqGetMPIFWVersion(CNA_HANDLE portHandle, char* version, CNA_SIZE ver_size);
+CNA_STATUS wqGetDCBXFlashParams(CNA_HANDLE portHandle, mpi_dcbx_flash_config* pDcbxFlash);
+CNA_STATUS wqGetDCBXEnabled(CNA_HANDLE portHandle, CNA_BOOLEAN* enabled);
+CNA_STATUS wqSetDCBXEnabled(CNA_HANDLE portHandle, CNA_BOOLEAN enabled);
+CNA_STATUS wqGetOperDCBXEnabled(CNA_HANDLE portHandle, CNA_BOOLEAN* enabled);  // 29
+CNA_STATUS wqGetPortNo(CNA_HANDLE portHandle, CNA_UINT32* portNo);
+// The lowest class of service carrying FCoE; 19 when none does.
+CNA_STATUS wqGetFCTrafficCOS(CNA_HANDLE portHandle, CNA_UINT8* COS);
+// COS above 7 clears every class.
+CNA_STATUS wqSetFCTrafficCOS(CNA_HANDLE portHandle, CNA_UINT8 COS);
+CNA_STATUS wqGetBandwidthConfig(CNA_HANDLE portHandle, CNA_BANDWIDTH_CONFIG* bandwidthConfig);
+CNA_STATUS wqGetOperBandwidthConfig(CNA_HANDLE portHandle, CNA_BANDWIDTH_CONFIG* bandwidthConfig);  // 29
+// 9 (nothing written) for an FCoE share above 100 percent.
+CNA_STATUS wqSetBandwidthConfig(CNA_HANDLE portHandle, CNA_BANDWIDTH_CONFIG bandwidthConfig);
+// One record the caller frees with cnaFreeMem; 13 when it cannot be had.
+CNA_STATUS wqGetFCoELinkage(CNA_HANDLE portHandle, CNA_FCOE_LINKAGE** linkageRecords, CNA_UINT32* recordCount);
+
+// ---- the host side: link, statistics, wake on LAN, MTU ----
+CNA_STATUS wqGetLinkProperties(CNA_HANDLE portHandle, CNA_LINK_PROPERTIES* linkProperties);
+CNA_STATUS wqGetXGMACStatistics(CNA_HANDLE portHandle, CNA_XGMAC_STATISTICS* stats);
+CNA_STATUS wqGetNICStatistics(CNA_HANDLE portHandle, CNA_VN_NIC_STATISTICS* stats);
+CNA_STATUS wqGetWOLConfig(CNA_HANDLE portHandle, CNA_WAKEONLAN_CFG* pConfig);
+CNA_STATUS wqSetWOLConfig(CNA_HANDLE portHandle, CNA_WAKEONLAN_CFG config);
+CNA_STATUS netwqm_lnx_check_wol_status(char* hDevice, CNA_UINT32* status);
+CNA_STATUS netwqm_lnx_change_wol_status(char* hDevice, CNA_UINT32 enable);
+CNA_STATUS wqGetJumboFramesConfig(CNA_HANDLE portHandle, PCNA_JUMBOFRAMES_CFG config);
+// 9 for an MTU that wqGetMTUCaps does not list.
+CNA_STATUS wqSetMTU(CNA_HANDLE portHandle, CNA_UINT32 mtu, CNA_BOOLEAN needReset);
+CNA_STATUS netwqm_lnx_set_mtu(char* device, CNA_UINT32 mtu);
+CNA_STATUS wqGetMTUCaps(CNA_HANDLE portHandle, CNA_PROPERTY_CAPS* caps);
+CNA_STATUS wqGetIfName(CNA_HANDLE portHandle, char* ifName, CNA_UINT32 ifNameSize);
+CNA_STATUS wqGetCNAParamSupportInfo(CNA_HANDLE portHandle, CNA_PARAM_SUPPORT* paramsSupported);
+CNA_STATUS wqGetPhysicalMACAddress(CNA_HANDLE portHandle, CNA_MACADDR* physicalAddress);
+CNA_STATUS wqGetCurrentAddress(CNA_HANDLE portHandle, CNA_MACADDR* macAddr);
+CNA_STATUS wqGetPortBandwidth(CNA_HANDLE portHandle, CNA_UINT32* bandwidth);
+
+// ---- settings the back end does not serve ----
+CNA_STATUS wqSetJumboFramesConfig(CNA_HANDLE portHandle, CNA_JUMBOFRAMES_CFG config);
+CNA_STATUS wqGetLargeSendOffloadEnabled(CNA_HANDLE portHandle, CNA_UINT32* enabled);
+CNA_STATUS wqSetLargeSendOffloadEnabled(CNA_HANDLE portHandle, CNA_UINT32 enabled);
+CNA_STATUS wqGetChecksumOffloadCapabilities(CNA_HANDLE portHandle, CNA_TOE_CAPABILITIES* capabilities);
+CNA_STATUS wqGetChecksumOffloadConfig(CNA_HANDLE portHandle, CNA_TOE_CFG* config, CNA_TOE_CFG* operCfg);
+CNA_STATUS wqSetChecksumOffloadConfig(CNA_HANDLE portHandle, CNA_TOE_CFG config);
+CNA_STATUS wqGetRSSModeEnabledV2(CNA_HANDLE portHandle, CNA_BOOLEAN* enabled);
+CNA_STATUS wqSetRSSModeEnabled(CNA_HANDLE portHandle, CNA_BOOLEAN enabled);
+CNA_STATUS wqGetConfigLocalAdminAddress(CNA_HANDLE portHandle, CNA_MACADDR* adminAddr);
+CNA_STATUS wqSetConfigLocalAdminAddress(CNA_HANDLE portHandle, CNA_MACADDR adminAddr);
+CNA_STATUS wqGetHeaderDataSplitEnabledV2(CNA_HANDLE portHandle, CNA_BOOLEAN* enabled, CNA_BOOLEAN forceNonCache);
+CNA_STATUS wqSetHeaderDataSplitEnabled(CNA_HANDLE portHandle, CNA_BOOLEAN enabled);
+CNA_STATUS wqGetGiantSendOffloadEnabledV2(CNA_HANDLE portHandle, CNA_UINT32* enabled, CNA_BOOLEAN forceNonCache);
+CNA_STATUS wqSetGiantSendOffloadEnabled(CNA_HANDLE portHandle, CNA_UINT32 enabled);
+CNA_STATUS wqGetPortVLANID(CNA_HANDLE portHandle, CNA_UINT32* pPortPhysicalVLANID);
+CNA_STATUS wqSetPortVLANID(CNA_HANDLE portHandle, CNA_UINT32 portVLAN_ID);
+
 namespace cna::wq {
+
+// "Object is not available for retrieval at this time".
+inline constexpr CNA_STATUS kStatusNotAvailable = 19;
 
 // One bit field of a port's mpi_port_config: the byte offset of its 32-bit
 // little-endian word, its lowest bit and its width.
@@ -148,5 +236,13 @@ regionEntry read_region_entry(const CNA_UINT8* entry);
 // cnaSetFlashRegion, with their statuses), the read held in a vector.
 CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out);
 CNA_STATUS write_region(int device, CNA_UINT32 region, const CNA_UINT8* data, CNA_UINT32 length);
+
+// The host interface whose current MAC is `mac`; 5 when none.
+CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname);
+// The driver's named statistics into the record (fields it does not report
+// are left as they are): 14 request failed, 5 no statistics, 13 no memory.
+CNA_STATUS read_xgmac_statistics(const char* ifname, CNA_XGMAC_STATISTICS* stats);
+// The driver statistics the MAC counters give; all ones where none does.
+void derive_nic_statistics(const CNA_XGMAC_STATISTICS& mac, CNA_VN_NIC_STATISTICS* nic);
 
 }  // namespace cna::wq

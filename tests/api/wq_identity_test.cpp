@@ -1,0 +1,171 @@
+// Converged-adapter ports among the storage library's instances: opens by
+// MAC, adapter and WWN, the identity check and the re-find after the library
+// renumbered its instances.
+#include "wq_support.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using namespace wqtest;
+
+using WqIdentity = WqHost;
+
+TEST_F(WqIdentity, OpenByMacGivesTheFlashIdentity) {
+    const CNA_HANDLE h0 = open("eth1"), h1 = open("eth2");
+    ASSERT_NE(h0, 0u);
+    ASSERT_NE(h1, 0u);
+    const cna_port_data p0 = identity(h0), p1 = identity(h1);
+    EXPECT_EQ(std::memcmp(p0.portPhysAddr.Data, mac_of("eth1").Data, 6), 0);
+    EXPECT_EQ(std::memcmp(p0.portCurrAddr.Data, p0.portPhysAddr.Data, 6), 0) << "no CLP address: the flash MAC";
+    EXPECT_EQ(p0.deviceInstance, 0u);
+    EXPECT_EQ(p0.devicePortNo, 0u);
+    EXPECT_EQ(p1.deviceInstance, 1u);
+    EXPECT_EQ(p1.devicePortNo, 1u);
+    EXPECT_EQ(p0.deviceID, 0x8000);
+    EXPECT_EQ(p0.accessMode, CNA_ACCESS_MODE_WQ);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p0.serialNo), get_key(instance_dir(0) + "/props", "serial").c_str());
+
+    CNA_HANDLE by_wwn = 0;
+    ASSERT_EQ(wqOpenPortByPortWWN(p1.wwpn, &by_wwn), 0u);
+    handles_.push_back(by_wwn);
+    EXPECT_EQ(identity(by_wwn).devicePortNo, 1u);
+
+    CNA_HANDLE none = 0;
+    CNA_MACADDR other{{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}, {}};
+    EXPECT_EQ(wqOpenPortByPhysMACAddr(other, &none), 5u);
+    CNA_WWN no_wwn{};
+    EXPECT_EQ(wqOpenPortByPortWWN(no_wwn, &none), 5u);
+}
+
+TEST_F(WqIdentity, PortOneFoundInTheSecondPass) {
+    // The adapter shows one instance only; its port-1 address sits in the
+    // second MAC region.
+    std::filesystem::remove_all(instance_dir(1));
+    const CNA_HANDLE h = open("eth2");
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(identity(h).deviceInstance, 0u);
+    EXPECT_EQ(identity(h).devicePortNo, 1u);
+}
+
+TEST_F(WqIdentity, MovedAdapterIsFoundAgainAndItsOldDeviceClosed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> host;
+        std::vector<unsigned> from, to;
+        unsigned new_instance;
+    };
+    const Case cases[] = {
+        {"moved to free instances", {"--adapters", "tazmir"}, {0, 1}, {4, 5}, 4},
+        {"swapped with another adapter", {"--adapters", "tazmir,tazmir"}, {0, 1, 2, 3}, {2, 3, 0, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cnaFreeLibrary();
+        load(c.host);
+        const CNA_HANDLE h = open("eth1");
+        ASSERT_NE(h, 0u);
+        const int old_device = identity(h).deviceHandle;
+        move_instances(c.from, c.to);
+
+        int device = 0;
+        ASSERT_EQ(wqGetPortDeviceHandle(h, &device), 0u);
+        EXPECT_NE(device, old_device);
+        EXPECT_EQ(identity(h).deviceHandle, device);
+        EXPECT_EQ(identity(h).deviceInstance, c.new_instance);
+        EXPECT_EQ(identity(h).devicePortNo, 0u);
+        EXPECT_NE(wqWQCloseDevice(old_device), 0u) << "the old device was closed already";
+        int again = 0;
+        ASSERT_EQ(wqGetPortDeviceHandle(h, &again), 0u);
+        EXPECT_EQ(again, device) << "the identity holds now";
+        CNA_UINT32 instance = 99, port = 99;
+        ASSERT_EQ(getWQPortIndex(h, &instance, &port), 0u);
+        EXPECT_EQ(instance, c.new_instance);
+        EXPECT_EQ(port, 0u);
+    }
+}
+
+TEST_F(WqIdentity, PortNotFoundAgain) {
+    const CNA_HANDLE h = open("eth1");
+    ASSERT_NE(h, 0u);
+    // A third function of the same adapter asks for port 2 during the
+    // search; the port itself is gone (its flash MAC changed).
+    std::filesystem::copy(instance_dir(1), instance_dir(2));
+    set_key(instance_dir(2) + "/props", "port", "1");
+    Bytes mac = region(WQ_REGION_MAC_PORT0);
+    mac[23] ^= 0xFF;
+    write(mac, WQ_REGION_MAC_PORT0);
+    int device = 0;
+    EXPECT_EQ(wqGetPortDeviceHandle(h, &device), 9u);
+    CNA_UINT32 instance = 0, port = 0;
+    EXPECT_EQ(getWQPortIndex(h, &instance, &port), 9u);
+
+    std::filesystem::remove_all(instance_dir(2));
+    EXPECT_EQ(wqGetPortDeviceHandle(h, &device), 10u);
+    EXPECT_EQ(wqGetPortDeviceHandle(0x7777, &device), 10u);
+}
+
+TEST_F(WqIdentity, MacRegionEntries) {
+    struct Case {
+        const char* what;
+        CNA_UINT32 size;        // region 70's size in the layout
+        CNA_UINT8 mac_type, clp_type;
+        CNA_STATUS status;
+    };
+    const Case cases[] = {
+        {"as shipped", 0x100, 1, 0, 0},
+        {"39 bytes", 39, 1, 0, 5},
+        {"40 bytes", 40, 1, 0, 0},
+        {"another type, no CLP address", 0x100, 2, 0, 5},
+        {"type 0 with a CLP address", 0x100, 0, 1, 0},
+    };
+    const Bytes shipped = region(WQ_REGION_MAC_PORT0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes r = shipped;
+        r[16] = c.mac_type;
+        r[24] = c.clp_type;
+        r[26] = 0x0A;
+        write(r, WQ_REGION_MAC_PORT0);
+        resize_region(WQ_REGION_MAC_PORT0, c.size);
+        int dev = 0;
+        ASSERT_EQ(wqWQOpenDevice(0, &dev), 0u);
+        CNA_MACADDR flash{}, clp{};
+        EXPECT_EQ(wqGetDeviceFlashMacAddrs(dev, 0, &flash, &clp), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(std::memcmp(flash.Data, shipped.data() + 18, 6), 0);
+            EXPECT_EQ(clp.Data[0], c.clp_type ? 0x0A : 0);
+        }
+        wqWQCloseDevice(dev);
+        resize_region(WQ_REGION_MAC_PORT0, 0x100);
+    }
+}
+
+TEST_F(WqIdentity, SerialNumberChecks) {
+    int dev = 0;
+    ASSERT_EQ(wqWQOpenDevice(0, &dev), 0u);
+    DEVICENODEPROPERTY node{};
+    ASSERT_EQ(wqWQGetHbaDeviceNodeProperty(dev, &node), 0u);
+    const std::string serial = get_key(instance_dir(0) + "/props", "serial");
+    EXPECT_EQ(std::string(wqGetNodeSerialNo(dev, &node)), serial) << "the VPD's SN field";
+
+    std::memset(node.SerialNumber, 'A', sizeof node.SerialNumber);
+    node.SerialNumber[3] = '\t';
+    EXPECT_STREQ(wqGetNodeSerialNo(0, &node), "invalid sn");
+    std::memset(node.SerialNumber, 'B', sizeof node.SerialNumber);
+    EXPECT_EQ(std::string(wqGetNodeSerialNo(0, &node)), std::string(31, 'B')) << "cut to 31 characters";
+    wqWQCloseDevice(dev);
+}
+
+TEST_F(WqIdentity, ClosingAPortClosesItsDevice) {
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(wqOpenPortByPhysMACAddr(mac_of("eth1"), &h), 0u);
+    const int device = identity(h).deviceHandle;
+    EXPECT_EQ(wqClosePort(h), 0u);
+    EXPECT_NE(wqWQCloseDevice(device), 0u) << "closed with the port";
+    cna_port_data gone{};
+    EXPECT_EQ(cnaCopyPortHandleData(h, &gone), 10u);
+}
+
+}  // namespace
