@@ -1,6 +1,7 @@
 // The host side of a converged-adapter port: link, MAC statistics, wake on
 // LAN, MTU and the interface name through the port's NIC driver, and the
 // settings this back end does not serve.
+#include "cna/cna_cache.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_log.h"
 #include "cna/cna_port_records.h"
@@ -255,7 +256,18 @@ CNA_STATUS wqGetIfName(CNA_HANDLE portHandle, char* ifName, CNA_UINT32 ifNameSiz
 CNA_STATUS wqGetCNAParamSupportInfo(CNA_HANDLE portHandle, CNA_PARAM_SUPPORT* paramsSupported) {
     if (!paramsSupported) return CNA_STATUS_INVALID_PARAM;
     std::memset(paramsSupported, 0, sizeof *paramsSupported);
-    // (cache part filled in with the cache)
+    if (cnaIsCacheDataMode()) {
+        if (const CacheCNAPort* c = FindCacheCNAPortByCNAPortHandle(portHandle)) {
+            if (c->PortFlashWolAttr.WOLModeAtBoot || c->PortFlashWolAttr.WOLModeAtPowerDown) {
+                paramsSupported->GetSupportedMask |= CNA_PARAM_SUPPORTED_WOL;
+                paramsSupported->SetSupportedMask |= CNA_PARAM_SUPPORTED_WOL;
+            }
+            if (const CacheHostInfo* host = GetCacheHostInfo(); host && host->IsVlanIDDriverSupported) {
+                paramsSupported->GetSupportedMask |= CNA_PARAM_SUPPORTED_PORT_VLAN_ID;
+                paramsSupported->SetSupportedMask |= CNA_PARAM_SUPPORTED_PORT_VLAN_ID;
+            }
+        }
+    }
     std::string ifname;
     if (CNA_STATUS s = port_ifname(portHandle, ifname, "wqGetCNAParamSupportInfo")) return s;
     ethtool_wolinfo wol{};

@@ -3,8 +3,11 @@
 // renumbered its instances.
 #include "wq_support.h"
 
+#include "cna/cna_cache.h"
+
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -84,6 +87,61 @@ TEST_F(WqIdentity, MovedAdapterIsFoundAgainAndItsOldDeviceClosed) {
         EXPECT_EQ(instance, c.new_instance);
         EXPECT_EQ(port, 0u);
     }
+}
+
+TEST_F(WqIdentity, ThreadsFindingTheMovedPortAgreeOnOneDevice) {
+    const CNA_HANDLE h = open("eth2");
+    ASSERT_NE(h, 0u);
+    move_instances({0, 1}, {6, 7});
+    constexpr int kThreads = 8;
+    int devices[kThreads] = {};
+    CNA_STATUS results[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { results[t] = wqGetPortDeviceHandle(h, &devices[t]); });
+    for (auto& t : threads) t.join();
+    const int stored = identity(h).deviceHandle;
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(results[t], 0u);
+        EXPECT_EQ(devices[t], stored) << "every caller got the device the handle keeps";
+    }
+    DEVICENODEPROPERTY node{};
+    EXPECT_EQ(wqWQGetHbaDeviceNodeProperty(stored, &node), 0u) << "and it is open";
+    EXPECT_EQ(identity(h).deviceInstance, 7u);
+}
+
+TEST_F(WqIdentity, OpensFromTheCache) {
+    // A cached converged port, and a cached port of the same MAC list that
+    // is not converged.
+    ASSERT_EQ(cnaSetCacheDataMode(CNA_TRUE), 0u);
+    CacheCNAPort* port = CreateNewCacheCNAPort();
+    ASSERT_NE(port, nullptr);
+    port->isAnEthernetAdapter = CNA_TRUE;
+    port->bus_instance = 1;
+    port->PortNumber = 1;
+    port->CnaFlashMacAddr = mac_of("eth2");
+    port->CnaCurrentMacAddr = mac_of("eth2");
+    std::strcpy(reinterpret_cast<char*>(port->DeviceNodeProperty.SerialNumber),
+                get_key(instance_dir(1) + "/props", "serial").c_str());
+    ASSERT_EQ(AddCacheCNAPortToCacheCNAPortList(port), 0);
+    CacheCNAPort* other = CreateNewCacheCNAPort();
+    other->CnaFlashMacAddr = mac_of("eth1");
+    other->DeviceNodeProperty.SerialNumber[0] = 'Z';
+    ASSERT_EQ(AddCacheCNAPortToCacheCNAPortList(other), 0);
+
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(wqOpenPortByPhysMACAddr(mac_of("eth2"), &h), 0u);
+    handles_.push_back(h);
+    EXPECT_EQ(identity(h).deviceInstance, 1u);
+    EXPECT_EQ(identity(h).devicePortNo, 1u);
+    CNA_UINT32 instance = 0, index = 0;
+    ASSERT_EQ(getWQPortIndex(h, &instance, &index), 0u);
+    EXPECT_EQ(index, 1u);
+    CNA_HANDLE none = 0;
+    EXPECT_EQ(wqOpenPortByPhysMACAddr(mac_of("eth1"), &none), 5u) << "cached, not converged: no scan";
+    cnaDeleteCacheData();
+    cnaSetCacheDataMode(CNA_FALSE);
 }
 
 TEST_F(WqIdentity, PortNotFoundAgain) {
