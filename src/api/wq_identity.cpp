@@ -253,23 +253,24 @@ public:
     // The port number the instance starts at, or -1 to keep counting.
     int next(const char* serial, CNA_UINT32 start_port, WQ_UINT32 instance, const char* model) {
         if (serial == last_) return -1;
-        for (size_t k = 0; k < seen_.size(); ++k)
-            if (seen_[k] == serial) {
+        // An adapter met before continues at its next port; the last serial
+        // number stays the one that started a new adapter.
+        for (const auto& [known, first_instance] : seen_)
+            if (known == serial) {
                 CNA_LOG_DEBUG("Duplicate Adapter(thisDevIndex=%d, matchDevIndex=%d) serialNo = \"%s\", model=%s",
-                              static_cast<int>(instance), static_cast<int>(k), serial, model);
-                last_ = serial;
+                              static_cast<int>(instance), static_cast<int>(first_instance), serial, model);
                 return static_cast<int>(start_port + 1);
             }
         CNA_LOG_DEBUG("New Adapter(devIndex=%d) serialNoChange from \"%s\" to \"%s\", model=%s",
                       static_cast<int>(instance), last_.c_str(), serial, model);
-        if (seen_.size() < kInstances) seen_.emplace_back(serial);
+        if (seen_.size() < kInstances) seen_.emplace_back(serial, instance);
         last_ = serial;
         return static_cast<int>(start_port);
     }
 
 private:
     std::string last_;
-    std::vector<std::string> seen_;
+    std::vector<std::pair<std::string, WQ_UINT32>> seen_;  // serial, first instance
 };
 
 // What a scan that found nothing answers: the failure of the last MAC read,

@@ -47,7 +47,9 @@ struct PortRegion {
 
 CNA_STATUS read_port_region(CNA_HANDLE portHandle, const Access& a, PortRegion& r) {
     CNA_UINT32 instance = 0;
-    if (CNA_STATUS s = getWQPortIndex(portHandle, &instance, &r.port)) return s;
+    if (!a.port_from_handle) {
+        if (CNA_STATUS s = getWQPortIndex(portHandle, &instance, &r.port)) return s;
+    }
     if (CNA_STATUS s = wqGetPortDeviceHandle(portHandle, &r.device)) {
         CNA_LOG_ERROR("%s() - wqGetPortDeviceHandle() failed with error %d:%s", a.op, static_cast<int>(s),
                       cnaGetStatusDescription(s));
