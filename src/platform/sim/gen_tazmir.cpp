@@ -361,6 +361,8 @@ void gen_tazmir(const std::string& root, const GenAdapter& a) {
         write_bytes(dir + "/sfp.bin", sfp.data(), sfp.size());
     }
 
+    gen_tazmir_nic(root, a);
+
     // The library the host offers, under the first name the binding tries.
     std::string lib = built_library();
     if (!lib.empty()) {

@@ -40,5 +40,7 @@ void gen_flash(const GenAdapter& adapter);
 void gen_npar(const GenAdapter& adapter);
 // Storage-library family adapters (served by the simulated library).
 void gen_tazmir(const std::string& root, const GenAdapter& adapter);
+// Their NIC interfaces' driver statistics.
+void gen_tazmir_nic(const std::string& root, const GenAdapter& adapter);
 
 }  // namespace plat::sim
