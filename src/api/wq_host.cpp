@@ -9,6 +9,7 @@
 #include "cna/cna_util.h"
 #include "cna/cna_wq.h"
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname) {
     std::vector<std::string> names;
     if (plat::list_dir("/sys/class/net", names) != 0) return CNA_STATUS_SYSTEM_ERROR;
     for (const std::string& name : names) {
-        if (name.size() >= IFNAMSIZ) continue;
+        if (!plat::valid_ifname(name)) continue;
         struct ifreq ifr {};
         std::memcpy(ifr.ifr_name, name.c_str(), name.size());
         if (plat::if_ioctl(SIOCGIFHWADDR, &ifr) < 0) continue;
