@@ -336,16 +336,23 @@ CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle) {
         CNA_LOG_DEBUG("wqGetPortDeviceHandle() - invalid handle");
         return CNA_STATUS_INVALID_HANDLE;
     }
-    cna_port_data id;
-    {
-        ProcessLock lock;
-        id = *port;
-    }
-    CNA_STATUS result = check_identity(id);
-    if (result == CNA_STATUS_INVALID_HANDLE) {
-        Refound f;
-        result = refind(id, true, f);
-        if (result == CNA_STATUS_SUCCESS) {
+    // Device numbers are reused once closed: a check that passed on a copy
+    // taken before another thread replaced the device may have seen a new
+    // device under the old number. The answer is only the device the handle
+    // still keeps; otherwise the check runs again on the current one.
+    constexpr int kAttempts = 4;
+    CNA_STATUS result = CNA_STATUS_INVALID_HANDLE;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        cna_port_data id;
+        {
+            ProcessLock lock;
+            id = *port;
+        }
+        result = check_identity(id);
+        if (result == CNA_STATUS_INVALID_HANDLE) {
+            Refound f;
+            result = refind(id, true, f);
+            if (result != CNA_STATUS_SUCCESS) return result;
             int replaced = 0;
             {
                 // The identity changes under the lock; a thread that re-found
@@ -362,11 +369,17 @@ CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle) {
                 id.deviceHandle = port->deviceHandle;
             }
             if (replaced) wqWQCloseDevice(replaced);
+            if (deviceHandle) *deviceHandle = id.deviceHandle;
+            return CNA_STATUS_SUCCESS;
+        }
+        if (result != CNA_STATUS_SUCCESS) return result;
+        ProcessLock lock;
+        if (port->deviceHandle == id.deviceHandle) {
+            if (deviceHandle) *deviceHandle = id.deviceHandle;
+            return CNA_STATUS_SUCCESS;
         }
     }
-    if (result != CNA_STATUS_SUCCESS) return result;
-    if (deviceHandle) *deviceHandle = id.deviceHandle;
-    return CNA_STATUS_SUCCESS;
+    return result == CNA_STATUS_SUCCESS ? CNA_STATUS_INVALID_HANDLE : result;
 }
 
 CNA_STATUS wqOpenPortByPhysMACAddr(CNA_MACADDR macAddr, PCNA_HANDLE portHandle) {
