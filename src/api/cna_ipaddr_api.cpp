@@ -7,7 +7,6 @@
 #include "framework/ipaddr.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 char error_msg[256];
@@ -21,12 +20,9 @@ constexpr int kTypeIPv6 = 2;
 }  // namespace
 
 int cna_mksprintf(char* buff, int buff_len, const char* format, ...) {
-    if (!buff || buff_len <= 0) return 0;
-    std::memset(buff, 0, static_cast<size_t>(buff_len));
-    if (buff_len < 2 || !format) return 0;
     va_list ap;
     va_start(ap, format);
-    const int n = std::vsnprintf(buff, static_cast<size_t>(buff_len - 1), format, ap);
+    const int n = cfi_vmksprintf(buff, buff_len, format, ap);
     va_end(ap);
     return n;
 }

@@ -98,13 +98,17 @@ CfiIpErrorTextScope::~CfiIpErrorTextScope() {
     t_error_size = saved_size_;
 }
 
-int cfi_mksprintf(char* buff, int buff_len, const char* format, ...) {
+int cfi_vmksprintf(char* buff, int buff_len, const char* format, va_list ap) {
     if (!buff || buff_len <= 0) return 0;
     std::memset(buff, 0, static_cast<size_t>(buff_len));
     if (buff_len < 2 || !format) return 0;
+    return std::vsnprintf(buff, static_cast<size_t>(buff_len - 1), format, ap);
+}
+
+int cfi_mksprintf(char* buff, int buff_len, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(buff, static_cast<size_t>(buff_len - 1), format, ap);
+    const int n = cfi_vmksprintf(buff, buff_len, format, ap);
     va_end(ap);
     return n;
 }

@@ -5,6 +5,7 @@
 #include "framework/cfgn.h"
 #include "framework/core.h"
 #include "framework/hostos.h"
+#include "framework/ipaddr.h"
 #include "framework/tracen.h"
 
 #include <cctype>
@@ -195,12 +196,9 @@ int nutils_replace_backslash_with_slash(char* text) {
 }
 
 int nutils_mksprintf(char* buffer, int size, const char* format, ...) {
-    if (!buffer || size <= 0) return 0;
-    std::memset(buffer, 0, static_cast<size_t>(size));
-    if (size < 2 || !format) return 0;
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(buffer, static_cast<size_t>(size - 1), format, ap);
+    const int n = cfi_vmksprintf(buffer, size, format, ap);
     va_end(ap);
     return n;
 }

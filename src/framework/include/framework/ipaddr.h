@@ -2,6 +2,7 @@
 // conversion with numbered reasons, dotted IPv4, compact IPv6 text.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,8 +22,10 @@ int cfi_IPv4addStrToUint(const char* buffer, uint8_t* DestAddr);  // 0, 100 or 1
 int cfi_IPv4addStrToUintN(const char* buffer, uint8_t* DestAddr, size_t max_chars);
 const char* cfi_ipv6addr_get_error_msg();
 void cfi_ipv6addr_init_error_msg();
+// Zero-fills the buffer, then formats at most buff_len - 2 characters into it.
 int cfi_mksprintf(char* buff, int buff_len, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+int cfi_vmksprintf(char* buff, int buff_len, const char* format, va_list ap);
 
 // Helpers of the validator.
 long cfi_get_tokens_cnt(const char* str, const char* sep, int* err);
