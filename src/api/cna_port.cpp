@@ -4,6 +4,7 @@
 #include "cna/cna_cache.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
+#include "cna/cna_demo.h"
 #include "cna/cna_log.h"
 #include "cna/cna_mk.h"
 #include "cna/cna_pref.h"
@@ -18,8 +19,8 @@
 #include <cstring>
 #include <vector>
 
-// The wq back end and the demo ports live in their own modules; until one
-// is linked its opens find nothing and its handles cannot be served.
+// The wq back end lives in its own module; until it is linked its opens
+// find nothing and its handles cannot be served.
 __attribute__((weak)) CNA_STATUS wqOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle);
 __attribute__((weak)) CNA_STATUS wqOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex,
                                                      CNA_HANDLE* portHandle);
@@ -27,11 +28,6 @@ __attribute__((weak)) CNA_STATUS wqOpenPortByPortWWN(CNA_WWN portWWN, CNA_HANDLE
 __attribute__((weak)) CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle);
 __attribute__((weak)) CNA_STATUS wqClosePort(CNA_HANDLE portHandle);
 __attribute__((weak)) CNA_STATUS wqInitPortIdentifiers(void);
-__attribute__((weak)) CNA_STATUS demoOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS demoOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex,
-                                                       CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS demoOpenPortByPortWWN(CNA_WWN portWWN, CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS demoInitPortIdentifiers(void);
 
 namespace {
 
@@ -161,7 +157,7 @@ CNA_STATUS initPortIdentifiers(void) {
     }
     CNA_STATUS st = CNA_STATUS_SUCCESS;
     if (cna::demo_mode()) {
-        if (demoInitPortIdentifiers) st = demoInitPortIdentifiers();
+        st = demoInitPortIdentifiers();
     } else if (wqInitPortIdentifiers) {
         st = wqInitPortIdentifiers();
     }
@@ -179,7 +175,7 @@ CNA_BOOLEAN isPortInMacList(const port_mac_addr_entry* macList, int maxEntries, 
 
 CNA_STATUS cnaOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle) {
     if (CNA_STATUS st = open_prologue(portHandle)) return st;
-    if (cna::demo_mode()) return call_open(demoOpenPortByPhysMACAddr, macAddr, portHandle);
+    if (cna::demo_mode()) return demoOpenPortByPhysMACAddr(macAddr, portHandle);
     CNA_STATUS st = mkOpenPortByPhysMACAddr(macAddr, portHandle);
     if (st == 0) {
         CNA_LOG_DEBUG("mkOpenPortByPhysMACAddr() input MAC Addr:%s; output portHandle=%d; status=0x%x",
@@ -195,7 +191,7 @@ CNA_STATUS cnaOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle)
 
 CNA_STATUS cnaOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, CNA_HANDLE* portHandle) {
     if (CNA_STATUS st = open_prologue(portHandle)) return st;
-    if (cna::demo_mode()) return call_open(demoOpenPortByAdapter, adapterHandle, portIndex, portHandle);
+    if (cna::demo_mode()) return demoOpenPortByAdapter(adapterHandle, portIndex, portHandle);
     CNA_STATUS st = mkOpenPortByAdapter(adapterHandle, portIndex, portHandle);
     if (st == 0) {
         CNA_LOG_DEBUG("mkOpenPortByAdapter() input portIndex:%d; output portHandle=%d; status=0x%x",
@@ -211,7 +207,7 @@ CNA_STATUS cnaOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, 
 
 CNA_STATUS cnaOpenPortByPortWWN(CNA_WWN portWWN, CNA_HANDLE* portHandle) {
     if (CNA_STATUS st = open_prologue(portHandle)) return st;
-    if (cna::demo_mode()) return call_open(demoOpenPortByPortWWN, portWWN, portHandle);
+    if (cna::demo_mode()) return demoOpenPortByPortWWN(portWWN, portHandle);
     CNA_STATUS st = call_open(wqOpenPortByPortWWN, portWWN, portHandle);
     if (st == 0)
         CNA_LOG_DEBUG("wqOpenPortByPortWWN() input portWWN:%s; output portHandle=%d; status=0x%x",

@@ -10,12 +10,14 @@
 #include "cna/wqm_binding.h"
 
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -173,6 +175,33 @@ TEST_F(Ports, DemoCloseDeletesTheHandle) {
     EXPECT_EQ(cnaClosePort(h), 0u);
     gDemoEnabled = CNA_FALSE;
     EXPECT_EQ(cnaParsePortHandle(h, nullptr), CNA_STATUS_INVALID_HANDLE);
+}
+
+// The repository's demo host through the library load: the open goes to
+// the demo store and the close deletes the handle.
+TEST_F(Ports, DemoHostOpensAndCloses) {
+    cnaFreeLibrary();
+    testsupport::TempDir dir;
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "../../demo/agent.properties",
+                               dir.file("agent.properties"));
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    cnaLoadLibrary();
+    EXPECT_TRUE(cna::demo_mode());
+    CNA_MACADDR m{{0x02, 0x4c, 0x56, 0xa1, 0x00, 0x10}, {}};  // port 0 of adapter 0
+    CNA_HANDLE h = 0;
+    EXPECT_EQ(cnaOpenPortByPhysMACAddr(m, &h), 0u);
+    cna_port_data* pd = nullptr;
+    EXPECT_EQ(validatePortHandle(h, &pd), 0u);
+    ASSERT_NE(pd, nullptr);
+    EXPECT_EQ(pd->accessMode, CNA_ACCESS_MODE_DEMO);
+    EXPECT_EQ(getPortID(reinterpret_cast<char*>(pd->serialNo), m), 0u) << "seeded from the demo store";
+    EXPECT_EQ(cnaClosePort(h), 0u);
+    EXPECT_EQ(cnaParsePortHandle(h, nullptr), CNA_STATUS_INVALID_HANDLE);
+    cnaFreeLibrary();
+    gDemoEnabled = CNA_FALSE;
+    ASSERT_EQ(::chdir(cwd), 0);
 }
 
 TEST_F(Ports, OpenByInterfaceNameThroughTheCache) {
