@@ -44,8 +44,9 @@ VN_STATUS vn_kestra_read_page_from_flash_offset(char* interface, VN_UINT64 offse
     if (!interface || !buffer || size == 0) return VN_STATUS_INVALID_PARAM;
     plat::Fd f = open_flash(interface);
     if (!f) return VN_STATUS_SYSCALL_FAILED;
-    ssize_t n = plat::pread(f.get(), buffer, size, offset);
-    return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
+    // A short read is finished, never taken for the page.
+    ssize_t n = plat::pread_full(f.get(), buffer, size, offset);
+    return n == static_cast<ssize_t>(size) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
 
 VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, void* buffer, VN_UINT32 size) {
@@ -76,21 +77,23 @@ VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
     plat::Fd f = open_flash(interface);
     if (!f) return VN_STATUS_SYSCALL_FAILED;
+    // A command field is taken whole or not at all.
     ssize_t n = plat::pwrite(f.get(), kEraseCommand, sizeof kEraseCommand, sector_addr);
-    return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
+    return n == static_cast<ssize_t>(sizeof kEraseCommand) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
 
 VN_STATUS vn_kestra_write_flash_chunck(int fd, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
     if (size == 0 || size > VN_FLASH_PAGE_SIZE || !buffer) return VN_STATUS_INVALID_PARAM;
-    ssize_t n = plat::pwrite(fd, buffer, size, offset);
-    return n < 0 ? VN_STATUS_SYSCALL_RESULT : VN_STATUS_SUCCESS;
+    ssize_t n = plat::pwrite_full(fd, buffer, size, offset);
+    return n == static_cast<ssize_t>(size) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
 
 VN_STATUS vn_kestra_write_flash_from_offset(char* interface, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
     plat::Fd f = open_flash(interface);
     if (!f) return VN_STATUS_SYSCALL_FAILED;
-    if (plat::pwrite(f.get(), kWriteCommand, sizeof kWriteCommand, 0) < 0) return VN_STATUS_SYSCALL_RESULT;
+    if (plat::pwrite(f.get(), kWriteCommand, sizeof kWriteCommand, 0) != static_cast<ssize_t>(sizeof kWriteCommand))
+        return VN_STATUS_SYSCALL_RESULT;
     const VN_UINT8* in = static_cast<const VN_UINT8*>(buffer);
     if (size < VN_FLASH_PAGE_SIZE) return vn_kestra_write_flash_chunck(f.get(), offset, in, size);
     VN_UINT32 pages = size / VN_FLASH_PAGE_SIZE;

@@ -48,6 +48,28 @@ std::string device_attr_path(const char* ifname, const std::string& attr) {
     return net_path(ifname, "device/" + attr);
 }
 
+ssize_t pread_full(int fd, void* buf, size_t len, uint64_t offset) {
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = plat::pread(fd, static_cast<char*>(buf) + done, len - done, offset + done);
+        if (n < 0) return n;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t pwrite_full(int fd, const void* buf, size_t len, uint64_t offset) {
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = plat::pwrite(fd, static_cast<const char*>(buf) + done, len - done, offset + done);
+        if (n < 0) return n;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 Fd open_device_attr(const char* ifname, const std::string& attr, int flags, unsigned mode) {
     std::string path = device_attr_path(ifname, attr);
     if (path.empty()) return Fd(-ENODEV);

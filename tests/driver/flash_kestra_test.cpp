@@ -33,6 +33,7 @@ uint32_t board_sum(const std::string& img) {
 class Kestra : public testing::Test {
 protected:
     void SetUp() override { reset_sim_host(); }
+    void TearDown() override { EXPECT_EQ(flashtest::violations(), ""); }
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ char kPort1[] = "eth2";
 class R4v : public testing::Test {
 protected:
     void SetUp() override { reset_sim_host({"--adapters", "r4v"}); }
+    void TearDown() override { EXPECT_EQ(flashtest::violations(), ""); }
     void bind() { ASSERT_EQ(set_tkr_interface(kPort0, 0), 0); }
 };
 
@@ -46,6 +47,7 @@ TEST_F(R4v, SemaphoreNeverGrantedGivesUpAfterItsRetriesInVirtualTime) {
     EXPECT_EQ(vn_r4v_read_flash_region(kPort0, VN_REGION_BOARD_DATA, 64, buf.data()), VN_STATUS_FLASH_INVALID_DATA);
     EXPECT_EQ(vn_r4v_write_flash_region(kPort0, VN_REGION_BOARD_DATA, 64, buf.data()), VN_STATUS_FLASH_INVALID_DATA);
     EXPECT_EQ(plat::monotonic_ms() - t0, 2u * 300u * 100u);
+    sim_write(adapter_file(kAdapter, "flash_sem"), "free\n");  // the other holder lets go
 }
 
 TEST_F(R4v, SemaphoreGrantedAfterOneWaitProceeds) {

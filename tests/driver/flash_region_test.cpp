@@ -3,6 +3,7 @@
 // programmed, every write is read back, and a failure puts the old content
 // and the flash's protection back.
 #include "driver/vn_flash.h"
+#include "flash_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ protected:
         reset_sim_host({"--adapters", "r4v,kestra"});
         sim_write(adapter_file(GetParam(), "flash_ops"), "");
     }
+    void TearDown() override { EXPECT_EQ(flashtest::violations(), ""); }
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "simhost_fixture.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -52,6 +54,28 @@ inline std::string reg_line(uint32_t reg) {
     char key[16];
     std::snprintf(key, sizeof key, "0x%08x=", reg);
     return key;
+}
+
+// What the simulated chips recorded against the hardware's rules (commands
+// without the flash semaphore, during a write in progress, with wrong
+// address or dummy bytes), over every adapter of the host, plus any flash
+// semaphore left held. Empty when the driver behaved.
+inline std::string violations() {
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(testsupport::sim_path("sim/adapters"), ec)) {
+        std::string id = e.path().filename().string();
+        std::string v = testsupport::sim_read(adapter_file(id, "violations"));
+        if (!v.empty()) out += id + ": " + v;
+        if (testsupport::sim_read(adapter_file(id, "flash_sem")) == "held\n") out += id + ": flash semaphore left held\n";
+    }
+    return out;
+}
+
+inline void clear_violations() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(testsupport::sim_path("sim/adapters"), ec))
+        std::filesystem::remove(e.path() / "violations", ec);
 }
 
 }  // namespace flashtest

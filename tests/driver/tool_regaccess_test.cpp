@@ -61,12 +61,15 @@ TEST_F(ToolRegaccess, OnlyWholeTransfersSucceed) {
     uint64_t w = 0;
     EXPECT_EQ(tkr_imb_read(0x2000, &w), 0);
 
+    // Faults apply to descriptors opened after they are set: bind again.
     sim_set_faults("eth1 read crb short\neth1 write crb short\n");
+    ASSERT_EQ(set_tkr_interface("eth1", 0), 0);
     EXPECT_EQ(tkr_crb_read(0x2000, &r), -1);
     EXPECT_EQ(tkr_crb_read_val(0x2000), 0xFFFFFFFFu);
     EXPECT_EQ(tkr_crb_write(0x2000, &v), -1);
     EXPECT_EQ(tkr_imb_read(0x2000, &w), -1);
     sim_set_faults("eth1 read crb errno=EIO\n");
+    ASSERT_EQ(set_tkr_interface("eth1", 0), 0);
     EXPECT_EQ(tkr_crb_read(0x2000, &r), -1);
 }
 

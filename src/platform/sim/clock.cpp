@@ -3,6 +3,9 @@
 #include "sim.h"
 
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,11 +16,32 @@ namespace {
 
 // Reads (and with `add` advances) the clock under an exclusive lock, so that
 // two processes sleeping at once both count.
-uint64_t clock_update(const std::string& root, uint64_t add) {
+// The clock file stays open; a host written again (the file gone) is noticed
+// by the link count and the new file opened.
+int clock_fd(const std::string& root) {
+    static std::mutex mu;
+    static std::map<std::string, int> fds;
+    std::lock_guard<std::mutex> g(mu);
+    auto it = fds.find(root);
+    if (it != fds.end()) {
+        struct stat st;
+        if (::fstat(it->second, &st) == 0 && st.st_nlink > 0) return it->second;
+        ::close(it->second);
+        fds.erase(it);
+    }
     make_dirs(root + "/sim");
-    std::string path = root + "/sim/clock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open((root + "/sim/clock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) fds[root] = fd;
+    return fd;
+}
+
+uint64_t clock_update(const std::string& root, uint64_t add) {
+    int fd = clock_fd(root);
     if (fd < 0) return 0;
+    // The file lock keeps other processes out; threads of this one share the
+    // descriptor, so they take turns here.
+    static std::mutex turn;
+    std::lock_guard<std::mutex> g(turn);
     ::flock(fd, add ? LOCK_EX : LOCK_SH);
     char buf[32] = {};
     ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
@@ -32,7 +56,6 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
         }
     }
     ::flock(fd, LOCK_UN);
-    ::close(fd);
     return now;
 }
 

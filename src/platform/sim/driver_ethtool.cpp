@@ -115,7 +115,11 @@ int get_drvinfo(const DevCtx& dev, const KvList& kv, ethtool_drvinfo* d) {
     copy_text(d->version, sizeof d->version, kv_get(kv, "version"));
     copy_text(d->fw_version, sizeof d->fw_version, kv_get(kv, "fw_version"));
     copy_text(d->bus_info, sizeof d->bus_info, kv_get(kv, "bus_info"));
-    d->n_stats = static_cast<uint32_t>(kv_load(dev.if_dir + "/stats").size());
+    // `n_stats` in the driver state, when set, is what the driver claims
+    // whatever its statistics hold (a driver that miscounts).
+    uint64_t claimed = 0;
+    d->n_stats = parse_u64(kv_get(kv, "n_stats"), claimed) ? static_cast<uint32_t>(claimed)
+                                                            : static_cast<uint32_t>(kv_load(dev.if_dir + "/stats").size());
     d->testinfo_len = static_cast<uint32_t>(kv_load(dev.if_dir + "/selftests").size());
     d->regdump_len = u32(kv, "regdump_len");
     d->eedump_len = u32(kv, "eedump_len");

@@ -102,9 +102,10 @@ FaultSet& current(const std::string& root) {
 
 }  // namespace
 
-int fault_for(const DevCtx& dev, const std::string& op, const std::string& what) {
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
     std::lock_guard<std::mutex> g(g_mu);
-    FaultSet& fs = current(dev.root);
+    auto it = g_sets.find(dev.root);
+    FaultSet& fs = (reload || it == g_sets.end()) ? current(dev.root) : it->second;
     for (Rule& r : fs.rules) {
         if (r.scope != "*" && r.scope != dev.ifname) continue;
         if (r.op != op) continue;

@@ -13,7 +13,10 @@ ssize_t elb_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t 
 ssize_t max_rss_read(const DevCtx& dev, void* buf, size_t len, uint64_t off);
 ssize_t max_rss_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off);
 
-// models_crb.cpp
+// models_crb.cpp. chip_revalidate runs when a device attribute of the
+// adapter is opened: it reads the register values and scripts again and lets
+// go of state files that were replaced.
+void chip_revalidate(const DevCtx& dev);
 ssize_t crb_read(const DevCtx& dev, void* buf, size_t len, uint64_t off);
 ssize_t crb_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off);
 

@@ -3,22 +3,40 @@
 // the generator or a test); the R4V flash controller, its semaphores and the
 // free-running core clock counter act.
 //
+// The flash controller is as strict as the hardware: after an erase, a
+// program or a status write the flash reports write-in-progress for
+// kWipPolls status reads, and ignores every other command meanwhile; a
+// command with an address needs 3 address bytes set, one without needs 0, and
+// dummy bytes must be 0; flash commands are meant to run under the flash
+// semaphore. Each breach is recorded, one line in <adapter_dir>/violations,
+// which tests expect to stay empty; so is a process that ends holding the
+// flash semaphore it took.
+//
 // Further state in the adapter folder:
 //   flash_sr         the flash's status register ("0x08")
 //   flash_sem        "held" while the flash semaphore is taken
 //   flash_sem_script values the semaphore register answers first, one per
 //                    read, before it behaves as above ("0 0 2")
+//   pcie_sem         "held" while the PCIe semaphore is taken
+//   crb_script       "0xREG v1 v2 ..." lines: the values register REG answers
+//                    first, one per read, before it behaves as usual (a core
+//                    clock that wraps, a status that changes)
 //   wp_pin           present: the write-protect pin is asserted, so a status
 //                    register with bit 7 set cannot be written
+//
+// Register values and scripts are read when a device attribute of the adapter
+// is opened; the state files stay open (nor::kept_fd).
 #include "models.h"
 #include "nor_flash.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -29,6 +47,7 @@ namespace {
 constexpr uint32_t kSemLock = 0x611C010;
 constexpr uint32_t kSemUnlock = 0x611C014;
 constexpr uint32_t kPcieSemLock = 0x61FC140;
+constexpr uint32_t kPcieSemUnlock = 0x61FC144;
 constexpr uint32_t kRomStatus = 0x9300004;
 constexpr uint32_t kRomInstr = 0x9310004;
 constexpr uint32_t kRomAddr = 0x9310008;
@@ -42,14 +61,27 @@ constexpr uint32_t kCoreClock = 0x8800220;
 constexpr uint64_t kCoreTicksPerMs = 125000;  // a 125 MHz core clock
 
 constexpr uint32_t kSrWip = 0x01, kSrWel = 0x02, kSrBp = 0x1C, kSrSrwd = 0x80;
+// Status reads that still show write-in-progress after a write.
+constexpr unsigned kWipPolls = 3;
 
-// The controller's transient registers: a command sequence never spans
-// processes, so they live in memory.
-struct Spi {
-    uint32_t addr = 0, wdata = 0, abytes = 0, dummy = 0, rdata = 0, window = 0;
+enum : uint32_t {
+    kOpWrsr = 0x01, kOpPp = 0x02, kOpWrdi = 0x04, kOpRdsr = 0x05,
+    kOpWren = 0x06, kOpFastRead = 0x0B, kOpBulkErase = 0xC7, kOpSectorErase = 0xD8,
 };
+
+// What the controller keeps between register accesses. A command sequence
+// never spans processes, so this lives in memory.
+struct Chip {
+    uint32_t addr = 0, wdata = 0, abytes = 0, dummy = 0, rdata = 0, window = 0;
+    unsigned wip_polls = 0;
+    std::map<uint64_t, uint32_t> regs;
+    std::map<uint64_t, std::deque<uint32_t>> script;
+    std::deque<uint32_t> sem_script;
+    bool holds_flash_sem = false;
+};
+
 std::mutex g_mu;
-std::map<std::string, Spi> g_spi;
+std::map<std::string, Chip> g_chips;  // by adapter folder
 
 std::string hex(uint64_t v) {
     char b[24];
@@ -62,16 +94,82 @@ std::string trim(std::string s) {
     return s;
 }
 
-uint32_t reg_value(const DevCtx& dev, uint64_t reg, uint32_t def = 0) {
-    KvList kv = kv_load(dev.adapter_dir + "/crb_regs");
-    for (const auto& [k, v] : kv) {
-        uint64_t a = 0, x = 0;
-        if (parse_u64(k, a) && a == reg && parse_u64(v, x)) return static_cast<uint32_t>(x);
-    }
-    return def;
+// A small state file through its kept descriptor.
+std::string kept_read(const std::string& ad, const char* name) {
+    int fd = nor::kept_fd(ad, name);
+    if (fd < 0) return {};
+    char buf[32] = {};
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    return n > 0 ? trim(std::string(buf, static_cast<size_t>(n))) : std::string();
 }
 
-void set_reg(const DevCtx& dev, uint64_t reg, uint32_t value) {
+void kept_write(const std::string& ad, const char* name, const std::string& text) {
+    int fd = nor::kept_fd(ad, name, true);
+    if (fd < 0) return;
+    ssize_t w = ::pwrite(fd, text.data(), text.size(), 0);
+    (void)w;
+    int t = ::ftruncate(fd, static_cast<off_t>(text.size()));
+    (void)t;
+}
+
+// Rare, and also run at process exit: a plain append.
+void record_violation(const std::string& ad, const std::string& what) {
+    int fd = ::open((ad + "/violations").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::string line = what + "\n";
+    ssize_t w = ::write(fd, line.data(), line.size());
+    (void)w;
+    ::close(fd);
+}
+
+std::string op_text(uint32_t op) {
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%02X", op);
+    return b;
+}
+
+std::deque<uint32_t> parse_values(std::istream& in) {
+    std::deque<uint32_t> out;
+    std::string w;
+    uint64_t v = 0;
+    while (in >> w)
+        if (parse_u64(w, v)) out.push_back(static_cast<uint32_t>(v));
+    return out;
+}
+
+void save_scripts(const std::string& ad, const Chip& c) {
+    std::string text;
+    for (const auto& [reg, vals] : c.script) {
+        if (vals.empty()) continue;
+        text += hex(reg);
+        for (uint32_t v : vals) text += " " + hex(v);
+        text += "\n";
+    }
+    if (text.empty()) ::unlink((ad + "/crb_script").c_str());
+    else file_write(ad + "/crb_script", text);
+    std::string sem;
+    for (uint32_t v : c.sem_script) sem += std::to_string(v) + " ";
+    if (sem.empty()) ::unlink((ad + "/flash_sem_script").c_str());
+    else file_write(ad + "/flash_sem_script", sem + "\n");
+}
+
+// A process that ends holding a flash semaphore leaves it held for everyone:
+// recorded, since no run should do that.
+struct ExitCheck {
+    ~ExitCheck() {
+        std::lock_guard<std::mutex> g(g_mu);
+        for (const auto& [ad, c] : g_chips)
+            if (c.holds_flash_sem) record_violation(ad, "flash semaphore still held when the process ended");
+    }
+} g_exit_check;
+
+uint32_t reg_value(const Chip& c, uint64_t reg, uint32_t def = 0) {
+    auto it = c.regs.find(reg);
+    return it == c.regs.end() ? def : it->second;
+}
+
+void set_reg(const DevCtx& dev, Chip& c, uint64_t reg, uint32_t value) {
+    c.regs[reg] = value;
     std::string path = dev.adapter_dir + "/crb_regs";
     KvList kv = kv_load(path);
     for (auto& [k, v] : kv) {
@@ -86,154 +184,220 @@ void set_reg(const DevCtx& dev, uint64_t reg, uint32_t value) {
     kv_save(path, kv);
 }
 
-uint32_t status_register(const DevCtx& dev) {
-    int fd = ::open((dev.adapter_dir + "/flash_sr").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buf[32] = {};
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
+uint32_t status_register(const std::string& ad) {
     uint64_t v = 0;
-    if (n > 0 && parse_u64(trim(std::string(buf, static_cast<size_t>(n))), v)) return static_cast<uint32_t>(v);
-    return 0;
+    return parse_u64(kept_read(ad, "flash_sr"), v) ? static_cast<uint32_t>(v) : 0;
 }
 
-// Kept as "0xNN": one short positioned write per change.
-void set_status_register(const DevCtx& dev, uint32_t v) {
+void set_status_register(const std::string& ad, uint32_t v) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02x\n", v & 0xFF);
-    int fd = ::open((dev.adapter_dir + "/flash_sr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    ssize_t w = ::write(fd, text, std::strlen(text));
-    (void)w;
-    ::close(fd);
+    kept_write(ad, "flash_sr", text);
 }
 
-uint32_t semaphore_read(const DevCtx& dev) {
-    std::string script_path = dev.adapter_dir + "/flash_sem_script";
-    std::string script;
-    if (::access(script_path.c_str(), F_OK) == 0 && file_read(script_path, script)) {
-        std::istringstream in(script);
-        std::string first, rest, w;
-        if (in >> first) {
-            while (in >> w) rest += w + " ";
-            if (rest.empty()) ::unlink(script_path.c_str());
-            else file_write(script_path, rest + "\n");
-            uint64_t v = 0;
-            parse_u64(first, v);
-            if (v != 0) file_write(dev.adapter_dir + "/flash_sem", "held\n");
-            return static_cast<uint32_t>(v);
+uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
+    const std::string& ad = dev.adapter_dir;
+    if (!c.sem_script.empty()) {
+        uint32_t v = c.sem_script.front();
+        c.sem_script.pop_front();
+        save_scripts(ad, c);
+        if (v != 0) {
+            kept_write(ad, "flash_sem", "held\n");
+            c.holds_flash_sem = true;
         }
+        return v;
     }
-    std::string state;
-    if (file_read(dev.adapter_dir + "/flash_sem", state) && trim(state) == "held") return 0;
-    file_write(dev.adapter_dir + "/flash_sem", "held\n");
+    if (kept_read(ad, "flash_sem") == "held") return 0;
+    kept_write(ad, "flash_sem", "held\n");
+    c.holds_flash_sem = true;
+    return 1;
+}
+
+// The PCIe semaphore: granted to one holder at a time, across processes. A
+// fixed value in crb_regs still answers as it is.
+uint32_t pcie_sem_acquire(const DevCtx& dev, const Chip& c) {
+    auto fixed = c.regs.find(kPcieSemLock);
+    if (fixed != c.regs.end()) return fixed->second;
+    if (kept_read(dev.adapter_dir, "pcie_sem") == "held") return 0;
+    kept_write(dev.adapter_dir, "pcie_sem", "held\n");
     return 1;
 }
 
 bool protected_flash(uint32_t sr) { return (sr & kSrBp) != 0; }
 
-// One flash command, started by a write of its opcode.
-void run_command(const DevCtx& dev, Spi& spi, uint32_t op) {
-    const std::string& ad = dev.adapter_dir;
-    if (op == 0x0B) {  // fast read one word: the most frequent command
-        uint32_t w = 0xFFFFFFFFu;
-        nor::read(ad, spi.addr, &w, 4);
-        spi.rdata = w;
-        return;
-    }
-    uint32_t sr = status_register(dev);
+bool needs_address(uint32_t op) { return op == kOpFastRead || op == kOpSectorErase || op == kOpPp; }
+
+bool is_flash_op(uint32_t op) {
     switch (op) {
-    case 0x05:  // read status
-        spi.rdata = sr;
-        break;
-    case 0x06:  // write enable
-        set_status_register(dev, nor::take_fault(ad, "refuse_wren") ? (sr & ~kSrWel) : (sr | kSrWel));
-        break;
-    case 0x04:  // write disable
-        set_status_register(dev, sr & ~kSrWel);
-        break;
-    case 0x01:  // write status
-        if ((sr & kSrWel) && !((sr & kSrSrwd) && ::access((ad + "/wp_pin").c_str(), F_OK) == 0))
-            sr = spi.wdata & (kSrBp | kSrSrwd);
-        set_status_register(dev, sr & ~kSrWel);
-        break;
-    case 0xD8:  // sector erase
-        if ((sr & kSrWel) && !protected_flash(sr)) nor::erase_sector(ad, spi.addr);
-        set_status_register(dev, sr & ~(kSrWel | kSrWip));
-        break;
-    case 0xC7:  // bulk erase
-        if ((sr & kSrWel) && !protected_flash(sr))
-            for (uint32_t a = 0; a < nor::kFlashSize; a += nor::kSectorSize) nor::erase_sector(ad, a);
-        set_status_register(dev, sr & ~(kSrWel | kSrWip));
-        break;
-    case 0x02:  // program one word
-        if ((sr & kSrWel) && !protected_flash(sr)) {
-            uint8_t b[4];
-            std::memcpy(b, &spi.wdata, 4);
-            nor::program(ad, spi.addr, b, 4);
-        }
-        set_status_register(dev, sr & ~(kSrWel | kSrWip));
-        break;
+    case kOpWrsr: case kOpPp: case kOpWrdi: case kOpRdsr:
+    case kOpWren: case kOpFastRead: case kOpBulkErase: case kOpSectorErase:
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
-uint32_t crb_get(const DevCtx& dev, uint64_t reg) {
+// One flash command, started by a write of its opcode.
+void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
+    const std::string& ad = dev.adapter_dir;
+    if (!is_flash_op(op)) return;
+    if (kept_read(ad, "flash_sem") != "held")
+        record_violation(ad, "flash command " + op_text(op) + " without the flash semaphore");
+    uint32_t want_abytes = needs_address(op) ? 3 : 0;
+    if (c.abytes != want_abytes || c.dummy != 0) {
+        // The flash sees a different command than meant: nothing it does is
+        // what the caller asked for.
+        record_violation(ad, "flash command " + op_text(op) + " with " + std::to_string(c.abytes) + " address and " +
+                                 std::to_string(c.dummy) + " dummy bytes");
+        c.rdata = 0xFFFFFFFFu;
+        return;
+    }
+    if (op == kOpRdsr) {
+        c.rdata = status_register(ad) | (c.wip_polls > 0 ? kSrWip : 0);
+        if (c.wip_polls > 0) --c.wip_polls;
+        return;
+    }
+    if (c.wip_polls > 0) {
+        record_violation(ad, "flash command " + op_text(op) + " while a write is in progress");
+        c.rdata = 0xFFFFFFFFu;
+        return;
+    }
+    if (op == kOpFastRead) {
+        uint32_t w = 0xFFFFFFFFu;
+        nor::read(ad, c.addr, &w, 4);
+        c.rdata = w;
+        return;
+    }
+    uint32_t sr = status_register(ad);
+    bool wrote = false;
+    switch (op) {
+    case kOpWren:
+        set_status_register(ad, nor::take_fault(ad, "refuse_wren") ? (sr & ~kSrWel) : (sr | kSrWel));
+        return;
+    case kOpWrdi:
+        set_status_register(ad, sr & ~kSrWel);
+        return;
+    case kOpWrsr:
+        if ((sr & kSrWel) && !((sr & kSrSrwd) && ::access((ad + "/wp_pin").c_str(), F_OK) == 0)) {
+            sr = c.wdata & (kSrBp | kSrSrwd);
+            wrote = true;
+        }
+        break;
+    case kOpSectorErase:
+        if ((sr & kSrWel) && !protected_flash(sr)) {
+            nor::erase_sector(ad, c.addr);
+            wrote = true;
+        }
+        break;
+    case kOpBulkErase:
+        if ((sr & kSrWel) && !protected_flash(sr)) {
+            for (uint32_t a = 0; a < nor::kFlashSize; a += nor::kSectorSize) nor::erase_sector(ad, a);
+            wrote = true;
+        }
+        break;
+    case kOpPp:
+        if ((sr & kSrWel) && !protected_flash(sr)) {
+            uint8_t b[4];
+            std::memcpy(b, &c.wdata, 4);
+            nor::program(ad, c.addr, b, 4);
+            wrote = true;
+        }
+        break;
+    default:
+        return;
+    }
+    set_status_register(ad, sr & ~(kSrWel | kSrWip));
+    if (wrote) c.wip_polls = kWipPolls;
+}
+
+uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
+    auto s = c.script.find(reg);
+    if (s != c.script.end() && !s->second.empty()) {
+        uint32_t v = s->second.front();
+        s->second.pop_front();
+        save_scripts(dev.adapter_dir, c);
+        return v;
+    }
     switch (reg) {
     case kRomStatus:
         return 0x6;  // command done, controller flag up: commands complete at once
     case kSemLock:
-        return semaphore_read(dev);
+        return flash_sem_acquire(dev, c);
     case kSemUnlock:
-        file_write(dev.adapter_dir + "/flash_sem", "free\n");
+        kept_write(dev.adapter_dir, "flash_sem", "free\n");
+        c.holds_flash_sem = false;
         return 0;
     case kPcieSemLock:
-        return reg_value(dev, reg, 1);
-    case kRomRdata: {
-        std::lock_guard<std::mutex> g(g_mu);
-        return g_spi[dev.adapter_dir].rdata;
-    }
+        return pcie_sem_acquire(dev, c);
+    case kPcieSemUnlock:
+        kept_write(dev.adapter_dir, "pcie_sem", "free\n");
+        return 0;
+    case kRomRdata:
+        return c.rdata;
     case kCoreClock:
-        return reg_value(dev, reg, static_cast<uint32_t>(clock_now_ms(dev.root) * kCoreTicksPerMs));
+        return reg_value(c, reg, static_cast<uint32_t>(clock_now_ms(dev.root) * kCoreTicksPerMs));
     default:
         break;
     }
     if (reg >= kRomWindow && reg < kRomWindow + 0x10000) {
-        uint32_t base;
-        {
-            std::lock_guard<std::mutex> g(g_mu);
-            base = g_spi[dev.adapter_dir].window;
-        }
         uint32_t w = 0xFFFFFFFFu;
-        nor::read(dev.adapter_dir, (base & 0xFFFF0000u) + (reg - kRomWindow), &w, 4);
+        nor::read(dev.adapter_dir, (c.window & 0xFFFF0000u) + (reg - kRomWindow), &w, 4);
         return w;
     }
-    return reg_value(dev, reg);
+    return reg_value(c, reg);
 }
 
-void crb_put(const DevCtx& dev, uint64_t reg, uint32_t value) {
-    std::lock_guard<std::mutex> g(g_mu);
-    Spi& spi = g_spi[dev.adapter_dir];
+void crb_put(const DevCtx& dev, Chip& c, uint64_t reg, uint32_t value) {
     switch (reg) {
-    case kRomAddr: spi.addr = value; return;
-    case kRomWdata: spi.wdata = value; return;
-    case kRomAbyteCnt: spi.abytes = value; return;
-    case kRomDummyCnt: spi.dummy = value; return;
-    case kRomDirectBase: spi.window = value; return;
-    case kRomInstr: run_command(dev, spi, value & 0xFF); return;
+    case kRomAddr: c.addr = value; return;
+    case kRomWdata: c.wdata = value; return;
+    case kRomAbyteCnt: c.abytes = value; return;
+    case kRomDummyCnt: c.dummy = value; return;
+    case kRomDirectBase: c.window = value; return;
+    case kRomInstr: run_command(dev, c, value & 0xFF); return;
     default: break;
     }
-    set_reg(dev, reg, value);
+    set_reg(dev, c, reg, value);
 }
 
 }  // namespace
 
+void chip_revalidate(const DevCtx& dev) {
+    if (dev.adapter_dir.empty()) return;
+    nor::revalidate(dev.adapter_dir);
+    std::lock_guard<std::mutex> g(g_mu);
+    Chip& c = g_chips[dev.adapter_dir];
+    c.regs.clear();
+    for (const auto& [k, v] : kv_load(dev.adapter_dir + "/crb_regs")) {
+        uint64_t a = 0, x = 0;
+        if (parse_u64(k, a) && parse_u64(v, x)) c.regs[a] = static_cast<uint32_t>(x);
+    }
+    c.script.clear();
+    c.sem_script.clear();
+    std::string text;
+    if (::access((dev.adapter_dir + "/crb_script").c_str(), F_OK) == 0 && file_read(dev.adapter_dir + "/crb_script", text)) {
+        std::istringstream in(text);
+        std::string line, reg;
+        uint64_t a = 0;
+        while (std::getline(in, line)) {
+            std::istringstream ls(line);
+            if (ls >> reg && parse_u64(reg, a)) c.script[a] = parse_values(ls);
+        }
+    }
+    if (::access((dev.adapter_dir + "/flash_sem_script").c_str(), F_OK) == 0 &&
+        file_read(dev.adapter_dir + "/flash_sem_script", text)) {
+        std::istringstream in(text);
+        c.sem_script = parse_values(in);
+    }
+}
+
 ssize_t crb_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
     if (dev.adapter_dir.empty()) return -ENODEV;
     uint8_t* out = static_cast<uint8_t*>(buf);
+    std::lock_guard<std::mutex> g(g_mu);
+    Chip& c = g_chips[dev.adapter_dir];
     for (size_t done = 0; done < len; done += 4) {
-        uint32_t v = crb_get(dev, off + done);
+        uint32_t v = crb_get(dev, c, off + done);
         std::memcpy(out + done, &v, std::min<size_t>(4, len - done));
     }
     return static_cast<ssize_t>(len);
@@ -242,10 +406,12 @@ ssize_t crb_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
 ssize_t crb_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off) {
     if (dev.adapter_dir.empty()) return -ENODEV;
     const uint8_t* in = static_cast<const uint8_t*>(buf);
+    std::lock_guard<std::mutex> g(g_mu);
+    Chip& c = g_chips[dev.adapter_dir];
     for (size_t done = 0; done < len; done += 4) {
         uint32_t v = 0;
         std::memcpy(&v, in + done, std::min<size_t>(4, len - done));
-        crb_put(dev, off + done, v);
+        crb_put(dev, c, off + done, v);
     }
     return static_cast<ssize_t>(len);
 }

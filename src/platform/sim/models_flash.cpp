@@ -2,7 +2,8 @@
 // chip's memory BAR ("membar").
 //
 // "flash": a read at an offset reads flash there. A 16-byte write of the
-// command field "0xdeadbeef" erases the sector at its offset; the field
+// command field "0xdeadbeef" erases the sector at its offset (EINVAL unless
+// the offset starts a sector); the field
 // "0xcadcadca" written at offset 0 opens writing, after which writes of up to
 // 4096 bytes program at their offset until the next erase. Writes that were
 // not opened fail with EPERM.
@@ -44,6 +45,8 @@ ssize_t flash_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
 ssize_t flash_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off) {
     if (dev.adapter_dir.empty()) return -ENODEV;
     if (is_command(buf, len, "0xdeadbeef")) {
+        // The driver erases whole sectors only.
+        if (off % nor::kSectorSize != 0) return -EINVAL;
         ::unlink(armed_path(dev).c_str());
         int rc = nor::erase_sector(dev.adapter_dir, off);
         return rc < 0 ? rc : static_cast<ssize_t>(len);

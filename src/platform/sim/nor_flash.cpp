@@ -8,47 +8,79 @@
 #include <fcntl.h>
 #include <sstream>
 #include <unistd.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace plat::sim::nor {
 
 namespace {
 
-struct Fd {
-    int fd;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+struct Kept {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
 };
+std::mutex g_mu;
+std::map<std::string, Kept> g_kept;  // by host path
 
 // Bumps one of the two counters, kept at fixed places so that a count is one
 // positioned write.
 void count(const std::string& adapter_dir, bool erase) {
-    std::string path = adapter_dir + "/flash_counters";
-    Fd f(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (f.fd < 0) return;
+    int fd = kept_fd(adapter_dir, "flash_counters", true);
+    if (fd < 0) return;
     char buf[64] = {};
-    ssize_t n = ::pread(f.fd, buf, sizeof buf - 1, 0);
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
     unsigned long erases = 0, programs = 0;
     if (n > 0) std::sscanf(buf, "erases=%lu\nprograms=%lu", &erases, &programs);
     (erase ? erases : programs) += 1;
     char out[64];
     int len = std::snprintf(out, sizeof out, "erases=%010lu\nprograms=%010lu\n", erases, programs);
-    ssize_t w = ::pwrite(f.fd, out, static_cast<size_t>(len), 0);
+    ssize_t w = ::pwrite(fd, out, static_cast<size_t>(len), 0);
     (void)w;
 }
 
 void log_op(const std::string& adapter_dir, const char* line) {
-    Fd f(::open((adapter_dir + "/flash_ops").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (f.fd < 0) return;
-    ssize_t w = ::write(f.fd, line, std::strlen(line));
+    int fd = kept_fd(adapter_dir, "flash_ops", true);
+    if (fd < 0) return;
+    // Appended at the end as it is now (a test may have emptied the file).
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    ssize_t w = ::pwrite(fd, line, std::strlen(line), end < 0 ? 0 : end);
     (void)w;
 }
 
 }  // namespace
+
+int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
+    std::string path = adapter_dir + "/" + name;
+    std::lock_guard<std::mutex> g(g_mu);
+    auto it = g_kept.find(path);
+    if (it != g_kept.end()) return it->second.fd;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    g_kept[path] = Kept{fd, st.st_dev, st.st_ino};
+    return fd;
+}
+
+void revalidate(const std::string& adapter_dir) {
+    std::string prefix = adapter_dir + "/";
+    std::lock_guard<std::mutex> g(g_mu);
+    for (auto it = g_kept.lower_bound(prefix); it != g_kept.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+        struct stat st;
+        if (::stat(it->first.c_str(), &st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino) {
+            ++it;
+            continue;
+        }
+        ::close(it->second.fd);
+        it = g_kept.erase(it);
+    }
+}
 
 std::string image_path(const std::string& adapter_dir) { return adapter_dir + "/flash.bin"; }
 
@@ -83,9 +115,9 @@ bool take_fault(const std::string& adapter_dir, const std::string& kind) {
 ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t len) {
     if (addr >= kFlashSize) return 0;
     len = static_cast<size_t>(std::min<uint64_t>(len, kFlashSize - addr));
-    Fd f(::open(image_path(adapter_dir).c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return -EIO;
-    ssize_t n = ::pread(f.fd, buf, len, static_cast<off_t>(addr));
+    int fd = kept_fd(adapter_dir, "flash.bin");
+    if (fd < 0) return -EIO;
+    ssize_t n = ::pread(fd, buf, len, static_cast<off_t>(addr));
     if (n < 0) return -errno;
     // A short image reads as erased flash.
     if (static_cast<size_t>(n) < len) std::memset(static_cast<char*>(buf) + n, 0xFF, len - static_cast<size_t>(n));
@@ -97,9 +129,9 @@ int erase_sector(const std::string& adapter_dir, uint64_t addr) {
     if (take_fault(adapter_dir, "fail_erase")) return -EIO;
     uint64_t base = addr - addr % kSectorSize;
     std::vector<char> ff(kSectorSize, static_cast<char>(0xFF));
-    Fd f(::open(image_path(adapter_dir).c_str(), O_WRONLY | O_CLOEXEC));
-    if (f.fd < 0) return -EIO;
-    if (::pwrite(f.fd, ff.data(), ff.size(), static_cast<off_t>(base)) != static_cast<ssize_t>(ff.size())) return -EIO;
+    int fd = kept_fd(adapter_dir, "flash.bin");
+    if (fd < 0) return -EIO;
+    if (::pwrite(fd, ff.data(), ff.size(), static_cast<off_t>(base)) != static_cast<ssize_t>(ff.size())) return -EIO;
     count(adapter_dir, true);
     char line[64];
     std::snprintf(line, sizeof line, "erase 0x%06llx\n", static_cast<unsigned long long>(base));
@@ -113,14 +145,14 @@ int program(const std::string& adapter_dir, uint64_t addr, const void* data, siz
     bool bad = take_fault(adapter_dir, "bad_program");
     if (!bad) {
         std::vector<unsigned char> cur(len);
-        Fd f(::open(image_path(adapter_dir).c_str(), O_RDWR | O_CLOEXEC));
-        if (f.fd < 0) return -EIO;
-        ssize_t n = ::pread(f.fd, cur.data(), len, static_cast<off_t>(addr));
+        int fd = kept_fd(adapter_dir, "flash.bin");
+        if (fd < 0) return -EIO;
+        ssize_t n = ::pread(fd, cur.data(), len, static_cast<off_t>(addr));
         if (n < 0) return -EIO;
         if (static_cast<size_t>(n) < len) std::memset(cur.data() + n, 0xFF, len - static_cast<size_t>(n));
         const unsigned char* in = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < len; ++i) cur[i] &= in[i];
-        if (::pwrite(f.fd, cur.data(), len, static_cast<off_t>(addr)) != static_cast<ssize_t>(len)) return -EIO;
+        if (::pwrite(fd, cur.data(), len, static_cast<off_t>(addr)) != static_cast<ssize_t>(len)) return -EIO;
     }
     count(adapter_dir, false);
     char line[64];

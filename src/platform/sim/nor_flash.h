@@ -40,4 +40,13 @@ bool take_fault(const std::string& adapter_dir, const std::string& kind);
 // Writes a fresh image (generator use).
 bool write_image(const std::string& adapter_dir, const std::string& content);
 
+// The adapter's state files stay open between operations of a process (a
+// flash read is one positioned read, not an open, a read and a close).
+// kept_fd gives the open descriptor of <adapter_dir>/<name>, created when
+// `create`; -1 when it cannot be opened. revalidate, run whenever a device
+// attribute is opened, drops descriptors whose file was replaced (a host
+// written again) so the next use opens the new file.
+int kept_fd(const std::string& adapter_dir, const char* name, bool create = false);
+void revalidate(const std::string& adapter_dir);
+
 }  // namespace plat::sim::nor

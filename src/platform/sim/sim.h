@@ -31,6 +31,8 @@
 // rx_max_pending, rx_jumbo_max_pending, tx_max_pending, autoneg_pause,
 // rx_pause, tx_pause, mtu, mac, ipv4, netmask, ifflags, ifindex, wol_supported,
 // wolopts, identify_seconds, last_test_flags, regdump_len, eedump_len,
+// n_stats (the statistics count the driver reports, when it is not the
+// number of lines of `stats`),
 // elb_result (what the external loopback gives: 0, or the driver's code, such
 // as -52; a start by writing elb_mode fails with EIO unless it is 0), and
 // `unsupported`: a comma list of ethtool request names (GSET, GDRVINFO, ...)
@@ -52,7 +54,7 @@
 //             short        the transfer moves half of what was asked
 //             errno=E      fails with errno E (a name such as EIO, or a number)
 //   after=N lets the first N matching operations of a process through.
-// The file is re-read whenever it changes.
+// The file is re-read when it changed, at each open, request or program run.
 #pragma once
 
 #include <cstddef>
@@ -92,9 +94,11 @@ const AttrModel* find_attr_model(const std::string& name);
 
 // Fault injection, read from <root>/sim/faults. Returns 0 when no fault
 // applies, else the injected negative errno, or kShortTransfer for a transfer
-// that must come up short.
+// that must come up short. The file is looked at again only when `reload`
+// (opens, requests and programs do; reads and writes on an open descriptor
+// use the rules seen at its open).
 constexpr int kShortTransfer = 1;
-int fault_for(const DevCtx& dev, const std::string& op, const std::string& what);
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
 
 // The virtual clock in milliseconds (monotonic); sleeping advances it.
 uint64_t clock_now_ms(const std::string& root);

@@ -1,12 +1,15 @@
 // The simulated host behind the platform seam.
 #include "../backend.h"
+#include "models.h"
 #include "sim.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace plat {
 namespace sim {
@@ -49,6 +52,7 @@ public:
             int f = sim::fault_for(dev, "open", attr);
             if (f < 0) return f;
             if (!dev.ifname.empty()) model = sim::find_attr_model(attr);
+            if (model) sim::chip_revalidate(dev);
         }
         int fd = os::open(host, flags, mode);
         if (fd < 0) return fd;
@@ -74,17 +78,25 @@ public:
     ssize_t pread(int fd, void* buf, size_t len, uint64_t off) override {
         Open o;
         if (!lookup(fd, o) || o.attr.empty()) return os::pread(fd, buf, len, off);
-        int f = sim::fault_for(o.dev, "read", o.attr);
+        int f = sim::fault_for(o.dev, "read", o.attr, false);
         if (f < 0) return f;
-        ssize_t n = (o.model && o.model->read) ? o.model->read(o.dev, buf, len, off)
-                                               : os::pread(fd, buf, len, off);
-        if (f == sim::kShortTransfer && n > 0) n /= 2;
+        auto transfer = [&](void* to) {
+            return (o.model && o.model->read) ? o.model->read(o.dev, to, len, off) : os::pread(fd, to, len, off);
+        };
+        if (f != sim::kShortTransfer) return transfer(buf);
+        // A short read delivers only the bytes it reports; the rest of the
+        // caller's buffer stays as it was.
+        std::vector<char> staged(len);
+        ssize_t n = transfer(staged.data());
+        if (n <= 0) return n;
+        n /= 2;
+        std::memcpy(buf, staged.data(), static_cast<size_t>(n));
         return n;
     }
     ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) override {
         Open o;
         if (!lookup(fd, o) || o.attr.empty()) return os::pwrite(fd, buf, len, off);
-        int f = sim::fault_for(o.dev, "write", o.attr);
+        int f = sim::fault_for(o.dev, "write", o.attr, false);
         if (f < 0) return f;
         if (f == sim::kShortTransfer) len /= 2;
         return (o.model && o.model->write) ? o.model->write(o.dev, buf, len, off)

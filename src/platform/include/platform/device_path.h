@@ -74,6 +74,13 @@ private:
     int fd_ = -1;
 };
 
+// Repeat a positioned transfer until `len` bytes moved, so a short read or
+// write is finished rather than taken for the whole. A transfer that moves
+// nothing ends it. The bytes moved, or the negative errno of a failed
+// transfer.
+ssize_t pread_full(int fd, void* buf, size_t len, uint64_t offset);
+ssize_t pwrite_full(int fd, const void* buf, size_t len, uint64_t offset);
+
 // Opens a device attribute of `ifname`; for an unusable name nothing is
 // opened and the Fd holds -ENODEV.
 Fd open_device_attr(const char* ifname, const std::string& attr, int flags, unsigned mode = 0644);
