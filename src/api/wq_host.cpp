@@ -2,6 +2,7 @@
 // LAN, MTU and the interface name through the port's NIC driver, and the
 // settings this back end does not serve.
 #include "cna/cna_cache.h"
+#include "cna/cna_demo.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_log.h"
 #include "cna/cna_port_records.h"
@@ -303,6 +304,14 @@ CNA_STATUS wqGetCurrentAddress(CNA_HANDLE portHandle, CNA_MACADDR* macAddr) {
     *macAddr = port.portCurrAddr;
     return CNA_STATUS_SUCCESS;
 }
+
+CNA_STATUS wqGetPortAlias(CNA_HANDLE portHandle, char* aliasBuf, CNA_SIZE bufSize) {
+    CNA_UINT32 adapter = 0, port = 0;
+    if (CNA_STATUS s = demoGetPortIndex(portHandle, &adapter, &port)) return s;
+    return demoGetPortAliasV2(adapter, port, aliasBuf, bufSize);
+}
+
+CNA_STATUS wqSetPortAlias(CNA_HANDLE portHandle, char* alias) { return demoSetPortAlias(portHandle, alias); }
 
 CNA_STATUS wqGetPortBandwidth(CNA_HANDLE /*portHandle*/, CNA_UINT32* bandwidth) {
     if (!bandwidth) return CNA_STATUS_INVALID_PARAM;

@@ -9,6 +9,7 @@
 #include "cna/cna_library.h"
 #include "cna/cna_log.h"
 #include "cna/cna_port_records.h"
+#include "cna/cna_pref.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
@@ -359,12 +360,10 @@ CNA_STATUS wqGetFCoELinkage(CNA_HANDLE portHandle, CNA_FCOE_LINKAGE** linkageRec
     cnaWWNToPropertyStr(record.FCNodeWWN, wwnn, sizeof wwnn);
     cnaWWNToPropertyStr(record.FCPortWWN, wwpn, sizeof wwpn);
     std::snprintf(key, sizeof key, "adapter.wwnn.%s.wwpn.%s.name", wwnn, wwpn);
-    // An alias that does not fit the record counts as none.
-    char alias[256] = {};
-    getPropertyString(1, key, alias, sizeof alias, "");
-    if (alias[0] == '\0' || std::strlen(alias) >= sizeof record.Alias)
+    // A missing key, or an alias that does not fit the record, is no alias.
+    if (cnaDemoGetString(nullptr, key, record.Alias, sizeof record.Alias) != CNA_STATUS_SUCCESS) {
         CNA_LOG_WARNING("Alias Data not found");
-    else
-        safeStrCpy(record.Alias, alias, sizeof record.Alias);
+        std::memset(record.Alias, 0, sizeof record.Alias);
+    }
     return hand_out(record, linkageRecords, recordCount);
 }

@@ -170,4 +170,14 @@ TEST_F(WqHostSide, SettingsTheBackEndDoesNotServe) {
     EXPECT_EQ(bw, 10000u);
 }
 
+TEST_F(WqHostSide, AliasInThePropertiesStore) {
+    testsupport::sim_write("/etc/agent.properties", "");
+    const CNA_HANDLE h = open("eth2");
+    char alias[] = "uplink-b";
+    ASSERT_EQ(wqSetPortAlias(h, alias), 0u);
+    char back[32] = "?";
+    ASSERT_EQ(wqGetPortAlias(h, back, sizeof back), 0u);
+    EXPECT_STREQ(back, "uplink-b");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Settings of converged-adapter ports in the adapter's port-configuration
 // region, read and changed through the simulated storage library.
+#include "cna/cna_status.h"
 #include "wq_support.h"
 
 #include <cstring>
@@ -202,6 +203,22 @@ TEST_F(WqPortConfig, FirmwareVersionAndLinkage) {
     EXPECT_EQ(std::memcmp(records->MACAddr.Data, enode.Data, 6), 0);
     const cna_port_data id = identity(h);
     EXPECT_EQ(std::memcmp(records->FCPortWWN.Data, id.wwpn.Data, 8), 0);
+
+    // The alias is kept under the WWNs' upper-case property texts.
+    char wwnn[32], wwpn[32];
+    cnaWWNToPropertyStr(records->FCNodeWWN, wwnn, sizeof wwnn);
+    cnaWWNToPropertyStr(records->FCPortWWN, wwpn, sizeof wwpn);
+    ASSERT_NE(std::string(wwnn).find_first_of("ABCDEF"), std::string::npos) << wwnn;
+    cnaFreeMem(records);
+    testsupport::sim_write("/etc/agent.properties",
+                           std::string("adapter.wwnn.") + wwnn + ".wwpn." + wwpn + ".name=storage-a\n");
+    ASSERT_EQ(wqGetFCoELinkage(h, &records, &count), 0u);
+    EXPECT_STREQ(records->Alias, "storage-a");
+    cnaFreeMem(records);
+    testsupport::sim_write("/etc/agent.properties",
+                           std::string("adapter.wwnn.") + wwnn + ".wwpn." + wwpn + ".name=" + std::string(32, 'x') + "\n");
+    ASSERT_EQ(wqGetFCoELinkage(h, &records, &count), 0u);
+    EXPECT_STREQ(records->Alias, "") << "too long for the record: no alias";
     cnaFreeMem(records);
 }
 

@@ -171,6 +171,9 @@ CNA_STATUS wqGetCNAParamSupportInfo(CNA_HANDLE portHandle, CNA_PARAM_SUPPORT* pa
 CNA_STATUS wqGetPhysicalMACAddress(CNA_HANDLE portHandle, CNA_MACADDR* physicalAddress);
 CNA_STATUS wqGetCurrentAddress(CNA_HANDLE portHandle, CNA_MACADDR* macAddr);
 CNA_STATUS wqGetPortBandwidth(CNA_HANDLE portHandle, CNA_UINT32* bandwidth);
+// The port's alias in the properties store.
+CNA_STATUS wqGetPortAlias(CNA_HANDLE portHandle, char* aliasBuf, CNA_SIZE bufSize);
+CNA_STATUS wqSetPortAlias(CNA_HANDLE portHandle, char* alias);
 
 // ---- settings the back end does not serve ----
 CNA_STATUS wqSetJumboFramesConfig(CNA_HANDLE portHandle, CNA_JUMBOFRAMES_CFG config);
