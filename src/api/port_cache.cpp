@@ -335,6 +335,23 @@ CNA_UINT32 getNumNicCNAPorts(void) {
 
 CNA_UINT32 getNumFcoeCNAPorts(void) { return g_CacheCNAPortList.count; }
 
+CNA_STATUS getPortVNNICInstanceNameV2(CNA_HANDLE, char* buffer, CNA_UINT32 size, CNA_BOOLEAN) {
+    if (!buffer) return CNA_STATUS_INVALID_PARAM;
+    if (size <= 5) return CNA_STATUS_OUT_OF_RANGE;
+    return CNA_STATUS_NOT_SUPPORTED;
+}
+
+CNA_STATUS getPortVNNICInstanceName(CNA_HANDLE portHandle, char* buffer, CNA_UINT32 size) {
+    return getPortVNNICInstanceNameV2(portHandle, buffer, size, CNA_FALSE);
+}
+
+CNA_STATUS getPortVNVTInstanceName(CNA_HANDLE portHandle, char* buffer, CNA_UINT32 size) {
+    if (!buffer) return CNA_STATUS_INVALID_PARAM;
+    if (size <= 5) return CNA_STATUS_OUT_OF_RANGE;
+    if (cnaParsePortHandle(portHandle, nullptr) != 0) return CNA_STATUS_INVALID_HANDLE;
+    return CNA_STATUS_NOT_SUPPORTED;
+}
+
 CNA_INTERFACE_ATTR* CreateNewCacheIF(void) {
     return static_cast<CNA_INTERFACE_ATTR*>(std::calloc(1, sizeof(CNA_INTERFACE_ATTR)));
 }

@@ -298,6 +298,24 @@ TEST_F(Ports, CachedDeviceIdOfTheConvergedAdapter) {
     EXPECT_EQ(getCacheAdapterDeviceID("TZ", &v, &d, &sv, &ss), CNA_STATUS_NOT_FOUND);
 }
 
+TEST_F(Ports, InstanceNamesAreNotServed) {
+    CNA_HANDLE h = port_handle(CNA_ACCESS_MODE_MK);
+    char buf[16];
+    struct Case {
+        char* buffer;
+        CNA_UINT32 size;
+        CNA_HANDLE handle;
+        CNA_STATUS nic, vt;
+    };
+    const Case cases[] = {
+        {nullptr, 16, h, 1, 1}, {buf, 5, h, 9, 9}, {buf, 6, h, 29, 29}, {buf, 16, 999, 29, 10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(getPortVNNICInstanceName(c.handle, c.buffer, c.size), c.nic) << c.size;
+        EXPECT_EQ(getPortVNVTInstanceName(c.handle, c.buffer, c.size), c.vt) << c.size;
+    }
+}
+
 TEST(MacList, ZeroAddressNeverMatches) {
     port_mac_addr_entry list[3] = {};
     list[1].MacAddr = mac(1, 2);

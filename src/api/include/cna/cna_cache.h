@@ -142,6 +142,13 @@ CNA_UINT32 getNumCNAAdapters(void);
 CNA_UINT32 getNumNicCNAPorts(void);
 CNA_UINT32 getNumFcoeCNAPorts(void);
 
+// ---- port instance names (not served on this platform) ----
+// 1 NULL buffer, 9 size of 5 or less, else 29.
+CNA_STATUS getPortVNNICInstanceName(CNA_HANDLE portHandle, char* buffer, CNA_UINT32 size);
+CNA_STATUS getPortVNNICInstanceNameV2(CNA_HANDLE portHandle, char* buffer, CNA_UINT32 size, CNA_BOOLEAN forceNonCache);
+// As above, and 10 when the handle is not a port handle.
+CNA_STATUS getPortVNVTInstanceName(CNA_HANDLE portHandle, char* buffer, CNA_UINT32 size);
+
 // ---- comparisons: -1, 0 or 1 by the first differing byte ----
 CNA_INTERFACE_ATTR* CreateNewCacheIF(void);
 int cnaWWN_CMP(CNA_WWN a, CNA_WWN b);
