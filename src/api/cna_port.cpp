@@ -10,6 +10,7 @@
 #include "cna/cna_pref.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
+#include "cna/cna_wq.h"
 #include "cna/cna_vnglue.h"
 #include "cna/vn_lock.h"
 
@@ -19,14 +20,8 @@
 #include <cstring>
 #include <vector>
 
-// The wq back end lives in its own module; until it is linked its opens
-// find nothing and its handles cannot be served.
-__attribute__((weak)) CNA_STATUS wqOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS wqOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex,
-                                                     CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS wqOpenPortByPortWWN(CNA_WWN portWWN, CNA_HANDLE* portHandle);
-__attribute__((weak)) CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle);
-__attribute__((weak)) CNA_STATUS wqClosePort(CNA_HANDLE portHandle);
+// The wq back end's port-ID seeding is its own; until it is linked the
+// list starts empty and fills as ports are opened.
 __attribute__((weak)) CNA_STATUS wqInitPortIdentifiers(void);
 
 namespace {
@@ -41,12 +36,6 @@ bool mac_zero(const CNA_MACADDR& m) {
     for (int i = 0; i < 6; ++i)
         if (m.Data[i]) return false;
     return true;
-}
-
-// A back end that is not linked finds no port.
-template <typename Fn, typename... Args>
-CNA_STATUS call_open(Fn* fn, Args... args) {
-    return fn ? fn(args...) : CNA_STATUS_NOT_FOUND;
 }
 
 void log_invalid_handle(const char* call, CNA_STATUS st) {
@@ -182,7 +171,7 @@ CNA_STATUS cnaOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle)
                       cnaMACAddrToStr(macAddr), static_cast<int>(*portHandle), st);
         return st;
     }
-    st = call_open(wqOpenPortByPhysMACAddr, macAddr, portHandle);
+    st = wqOpenPortByPhysMACAddr(macAddr, portHandle);
     if (st == 0)
         CNA_LOG_DEBUG("wqOpenPortByPhysMACAddr() input MAC Addr:%s; output portHandle=%d; status=0x%x",
                       cnaMACAddrToStr(macAddr), static_cast<int>(*portHandle), st);
@@ -198,7 +187,7 @@ CNA_STATUS cnaOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, 
                       static_cast<int>(portIndex), static_cast<int>(*portHandle), st);
         return st;
     }
-    st = call_open(wqOpenPortByAdapter, adapterHandle, portIndex, portHandle);
+    st = wqOpenPortByAdapter(adapterHandle, portIndex, portHandle);
     if (st == 0)
         CNA_LOG_DEBUG("wqOpenPortByAdapter() input portIndex:%d; output portHandle=%d; status=0x%x",
                       static_cast<int>(portIndex), static_cast<int>(*portHandle), st);
@@ -208,7 +197,7 @@ CNA_STATUS cnaOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, 
 CNA_STATUS cnaOpenPortByPortWWN(CNA_WWN portWWN, CNA_HANDLE* portHandle) {
     if (CNA_STATUS st = open_prologue(portHandle)) return st;
     if (cna::demo_mode()) return demoOpenPortByPortWWN(portWWN, portHandle);
-    CNA_STATUS st = call_open(wqOpenPortByPortWWN, portWWN, portHandle);
+    CNA_STATUS st = wqOpenPortByPortWWN(portWWN, portHandle);
     if (st == 0)
         CNA_LOG_DEBUG("wqOpenPortByPortWWN() input portWWN:%s; output portHandle=%d; status=0x%x",
                       cnaWWNToStr(portWWN), static_cast<int>(*portHandle), st);
@@ -236,7 +225,7 @@ CNA_STATUS validatePortHandle(CNA_HANDLE portHandle, cna_port_data** portData) {
         return CNA_STATUS_SUCCESS;
     case CNA_ACCESS_MODE_WQ: {
         int device = -1;
-        CNA_STATUS st = wqGetPortDeviceHandle ? wqGetPortDeviceHandle(portHandle, &device) : CNA_STATUS_NOT_SUPPORTED;
+        CNA_STATUS st = wqGetPortDeviceHandle(portHandle, &device);
         if (st != 0)
             CNA_LOG_ERROR("wqGetPortDeviceHandle() failed with error %d:%s", static_cast<int>(st),
                           cnaGetStatusDescription(st));
@@ -270,7 +259,7 @@ CNA_STATUS cnaClosePort(CNA_HANDLE portHandle) {
     if (cna::demo_mode()) return cnaDeleteHandle(portHandle);  // a demo port owns nothing else
     switch (pd->accessMode) {
     case CNA_ACCESS_MODE_WQ:
-        st = wqClosePort ? wqClosePort(portHandle) : CNA_STATUS_NOT_SUPPORTED;
+        st = wqClosePort(portHandle);
         if (st == 0) CNA_LOG_DEBUG("wqClosePort() status=0x%x", st);
         break;
     case CNA_ACCESS_MODE_MK:

@@ -298,6 +298,36 @@ TEST_F(Ports, CachedDeviceIdOfTheConvergedAdapter) {
     EXPECT_EQ(getCacheAdapterDeviceID("TZ", &v, &d, &sv, &ss), CNA_STATUS_NOT_FOUND);
 }
 
+// A converged adapter's port through the storage library: opened by its
+// port WWN, checked, asked for its family and closed.
+TEST_F(Ports, ConvergedPortByWwn) {
+    cnaFreeLibrary();
+    testsupport::reset_sim_host({"--adapters", "tazmir"});
+    VNWQMInitStatus = VNWQM_NOT_TRIED;
+    cnaLoadLibrary();
+    int device = -1;
+    ASSERT_EQ(wqWQOpenDevice(1, &device), 0u);
+    DEVICEPORTPROPERTY port{};
+    ASSERT_EQ(wqWQGetHbaDevicePortProperty(device, 0, &port), 0u);
+    wqWQCloseDevice(device);
+    CNA_WWN wwpn{};
+    std::memcpy(wwpn.Data, port.WWN, 8);
+
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(cnaOpenPortByPortWWN(wwpn, &h), 0u);
+    cna_port_data* pd = nullptr;
+    EXPECT_EQ(validatePortHandle(h, &pd), 0u);
+    ASSERT_NE(pd, nullptr);
+    EXPECT_EQ(pd->accessMode, CNA_ACCESS_MODE_WQ);
+    EXPECT_EQ(std::memcmp(pd->wwpn.Data, wwpn.Data, 8), 0);
+    EXPECT_EQ(cnaIsTazmirPort(h), CNA_TRUE);
+    EXPECT_EQ(cnaClosePort(h), 0u);
+    EXPECT_EQ(cnaParsePortHandle(h, nullptr), CNA_STATUS_INVALID_HANDLE);
+    CNA_WWN unknown{};
+    unknown.Data[0] = 0x77;
+    EXPECT_NE(cnaOpenPortByPortWWN(unknown, &h), 0u);
+}
+
 TEST_F(Ports, InstanceNamesAreNotServed) {
     CNA_HANDLE h = port_handle(CNA_ACCESS_MODE_MK);
     char buf[16];
