@@ -31,6 +31,14 @@ public:
     virtual uint64_t wall_time_ms() = 0;
     virtual void sleep_ms(uint64_t ms) = 0;
 
+    // Identity and semaphore keys: the machine's own unless overridden.
+    virtual unsigned effective_uid();
+    virtual unsigned effective_gid();
+    virtual bool user_name(unsigned uid, std::string& name);
+    virtual bool group_name(unsigned gid, std::string& name);
+    virtual int host_uname(struct utsname* out);
+    virtual int sem_key(int key) { return key; }
+
     virtual bool simulated() const = 0;
     virtual std::string root() const = 0;
 };

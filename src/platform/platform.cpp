@@ -27,8 +27,10 @@ namespace {
 
 Backend& backend() {
     static std::unique_ptr<Backend> b = [] {
+#ifdef LANVORA_SIMULATOR
         const char* root = std::getenv("LANVORA_SIM_ROOT");
         if (root && *root) return make_sim_backend(root);
+#endif
         return make_linux_backend();
     }();
     return *b;
@@ -172,11 +174,11 @@ uint64_t wall_time_ms() { return backend().wall_time_ms(); }
 int64_t wall_time() { return static_cast<int64_t>(backend().wall_time_ms() / 1000); }
 void sleep_ms(uint64_t ms) { backend().sleep_ms(ms); }
 
-unsigned effective_uid() { return ::geteuid(); }
-unsigned effective_gid() { return ::getegid(); }
+unsigned Backend::effective_uid() { return ::geteuid(); }
+unsigned Backend::effective_gid() { return ::getegid(); }
 int pid() { return ::getpid(); }
 
-bool user_name(unsigned uid, std::string& name) {
+bool Backend::user_name(unsigned uid, std::string& name) {
     struct passwd pw, *res = nullptr;
     std::vector<char> buf(16384);
     if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &res) != 0 || !res) return false;
@@ -184,7 +186,7 @@ bool user_name(unsigned uid, std::string& name) {
     return true;
 }
 
-bool group_name(unsigned gid, std::string& name) {
+bool Backend::group_name(unsigned gid, std::string& name) {
     struct group gr, *res = nullptr;
     std::vector<char> buf(16384);
     if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &res) != 0 || !res) return false;
@@ -192,7 +194,13 @@ bool group_name(unsigned gid, std::string& name) {
     return true;
 }
 
-int host_uname(struct utsname* out) { return ::uname(out) == 0 ? 0 : -errno; }
+int Backend::host_uname(struct utsname* out) { return ::uname(out) == 0 ? 0 : -errno; }
+
+unsigned effective_uid() { return backend().effective_uid(); }
+unsigned effective_gid() { return backend().effective_gid(); }
+bool user_name(unsigned uid, std::string& name) { return backend().user_name(uid, name); }
+bool group_name(unsigned gid, std::string& name) { return backend().group_name(gid, name); }
+int host_uname(struct utsname* out) { return backend().host_uname(out); }
 
 std::string executable_path() {
     std::string target;
@@ -206,7 +214,7 @@ std::string env(const char* name) {
 }
 
 int sem_get(int key, int nsems, int flags) {
-    int r = ::semget(static_cast<key_t>(key), nsems, flags);
+    int r = ::semget(static_cast<key_t>(backend().sem_key(key)), nsems, flags);
     return r < 0 ? -errno : r;
 }
 int sem_op(int id, short num, short op, short flags) {

@@ -38,6 +38,8 @@ constexpr uint8_t kSimMacPrefix[3] = {0x02, 0x4C, 0x56};
 void gen_flash(const GenAdapter& adapter);
 // NIC-partitioning records and attributes.
 void gen_npar(const GenAdapter& adapter);
+// Host name, kernel release, users, groups and the IDs the program runs with.
+void gen_identity(const std::string& root);
 // Storage-library family adapters (served by the simulated library).
 void gen_tazmir(const std::string& root, const GenAdapter& adapter);
 // Their NIC interfaces' driver statistics.

@@ -64,6 +64,8 @@
 #include <utility>
 #include <vector>
 
+struct utsname;
+
 namespace plat::sim {
 
 // One port's device as an attribute model sees it.
@@ -125,6 +127,15 @@ uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def = 0)
 void if_set(const DevCtx& dev, const std::string& key, const std::string& value);
 // Appends one line to <if_dir>/requests.
 void log_request(const DevCtx& dev, const std::string& line);
+
+// Who and where (identity.cpp): answers of the simulated host for the
+// seam's identity calls.
+unsigned identity_euid(const std::string& root);
+unsigned identity_egid(const std::string& root);
+bool identity_user_name(const std::string& root, unsigned uid, std::string& name);
+bool identity_group_name(const std::string& root, unsigned gid, std::string& name);
+int identity_uname(const std::string& root, struct utsname* out);
+int identity_sem_key(const std::string& root, int key);
 
 // Parses decimal or 0x-prefixed text; false when it is no number.
 bool parse_u64(const std::string& text, uint64_t& out);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace plat {
@@ -29,6 +30,8 @@ class SimBackend final : public Backend {
 public:
     explicit SimBackend(std::string root) : root_(std::move(root)) {
         while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) cwd_ = cwd;
     }
 
     std::string resolve(const std::string& path) override {
@@ -36,6 +39,10 @@ public:
         // Paths already inside the state directory (a test's temporary
         // files) are taken as they are.
         if (has_prefix(path, root_ + "/") || path == root_) return path;
+        // The working directory is the user's, wherever it lies: a file
+        // named there (a trace file, a configuration) is never moved into
+        // the host.
+        if (cwd_.size() > 1 && (path == cwd_ || has_prefix(path, cwd_ + "/"))) return path;
         for (const char* p : kSystem) {
             std::string dir(p);
             if (has_prefix(path, dir) || path + "/" == dir) return root_ + path;
@@ -140,6 +147,13 @@ public:
     }
     void sleep_ms(uint64_t ms) override { sim::clock_advance_ms(root_, ms); }
 
+    unsigned effective_uid() override { return sim::identity_euid(root_); }
+    unsigned effective_gid() override { return sim::identity_egid(root_); }
+    bool user_name(unsigned uid, std::string& name) override { return sim::identity_user_name(root_, uid, name); }
+    bool group_name(unsigned gid, std::string& name) override { return sim::identity_group_name(root_, gid, name); }
+    int host_uname(struct utsname* out) override { return sim::identity_uname(root_, out); }
+    int sem_key(int key) override { return sim::identity_sem_key(root_, key); }
+
     bool simulated() const override { return true; }
     std::string root() const override { return root_; }
 
@@ -179,6 +193,7 @@ private:
     }
 
     std::string root_;
+    std::string cwd_;  // at start
     std::mutex mu_;
     std::map<int, Open> open_;
 };

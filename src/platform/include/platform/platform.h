@@ -3,7 +3,8 @@
 // Every file, device request, external program, library load, clock read and
 // sleep of the project goes through these functions. The implementation is
 // chosen once, at the first call: the real Linux one, or the simulated host
-// when LANVORA_SIM_ROOT names a state directory.
+// when LANVORA_SIM_ROOT names a state directory (only in a build with
+// LANVORA_SIMULATOR on; without it the switch does not exist).
 //
 // Results follow the system calls they stand for: a non-negative value on
 // success, a negative errno on failure (never -1 with errno set).

@@ -298,6 +298,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
     w.file(root + "/sim/clock", "0\n");
     w.file(root + "/etc/resolv.conf", "nameserver 192.0.2.53\n");
     w.file(root + "/etc/redhat-release", "Simulated Linux release 8.0\n");
+    gen_identity(root);
 
     std::vector<std::string> names;
     std::string pci_devices;

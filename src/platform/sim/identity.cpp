@@ -1,0 +1,89 @@
+// Who and where the program runs on a simulated host. Host name, kernel
+// release, user and group names, the effective IDs and the System V
+// semaphore keys come from the state directory, never from the machine that
+// runs the simulation, so runs repeat anywhere and two hosts never share a
+// semaphore.
+//
+//   <root>/sim/identity                 "euid=N" and "egid=N" lines (0 when absent)
+//   <root>/etc/passwd, <root>/etc/group the names, in the usual colon format
+//   <root>/etc/hostname                 the host name
+//   <root>/proc/sys/kernel/osrelease    the kernel release
+#include "sim.h"
+
+#include <cstring>
+#include <sstream>
+#include <sys/utsname.h>
+
+namespace plat::sim {
+
+namespace {
+
+std::string first_line(const std::string& path, const std::string& def) {
+    std::string text;
+    if (!file_read(path, text)) return def;
+    text = text.substr(0, text.find('\n'));
+    return text.empty() ? def : text;
+}
+
+// The name whose third field is `id` in a passwd or group file.
+bool name_of(const std::string& path, unsigned id, std::string& name) {
+    std::string text;
+    if (!file_read(path, text)) return false;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string n, pw, num;
+        if (!std::getline(fields, n, ':') || !std::getline(fields, pw, ':') || !std::getline(fields, num, ':')) continue;
+        uint64_t v = 0;
+        if (parse_u64(num, v) && v == id && !n.empty()) {
+            name = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned identity_id(const std::string& root, const char* key) {
+    uint64_t v = 0;
+    return parse_u64(kv_get(kv_load(root + "/sim/identity"), key), v) ? static_cast<unsigned>(v) : 0;
+}
+
+void copy(char* dst, size_t cap, const std::string& src) {
+    size_t n = std::min(src.size(), cap - 1);
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+}  // namespace
+
+unsigned identity_euid(const std::string& root) { return identity_id(root, "euid"); }
+unsigned identity_egid(const std::string& root) { return identity_id(root, "egid"); }
+
+bool identity_user_name(const std::string& root, unsigned uid, std::string& name) {
+    return name_of(root + "/etc/passwd", uid, name);
+}
+
+bool identity_group_name(const std::string& root, unsigned gid, std::string& name) {
+    return name_of(root + "/etc/group", gid, name);
+}
+
+int identity_uname(const std::string& root, struct utsname* out) {
+    std::memset(out, 0, sizeof *out);
+    copy(out->sysname, sizeof out->sysname, "Linux");
+    copy(out->nodename, sizeof out->nodename, first_line(root + "/etc/hostname", "simhost"));
+    copy(out->release, sizeof out->release, first_line(root + "/proc/sys/kernel/osrelease", "0.0.0-sim"));
+    copy(out->version, sizeof out->version, "#1 SMP");
+    copy(out->machine, sizeof out->machine, "x86_64");
+    return 0;
+}
+
+int identity_sem_key(const std::string& root, int key) {
+    // FNV-1a over the state directory, folded into the caller's key.
+    uint32_t h = 2166136261u;
+    for (unsigned char c : root) h = (h ^ c) * 16777619u;
+    uint32_t k = (static_cast<uint32_t>(key) ^ h) & 0x7FFFFFFFu;
+    return k == 0 ? 1 : static_cast<int>(k);  // never IPC_PRIVATE
+}
+
+}  // namespace plat::sim
