@@ -1,4 +1,5 @@
 // Kestra and Vintra identity, board data, MAC addresses and per-port flags.
+#include "dcbx_params.h"
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
 #include "kestra_diag.h"
@@ -87,16 +88,7 @@ VN_STATUS change_flag(char* interface, VN_UINT32 byte_off, VN_UINT32 enable) {
     return vn_r4v_write_flash_region(interface, VN_REGION_BOARD_DATA, sizeof(kestra_board_info_t), span.data());
 }
 
-VN_STATUS dcbx_region(char* interface, VN_UINT32& region) {
-    VN_UINT32 port = 0;
-    VN_STATUS st = vn_get_port_number(interface, &port);
-    if (st != VN_STATUS_SUCCESS) return st;
-    static const VN_UINT32 kRegions[] = {VN_REGION_DCBX_PORT0, VN_REGION_DCBX_PORT1, VN_REGION_DCBX_PORT2,
-                                         VN_REGION_DCBX_PORT3};
-    if (port >= 4) return VN_STATUS_INVALID_PARAM;
-    region = kRegions[port];
-    return VN_STATUS_SUCCESS;
-}
+constexpr unsigned kKestraPorts = 4;
 
 }  // namespace
 
@@ -291,24 +283,9 @@ VN_STATUS vn_kestra_change_wol_status(char* interface, VN_UINT32 enable) {
 }
 
 VN_STATUS vn_kestra_get_local_dcbx_params(char* interface, PVN_UINT32 buffer, PVN_UINT32 buff_len) {
-    VN_UINT32 region = 0;
-    VN_STATUS st = dcbx_region(interface, region);
-    if (st != VN_STATUS_SUCCESS) return st;
-    if (!buffer || !buff_len) return VN_STATUS_INVALID_PARAM;
-    VN_UINT32 size = 0;
-    st = vn_get_flash_region_size(interface, region, &size);
-    if (st != VN_STATUS_SUCCESS) return st;
-    if (*buff_len < size) {
-        *buff_len = size;
-        return VN_STATUS_DATA_TOO_LARGE;
-    }
-    return vn_r4v_read_flash_region(interface, region, size, buffer);
+    return vn::dcbx::get(interface, kKestraPorts, vn_r4v_read_flash_region, buffer, buff_len);
 }
 
 VN_STATUS vn_kestra_set_local_dcbx_params(char* interface, PVN_UINT32 buffer, PVN_UINT32 buff_len) {
-    VN_UINT32 region = 0;
-    VN_STATUS st = dcbx_region(interface, region);
-    if (st != VN_STATUS_SUCCESS) return st;
-    if (!buffer || !buff_len) return VN_STATUS_INVALID_PARAM;
-    return vn_r4v_write_flash_region(interface, region, *buff_len, buffer);
+    return vn::dcbx::set(interface, kKestraPorts, vn_r4v_write_flash_region, buffer, buff_len);
 }

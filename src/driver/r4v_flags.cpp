@@ -1,5 +1,6 @@
 // R4V per-port settings kept in flash (wake-on-LAN, PXE, parity, DCBX) and
 // the beacon state.
+#include "dcbx_params.h"
 #include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "driver/vntools.h"
@@ -60,15 +61,7 @@ VN_STATUS write_port_bit(char* hDevice, std::vector<VN_UINT32>& buf, size_t byte
                : VN_STATUS_FLASH_WRITE_ERROR;
 }
 
-VN_STATUS dcbx_region(char* hDevice, VN_UINT32& region) {
-    VN_UINT32 port = 0;
-    VN_STATUS st = vn_get_port_number(hDevice, &port);
-    if (st != VN_STATUS_SUCCESS) return st;
-    if (port == 0) region = VN_REGION_DCBX_PORT0;
-    else if (port == 1) region = VN_REGION_DCBX_PORT1;
-    else return VN_STATUS_INVALID_PARAM;
-    return VN_STATUS_SUCCESS;
-}
+constexpr unsigned kR4vPorts = 2;
 
 }  // namespace
 
@@ -179,24 +172,9 @@ VN_STATUS vn_r4v_get_beacon_state(char* hDevice, VN_UINT32* state) {
 }
 
 VN_STATUS vn_r4v_get_local_dcbx_params(char* hDevice, PVN_UINT32 ptr32, PVN_UINT32 buff_len) {
-    VN_UINT32 region = 0;
-    VN_STATUS st = dcbx_region(hDevice, region);
-    if (st != VN_STATUS_SUCCESS) return st;
-    if (!ptr32 || !buff_len) return VN_STATUS_INVALID_PARAM;
-    VN_UINT32 size = 0;
-    st = vn_get_flash_region_size(hDevice, region, &size);
-    if (st != VN_STATUS_SUCCESS) return st;
-    if (*buff_len < size) {
-        *buff_len = size;
-        return VN_STATUS_DATA_TOO_LARGE;
-    }
-    return vn_internal_r4v_read_flash_region(hDevice, region, size, ptr32);
+    return vn::dcbx::get(hDevice, kR4vPorts, vn_internal_r4v_read_flash_region, ptr32, buff_len);
 }
 
 VN_STATUS vn_r4v_set_local_dcbx_params(char* hDevice, PVN_UINT32 ptr32, PVN_UINT32 buff_len) {
-    VN_UINT32 region = 0;
-    VN_STATUS st = dcbx_region(hDevice, region);
-    if (st != VN_STATUS_SUCCESS) return st;
-    if (!ptr32 || !buff_len) return VN_STATUS_INVALID_PARAM;
-    return vn_internal_r4v_write_flash_region(hDevice, region, *buff_len, ptr32);
+    return vn::dcbx::set(hDevice, kR4vPorts, vn_internal_r4v_write_flash_region, ptr32, buff_len);
 }
