@@ -38,7 +38,7 @@ void fill(const uint32_t (&codes)[N], uint32_t count, uint32_t* sequence, uint32
 struct RegionCodes {
     uint32_t region;
     uint32_t progress;  // 0: not reported by a walk
-    uint32_t failure;
+    VNFU_STATUS failure;
 };
 
 // 0x07 is the FC boot code on Kestra (progress 11, failure 29); the rows
@@ -62,7 +62,7 @@ constexpr RegionCodes kRegionCodes[] = {
     {0xB1, VNFU_PROGRESS_RESET_SEQUENCE, 35},
 };
 constexpr uint32_t kKestraBootcodeProgress = VNFU_PROGRESS_FC_BOOTCODE;
-constexpr uint32_t kKestraBootcodeFailure = 29;
+constexpr VNFU_STATUS kKestraBootcodeFailure = 29;
 
 const RegionCodes* region_codes(uint32_t region) {
     for (const RegionCodes& row : kRegionCodes)
@@ -118,9 +118,9 @@ uint32_t vnfuRegionProgressCode(uint32_t region, int32_t deviceID) {
     return row ? row->progress : 0;
 }
 
-uint32_t vnfuGetUpdateErrorCode(uint32_t region, uint32_t deviceID) {
+VNFU_STATUS vnfuGetUpdateErrorCode(uint32_t region, uint32_t deviceID) {
     if (region == VNFU_REGION_BOOTCODE && vnfuIsKestraDevice(static_cast<int32_t>(deviceID)))
         return kKestraBootcodeFailure;
     const RegionCodes* row = region_codes(region);
-    return row ? row->failure : 1;
+    return row ? row->failure : VNFU_STATUS_INVALID_PARAMETER;
 }

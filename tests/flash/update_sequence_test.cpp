@@ -67,7 +67,9 @@ TEST(UpdateSequence, FamilyTests) {
 
 TEST(UpdateSequence, RegionFailureAndProgressCodes) {
     struct Case {
-        uint32_t region, device, failure, progress;
+        uint32_t region, device;
+        VNFU_STATUS failure;
+        uint32_t progress;
     } cases[] = {
         {0x01, 0x8030, 30, 13}, {0x07, 0x8030, 29, 11}, {0x07, 0x2031, 29, 11}, {0x07, 0x8020, 23, 2},
         {0x07, 0x8040, 23, 2},  {0x14, 0x8030, 33, 14}, {0x16, 0x8030, 33, 15}, {0x81, 0x8040, 33, 9},

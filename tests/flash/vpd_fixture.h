@@ -31,7 +31,7 @@ inline std::vector<uint8_t> make(const Fields& fields, size_t regionSize, const 
     for (size_t i = 0; i + 1 < v.size(); ++i) sum = static_cast<uint8_t>(sum + v[i]);
     v.back() = static_cast<uint8_t>(256 - sum);
     v.push_back(0x78);
-    v.resize(regionSize, 0xFF);
+    if (v.size() < regionSize) v.resize(regionSize, 0xFF);
     return v;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "flash/vnfu_ops.h"
+
 // Family tests by the PCI device ID of the adapter function.
 bool vnfuIsR4VDevice(int32_t deviceID);
 bool vnfuIsKestraDevice(int32_t deviceID);
@@ -75,4 +77,4 @@ enum : uint32_t {
 uint32_t vnfuRegionProgressCode(uint32_t region, int32_t deviceID);
 
 // Status of a failed write of `region` (1 for a region without its own).
-uint32_t vnfuGetUpdateErrorCode(uint32_t region, uint32_t deviceID);
+VNFU_STATUS vnfuGetUpdateErrorCode(uint32_t region, uint32_t deviceID);
