@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 namespace vpdsum {
@@ -21,6 +22,20 @@ inline bool verify(const uint8_t* b, uint32_t pos) {
     uint8_t sum = 0;
     for (uint32_t k = 0; k <= pos; ++k) sum = static_cast<uint8_t>(sum + b[k]);
     return sum == 0;
+}
+
+}  // namespace vpdsum
+
+namespace vpdsum {
+
+// A VPD that was never written (all 0xFF) or was cleared (all 0x00).
+inline bool blank(const uint8_t* b, size_t size) {
+    bool ff = true, zero = true;
+    for (size_t k = 0; k < size; ++k) {
+        ff = ff && b[k] == 0xFF;
+        zero = zero && b[k] == 0x00;
+    }
+    return ff || zero;
 }
 
 }  // namespace vpdsum

@@ -92,10 +92,7 @@ namespace {
 constexpr int32_t kBlank = 166, kDamaged = 161, kMissingKeyword = 164;
 constexpr size_t kFieldSize = 32;  // each text is formatted into a zeroed field of this size
 
-bool blank(const std::vector<uint8_t>& v) {
-    return std::all_of(v.begin(), v.end(), [](uint8_t b) { return b == 0xFF; }) ||
-           std::all_of(v.begin(), v.end(), [](uint8_t b) { return b == 0x00; });
-}
+bool blank(const std::vector<uint8_t>& v) { return vpdsum::blank(v.data(), v.size()); }
 
 bool damaged(const std::vector<uint8_t>& v) {
     return std::find(v.begin(), v.end(), kStartTag) == v.end() || std::find(v.begin(), v.end(), kEndTag) == v.end();
