@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cna/cna_types.h"
+#include "flash/vnfu_update.h"
 #include "flash/wqm_update.h"
 
 // ---- region glue ----
@@ -22,3 +23,22 @@ CNA_STATUS mkGetFlashRegion(char* handle, CNA_UINT32 region, CNA_UINT8** buffer,
 // The storage library's entry points as the flash library's older update
 // path calls them.
 WQM_FLASH_OPS cnaWqmFlashOps();
+
+// ---- images ----
+// One adapter an image serves; 0xFFFF in a subsystem field means any.
+typedef struct CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY {
+    CNA_UINT32 deviceID;
+    CNA_UINT32 vendorID;
+    CNA_UINT32 subsystemDeviceID;
+    CNA_UINT32 subsystemVendorID;
+} CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY;
+static_assert(sizeof(CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY) == sizeof(VNFU_IMAGE_SUPPORTED_ADAPTER_ENTRY));
+
+// The list (and chip-revision text) are allocated by the library; the caller
+// frees them with cnaFreeMem. 1 for a missing output, else the mapped status.
+CNA_STATUS cnaGetFlashImageSupportedAdapters(CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY** cardList, CNA_UINT32* cardCount,
+                                             CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize);
+CNA_STATUS cnaGetFlashImageSupportedAdaptersV2(CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY** cardList, CNA_UINT32* cardCount,
+                                               char** chipIDs, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize);
+CNA_STATUS cnaGetFlashImageSupportedAdaptersV3(CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY** cardList, CNA_UINT32* cardCount,
+                                               char** chipIDs, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize);
