@@ -1,0 +1,32 @@
+// Steps of the API's flash calls that hold their rules apart from the
+// adapter access around them, so each rule is one function.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "cna/cna_types.h"
+
+namespace cnaflash {
+
+// *downgrade becomes whether the image's version (first three numbers of
+// "%d.%d.%d") is below the adapter's; untouched when either text does not
+// hold three numbers.
+void compare_versions(const char* flashVersion, const char* imageVersion, CNA_BOOLEAN* downgrade);
+
+// Waits for every port listed before a chip reset to come back with the same
+// permanent MAC: up to `checks` fresh lists, `pauseMs` apart; then `settleMs`
+// of settling. 0, or 44 when the ports never all came back (no settling).
+using PortList = std::vector<CNA_MACADDR>;
+CNA_STATUS wait_for_ports(const PortList& base, const std::function<CNA_STATUS(PortList&)>& take, unsigned checks,
+                          unsigned pauseMs, unsigned settleMs);
+
+// Sets a state on ports 0..count-1, all or none: the first failure restores
+// every port already changed to its saved state and is the result.
+struct PortState {
+    std::function<CNA_STATUS(CNA_UINT32 port, CNA_UINT32* state)> get;
+    std::function<CNA_STATUS(CNA_UINT32 port, CNA_UINT32 state)> set;
+};
+CNA_STATUS set_on_every_port(CNA_UINT32 count, CNA_UINT32 state, const PortState& ops);
+
+}  // namespace cnaflash
