@@ -31,4 +31,20 @@ int chx_type(const WQMDevice* pDevice);
 // The device's model as its messages name it ("-S" added for LOX adapters).
 std::string model_text(WQMDevice* pDevice);
 
+// One component of the adapter's card type in the combined buffer.
+struct WqmComponent {
+    WQ_UINT32 region;
+    WQ_UINT32 offset;
+    WQ_UINT32 size;
+};
+
+// Checks the image against the adapter and combines it: 0; 450 layout table
+// wrong; 451 no card type for the adapter; 452 a component (or none at all)
+// fails; 453 not every component combined.
+int32_t validate_and_combine(WQ_UINT32 ssdid, WQ_UINT32 ssvid, const std::vector<WQ_UINT8>& image,
+                             std::vector<WQ_UINT8>& combined, const sHbaIdentifiers& ids, WqmVpdVersions& versions,
+                             int16_t& cardType);
+std::vector<WqmComponent> components(const std::vector<WQ_UINT8>& combined, int16_t cardType);
+WQ_UINT32 table_length(const std::vector<WQ_UINT8>& combined);
+
 }  // namespace wqmflash

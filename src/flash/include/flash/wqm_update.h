@@ -94,3 +94,29 @@ int32_t UpdateNicVpdRegion(WQMDevice* pDevice, const WQ_UINT8* pFlashImageFileBu
 int32_t UpdateAndRestoreFCVpds(WQMDevice* pDevice, const WqmVpdVersions* pVersions, WQ_UINT32 iVpdSize);
 int32_t UpdateAndRestoreNicVpds(WQMDevice* pDevice, const WQ_UINT8* pFlashImageFileBuffer, size_t bufferSize,
                                 WQ_UINT32 iVpdSize);
+
+// ---- multiboot update of a converged adapter ----
+// The adapter an image is combined for.
+struct sHbaIdentifiers {
+    WQ_UINT32 vendorId;      // subsystem vendor ID
+    WQ_UINT32 deviceId;      // subsystem device ID
+    WQ_UINT32 deviceNumber;  // the device's instance number
+    WQ_UINT32 region;        // the request, 255
+    WQ_UINT32 bufSize;
+    WQ_INT32 iReserved[256];
+    char acHBAModel[256];
+};
+
+struct ILT_Region_t;
+int32_t CNAOptionROMRegionUpdate(WQMDevice* pDevice, WQ_UINT8* pFlashImageFile, WQ_UINT32 RequestRegion,
+                                 WQ_UINT8* pFlashImage, int32_t FlashImageSize);
+void InitCNAFlashUpdateSequence(WQ_UINT32* CNAFlashUpdateSequence);
+// The buffers are `size` bytes each (the image's size).
+int16_t CombineImageComponentsInBuffer(WQ_UINT8* updated, size_t size, const WQ_UINT8* buffer, WQ_UINT16 totalImages,
+                                       int16_t cardType, const sHbaIdentifiers& subSystemInfo);
+WQ_UINT8 CombineImage(WQ_UINT8* updated, size_t size, const ILT_Region_t* region, const WQ_UINT8* buffer,
+                      const sHbaIdentifiers& subSystemInfo);
+int UpdateFirmware(WQ_UINT8* updated, size_t size, const WQ_UINT8* buffer, const ILT_Region_t* region);
+int UpdateNICBootCode(WQ_UINT8* updated, size_t size, const WQ_UINT8* buffer, const ILT_Region_t* region);
+int UpdateFCoEBootCode(WQ_UINT8* updated, size_t size, const WQ_UINT8* buffer, const ILT_Region_t* region,
+                       const sHbaIdentifiers& subSystemInfo, WQ_UINT16 deviceID);
