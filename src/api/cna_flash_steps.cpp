@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cna/cna_log.h"
+#include "cna/cna_status.h"
 #include "cna/cna_flash_steps.h"
 #include "platform/platform.h"
 
@@ -71,6 +72,28 @@ CNA_STATUS set_on_every_port(CNA_UINT32 count, CNA_UINT32 state, const PortState
         }
     }
     return status;
+}
+
+CNA_STATUS collect_boot_info(const CNA_UINT32* ports, size_t count,
+                             const std::function<CNA_STATUS(CNA_UINT32 port, VNFU_BOOTINFO_T* info)>& read,
+                             CNA_BOOTINFO_T* out) {
+    CNA_STATUS last = CNA_STATUS_NOT_SUPPORTED;
+    bool any = false;
+    for (size_t k = 0; k < count; ++k) {
+        VNFU_BOOTINFO_T info{};
+        CNA_STATUS st = read(ports[k], &info);
+        if (st != 0) {
+            last = st;
+            continue;
+        }
+        any = true;
+        if (info.ISCSIMode != 0xFF) {
+            out->ISCSIFlags = static_cast<CNA_UINT16>(info.ISCSIFlags);
+            out->ISCSIMode = info.ISCSIMode;
+        }
+        if (info.FCBFSEnabled) out->FCBFSEnabled = 1;
+    }
+    return any ? 0 : last;
 }
 
 }  // namespace cnaflash

@@ -80,3 +80,39 @@ TEST(FlashSteps, StateOnEveryPortIsAllOrNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlashSteps, BootInfoFromThePortsRead) {
+    struct Read {
+        CNA_STATUS status;
+        VNFU_BOOTINFO_T info;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Read> reads;  // ports 0 and 1
+        CNA_STATUS result;
+        CNA_UINT16 flags;
+        CNA_UINT8 mode, bfs;
+    } cases[] = {
+        {"both read", {{0, {0x0201, 2, 0, {}}}, {0, {0x0300, 3, 1, {}}}}, 0, 0x0300, 3, 1},
+        {"unknown mode leaves the caller's values", {{0, {0xFF00, 0xFF, 0, {}}}, {75, {}}}, 0, 0xABCD, 0xAB, 0},
+        {"every read failed", {{75, {}}, {29, {}}}, 29, 0xABCD, 0xAB, 0},
+    };
+    for (const Case& c : cases) {
+        CNA_BOOTINFO_T out{};
+        out.ISCSIFlags = 0xABCD;
+        out.ISCSIMode = 0xAB;
+        const CNA_UINT32 ports[] = {0, 1};
+        CNA_STATUS st = cnaflash::collect_boot_info(ports, 2, [&](CNA_UINT32 p, VNFU_BOOTINFO_T* info) {
+            *info = c.reads[p].info;
+            return c.reads[p].status;
+        }, &out);
+        EXPECT_EQ(st, c.result) << c.what;
+        EXPECT_EQ(out.ISCSIFlags, c.flags) << c.what;
+        EXPECT_EQ(out.ISCSIMode, c.mode) << c.what;
+        EXPECT_EQ(out.FCBFSEnabled, c.bfs) << c.what;
+    }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // library's older update path.
 #pragma once
 
+#include <cstddef>
+
 #include "cna/cna_types.h"
 #include "flash/vnfu_update.h"
 #include "flash/wqm_update.h"
@@ -42,3 +44,87 @@ CNA_STATUS cnaGetFlashImageSupportedAdaptersV2(CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY
                                                char** chipIDs, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize);
 CNA_STATUS cnaGetFlashImageSupportedAdaptersV3(CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY** cardList, CNA_UINT32* cardCount,
                                                char** chipIDs, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize);
+
+// ---- flash image load and chip reset ----
+typedef void (*CNA_LOADFLASH_UPDATE_HANDLER)(CNA_UINT32 code);
+
+CNA_STATUS cnaIsChipResetSupported(CNA_HANDLE adapterHandle, CNA_BOOLEAN* isSupported);
+// Resets the chip and waits until every installed port is back with its MAC:
+// 44 when they are not all back after 60 checks a second apart.
+CNA_STATUS cnaChipReset(CNA_HANDLE adapterHandle);
+// The permanent MACs of every port of the maker's NIC driver (malloc'd).
+CNA_STATUS mkGetInstalledPorts(CNA_UINT32* portCount, CNA_MACADDR** ports);
+// `region` must be 255 (the whole image).
+CNA_STATUS cnaLoadFlashImageBuffer(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize,
+                                   CNA_UINT32 region);
+CNA_STATUS cnaLoadFlashImageBufferV2(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize,
+                                     CNA_BOOLEAN resetChip, CNA_LOADFLASH_UPDATE_HANDLER callback);
+CNA_STATUS cnaLoadFlashImageBufferV3(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize,
+                                     CNA_BOOLEAN resetChip, CNA_BOOLEAN disableHealthM, CNA_BOOLEAN postValidate,
+                                     CNA_LOADFLASH_UPDATE_HANDLER callback);
+CNA_STATUS cnaLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imagePath, CNA_UINT32 region);
+CNA_STATUS cnaLoadFlashImageV2(CNA_HANDLE adapterHandle, CNA_UINT8* imagePath, CNA_BOOLEAN resetChip,
+                               CNA_LOADFLASH_UPDATE_HANDLER callback);
+CNA_STATUS cnaLoadFlashImageV3(CNA_HANDLE adapterHandle, CNA_UINT8* imagePath, CNA_BOOLEAN resetChip,
+                               CNA_BOOLEAN disableHealthM, CNA_BOOLEAN postValidate,
+                               CNA_LOADFLASH_UPDATE_HANDLER callback);
+// The tool-library load: the library's progress codes, then 103 before
+// post-validation, 101 before the chip reset and 102 at the end. Health
+// monitoring suspended for the load is switched back on after it, whatever
+// the load's outcome.
+CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize,
+                               CNA_BOOLEAN resetChip, CNA_BOOLEAN disableHealthM, CNA_BOOLEAN postValidate,
+                               CNA_LOADFLASH_UPDATE_HANDLER callback);
+CNA_STATUS loadWQMDevice(CNA_HANDLE adapterHandle, WQMDevice* device);
+
+// ---- validation ----
+CNA_STATUS cnaValidateFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize,
+                                 CNA_BOOLEAN* downgrade);
+CNA_STATUS cnaMkValidateFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize,
+                                   CNA_BOOLEAN* downgrade);
+CNA_STATUS cnaPostValidateFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize);
+
+// ---- flash regions, layout and boot information of an adapter ----
+typedef struct CNA_FLASH_LAYOUT_TABLE_REGION {
+    CNA_UINT32 Region;
+    CNA_UINT32 Size;
+    CNA_UINT32 ReadOnly;
+    CNA_UINT32 Offset;
+    CNA_UINT32 reserved[8];
+} CNA_FLASH_LAYOUT_TABLE_REGION;
+typedef struct CNA_FLASH_LAYOUT_TABLE {
+    CNA_UINT32 Size;  // 8 + 48 per region
+    CNA_UINT32 NoOfRegions;
+    CNA_FLASH_LAYOUT_TABLE_REGION Region[1];
+} CNA_FLASH_LAYOUT_TABLE;
+static_assert(sizeof(CNA_FLASH_LAYOUT_TABLE_REGION) == 48);
+static_assert(offsetof(CNA_FLASH_LAYOUT_TABLE, Region) == 8);
+
+typedef struct CNA_BOOTINFO_T {
+    CNA_UINT16 ISCSIFlags;
+    CNA_UINT8 ISCSIMode;
+    CNA_BOOLEAN FCBFSEnabled;
+    CNA_UINT8 reserved[132];
+} CNA_BOOTINFO_T;
+
+CNA_STATUS cnaWQGetOptionRomLayout(CNA_HANDLE portHandle, void* pflt_local, CNA_UINT32* size);
+CNA_STATUS cnaWQGetOptionRomLayout2(CNA_HANDLE portHandle, CNA_FLASH_LAYOUT_TABLE** ppflt, CNA_UINT32* pfltsize);
+CNA_STATUS cnaWQGetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA_UINT32 bufsize, CNA_UINT8* buffer);
+CNA_STATUS cnaWQSetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA_UINT32 bufsize, CNA_UINT8* buffer);
+CNA_STATUS cnaGetFirmwareDump(CNA_HANDLE portHandle, CNA_INT8* minidump_file, CNA_UINT64* dumpSize,
+                              CNA_UINT64* dumpType, CNA_UINT64* reserved1);
+// Every port or none: a port that refuses gives the ports already changed
+// their old states back.
+CNA_STATUS cnaSetAdapterFwMiniDumpState(CNA_HANDLE adapterHandle, CNA_UINT32 cna_state);
+// Boot modes of the adapter's storage functions; the failure of the reads
+// when not one port could be read.
+CNA_STATUS cnaGetAdapterBootInfo(CNA_HANDLE adapterHandle, CNA_BOOTINFO_T* pBootInfo);
+CNA_STATUS cnaIsolateVelnorNics();
+CNA_STATUS cnaRestoreVelnorNics();
+// PXE, FCode and EFI versions of the NIC boot code ("N/A" when absent).
+CNA_STATUS mkGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
+                                CNA_UINT32 size);
+CNA_STATUS wqGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
+                                CNA_UINT32 size);
+CNA_STATUS cnaGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
+                                 CNA_UINT32 size);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "cna/cna_flash.h"
 #include "cna/cna_types.h"
 
 namespace cnaflash {
@@ -28,5 +29,13 @@ struct PortState {
     std::function<CNA_STATUS(CNA_UINT32 port, CNA_UINT32 state)> set;
 };
 CNA_STATUS set_on_every_port(CNA_UINT32 count, CNA_UINT32 state, const PortState& ops);
+
+// Boot information of an adapter from the physical ports given: the last
+// port whose iSCSI mode is known gives flags and mode, any port booting from
+// SAN sets that flag. 0 when at least one port was read, else the last
+// failure (a read of nothing is no answer).
+CNA_STATUS collect_boot_info(const CNA_UINT32* ports, size_t count,
+                             const std::function<CNA_STATUS(CNA_UINT32 port, VNFU_BOOTINFO_T* info)>& read,
+                             CNA_BOOTINFO_T* out);
 
 }  // namespace cnaflash

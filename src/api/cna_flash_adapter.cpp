@@ -1,0 +1,296 @@
+// Single pieces of an adapter's flash and firmware state on adapters of the
+// hardware tool library: raw regions and the layout table, the firmware
+// mini-dump and its capture state, the boot modes of the storage functions,
+// and the NIC boot-code versions.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cna/cna_cache.h"
+#include "cna/cna_flash.h"
+#include "cna/cna_flash_steps.h"
+#include "cna/cna_handles.h"
+#include "cna/cna_library.h"
+#include "cna/cna_log.h"
+#include "cna/cna_mk.h"
+#include "cna/cna_semaphore.h"
+#include "cna/cna_status.h"
+#include "cna/cna_vnfu.h"
+#include "cna/cna_vnglue.h"
+#include "driver/vn_flash.h"
+#include "driver/vn_sriov.h"
+#include "flash/vnfu_rom.h"
+#include "flash/vnfu_update.h"
+
+namespace {
+
+struct ToolHandle {
+    VN_ADAPTER_HANDLE h = nullptr;
+    VN_STATUS open(const char* ifName) {
+        std::string name(ifName);
+        return cna_open_handle(name.data(), &h);
+    }
+    ~ToolHandle() {
+        if (h) cna_close_handle(h);
+    }
+};
+
+// The common start of the port-level calls: the library, the port, access
+// mode 3 and a tool-library handle on its interface.
+CNA_STATUS open_port(CNA_HANDLE portHandle, ToolHandle& th) {
+    if (CNA_STATUS st = cnaCheckLoaded()) return st;
+    cna_port_data* pd = nullptr;
+    if (cnaParsePortHandle(portHandle, &pd) != 0) return CNA_STATUS_INVALID_HANDLE;
+    if (pd->accessMode != CNA_ACCESS_MODE_MK) return CNA_STATUS_NOT_SUPPORTED;
+    VN_STATUS vs = th.open(pd->netCfgGuid);
+    return vs ? cnaVNStatusToCNAStatus(vs) : 0;
+}
+
+void copy_text(char* out, CNA_UINT32 size, const std::string& text) {
+    if (out && size) std::snprintf(out, size, "%s", text.c_str());
+}
+
+}  // namespace
+
+// ---- regions and the layout table ----
+
+CNA_STATUS cnaWQGetOptionRomLayout(CNA_HANDLE portHandle, void* pflt_local, CNA_UINT32* size) {
+    ToolHandle th;
+    if (CNA_STATUS st = open_port(portHandle, th)) return st;
+    if (cnaVNFUGetFlashLayoutTable(th.h, static_cast<VNFU_FLASH_LAYOUT_TABLE*>(pflt_local), size) != 0) {
+        CNA_LOG_DEBUG("cnaWQGetOptionRomLayout: cnaVNFUGetFlashLayoutTable() failed");
+        return CNA_STATUS_FLASH_INVALID_DATA;
+    }
+    return 0;
+}
+
+CNA_STATUS cnaWQGetOptionRomLayout2(CNA_HANDLE portHandle, CNA_FLASH_LAYOUT_TABLE** ppflt, CNA_UINT32* pfltsize) {
+    if (!ppflt || !pfltsize) return CNA_STATUS_INVALID_PARAM;
+    *ppflt = nullptr;
+    *pfltsize = 0;
+    ToolHandle th;
+    if (CNA_STATUS st = open_port(portHandle, th)) {
+        if (st != CNA_STATUS_INVALID_HANDLE && st != CNA_STATUS_NOT_SUPPORTED && st != CNA_STATUS_LIBRARY_NOT_LOADED)
+            CNA_LOG_ERROR("cnaWQGetOptionRomLayout2() cna_open_handle() returned error %u", st);
+        return st;
+    }
+    FLASH_LAYOUT_TABLE* flt = nullptr;
+    VN_UINT32 fltSize = 0;
+    VN_STATUS vs = vn_r4v_get_flt(th.h, &flt, &fltSize);
+    struct Release {
+        FLASH_LAYOUT_TABLE* t;
+        ~Release() {
+            if (t) vn_r4v_freemem(t);
+        }
+    } release{flt};
+    if (vs != 0) {
+        CNA_LOG_ERROR("cnaWQGetOptionRomLayout2() vn_r4v_get_flt() failed with error %u", vs);
+        return cnaVNStatusToCNAStatus(vs);
+    }
+    if (!flt || fltSize < 24) {
+        CNA_LOG_ERROR("cnaWQGetOptionRomLayout2() vn_r4v_get_flt() response buffer too small at 0x%x bytes", fltSize);
+        return CNA_STATUS_ERROR_READ_FLT_IMAGE;
+    }
+    // The header's length counts the entries; only those received are read.
+    CNA_UINT32 count = std::min<CNA_UINT32>(flt->hdr.len / 16, vn_flt_entry_count(fltSize));
+    if (count == 0) {
+        CNA_LOG_ERROR("cnaWQGetOptionRomLayout2() Invalid FLT Region Count [%u]", count);
+        return CNA_STATUS_ERROR_READ_FLT_IMAGE;
+    }
+    const size_t bytes = 8 + sizeof(CNA_FLASH_LAYOUT_TABLE_REGION) * size_t{count};
+    auto* out = static_cast<CNA_FLASH_LAYOUT_TABLE*>(std::calloc(1, bytes));
+    if (!out) {
+        CNA_LOG_ERROR("cnaWQGetOptionRomLayout2() malloc(CNA_FLASH_LAYOUT_TABLE) failed");
+        return CNA_STATUS_MALLOC_ERROR;
+    }
+    out->NoOfRegions = count;
+    out->Size = static_cast<CNA_UINT32>(bytes);
+    for (CNA_UINT32 k = 0; k < count; ++k) {
+        s_flash_layout_entry e{};
+        vn_flt_entry(flt, fltSize, k, &e);
+        out->Region[k].Region = e.region;
+        out->Region[k].Size = e.size;
+        out->Region[k].ReadOnly = e.reserved1;
+        out->Region[k].Offset = e.start_addr;
+    }
+    *ppflt = out;
+    *pfltsize = out->Size;
+    return 0;
+}
+
+CNA_STATUS cnaWQGetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA_UINT32 bufsize, CNA_UINT8* buffer) {
+    ToolHandle th;
+    if (CNA_STATUS st = open_port(portHandle, th)) return st;
+    if (!buffer || cnaVNFUReadFlashRegion(th.h, region, bufsize, buffer) != 0) {
+        CNA_LOG_DEBUG("cnaWQGetOptionRomRegion: cnaVNFUReadFlashRegion(0x%x) failed", region);
+        return CNA_STATUS_FLASH_INVALID_DATA;
+    }
+    return 0;
+}
+
+CNA_STATUS cnaWQSetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA_UINT32 bufsize, CNA_UINT8* buffer) {
+    ToolHandle th;
+    if (CNA_STATUS st = open_port(portHandle, th)) return st;
+    if (!buffer || cnaVNFUWriteFlashRegion(th.h, region, bufsize, buffer) != 0) {
+        CNA_LOG_DEBUG("cnaWQSetOptionRomRegion: cnaVNFUWriteFlashRegion(0x%x) failed", region);
+        return CNA_STATUS_FLASH_INVALID_DATA;
+    }
+    return 0;
+}
+
+CNA_STATUS cnaGetFirmwareDump(CNA_HANDLE portHandle, CNA_INT8* minidump_file, CNA_UINT64* dumpSize,
+                              CNA_UINT64* dumpType, CNA_UINT64* reserved1) {
+    ToolHandle th;
+    if (CNA_STATUS st = open_port(portHandle, th)) return st;
+    VN_STATUS vs = vn_get_fw_mini_dump(th.h, minidump_file, dumpSize, dumpType, reserved1);
+    return vs ? cnaVNStatusToCNAStatus(vs) : 0;
+}
+
+// ---- mini-dump state of every port ----
+
+CNA_STATUS cnaSetAdapterFwMiniDumpState(CNA_HANDLE adapterHandle, CNA_UINT32 cna_state) {
+    if (CNA_STATUS st = cnaCheckLoaded()) return st;
+    cna::AccessMutexGuard guard(static_cast<unsigned>(-1));
+    cna_adapter_data* a = nullptr;
+    if (CNA_STATUS st = cnaParseAdapterHandle(adapterHandle, &a)) return st;
+    if (a->accessMode == CNA_ACCESS_MODE_DEMO) return 0;
+    if (a->accessMode != CNA_ACCESS_MODE_MK) return CNA_STATUS_NOT_SUPPORTED;
+    CacheCNAPort* rec = FindCacheCNAAdapterBySN(a->serialNo);
+    if (!rec) return CNA_STATUS_INVALID_HANDLE;
+    auto on_port = [adapterHandle](CNA_UINT32 index, auto&& op) {
+        CNA_HANDLE port = 0;
+        CNA_STATUS st = mkOpenPortByAdapter(adapterHandle, index, &port);
+        if (st != 0) {
+            CNA_LOG_ERROR("cnaOpenPortByAdapter() failed on portindex %u with error %u:%s", index, st,
+                          cnaGetStatusDescription(st));
+            return st;
+        }
+        st = op(port);
+        mkClosePort(port);
+        return st;
+    };
+    cnaflash::PortState ops{
+        [&](CNA_UINT32 i, CNA_UINT32* s) { return on_port(i, [s](CNA_HANDLE p) { return mkGetFwMiniDumpState(p, s); }); },
+        [&](CNA_UINT32 i, CNA_UINT32 s) { return on_port(i, [s](CNA_HANDLE p) { return mkSetFwMiniDumpState(p, s); }); },
+    };
+    return cnaflash::set_on_every_port(rec->CnaAdapterProperty.PhysicalPortIDCount, cna_state, ops);
+}
+
+// ---- boot information ----
+
+CNA_STATUS cnaGetAdapterBootInfo(CNA_HANDLE adapterHandle, CNA_BOOTINFO_T* pBootInfo) {
+    if (!pBootInfo) return CNA_STATUS_INVALID_PARAM;
+    cna_adapter_data* a = nullptr;
+    if (CNA_STATUS st = cnaParseAdapterHandle(adapterHandle, &a)) return st;
+    if (a->accessMode != CNA_ACCESS_MODE_MK) return CNA_STATUS_NOT_SUPPORTED;
+    cnaVNFUInit();
+    CacheCNAPort* rec = FindCacheCNAAdapterBySN(a->serialNo);
+    if (!rec) {
+        CNA_LOG_ERROR("cnaGetAdapterBootInfo: adapter not found in cache");
+        return CNA_STATUS_INVALID_HANDLE;
+    }
+    ToolHandle th;
+    if (VN_STATUS vs = th.open(reinterpret_cast<const char*>(rec->WMI_GuidInstName))) return cnaVNStatusToCNAStatus(vs);
+    CNA_LOG_DEBUG("cnaGetAdapterBootInfo: cnaNparGetPCIFunctionConfig(%s) failed, force check physical ports 0,1",
+                  reinterpret_cast<const char*>(rec->WMI_GuidInstName));
+    const CNA_UINT32 ports[] = {0, 1};
+    return cnaflash::collect_boot_info(ports, 2, [&](CNA_UINT32 port, VNFU_BOOTINFO_T* info) {
+        return cnaVNFUStatusToCNAStatus(
+            vnfuGetPortBootInfo(th.h, rec->CnaAdapterProperty.DeviceID, port, info));
+    }, pBootInfo);
+}
+
+CNA_STATUS cnaIsolateVelnorNics() { return CNA_STATUS_NOT_SUPPORTED; }
+CNA_STATUS cnaRestoreVelnorNics() { return CNA_STATUS_NOT_SUPPORTED; }
+
+// ---- NIC boot-code versions ----
+
+namespace {
+
+std::string hex_form(CNA_UINT8 major, CNA_UINT8 minor) {
+    char h[8];
+    std::snprintf(h, sizeof h, "%.2x%.2x", major, minor);
+    char t[16];
+    std::snprintf(t, sizeof t, "%c.0.%c.%c%c", h[0], h[1], h[2], h[3]);
+    return t;
+}
+
+std::string dec_form(CNA_UINT8 major, CNA_UINT8 minor) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%.2d.%.2d", major, minor);
+    return t;
+}
+
+// Walks the chain of region 0x2E: 0, or 28 at an image without valid headers.
+CNA_STATUS boot_versions(flash::Bytes chain, bool hexForms, const char* who, CNA_INT8* pxe, CNA_INT8* fcode,
+                         CNA_INT8* efi, CNA_UINT32 size) {
+    size_t off = 0;
+    while (off < chain.size()) {
+        Pci_Header_t header{};
+        Pci_Data_t data{};
+        if (!vnfuGetHeaderAndData(chain.subspan(off), &header, &data)) {
+            CNA_LOG_ERROR("%s() - cnaGetHeaderAndData returned error", who);
+            return CNA_STATUS_FLASH_INVALID_DATA;
+        }
+        const CNA_UINT8 major = data.revisionlevel[1], minor = data.revisionlevel[0];
+        switch (data.codetype) {
+        case 0: copy_text(pxe, size, hexForms ? hex_form(major, minor) : dec_form(major, minor)); break;
+        case 1: copy_text(fcode, size, dec_form(major, minor)); break;
+        case 3: copy_text(efi, size, hexForms ? hex_form(major, minor) : dec_form(major, minor)); break;
+        default: CNA_LOG_INFO("%s() - Unknown Image Type", who); break;
+        }
+        if (vnfuIsLastImage(data) || vnfuGetImageLength(data) == 0) break;
+        off += vnfuGetImageLength(data);
+    }
+    return 0;
+}
+
+}  // namespace
+
+CNA_STATUS mkGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
+                                CNA_UINT32 size) {
+    copy_text(pxe, size, "N/A");
+    copy_text(fcode, size, "N/A");
+    copy_text(efi, size, "N/A");
+    constexpr CNA_UINT32 kBootCodeBuffer = 262144;
+    std::vector<CNA_UINT8> buf;
+    try {
+        buf.assign(kBootCodeBuffer, 0);
+    } catch (const std::bad_alloc&) {
+        return CNA_STATUS_MALLOC_ERROR;
+    }
+    if (CNA_STATUS st = cnaWQGetOptionRomRegion(portHandle, 0x2E, kBootCodeBuffer, buf.data())) return st;
+    return boot_versions(flash::Bytes(buf), true, "mkGetNicBootVersions", pxe, fcode, efi, size);
+}
+
+CNA_STATUS wqGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
+                                CNA_UINT32 size) {
+    cna_port_data* pd = nullptr;
+    if (cnaParsePortHandle(portHandle, &pd) != 0) {
+        CNA_LOG_DEBUG("wqGetNicBootVersions() - invalid handle");
+        return CNA_STATUS_INVALID_HANDLE;
+    }
+    copy_text(pxe, size, "N/A");
+    copy_text(fcode, size, "N/A");
+    copy_text(efi, size, "N/A");
+    CNA_UINT8* region = nullptr;
+    CNA_UINT32 length = 0;
+    if (CNA_STATUS st = cnaGetFlashRegion(pd->deviceHandle, 0x2E, &region, &length)) return st;
+    CNA_STATUS st = boot_versions(flash::Bytes(region, length), false, "wqGetNicBootVersions", pxe, fcode, efi, size);
+    std::free(region);
+    return st;
+}
+
+CNA_STATUS cnaGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
+                                 CNA_UINT32 size) {
+    cna_port_data* pd = nullptr;
+    if (cnaParsePortHandle(portHandle, &pd) != 0) return CNA_STATUS_INVALID_HANDLE;
+    switch (pd->accessMode) {
+    case CNA_ACCESS_MODE_WQ: return wqGetNicBootVersions(portHandle, pxe, fcode, efi, size);
+    case CNA_ACCESS_MODE_MK: return mkGetNicBootVersions(portHandle, pxe, fcode, efi, size);
+    default: return CNA_STATUS_NOT_SUPPORTED;
+    }
+}
