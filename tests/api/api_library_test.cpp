@@ -9,6 +9,7 @@
 #include "cna/wqm_binding.h"
 
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,21 @@ TEST(LibraryMemory, AllocationAndRelease) {
     ASSERT_NE(block, nullptr);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(block[i], 0);
     EXPECT_EQ(cnaFreeMem(block), 0u);
+}
+
+// Run only in a fresh process (below): nothing has set the mask yet.
+TEST(LibraryFeaturesFresh, DISABLED_DefaultUntilFirstSet) {
+    CNA_API_FEATURES f{};
+    ASSERT_EQ(cnaGetAPIFeatures(&f), 0u);
+    EXPECT_EQ(f.bitmask1, 2u);
+}
+
+TEST(LibraryFeatures, DefaultInAFreshProcess) {
+    testsupport::RunResult r = testsupport::run_program(
+        "/proc/self/exe", {"--gtest_filter=LibraryFeaturesFresh.*", "--gtest_also_run_disabled_tests"},
+        testsupport::sim_host());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 TEST(LibraryFeatures, SetReplacesTheWholeMask) {
