@@ -6,6 +6,7 @@
 #include "cna/cna_cache.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_log.h"
+#include "cna/cna_port.h"
 #include "cna/cna_port_records.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
@@ -568,4 +569,26 @@ CNA_STATUS wqClosePort(CNA_HANDLE portHandle) {
     }
     if (device) wqWQCloseDevice(device);
     return cnaDeleteHandle(portHandle);
+}
+
+CNA_STATUS wqInitPortIdentifiers(void) {
+    // In cache mode the cache rebuild numbers the ports.
+    if (cnaIsCacheDataMode()) return CNA_STATUS_SUCCESS;
+    wqWQFindAllInstances();
+    SerialBook book;
+    CNA_UINT32 counter = 0;
+    for (WQ_UINT32 i = 0; i < kInstances; ++i) {
+        Probe p;
+        if (!probe(i, p)) continue;
+        const int first = book.next(p.serial, 0, i, p.node.Model);
+        if (first >= 0) counter = static_cast<CNA_UINT32>(first);
+        CNA_MACADDR mac{};
+        if (CNA_STATUS s = wqGetDevicePhysMacAddr(p.device.get(), counter, &mac))
+            CNA_LOG_DEBUG("wqGetDevicePhysMacAddr() failed with error %lu:%s", static_cast<unsigned long>(s),
+                          cnaGetStatusDescription(s));
+        else
+            getPortID(p.serial, mac);
+        ++counter;
+    }
+    return CNA_STATUS_SUCCESS;
 }

@@ -4,6 +4,7 @@
 #include "wq_support.h"
 
 #include "cna/cna_cache.h"
+#include "cna/cna_port.h"
 
 #include <cstring>
 #include <filesystem>
@@ -214,6 +215,14 @@ TEST_F(WqIdentity, SerialNumberChecks) {
     std::memset(node.SerialNumber, 'B', sizeof node.SerialNumber);
     EXPECT_EQ(std::string(wqGetNodeSerialNo(0, &node)), std::string(31, 'B')) << "cut to 31 characters";
     wqWQCloseDevice(dev);
+}
+
+TEST_F(WqIdentity, PortIdsSeededInInstanceOrder) {
+    const std::string serial = get_key(instance_dir(0) + "/props", "serial");
+    ASSERT_EQ(wqInitPortIdentifiers(), 0u);
+    // Asked for port 1 first, it still keeps the ID the scan gave it.
+    EXPECT_EQ(getPortID(serial.c_str(), mac_of("eth2")), 1u);
+    EXPECT_EQ(getPortID(serial.c_str(), mac_of("eth1")), 0u);
 }
 
 TEST_F(WqIdentity, ClosingAPortClosesItsDevice) {

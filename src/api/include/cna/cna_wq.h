@@ -127,6 +127,9 @@ CNA_STATUS wqOpenPortByPhysMACAddr(CNA_MACADDR macAddr, PCNA_HANDLE portHandle);
 CNA_STATUS wqOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, CNA_HANDLE* portHandle);
 CNA_STATUS wqOpenPortByPortWWN(CNA_WWN portWWN, CNA_HANDLE* portHandle);
 CNA_STATUS wqClosePort(CNA_HANDLE portHandle);
+// Registers a port ID for every converged port a scan finds (instance
+// order); in cache mode the cache does it.
+CNA_STATUS wqInitPortIdentifiers(void);
 
 // ---- settings in the port-configuration region ----
 // Settings: 5 enabled, 1 disabled. Setters write only on a change and hold
