@@ -83,6 +83,11 @@ CNA_STATUS mkGetChecksumOffloadCapabilities(CNA_HANDLE portHandle, CNA_TOE_CAPAB
 CNA_STATUS mkActivateConfigParameters(cna_port_data* portData);
 CNA_STATUS mkGetPhysicalMACAddress(cna_port_data* portData, CNA_MACADDR* addr);
 CNA_STATUS mkCheckNparCapbility(char* ifName, char* serialNo, CNA_BOOLEAN* nparCapability, CNA_UINT32* featureMask);
+// Which settings of the port can be read and written; always 0 (1 for NULL).
+CNA_STATUS mkGetCNAParamSupportInfo(CNA_HANDLE portHandle, CNA_PARAM_SUPPORT* support);
+// The alias kept in the properties store ("...port.<p>.port.alias").
+CNA_STATUS mkGetPortAlias(CNA_HANDLE portHandle, char* aliasBuf, CNA_SIZE bufSize);
+CNA_STATUS mkSetPortAlias(CNA_HANDLE portHandle, char* alias);
 
 // ---- flash-kept and driver-kept settings ------------------------------------
 

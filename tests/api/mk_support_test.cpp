@@ -1,0 +1,73 @@
+// Which settings an mk port offers, and its alias in the properties store.
+#include "cna/cna_cache.h"
+#include "cna/cna_handles.h"
+#include "cna/cna_library.h"
+#include "cna/cna_mk.h"
+
+#include "simhost_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class MkSupport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::reset_sim_host();  // eth1 R4V, eth3 Kestra
+        cnaLoadLibrary();
+    }
+    void TearDown() override {
+        RemoveAllCacheCNAPortsFromCacheCNAPortList();
+        cnaSetCacheDataMode(CNA_FALSE);
+        cnaFreeLibrary();
+    }
+    static CNA_HANDLE make_port(const char* ifName, CNA_UINT16 device, CNA_UINT8 last_mac) {
+        cna_port_data d{};
+        std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "%s", ifName);
+        std::snprintf(reinterpret_cast<char*>(d.serialNo), sizeof d.serialNo, "SN%s", ifName);
+        d.deviceID = device;
+        d.accessMode = CNA_ACCESS_MODE_MK;
+        d.portPhysAddr.Data[0] = 0x02;
+        d.portPhysAddr.Data[5] = last_mac;
+        CNA_HANDLE h = 0;
+        EXPECT_EQ(cnaCreatePortHandle(&h, &d), 0u);
+        return h;
+    }
+};
+
+TEST_F(MkSupport, MasksPerFamily) {
+    CNA_PARAM_SUPPORT r4v, kestra;
+    ASSERT_EQ(mkGetCNAParamSupportInfo(make_port("eth1", 0x8020, 1), &r4v), 0u);
+    ASSERT_EQ(mkGetCNAParamSupportInfo(make_port("eth3", 0x8030, 3), &kestra), 0u);
+    // eth1 and eth3 both offer wake-up modes.
+    EXPECT_EQ(kestra.GetSupportedMask, 0x0D811004u | 0x8000u);
+    EXPECT_EQ(kestra.SetSupportedMask, 0x0D811000u | 0x8000u | 4u);
+    EXPECT_EQ(kestra.GetSupportedMask2, 2u);
+    EXPECT_EQ(kestra.SetSupportedMask2, 2u);
+    EXPECT_EQ(r4v.GetSupportedMask, kestra.GetSupportedMask);
+    EXPECT_EQ(r4v.SetSupportedMask2, 2u | 4u);
+
+    // PXE for functions 0 and 1 of a cached port.
+    cnaSetCacheDataMode(CNA_TRUE);
+    CacheCNAPort* p = CreateNewCacheCNAPort();
+    p->CnaFlashMacAddr.Data[0] = 0x02;
+    p->CnaFlashMacAddr.Data[5] = 3;
+    p->CnaPortProperties.FunctionID = 1;
+    ASSERT_EQ(AddCacheCNAPortToCacheCNAPortList(p), 0);
+    ASSERT_EQ(mkGetCNAParamSupportInfo(make_port("eth3", 0x8030, 3), &kestra), 0u);
+    EXPECT_EQ(kestra.GetSupportedMask2, 3u);
+    EXPECT_EQ(kestra.SetSupportedMask2, 3u);
+    EXPECT_EQ(mkGetCNAParamSupportInfo(1, nullptr), 1u);
+}
+
+TEST_F(MkSupport, WithoutWakeUpModes) {
+    testsupport::sim_set_faults("eth3 ethtool GWOL unsupported\n");
+    CNA_PARAM_SUPPORT s;
+    ASSERT_EQ(mkGetCNAParamSupportInfo(make_port("eth3", 0x8030, 3), &s), 0u);
+    EXPECT_EQ(s.GetSupportedMask & 0x8000u, 0u);
+    EXPECT_EQ(s.SetSupportedMask & 0x8000u, 0u);
+}
+
+}  // namespace
