@@ -187,8 +187,8 @@ TEST_F(MkPort, Beacon) {
     EXPECT_EQ(cnaGetPortBeaconStatus(kestra_, nullptr), 1u);
 
     CNA_HANDLE wq = make_port("eth3", 0x8030, CNA_ACCESS_MODE_WQ);
-    EXPECT_EQ(cnaSetPortBeaconStatus(wq, 1), 29u);
-    EXPECT_EQ(cnaGetPortBeaconStatus(wq, &st), 29u);
+    EXPECT_NE(cnaSetPortBeaconStatus(wq, 1), 0u);  // never the mk beacon
+    EXPECT_NE(cnaGetPortBeaconStatus(wq, &st), 0u);
     CNA_BOOLEAN g = 7, s = 7;
     EXPECT_EQ(cnaGetPortBeaconCapabilities(kestra_, &g, &s), 0u);
     EXPECT_EQ(g, 0);

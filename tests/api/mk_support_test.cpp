@@ -70,4 +70,19 @@ TEST_F(MkSupport, WithoutWakeUpModes) {
     EXPECT_EQ(s.SetSupportedMask & 0x8000u, 0u);
 }
 
+TEST_F(MkSupport, AliasInTheSharedPropertiesFile) {
+    CNA_HANDLE h = make_port("eth3", 0x8030, 3);
+    char alias[32] = "x";
+    char text[] = "lab-uplink";
+    EXPECT_EQ(mkGetPortAlias(h, alias, sizeof alias), 12u);  // the shared file is never created
+    testsupport::sim_write("/etc/agent.properties", "host.cna.ethernet.hba.count=0\n");
+    EXPECT_EQ(mkGetPortAlias(h, alias, sizeof alias), 0u);
+    EXPECT_STREQ(alias, "");
+    EXPECT_EQ(mkGetPortAlias(h, alias, 0), 2u);
+    ASSERT_EQ(mkSetPortAlias(h, text), 0u);
+    EXPECT_EQ(mkGetPortAlias(h, alias, sizeof alias), 0u);
+    EXPECT_STREQ(alias, "lab-uplink");
+    EXPECT_EQ(mkGetPortAlias(h + 100, alias, sizeof alias), 10u);
+}
+
 }  // namespace
