@@ -27,16 +27,7 @@
 
 namespace {
 
-struct ToolHandle {
-    VN_ADAPTER_HANDLE h = nullptr;
-    VN_STATUS open(const char* ifName) {
-        std::string name(ifName);
-        return cna_open_handle(name.data(), &h);
-    }
-    ~ToolHandle() {
-        if (h) cna_close_handle(h);
-    }
-};
+using cnaflash::ToolHandle;
 
 // The common start of the port-level calls: the library, the port, access
 // mode 3 and a tool-library handle on its interface.

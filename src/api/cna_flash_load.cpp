@@ -52,17 +52,7 @@ CNA_STATUS adapter_of(CNA_HANDLE handle, cna_adapter_data** data, const char* ca
 
 CacheCNAPort* cached(const cna_adapter_data& a) { return FindCacheCNAAdapterBySN(a.serialNo); }
 
-// A tool-library handle opened on an interface name, closed on every path.
-struct ToolHandle {
-    VN_ADAPTER_HANDLE h = nullptr;
-    VN_STATUS open(const char* ifName) {
-        std::string name(ifName);
-        return cna_open_handle(name.data(), &h);
-    }
-    ~ToolHandle() {
-        if (h) cna_close_handle(h);
-    }
-};
+using cnaflash::ToolHandle;
 
 const char* interface_of(CacheCNAPort* rec) { return reinterpret_cast<const char*>(rec->WMI_GuidInstName); }
 

@@ -123,3 +123,18 @@ TEST_F(ApiFlash, FlashThatDiffersFromTheImageGives74) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ApiFlash, VersionTextsOfTheImageAndArgumentChecks) {
+    CNA_IMAGEVERSIONS v{};
+    ASSERT_EQ(cnaGetFlashImageVersion(&v, image.data(), static_cast<CNA_UINT32>(image.size())), 0u);
+    EXPECT_STREQ(v.ImageVersionF2, "4.09.01");
+    EXPECT_STREQ(v.ImageVersion, "4.9.1");
+    EXPECT_EQ(cnaGetFlashImageVersion(&v, nullptr, 1), 1u);
+    EXPECT_EQ(cnaGetAdapterVersions(handle, nullptr), 1u);
+    CNA_UINT8 path[] = "/nonexistent/board.dat";
+    EXPECT_EQ(cnaReplaceBoardConfig(handle, path), 12u);
+}
+
+}  // namespace

@@ -128,3 +128,38 @@ CNA_STATUS wqGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* 
                                 CNA_UINT32 size);
 CNA_STATUS cnaGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
                                  CNA_UINT32 size);
+
+// ---- versions and board configuration ----
+// Twenty texts of 24 characters, in the flash-update library's order.
+typedef struct CNA_IMAGEVERSIONS {
+    char ImageVersionF2[24];
+    char ImageVersion[24];
+    char FCFirmwareVersion[24];
+    char FCoEFirmwareVersions[24];
+    char NICFirmwareVersion[24];
+    char NicBiosBoot[24];
+    char NicFCodeBoot[24];
+    char NicEFIBoot[24];
+    char FCBiosBoot[24];
+    char FCFCodeBoot[24];
+    char FCEFIBoot[24];
+    char FCoEBiosBoot[24];
+    char FCoEFCodeBoot[24];
+    char FCoEEFIBoot[24];
+    char iSCSIBiosBoot[24];
+    char iSCSIFCodeBoot[24];
+    char iSCSIEFIBoot[24];
+    char CRBInit[24];
+    char PegTune[24];
+    char BootLoader[24];
+} CNA_IMAGEVERSIONS;
+
+CNA_STATUS cnaGetFlashImageVersion(CNA_IMAGEVERSIONS* imageVersions, CNA_UINT8* imageBuffer,
+                                   CNA_UINT32 imageBufferSize);
+// 29 for a storage-library adapter (texts empty).
+CNA_STATUS cnaGetAdapterVersions(CNA_HANDLE adapterHandle, CNA_IMAGEVERSIONS* imageVersions);
+// Update: R4V and Vintra adapters; replace: R4V only (else 29).
+CNA_STATUS cnaUpdateBoardConfig(CNA_HANDLE adapterHandle, CNA_UINT8* filePath);
+CNA_STATUS cnaReplaceBoardConfig(CNA_HANDLE adapterHandle, CNA_UINT8* filePath);
+// 0, or 28 when the chip defaults could not be carried over.
+CNA_STATUS cnavnfuPreserveCHXDefaults(CNA_UINT8* biosOriBuf, CNA_UINT8* pBuffer, CNA_UINT32 iMaxSize);

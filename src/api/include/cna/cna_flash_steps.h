@@ -3,12 +3,26 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cna/cna_flash.h"
 #include "cna/cna_types.h"
+#include "cna/cna_vnglue.h"
 
 namespace cnaflash {
+
+// A tool-library handle opened on an interface name, closed on every path.
+struct ToolHandle {
+    VN_ADAPTER_HANDLE h = nullptr;
+    VN_STATUS open(const char* ifName) {
+        std::string name(ifName);
+        return cna_open_handle(name.data(), &h);
+    }
+    ~ToolHandle() {
+        if (h) cna_close_handle(h);
+    }
+};
 
 // *downgrade becomes whether the image's version (first three numbers of
 // "%d.%d.%d") is below the adapter's; untouched when either text does not
