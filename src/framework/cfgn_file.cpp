@@ -4,8 +4,10 @@
 
 #include "framework/tracen.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,45 @@
 #include "platform/platform.h"
 
 namespace {
+
+// The settings file is read only when it is a plain file: opened without
+// blocking and checked, so a FIFO or device put in its place cannot stall
+// start-up; such a file counts as unreadable, like a missing one.
+int read_settings_file(const char* path, std::string& data) {
+    data.clear();
+    const int fd = plat::open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return fd;
+    int rc = plat::is_regular_file(fd) ? 0 : -EINVAL;
+    char buf[65536];
+    while (rc == 0) {
+        const ssize_t n = plat::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            rc = static_cast<int>(n);
+            break;
+        }
+        if (data.size() + static_cast<size_t>(n) > (64u << 20)) rc = -EFBIG;
+        else data.append(buf, static_cast<size_t>(n));
+    }
+    plat::close(fd);
+    return rc;
+}
+
+// The replacement is created afresh and never through a link: a stale name
+// (a leftover file or a planted link) is removed first, and should one
+// appear again before the create, the create fails instead of following it.
+int write_new_file(const std::string& path, const std::string& data) {
+    plat::remove_file(path);
+    const int fd = plat::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (fd < 0) return fd;
+    int rc = 0;
+    for (size_t done = 0; rc == 0 && done < data.size();) {
+        const ssize_t n = plat::write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) rc = n < 0 ? static_cast<int>(n) : -EIO;
+        else done += static_cast<size_t>(n);
+    }
+    const int closed = plat::close(fd);
+    return rc != 0 ? rc : closed;
+}
 
 bool is_trim_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -161,7 +202,7 @@ void cfgn_free_name_value_list(CFI_LISTM* list) { cfi_listm_free(list); }
 
 int cfgn_read_config_file(const char* path, CFI_LISTM* list) {
     std::string data;
-    if (!path || !list || plat::read_file(path, data) != 0) {
+    if (!path || !list || read_settings_file(path, data) != 0) {
         TRACEN_LOG(700, "Unable to open %s\n", path ? path : "");
         return CFGN_FAIL;
     }
@@ -208,7 +249,7 @@ int cfgn_check_names_uniqueness(CFI_LISTM* list) {
 int cfgn_update_config_file(const char* path, const char* name, const char* value) {
     if (!path || !*path) return CFGN_FAIL;
     std::string data;
-    if (plat::read_file(path, data) != 0) {
+    if (read_settings_file(path, data) != 0) {
         TRACEN_LOG(700, "Unable to open %s\n", path);
         return CFGN_FAIL;
     }
@@ -236,8 +277,8 @@ int cfgn_update_config_file(const char* path, const char* name, const char* valu
     // The new content goes to a file beside the old one, which is replaced
     // only once the new one is complete: a failure leaves the old file as it was.
     const std::string temp = std::string(path) + ".tmp";
-    if (plat::write_file(temp, out) != 0) {
-        plat::remove_file(temp);
+    if (const int rc = write_new_file(temp, out); rc != 0) {
+        if (rc != -EEXIST && rc != -ELOOP) plat::remove_file(temp);
         TRACEN_LOG(700, "Unable to open %s\n", temp.c_str());
         return CFGN_FAIL;
     }

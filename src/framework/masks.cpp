@@ -212,11 +212,10 @@ int cfgn_superimpose_mask_defaults(uint32_t* mask, const char* pattern, int type
                                    int announce) {
     if (!mask) return CFGN_FAIL;
     if (g_superimpose_defaults == 0) {
-        // The message has carried "$d" for the mask number since its first release.
         TRACEN_LOG(TRACEN_LEVEL_TRACE,
-                   "No CLI default will be used for mask_type: %d mask_num: $d ; lanvora.cfg will "
+                   "No CLI default will be used for mask_type: %d mask_num: %d ; lanvora.cfg will "
                    "be used\n",
-                   type);
+                   type, mask_num);
         return 0;
     }
     return cfgn_set_mask_impl(mask, pattern, type, mask_num, announce);

@@ -357,7 +357,7 @@ const char* nutils_get_host_name() {
 
 int nutils_file_exists(const char* path) {
     if (!path) return 0;
-    int fd = plat::open(path, O_RDONLY);
+    int fd = plat::open(path, O_RDONLY | O_NONBLOCK);  // a FIFO must not block the check
     if (fd < 0) return 0;
     plat::close(fd);
     return 1;

@@ -243,7 +243,9 @@ int tracen_try_open_file(const char* path) {
     if (!path) return 100;
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     tracen_close_file();
-    int fd = plat::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    // The trace file has a fixed name in a folder others may write to: a link
+    // planted there must not make a privileged run append to the file it names.
+    int fd = plat::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0644);
     if (fd < 0) return 1;
     trace_glob_vars.fd = fd;
     g_open_path = path;

@@ -30,6 +30,11 @@ int file_mode(int fd, unsigned& mode) {
     return 0;
 }
 
+bool is_regular_file(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int sync_file(int fd) { return ::fsync(fd) < 0 ? -errno : 0; }
 
 }  // namespace plat

@@ -61,6 +61,9 @@ int unlock_file(int fd);
 bool same_file(int fd, const std::string& path);
 // Permission bits of the open file (for a replacement made in its place).
 int file_mode(int fd, unsigned& mode);
+// True when the open file is a plain file (not a FIFO, device or directory):
+// only such a file is read as settings, so a FIFO cannot stall the reader.
+bool is_regular_file(int fd);
 int sync_file(int fd);
 
 // ---- network requests -------------------------------------------------------
