@@ -44,5 +44,7 @@ void gen_identity(const std::string& root);
 void gen_tazmir(const std::string& root, const GenAdapter& adapter);
 // Their NIC interfaces' driver statistics.
 void gen_tazmir_nic(const std::string& root, const GenAdapter& adapter);
+// The kernel's module list.
+void gen_modules(const std::string& root);
 
 }  // namespace plat::sim

@@ -19,6 +19,7 @@ struct Program {
 // The programs this host has; any other is not found.
 constexpr Program kPrograms[] = {
     {"ip", sim_prog_ip},
+    {"lsmod", sim_prog_lsmod},
 };
 
 }  // namespace
