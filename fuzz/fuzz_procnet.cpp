@@ -1,9 +1,11 @@
-// The kernel's interface-table text, the module lister's lines and the bus
-// texts of the driver information.
+// The host's network files: the kernel's interface, routing and IPv6 tables,
+// DHCP lease and information files, name servers, interface scripts, the
+// module lister's lines and the bus texts of the driver information.
 #include "fuzz_support.h"
 
 #include "cna/cna_drivers.h"
 #include "cna/cna_host.h"
+#include "cna/cna_library.h"
 
 #include <cstring>
 #include <string>
@@ -15,6 +17,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& name : cna::proc_net_dev_names(text)) {
         lanvora_fuzz::check(!name.empty() && name.size() <= 15, "names are cut to 15 characters");
         lanvora_fuzz::check(name.find('\n') == std::string::npos, "a name stays within its line");
+    }
+    CNA_IPADDR gw;
+    if (cna::parse_default_gateway(text, "eth1", gw) != 0) lanvora_fuzz::check(gw.Type == 0, "no gateway, zero record");
+    for (const auto& a : cna::parse_if_inet6(text, "eth1")) lanvora_fuzz::check(a.Type == 2, "IPv6 entries");
+    CNA_IPADDR server;
+    cna::parse_dhclient_leases(text, server);
+    bool found = false;
+    cna::parse_dhcpcd_info(text, server, found);
+    for (const auto& a : cna::parse_resolv_conf(text)) lanvora_fuzz::check(a.Type == 1 || a.Type == 2, "addresses only");
+    bool dhcp = false;
+    cna::parse_ifcfg_bootproto(text, dhcp);
+    cna::IpLists lists;
+    lists.dns = cna::parse_resolv_conf(text);
+    lists.ipv6 = cna::parse_if_inet6(text, "eth1");
+    if (CNA_IF_IP_PROPERTIES* block = cna::assemble_ip_block(CNA_IF_IP_PROPERTIES{}, lists)) {
+        CNA_IF_IP_PROPERTIES* copy = cna::copy_ip_block(block);
+        lanvora_fuzz::check(copy && copy->Length == block->Length, "a whole block copies");
+        if (copy) {
+            lanvora_fuzz::check(copy->DNSServers == reinterpret_cast<CNA_IPADDR*>(copy + 1) + copy->IPv6AddressCount,
+                                "copy's lists aim into the copy");
+            cnaFreeMem(copy);
+        }
+        cnaFreeMem(block);
     }
     cna::module_line_matches(text, "vna4xxx", true);
     cna::module_line_matches(text, "vna2", false);

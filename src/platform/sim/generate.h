@@ -46,5 +46,7 @@ void gen_tazmir(const std::string& root, const GenAdapter& adapter);
 void gen_tazmir_nic(const std::string& root, const GenAdapter& adapter);
 // The kernel's module list.
 void gen_modules(const std::string& root);
+// The host's IP configuration files.
+void gen_hostnet(const std::string& root);
 
 }  // namespace plat::sim

@@ -40,3 +40,33 @@ namespace cna {
 // characters, lines to 255.
 std::vector<std::string> proc_net_dev_names(const std::string& text);
 }  // namespace cna
+
+// ---- IP, DHCP and DNS properties of an interface ----------------------------
+// A new self-contained block (freed with cnaFreeMem): from the demo store,
+// the port cache's block (copied) or the host.
+CNA_STATUS cnaGetIPPropertiesV2(const char* rawIFName, CNA_IF_IP_PROPERTIES** properties, CNA_BOOLEAN forceNonCache);
+CNA_STATUS cnaGetIPProperties(const char* ifName, CNA_IF_IP_PROPERTIES** properties);
+// 0; 1 NULL text (zero record). A text that is no address gives type 0.
+CNA_STATUS strToCNA_IPADDR(const char* str, CNA_IPADDR* addr);
+
+namespace cna {
+// Parsers of the host's files, each bounded by its input.
+// Default gateway of `ifname` from the routing table text: 0 found, 5 none.
+CNA_STATUS parse_default_gateway(const std::string& route, const std::string& ifname, CNA_IPADDR& gateway);
+std::vector<CNA_IPADDR> parse_if_inet6(const std::string& text, const std::string& ifname);
+// The server of the last lease; false when none is named.
+bool parse_dhclient_leases(const std::string& text, CNA_IPADDR& server);
+// 0 (server filled when one is named), 14 a malformed DHCPSID line.
+CNA_STATUS parse_dhcpcd_info(const std::string& text, CNA_IPADDR& server, bool& found);
+std::vector<CNA_IPADDR> parse_resolv_conf(const std::string& text);
+// 0 with `dhcp` set from the first BOOTPROTO line; 5 when there is none.
+CNA_STATUS parse_ifcfg_bootproto(const std::string& text, bool& dhcp);
+// Assembles a block; NULL when it cannot be allocated.
+struct IpLists {
+    std::vector<CNA_IPADDR> ipv6, dhcp, dns, ipv4;
+};
+CNA_IF_IP_PROPERTIES* assemble_ip_block(const CNA_IF_IP_PROPERTIES& head, const IpLists& lists);
+// A copy of a block with its list pointers aimed into the copy; NULL when it
+// cannot be allocated or the block is not whole.
+CNA_IF_IP_PROPERTIES* copy_ip_block(const CNA_IF_IP_PROPERTIES* block);
+}  // namespace cna
