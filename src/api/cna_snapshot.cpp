@@ -32,6 +32,7 @@ struct Getters {
 void wq_snapshot(CNA_HANDLE h, CNA_PORT_PROPERTIES* p, Getters& g) {
     g.run("wqGetPhysicalMACAddress", wqGetPhysicalMACAddress(h, &p->PhysicalAddr));
     g.run("wqGetCurrentAddress", wqGetCurrentAddress(h, &p->LocalAdminAddr));
+    g.run("wqGetPortAlias", wqGetPortAlias(h, p->Alias, sizeof p->Alias));
     g.run("wqGetIfName", wqGetIfName(h, p->IfName, sizeof p->IfName));
     g.run("wqGetConfigLocalAdminAddress", wqGetConfigLocalAdminAddress(h, &p->ConfigLocalAdminAddr));
     g.run("wqGetLinkProperties", wqGetLinkProperties(h, &p->Link));

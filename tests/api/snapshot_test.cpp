@@ -29,6 +29,7 @@ TEST(SnapshotStatus, FirstFailureWinsAndNotSupportedOnlyWhenNothingFailed) {
 using WqSnapshot = WqHost;
 
 TEST_F(WqSnapshot, UncachedSnapshotEndsWithNotSupportedAndEveryFieldFilled) {
+    testsupport::sim_write("/etc/agent.properties", "");  // the alias store, no alias in it
     CNA_HANDLE h = open("eth1");
     ASSERT_NE(h, 0u);
     CNA_PORT_PROPERTIES p{};
@@ -40,6 +41,7 @@ TEST_F(WqSnapshot, UncachedSnapshotEndsWithNotSupportedAndEveryFieldFilled) {
     EXPECT_EQ(std::memcmp(p.PhysicalAddr.Data, mac.Data, 6), 0);
     EXPECT_EQ(std::memcmp(p.LocalAdminAddr.Data, mac.Data, 6), 0);
     EXPECT_STREQ(p.IfName, "eth1");
+    EXPECT_STREQ(p.Alias, "");
     EXPECT_EQ(p.PortIndex, 5u);
     EXPECT_EQ(p.TxWorkQueueSize, 77u);
     EXPECT_NE(p.JumboFrames.rxMaxSize, 0u);
@@ -48,6 +50,9 @@ TEST_F(WqSnapshot, UncachedSnapshotEndsWithNotSupportedAndEveryFieldFilled) {
     testsupport::sim_set_faults("* ethtool GSET errno=EIO\n");
     EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), CNA_STATUS_SYSTEM_ERROR);
     testsupport::sim_set_faults("");
+    // Without the alias store the alias getter's failure is the answer.
+    std::filesystem::remove(testsupport::sim_path("/etc/agent.properties"));
+    EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), CNA_STATUS_FILE_ACCESS);
 }
 
 TEST_F(WqSnapshot, CachedRecordAnswersWithoutTheBackEnd) {
