@@ -1,5 +1,6 @@
 // The process-wide handle list.
 #include "cna/cna_handles.h"
+#include "cna/cna_library.h"
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 #include "cna/vn_lock.h"
@@ -153,6 +154,9 @@ CNA_STATUS cnaDeleteHandle(CNA_HANDLE handle) {
 }
 
 CNA_STATUS cnaDeleteCacheHandles(void) {
+    // A test handle must not go while its worker still runs; the workers are
+    // joined before the list lock is taken, since they take it themselves.
+    cnaStopPortTestsForDeletion();
     ListLock lock;
     if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
     while (!gHandleDataList.empty()) cnaDeleteHandle(gHandleDataList.front()->id);

@@ -99,6 +99,10 @@ CNA_STATUS cnaFreeLibrary(void) {
 
 void cnaSetPortTestStopHook(CNA_PORT_TEST_STOP_FN stopAll) { gPortTestStop.store(stopAll); }
 
+void cnaStopPortTestsForDeletion() {
+    if (CNA_PORT_TEST_STOP_FN stop = gPortTestStop.load()) stop();
+}
+
 void* cnaMalloc(size_t size) {
     if (size == 0) {
         CNA_LOG_DEBUG("CoreMalloc: Attempted to allocate ZERO bytes - returning NULL...");

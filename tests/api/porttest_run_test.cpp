@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 
@@ -227,6 +228,19 @@ TEST_F(PortTest, FreeStopsRunningTests) {
     cnaFreeLibrary();
     EXPECT_EQ(thread_count(), threads);
     cnaLoadLibrary();  // for TearDown
+}
+
+TEST_F(PortTest, DeletingAllHandlesStopsRunningTests) {
+    const size_t threads = thread_count();
+    CNA_HANDLE t = 0;
+    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 0, false, true), &t), 0u);
+    wait_events(1);
+    cnaDeleteCacheHandles();
+    // A joined thread can stay listed for a moment while the kernel reaps it.
+    for (int i = 0; i < 10000 && thread_count() != threads; ++i) std::this_thread::yield();
+    EXPECT_EQ(thread_count(), threads);
+    CNA_PORT_TEST_STATUS s;
+    EXPECT_EQ(cnaGetPortTestStatus(t, &s), 10u);
 }
 
 TEST_F(PortTest, StartRefusals) {

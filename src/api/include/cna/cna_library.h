@@ -51,6 +51,8 @@ CNA_STATUS cnaVNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES features);
 // library still reads as loaded, so no worker outlives the lock.
 typedef void (*CNA_PORT_TEST_STOP_FN)(void);
 void cnaSetPortTestStopHook(CNA_PORT_TEST_STOP_FN stopAll);
+// Stops and joins every running port test (no-op when none was started).
+void cnaStopPortTestsForDeletion();
 
 // 11 unless loaded (the check every public call begins with).
 inline CNA_STATUS cnaCheckLoaded() { return gLibLoaded.load() ? 0 : 11; }
