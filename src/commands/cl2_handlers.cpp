@@ -6,6 +6,7 @@
 // built, an adapter switch whose adapters were found answers 190
 // ("Function not implemented.").
 #include "commands/commands.h"
+#include "commands/cl2_pattern.h"
 
 #include "framework/cfi_main.h"
 #include "framework/cliret.h"
@@ -101,9 +102,9 @@ CL_ARGS_ADAPTERS_ONLY(cl2_update_MPI_FW_params)
 CL_ARGS_ADAPTERS_ONLY(cl2_update_Flash_params)
 CL_ARGS_ADAPTERS_THEN(cl2_update_images_params, cl2_validate_port_args_for_images)
 CL_ARGS_ADAPTERS_THEN(cl2_display_wol_config_params, cl2_validate_port_args)
-CL_ARGS_ADAPTERS_ONLY(cl2_SETCNAPORTCFG_params)
+CL_ARGS_ADAPTERS_THEN(cl2_SETCNAPORTCFG_params, cl2_validate_port_args_for_n_or_c_switch)
 CL_ARGS_ADAPTERS_THEN(cl2_CNAPORTCFG_params, cl2_validate_port_args)
-CL_ARGS_ADAPTERS_ONLY(cl2_SETCNACFG_params)
+CL_ARGS_ADAPTERS_THEN(cl2_SETCNACFG_params, cl2_validate_port_args_for_nh_or_ch_switch)
 CL_ARGS_ADAPTERS_THEN(cl2_CNACFG_params, cl2_validate_port_args)
 CL_ARGS_ANY(cl2_loopback_params)
 CL_ARGS_ADAPTERS_ONLY(cl2_vlanlist_params)

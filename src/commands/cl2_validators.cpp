@@ -83,9 +83,11 @@ int cl2_validate_port_args_for_restoreportdefaults(unsigned argc, char** argv) {
     if (argc >= 1)
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_validate_port_args_for_restoreportdefaults: argv[0] = %s\n",
                    argv[0]);
+    // A wrong word count is refused: letting the action run with no port
+    // selected would report success for a restore that never happened.
     if (argc != 1) {
         TRACEN_LOG(TRACEN_LEVEL_WARNING, "Missing parameter.\n");
-        return 0;
+        return CLI_ERR_CLI_INV;
     }
     if (!nutils_only_digits(argv[0])) {
         TRACEN_LOG(TRACEN_LEVEL_WARNING, "Parameter %s is invalid.\n", argv[0]);

@@ -11,7 +11,9 @@ const char* simhost_usage() {
            "  --adapters LIST      adapter families, comma-separated, in order:\n"
            "                       r4v (0x8020), kestra (0x8030), vintra (0x8040, with\n"
            "                       partition functions), tazmir (0x8000); a family may\n"
-           "                       repeat; 'none' for no adapter (default r4v,kestra,vintra)\n"
+           "                       repeat, FAMILY:N gives N adapters of it (kestra:32\n"
+           "                       is 64 ports); at most 200 adapters; 'none' for no\n"
+           "                       adapter (default r4v,kestra,vintra)\n"
            "  --fault LINE         add a fault line, e.g. \"eth1 write diag_mode errno=EIO\",\n"
            "                       \"eth3 ethtool GSTRINGS unsupported\", \"* read config short\",\n"
            "                       \"eth1 ioctl SIOCSIFMTU errno=EPERM after=2\"\n"
@@ -53,6 +55,25 @@ bool valid_if_colon(const std::string& v, bool needs_eq) {
     return rest.find('/') == std::string::npos && rest != "." && rest != "..";
 }
 
+// Each adapter takes a PCI bus and a byte of its MAC addresses of its own.
+constexpr size_t kMaxAdapters = 200;
+
+// "kestra" or "kestra:32" (that family 32 times).
+bool family_and_repeat(const std::string& item, std::string& family, int& repeat, std::string& err) {
+    const size_t colon = item.find(':');
+    family = item.substr(0, colon);
+    repeat = 1;
+    if (colon == std::string::npos) return true;
+    const std::string count = item.substr(colon + 1);
+    if (count.empty() || count.size() > 3 || count.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(count) < 1) {
+        err = "'" + item + "': the count after ':' is a number from 1 to " + std::to_string(kMaxAdapters);
+        return false;
+    }
+    repeat = std::stoi(count);
+    return true;
+}
+
 }  // namespace
 
 bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, std::string& root, bool& help,
@@ -79,12 +100,19 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
             if (!value(v)) return false;
             opt.adapters.clear();
             if (v == "none") continue;
-            for (const auto& f : split(v, ',')) {
+            for (const auto& item : split(v, ',')) {
+                std::string f;
+                int repeat = 0;
+                if (!family_and_repeat(item, f, repeat, err)) return false;
                 if (f != "r4v" && f != "kestra" && f != "vintra" && f != "tazmir") {
                     err = "unknown adapter family '" + f + "' (r4v, kestra, vintra, tazmir)";
                     return false;
                 }
-                opt.adapters.push_back(f);
+                if (opt.adapters.size() + static_cast<size_t>(repeat) > kMaxAdapters) {
+                    err = "at most " + std::to_string(kMaxAdapters) + " adapters";
+                    return false;
+                }
+                opt.adapters.insert(opt.adapters.end(), static_cast<size_t>(repeat), f);
             }
         } else if (a == "--fault") {
             if (!value(v)) return false;
