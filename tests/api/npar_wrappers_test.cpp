@@ -1,0 +1,134 @@
+// NIC-partitioning wrappers: the status map, the personality edit of the
+// settings records, the NIC count, and a wrapper whose semaphore another
+// holder keeps.
+#include "cna/cna_library.h"
+#include "cna/cna_npar.h"
+#include "cna/cna_semaphore.h"
+#include "cna/cna_status.h"
+
+#include "simhost_fixture.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using cna::npar::Family;
+
+TEST(NparStatus, MapTable) {
+    struct Row {
+        CNA_UINT32 vn;
+        CNA_STATUS cna;
+    } rows[] = {{0, 0},   {1, 1},   {16, 1},  {17, 1},  {2, 29},  {12, 29}, {3, 44},  {10, 3},   {11, 4},
+                {13, 31}, {15, 9},  {18, 45}, {26, 26}, {27, 27}, {60, 2},  {14, 14}, {4, 14},   {0xFFFFFFFFu, 14},
+                {0xFFFFFF00u, 14}};
+    for (const Row& r : rows) EXPECT_EQ(cnaNParVNStatusToCNAStatus(r.vn), r.cna) << r.vn;
+}
+
+CNA_UINT32 le32(const std::vector<CNA_UINT8>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<CNA_UINT32>(b[at + 3]) << 24;
+}
+CNA_UINT16 le16(const std::vector<CNA_UINT8>& b, size_t at) { return static_cast<CNA_UINT16>(b[at] | b[at + 1] << 8); }
+
+// The 128 words of a record sum to zero.
+bool checksum_valid(const std::vector<CNA_UINT8>& b, size_t record) {
+    CNA_UINT16 sum = 0;
+    for (size_t i = 0; i < 128; ++i) sum = static_cast<CNA_UINT16>(sum + le16(b, record * 256 + 2 * i));
+    return sum == 0;
+}
+
+TEST(NparPersonality, RecordsEditedByFamilyOperationAndCommand) {
+    struct Row {
+        const char* what;
+        Family family;
+        CNA_UINT32 op, cmd, fn;
+        int record;  // -1: none edited
+        CNA_UINT32 cap;
+    } rows[] = {
+        {"R4V op 2 cmd 11 fn 5", Family::R4V, 2, 11, 5, 5, 0x80000004u},
+        {"R4V op 2 cmd 11 fn 1", Family::R4V, 2, 11, 1, -1, 0},
+        {"R4V op 2 cmd 11 fn 0", Family::R4V, 2, 11, 0, -1, 0},
+        {"Kestra op 1 cmd 3 fn 7", Family::Kestra, 1, 3, 7, 7, 0x80000002u},
+        {"Kestra op 2 cmd 11 fn 4", Family::Kestra, 2, 11, 4, 4, 0x80000020u},
+        {"R4V op 1 cmd 4 fn 3", Family::R4V, 1, 4, 3, 3, 0x80000000u},
+        {"other op 2 cmd 12 fn 3", Family::Other, 2, 12, 3, 3, 0x80000008u},
+        {"R4V op 2 cmd 13 fn 5", Family::R4V, 2, 13, 5, -1, 0},
+        {"R4V op 3 cmd 9 fn 5", Family::R4V, 3, 9, 5, -1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<CNA_UINT8> region(65536, 0);
+        for (size_t i = 0; i < 8 * 256; ++i) region[i] = static_cast<CNA_UINT8>(i * 7 + 3);
+        for (size_t k = 0; k < 8; ++k) {
+            CNA_UINT16 c = Calculate16bCSum(region.data() + k * 256, 256);
+            region[k * 256 + 254] = static_cast<CNA_UINT8>(c);
+            region[k * 256 + 255] = static_cast<CNA_UINT8>(c >> 8);
+        }
+        const std::vector<CNA_UINT8> before = region;
+        cna::npar::edit_personality(region, r.op, r.cmd, r.fn, r.family);
+        for (int k = 0; k < 8; ++k) {
+            const bool edited = k == r.record;
+            std::vector<CNA_UINT8> was(before.begin() + k * 256, before.begin() + k * 256 + 256);
+            std::vector<CNA_UINT8> now(region.begin() + k * 256, region.begin() + k * 256 + 256);
+            EXPECT_EQ(now != was, edited) << "record " << k;
+            EXPECT_TRUE(checksum_valid(region, k)) << "record " << k;
+        }
+        if (r.record >= 0) {
+            EXPECT_EQ(le32(region, r.record * 256 + 4), r.cap);
+            EXPECT_EQ(le16(region, r.record * 256 + 16), 100);  // max_bw
+            EXPECT_EQ(le16(region, r.record * 256 + 18), 0);    // min_bw
+        }
+        EXPECT_TRUE(std::equal(region.begin() + 8 * 256, region.end(), before.begin() + 8 * 256));
+    }
+}
+
+TEST(NparCount, NicFunctionsOfTheTable) {
+    CNA_NPAR_PCI_CFG_T cfg{};
+    const CNA_UINT32 types[8] = {1, 1, 2, 3, 1, 2, 3, 1};
+    for (int i = 0; i < 8; ++i) cfg.func_cfg[i].func_type = types[i];
+    testsupport::sim_host();
+    CNA_UINT32 n = 0;
+    EXPECT_EQ(cnaGetNPARCount(&cfg, &n), 0u);
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(getFuncMapBase(5, 0), 4u);
+    EXPECT_EQ(getFuncMapBase(1, 1), 0u);
+}
+
+std::string adapters_state() {
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(testsupport::sim_path("sim/adapters")))
+        if (e.is_regular_file()) all += e.path().string() + "\n" + testsupport::read_text(e.path().string());
+    return all;
+}
+
+TEST(NparSemaphore, AWrapperThatCannotTakeItCallsNothing) {
+    testsupport::reset_sim_host({"--adapters", "r4v"});
+    ASSERT_EQ(cnaLoadLibrary(), 0u);
+    const std::string before = adapters_state();
+    std::promise<void> taken, release;
+    std::thread holder([&] {
+        cna::AccessMutexGuard g;
+        ASSERT_TRUE(g.held());
+        taken.set_value();
+        release.get_future().wait();
+    });
+    taken.get_future().wait();
+    char device[] = "eth1";
+    std::vector<CNA_UINT32> region(65536 / 4, 0);
+    EXPECT_EQ(cnaNparR4VWriteActiveNparRegion(device, 65536, region.data()), CNA_STATUS_MUTEX_ERROR);
+    EXPECT_EQ(cnaNparEnableOrChangePersonality(device, 0x2000B, 5, 0), CNA_STATUS_MUTEX_ERROR);
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(adapters_state(), before) << "the flash is unchanged";
+    CNA_NPAR_API_FEATURES mask{};
+    EXPECT_EQ(cnaNparGetAPIFeatures(&mask), 0u);
+    cnaFreeLibrary();
+}
+
+}  // namespace
