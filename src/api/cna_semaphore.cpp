@@ -188,6 +188,10 @@ CNA_STATUS cnaLockNetWQMAccessMutex(int id, unsigned timeout) {
     if (LOCK_INFO* r = find_record(static_cast<CNA_UINT32>(id))) {
         r->systemLockFlag = 1;
         r->systemLock = me;
+    } else {
+        // The records go with a library free while the id is kept: without
+        // one the holder's own nested take would wait on itself.
+        gLockInfo.push_back(LOCK_INFO{static_cast<CNA_UINT32>(id), 1, me});
     }
     return CNA_STATUS_SUCCESS;
 }
