@@ -43,8 +43,6 @@ CNA_STATUS wrapped(const char* message, const char* device, Call&& call) {
     return cnaNParVNStatusToCNAStatus(vs);
 }
 
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
 
 constexpr CNA_UINT32 kRegionSize[] = {65536, 4096};  // by NparMode: active, default
 constexpr CNA_UINT32 kRegion[] = {VN_NPAR_ACTIVE_REGION, VN_NPAR_DEFAULT_REGION};

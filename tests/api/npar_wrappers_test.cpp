@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <span>
@@ -114,7 +115,7 @@ TEST(NparSemaphore, AWrapperThatCannotTakeItCallsNothing) {
     std::promise<void> taken, release;
     std::thread holder([&] {
         cna::AccessMutexGuard g;
-        ASSERT_TRUE(g.held());
+        EXPECT_TRUE(g.held());
         taken.set_value();
         release.get_future().wait();
     });
@@ -129,6 +130,75 @@ TEST(NparSemaphore, AWrapperThatCannotTakeItCallsNothing) {
     CNA_NPAR_API_FEATURES mask{};
     EXPECT_EQ(cnaNparGetAPIFeatures(&mask), 0u);
     cnaFreeLibrary();
+}
+
+class NparHost : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::reset_sim_host(); }  // eth1 R4V with partitioning records
+    static std::vector<CNA_UINT8> active_region() {
+        std::vector<CNA_UINT32> words(65536 / 4, 0);
+        char device[] = "eth1";
+        EXPECT_EQ(cnaNparR4VReadActiveNparRegion(device, 65536, words.data()), 0u);
+        std::vector<CNA_UINT8> bytes(65536);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        return bytes;
+    }
+};
+
+// A selected bandwidth out of range is refused by the write: 1, and the
+// region keeps what it held.
+TEST_F(NparHost, SavingAnOutOfRangeBandwidthWritesNothing) {
+    const std::vector<CNA_UINT8> before = active_region();
+    char device[] = "eth1";
+    CNA_NPAR_CFG_T cfg{};
+    cfg.npar_map = 0x11;  // functions 0 and 1
+    cfg.np_cfg[0].min_bw = 10;
+    cfg.np_cfg[0].max_bw = 60;
+    cfg.np_cfg[1].min_bw = 20;
+    cfg.np_cfg[1].max_bw = 120;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cnaSaveNparSettings(device, &cfg), CNA_STATUS_INVALID_PARAM);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Saving in netwqm k=0,min,max=10,60\nSaving in netwqm k=1,min,max=20,120\n");
+    EXPECT_EQ(active_region(), before);
+}
+
+TEST_F(NparHost, TableBySerialNumber) {
+    CNA_NPAR_PCI_CFG_T cfg;
+    std::memset(&cfg, 0xEE, sizeof cfg);
+    char unknown[] = "NO-SUCH-SERIAL";
+    EXPECT_EQ(cnaNparGetPCIFunctionConfigBySerialID(unknown, &cfg), CNA_STATUS_NOT_FOUND);
+    EXPECT_EQ(cfg.op_type, 0xEEEEEEEEu) << "untouched";
+    char device[] = "eth1";
+    char serial[33] = {};
+    ASSERT_EQ(cnaNparGetSerialID(device, serial), 0u);
+    CNA_NPAR_PCI_CFG_T direct{};
+    ASSERT_EQ(cnaNparGetPCIFunctionConfig(device, &direct), 0u);
+    cfg = CNA_NPAR_PCI_CFG_T{};
+    EXPECT_EQ(cnaNparGetPCIFunctionConfigBySerialID(serial, &cfg), 0u);
+    EXPECT_EQ(std::memcmp(&cfg.func_cfg, &direct.func_cfg, sizeof cfg.func_cfg), 0);
+    // The semaphore is free again for others.
+    cna::AccessMutexGuard g(100);
+    EXPECT_TRUE(g.held());
+}
+
+TEST_F(NparHost, SizeQueries) {
+    // A library free drops the process's semaphore records; the wrappers that
+    // nest their takes must still get it afterwards.
+    ASSERT_EQ(cnaLoadLibrary(), 0u);
+    { cna::AccessMutexGuard g(100); }
+    cnaFreeLibrary();
+    char device[] = "eth1";
+    CNA_UINT32 size = 0, count = 0;
+    EXPECT_EQ(cnaNparGetPCIFunctionConfig_V2(device, &count, &size, nullptr), CNA_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, vn_npar_pci_cfg_v2_size(count));
+    size = 0;
+    EXPECT_EQ(cnaNparGetPCIFunctionCapabilityMasks(device, nullptr, &size), CNA_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, 32u);
+    size = 64;
+    EXPECT_EQ(cnaNparGetPCIFunctionCapabilityMasks(device, nullptr, &size), CNA_STATUS_INVALID_PARAM);
+    CNA_NPAR_ADAPTERCAPABILITIES caps{};
+    EXPECT_EQ(cnaNparGetAdapterCapabilities(device, &caps), CNA_STATUS_NOT_SUPPORTED);
 }
 
 }  // namespace
