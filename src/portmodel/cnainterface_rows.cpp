@@ -43,16 +43,10 @@ void cnainterface_reset_calls() { g_calls = CNAINTERFACE_API_CALLS{}; }
         GW_ENTER(GW_NAME_(name));                                             \
         return cnainterface_calls().name args;                                \
     }
-// Not supported is news for the user here, not a fault to trace.
 #define GW_DEFINE_NOTE29(ret, name, params, args)                             \
     ret cnainterface_##name params {                                          \
         GW_ENTER(GW_NAME_(name));                                             \
-        const CNA_STATUS status = cnainterface_calls().name args;             \
-        if (status == CNA_STATUS_NOT_SUPPORTED) {                             \
-            TRACEN_LOG(gw::kUser, "%s\n", gw::status_text(status));           \
-            return CNA_STATUS_NOT_SUPPORTED;                                  \
-        }                                                                     \
-        return GW_FINISH(GW_NAME_(name), status);                             \
+        return GW_FINISH_NOTE29(GW_NAME_(name), cnainterface_calls().name args); \
     }
 #define GW_DEFINE_OWN(ret, name, params, args)
 

@@ -44,6 +44,13 @@ int vntools_get(uint32_t* mask) {
     return rc;
 }
 int vntools_set(uint32_t mask) { return cnainterface_VNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES{mask}); }
+int npar_get(uint32_t* mask) {
+    CNA_NPAR_API_FEATURES f{};
+    const int rc = cnainterface_NparGetAPIFeatures(&f);
+    *mask = f.bitmask1;
+    return rc;
+}
+int npar_set(uint32_t mask) { return cnainterface_NparSetAPIFeatures(CNA_NPAR_API_FEATURES{mask}); }
 int api_get(uint32_t* mask) {
     CNA_API_FEATURES f{};
     const int rc = cnainterface_getAPIFeatures(&f);
@@ -54,6 +61,8 @@ int api_set(uint32_t mask) { return cnainterface_setAPIFeatures(CNA_API_FEATURES
 
 const MaskStep kVNToolsStep{"cnainterface_setVNToolsSetAPIFeatures", "VNTools", CFGN_MASK_TYPE_VNTOOLS,
                             cfgn_superimpose_mask_defaults_4_vntools, vntools_get, vntools_set};
+const MaskStep kNparStep{"cnainterface__setNparAPIFeatures", "NPAR", CFGN_MASK_TYPE_NPAR,
+                          cfgn_superimpose_mask_defaults_4_npar, npar_get, npar_set};
 const MaskStep kApiStep{"cnainterface__setCNAFeatures", "nteWQMAPI", CFGN_MASK_TYPE_NETWQMAPI,
                         cfgn_superimpose_mask_defaults_4_netwqmapi, api_get, api_set};
 
@@ -82,6 +91,7 @@ void run_ignoring_failure(int (*step)(), const char* traced_as) {
 }
 
 uint32_t g_vntoolsMask = 0;
+uint32_t g_nparMask = 0;
 uint32_t g_apiMask = 0;
 
 // A failure-trace-only wrapper body: the call is not offered here.
@@ -106,6 +116,12 @@ int fail(int64_t line, const char* file, const char* name, CNA_STATUS status) {
 
 int finish(int64_t line, const char* file, const char* name, CNA_STATUS status) {
     return status == 0 ? 0 : fail(line, file, name, status);
+}
+
+int finish_note29(int64_t line, const char* file, const char* name, CNA_STATUS status) {
+    if (status != CNA_STATUS_NOT_SUPPORTED) return finish(line, file, name, status);
+    TRACEN_LOG(kUser, "%s\n", status_text(status));
+    return CNA_STATUS_NOT_SUPPORTED;
 }
 
 void closing(const char* name, int rc) {
@@ -162,6 +178,7 @@ CNA_BOOLEAN cnainterface_is_library_loaded() {
 }
 
 int cnainterface_setVNToolsSetAPIFeatures() { return run_mask_step(kVNToolsStep, g_vntoolsMask); }
+int cnainterface__setNparAPIFeatures() { return run_mask_step(kNparStep, g_nparMask); }
 int cnainterface__setCNAFeatures() { return run_mask_step(kApiStep, g_apiMask); }
 
 // The API's mask calls may be missing on an older stack; that is no failure.
@@ -189,6 +206,7 @@ int cnainterface_loadLibrary() {
     GW_ENTER("cnainterface_loadLibrary");
     if (loaded()) return 0;
     run_ignoring_failure(cnainterface_setVNToolsSetAPIFeatures, "cnainterface_setVNToolsSetAPIFeatures");
+    run_ignoring_failure(cnainterface__setNparAPIFeatures, "cnainterface_NparSetAPIFeatures");
     run_ignoring_failure(cnainterface__setCNAFeatures, "cnainterface__setCNAFeatures");
 
     const CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();

@@ -17,6 +17,9 @@ void enter(int64_t line, const char* file, const char* name);
 int fail(int64_t line, const char* file, const char* name, CNA_STATUS status);
 // 0 for status 0, else fail().
 int finish(int64_t line, const char* file, const char* name, CNA_STATUS status);
+// finish(), except that 29 (not supported) is news for the user, not a fault
+// to trace: its text is printed and 29 returned.
+int finish_note29(int64_t line, const char* file, const char* name, CNA_STATUS status);
 // "<name>() function returns rc=%x (%d)" at 400.
 void closing(const char* name, int rc);
 // The API's text for a status, never null.
@@ -31,3 +34,4 @@ int update_message_level();
 #define GW_ENTER(name) gw::enter(__LINE__, __FILE__, name)
 #define GW_FAIL(name, status) gw::fail(__LINE__, __FILE__, name, status)
 #define GW_FINISH(name, status) gw::finish(__LINE__, __FILE__, name, status)
+#define GW_FINISH_NOTE29(name, status) gw::finish_note29(__LINE__, __FILE__, name, status)

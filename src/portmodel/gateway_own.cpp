@@ -58,3 +58,77 @@ int cnainterface_getIfDriver(const char* ifName, CNA_IF_DRIVER* driver) {
     }
     return GW_FINISH("cnainterface_getIfDriver", status);
 }
+
+int cnainterface_getNICStatistics(CNA_HANDLE portHandle, CNA_VN_NIC_STATISTICS* stats) {
+    GW_ENTER("cnainterface_getNICStatistics");
+    const CNA_STATUS status = cnainterface_calls().getNICStatistics(portHandle, stats);
+    if (status == 0) TRACEN_LOG(gw::kTrace, "STATS: cnainterface_getNICStatistics != NULL\n");
+    return GW_FINISH_NOTE29("cnainterface_getNICStatistics", status);
+}
+
+int cnainterface_getXGMACStatistics(CNA_HANDLE portHandle, CNA_XGMAC_STATISTICS* stats) {
+    GW_ENTER("cnainterface_getXGMACStatistics");
+    const CNA_STATUS status = cnainterface_calls().getXGMACStatistics(portHandle, stats);
+    if (status == 0 && stats) {
+        TRACEN_LOG(gw::kTrace, "STATS: cnainterface_getXGMACStatistics got: txPkts=%lld \n",
+                   static_cast<long long>(stats->txPkts));
+        TRACEN_LOG(gw::kTrace, "STATS: cnainterface_getXGMACStatistics got: txOctets=%lld \n",
+                   static_cast<long long>(stats->txOctets));
+    }
+    return GW_FINISH_NOTE29("cnainterface_getXGMACStatistics", status);
+}
+
+// A port without header-data split simply has it off.
+int cnainterface_getHeaderDataSplitEnabled(CNA_HANDLE portHandle, CNA_BOOLEAN* enabled) {
+    GW_ENTER("cnainterface_getHeaderDataSplitEnabled");
+    const CNA_STATUS status = cnainterface_calls().getHeaderDataSplitEnabled(portHandle, enabled);
+    if (status == CNA_STATUS_NOT_SUPPORTED) {
+        if (enabled) *enabled = CNA_FALSE;
+        return 0;
+    }
+    return GW_FINISH("cnainterface_getHeaderDataSplitEnabled", status);
+}
+
+int cnainterface_setFlowControl_V2(CNA_HANDLE portHandle, CNA_UINT32 setting, CNA_BOOLEAN needReset) {
+    GW_ENTER("cnainterface_setFlowControl_V2");
+    TRACEN_LOG(gw::kTrace, "User passed portHandle=%lld setting=%lld needReset=%lld\n",
+               static_cast<long long>(portHandle), static_cast<long long>(setting), static_cast<long long>(needReset));
+    return GW_FINISH("cnainterface_setFlowControl_V2", cnainterface_calls().setFlowControl_V2(portHandle, setting, needReset));
+}
+
+// Without a current DCBX configuration there is no operational bandwidth:
+// the user is told so, and that is the answer.
+int cnainterface_getOperBandwidthConfig(CNA_HANDLE portHandle, CNA_BANDWIDTH_CONFIG* bandwidthConfig) {
+    static constexpr CNA_STATUS kNoDcbxConfiguration = 34;
+    GW_ENTER("cnainterface_getOperBandwidthConfig");
+    const CNA_STATUS status = cnainterface_calls().getOperBandwidthConfig(portHandle, bandwidthConfig);
+    if (status == kNoDcbxConfiguration) {
+        TRACEN_LOG(gw::kUser, "%s\n", gw::status_text(status));
+        return 0;
+    }
+    return GW_FINISH("cnainterface_getOperBandwidthConfig", status);
+}
+
+// After the defaults are back the model is read again, so the displays show
+// them; a failure, also one that asks for a reboot, leaves the model as is.
+int cnainterface_RestoreDefaultsForPort(CNA_HANDLE portHandle) {
+    static constexpr const char* kName = "cnainterface_RestoreDefaultsForPort";
+    static constexpr int kRebootRequired = 50;  // done, a reboot completes it
+    GW_ENTER(kName);
+    const CNA_STATUS status = cnainterface_calls().RestoreDefaultsForPort(portHandle);
+    int rc = 0;
+    if (status != 0) {
+        rc = GW_FAIL(kName, status);
+        if (rc == kRebootRequired)
+            TRACEN_LOG(gw::kUser, "\nReboot required to complete restore defaults operation.\n\n");
+    } else {
+        TRACEN_LOG(gw::kUser, "Restoring port default values...\n");
+        rc = nicadapter_refreshAdapters();
+        if (rc != 0)
+            TRACEN_LOG(TRACEN_LEVEL_WARNING, "Unable to restore port default values.\n");
+        else
+            TRACEN_LOG(gw::kUser, "Successfully restored port default values.\n");
+    }
+    TRACEN_LOG(gw::kTrace, "%s: rc=%d\n", kName, rc);
+    return rc;
+}

@@ -45,6 +45,14 @@ protected:
             g_log.push_back("tools mask " + std::to_string(f.bitmask1));
             return CNA_STATUS{0};
         };
+        c.NparGetAPIFeatures = [](CNA_NPAR_API_FEATURES* f) {
+            f->bitmask1 = 0;
+            return CNA_STATUS{0};
+        };
+        c.NparSetAPIFeatures = [](CNA_NPAR_API_FEATURES f) {
+            g_log.push_back("npar mask " + std::to_string(f.bitmask1));
+            return CNA_STATUS{0};
+        };
         c.getAPIFeatures = [](CNA_API_FEATURES* f) {
             f->bitmask1 = g_apiMask;
             return CNA_STATUS{0};
@@ -70,10 +78,7 @@ protected:
 // opened: it is written before the API is loaded.
 TEST_F(Library, MasksAreSetBeforeTheApiLoads) {
     EXPECT_EQ(cnainterface_loadLibrary(), 0);
-    ASSERT_EQ(g_log.size(), 3u);
-    EXPECT_EQ(g_log[0].rfind("tools mask", 0), 0u);
-    EXPECT_EQ(g_log[1].rfind("api mask", 0), 0u);
-    EXPECT_EQ(g_log[2], "load");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"tools mask 0", "npar mask 0", "api mask 2", "load"}));
     EXPECT_EQ(cnainterface_is_library_loaded(), 1);
 }
 
@@ -104,7 +109,7 @@ TEST_F(Library, ReloadAfterAFreeTakesTheMasksOfTheChangedConfiguration) {
     std::string version;
     const std::string out = output_of([&] { version = cnainterface_getnetWQMAPIVersion(); });
     EXPECT_EQ(version, "02.00.25");
-    EXPECT_EQ(g_log, (std::vector<std::string>{"tools mask " + std::to_string(firstTools | 8u),
+    EXPECT_EQ(g_log, (std::vector<std::string>{"tools mask " + std::to_string(firstTools | 8u), "npar mask 0",
                                                "api mask " + std::to_string(firstApi | 1u), "load"}));
     char tools[96], api[96];
     std::snprintf(tools, sizeof tools, "Got VNTools bitmask1: 0x%08x; now setting bitmask1 to: 0x%08x (", firstTools,
@@ -143,7 +148,7 @@ TEST_F(Library, FailingMaskStepsAreIgnored) {
     const std::string out = output_of([] { EXPECT_EQ(cnainterface_loadLibrary(), 0); });
     EXPECT_NE(out.find("cnainterface_setVNToolsSetAPIFeatures returned rc = 0x66; Ignoring it."), std::string::npos)
         << out;
-    EXPECT_EQ(g_log, (std::vector<std::string>{"api mask 2", "load"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"npar mask 0", "api mask 2", "load"}));
 }
 
 TEST_F(Library, ExtraMaskMessagesOnlyWhenAskedFor) {
@@ -151,7 +156,8 @@ TEST_F(Library, ExtraMaskMessagesOnlyWhenAskedFor) {
     cnainterface_freeLibrary();
     cfgn_force_display_extra_messages_for_mask_setting();
     const std::string out = output_of([] { cnainterface_loadLibrary(); });
-    testsupport::expect_in_order(out, {"\nGot VNTools bitmask1: 0x", "\n\n", "\nGot nteWQMAPI bitmask1: 0x", "\n\n"});
+    testsupport::expect_in_order(out, {"\nGot VNTools bitmask1: 0x", "\n\n", "\nGot NPAR bitmask1: 0x", "\n\n",
+                                       "\nGot nteWQMAPI bitmask1: 0x", "\n\n"});
 }
 
 TEST_F(Library, FirstIpReadOfTheProcessBypassesTheCache) {

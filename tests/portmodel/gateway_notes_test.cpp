@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -58,6 +59,93 @@ TEST_F(Notes, ChipResetCapability) {
     EXPECT_EQ(cnainterface_isChipResetSupported(1, &supported), 0);
     EXPECT_EQ(supported, 0);
     EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(Notes, StatusesThatBecomeNotes) {
+    const std::string unsupported = "Function is not supported by this hardware/driver/api stack\n";
+    CNAINTERFACE_API_CALLS& c = calls();
+    c.getNICStatistics = [](CNA_HANDLE, CNA_VN_NIC_STATISTICS*) { return g_status; };
+    c.getXGMACStatistics = [](CNA_HANDLE, CNA_XGMAC_STATISTICS*) { return g_status; };
+    c.getLinkProperties = [](CNA_HANDLE, CNA_LINK_PROPERTIES*) { return g_status; };
+    c.getLargeSendOffloadEnabledV2 = [](CNA_HANDLE, CNA_UINT32*, CNA_BOOLEAN) { return g_status; };
+    c.getRSSModeEnabledV2 = [](CNA_HANDLE, CNA_BOOLEAN*, CNA_BOOLEAN) { return g_status; };
+    c.getOperBandwidthConfig = [](CNA_HANDLE, CNA_BANDWIDTH_CONFIG*) { return g_status; };
+    c.getHeaderDataSplitEnabled = [](CNA_HANDLE, CNA_BOOLEAN* e) {
+        *e = 1;
+        return g_status;
+    };
+    CNA_VN_NIC_STATISTICS nic{};
+    CNA_XGMAC_STATISTICS xgmac{};
+    CNA_LINK_PROPERTIES link{};
+    CNA_UINT32 lso = 0;
+    CNA_BOOLEAN flag = 0;
+    CNA_BANDWIDTH_CONFIG bw{};
+    const struct {
+        const char* what;
+        std::function<int()> run;
+        CNA_STATUS status;
+        std::string printed;
+        int rc;
+    } cases[] = {
+        {"NIC statistics", [&] { return cnainterface_getNICStatistics(1, &nic); }, 29, unsupported, 29},
+        {"MAC statistics", [&] { return cnainterface_getXGMACStatistics(1, &xgmac); }, 29, unsupported, 29},
+        {"link", [&] { return cnainterface_getLinkProperties(1, &link); }, 29, unsupported, 29},
+        {"LSO", [&] { return cnainterface_getLargeSendOffloadEnabledV2(1, &lso, 0); }, 29, unsupported, 29},
+        {"RSS", [&] { return cnainterface_getRSSModeEnabledV2(1, &flag, 0); }, 29, unsupported, 29},
+        {"link other failure", [&] { return cnainterface_getLinkProperties(1, &link); }, 14, "", 102},
+        {"operational bandwidth", [&] { return cnainterface_getOperBandwidthConfig(1, &bw); }, 34,
+         "No current TLV configuration found, DCBX disabled\n", 0},
+        {"operational bandwidth 29", [&] { return cnainterface_getOperBandwidthConfig(1, &bw); }, 29, "", 29},
+        {"header-data split", [&] { return cnainterface_getHeaderDataSplitEnabled(1, &flag); }, 29, "", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        g_status = k.status;
+        int rc = -1;
+        EXPECT_EQ(output_of([&] { rc = k.run(); }), k.printed);
+        EXPECT_EQ(rc, k.rc);
+    }
+    EXPECT_EQ(flag, 0);  // header-data split reads off
+    // The note replaces the failure trace.
+    show_traces();
+    g_status = 29;
+    EXPECT_EQ(output_of([&] { cnainterface_getNICStatistics(1, &nic); }).find("Call originated"), std::string::npos);
+}
+
+TEST_F(Notes, StatisticsSuccessTraces) {
+    calls().getXGMACStatistics = [](CNA_HANDLE, CNA_XGMAC_STATISTICS* s) {
+        s->txPkts = 12;
+        s->txOctets = 3400;
+        return CNA_STATUS{0};
+    };
+    show_traces();
+    CNA_XGMAC_STATISTICS xgmac{};
+    const std::string out = output_of([&] { EXPECT_EQ(cnainterface_getXGMACStatistics(1, &xgmac), 0); });
+    testsupport::expect_in_order(out, {"STATS: cnainterface_getXGMACStatistics got: txPkts=12 \n",
+                                       "STATS: cnainterface_getXGMACStatistics got: txOctets=3400 \n"});
+}
+
+TEST_F(Notes, RestoreOfDefaults) {
+    calls().RestoreDefaultsForPort = [](CNA_HANDLE) { return g_status; };
+    // A refresh of the model frees the library first: that is what is counted.
+    calls().freeLibrary = [] {
+        ++g_calls;
+        return CNA_STATUS{0};
+    };
+    g_status = 50;
+    int rc = -1;
+    EXPECT_EQ(output_of([&] { rc = cnainterface_RestoreDefaultsForPort(1); }),
+              "\nReboot required to complete restore defaults operation.\n\n");
+    EXPECT_EQ(rc, 50);
+    EXPECT_EQ(g_calls, 0);
+    g_status = 14;
+    EXPECT_EQ(output_of([&] { rc = cnainterface_RestoreDefaultsForPort(1); }), "");
+    EXPECT_EQ(rc, 102);
+    EXPECT_EQ(g_calls, 0);
+    g_status = 0;
+    const std::string out = output_of([&] { rc = cnainterface_RestoreDefaultsForPort(1); });
+    EXPECT_EQ(out.rfind("Restoring port default values...\n", 0), 0u) << out;
+    EXPECT_GE(g_calls, 1);
 }
 
 TEST_F(Notes, InterfaceListAnnouncesARefresh) {

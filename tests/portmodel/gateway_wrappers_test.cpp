@@ -94,6 +94,13 @@ TEST_F(Wrappers, OtherShapesOfTheTable) {
                       expect);
         EXPECT_NE(out.find(line), std::string::npos) << out;
     }
+    // Texts: the API's pointer; the option goes over as its low byte.
+    calls().getIfPropertyOptionDescription = [](CNA_UINT32, CNA_UINT32, CNA_UINT8 option) -> const char* {
+        g_lastValue = option;
+        return "Enabled";
+    };
+    output_of([] { EXPECT_STREQ(cnainterface_getIfPropertyOptionDescription(1, 2, 0x1203), "Enabled"); });
+    EXPECT_EQ(g_lastValue, 3u);
     // Booleans: the low byte, no status.
     calls().isR4VPort = [](CNA_HANDLE h) -> CNA_BOOLEAN { return h == 7 ? 1 : 0; };
     output_of([] {
