@@ -1,22 +1,39 @@
 #include "simhost_fixture.h"
 
+#include "host_cache.h"
 #include "simhost.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
 
 namespace {
 
+std::string cache_dir() {
+#ifdef LANVORA_HOST_CACHE
+    return LANVORA_HOST_CACHE;
+#else
+    return (std::filesystem::temp_directory_path() / "lanvora-simhost-cache").string();
+#endif
+}
+
+// The folder is made before main, so LANVORA_SIM_ROOT names it from the
+// start; the host in it is written only when a test first needs it (many
+// never do), and a test that resets the host first gets only that one.
 struct SharedHost {
     std::string root;
     bool owned = true;
+    bool made = false;
+    std::recursive_mutex mu;
+
     SharedHost() {
         // A test that runs this executable again as a child names the host
         // the child is to use.
@@ -24,6 +41,7 @@ struct SharedHost {
         if (given && *given) {
             root = given;
             owned = false;
+            made = true;
             ::setenv("LANVORA_SIM_ROOT", root.c_str(), 1);
             return;
         }
@@ -32,7 +50,6 @@ struct SharedHost {
         buf.push_back('\0');
         if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
         root = buf.data();
-        generate({});
         ::setenv("LANVORA_SIM_ROOT", root.c_str(), 1);
     }
     ~SharedHost() {
@@ -41,6 +58,7 @@ struct SharedHost {
         std::filesystem::remove_all(root, ec);
     }
     bool generate(const std::vector<std::string>& options, std::string* err = nullptr) {
+        std::lock_guard<std::recursive_mutex> g(mu);
         if (!owned) {
             if (err) *err = "the host belongs to the parent test";
             return false;
@@ -51,9 +69,17 @@ struct SharedHost {
         plat::sim::HostOptions opt;
         std::string r, e;
         bool help = false;
-        bool ok = plat::sim::parse_host_options(args, opt, r, help, e) && plat::sim::generate_host(r, opt, e);
+        bool ok = plat::sim::parse_host_options(args, opt, r, help, e) &&
+                  hostcache::make_host(cache_dir(), root, opt, e);
+        made = true;
         if (err) *err = e;
         return ok;
+    }
+    void ensure() {
+        std::lock_guard<std::recursive_mutex> g(mu);
+        if (made) return;
+        std::string err;
+        if (!generate({}, &err)) throw std::runtime_error("simulated host not generated: " + err);
     }
 };
 
@@ -62,12 +88,40 @@ SharedHost& shared() {
     return host;
 }
 
-// The host exists before main, so before any test reaches the seam.
-[[maybe_unused]] const bool g_created = (shared(), true);
+// A file the host shares with its pristine copy must never change in place
+// (the copy would change for every later test): such a change fails the run.
+class SharedFilesCheck : public ::testing::Environment {
+public:
+    void TearDown() override {
+        SharedHost& h = shared();
+        std::lock_guard<std::recursive_mutex> g(h.mu);
+        if (!h.owned || !h.made) return;
+        auto changed = hostcache::changed_shared_files(h.root);
+        for (const auto& f : changed)
+            ADD_FAILURE() << f << " was changed in place while shared with a pristine host";
+        if (!changed.empty()) hostcache::forget_pristine_hosts(cache_dir());
+    }
+};
+
+[[maybe_unused]] const bool g_created = [] {
+    shared();
+    plat::sim::set_before_first_use([] { shared().ensure(); });
+    ::testing::AddGlobalTestEnvironment(new SharedFilesCheck);
+    return true;
+}();
+
+// Replaced, not changed, when shared with the pristine host.
+void unshare(const std::string& host_path) {
+    struct stat st;
+    if (::stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) ::unlink(host_path.c_str());
+}
 
 }  // namespace
 
-const std::string& sim_host() { return shared().root; }
+const std::string& sim_host() {
+    shared().ensure();
+    return shared().root;
+}
 
 void reset_sim_host(const std::vector<std::string>& options) {
     std::string err;
@@ -87,7 +141,9 @@ std::string sim_read(const std::string& path) {
 }
 
 void sim_write(const std::string& path, const std::string& text) {
-    std::ofstream f(sim_path(path), std::ios::binary | std::ios::trunc);
+    std::string p = sim_path(path);
+    unshare(p);
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << text;
 }
 

@@ -3,10 +3,14 @@
 // For every test folder whose tests go through the platform seam: the seam
 // picks the simulated host once per process, at the first plat:: call, from
 // LANVORA_SIM_ROOT. Linking `simhost_fixture` into a test executable (add it
-// to DEPS in tests/<folder>/CMakeLists.txt) and calling sim_host() or
-// reset_sim_host() from a test makes the executable generate a host (the
-// same one `lanvora-simhost` writes) in a temporary folder before main and
-// point LANVORA_SIM_ROOT at it; the folder goes when the process ends.
+// to DEPS in tests/<folder>/CMakeLists.txt) points LANVORA_SIM_ROOT at a
+// temporary folder before main; the host (the same one `lanvora-simhost`
+// writes) is put there when a test first needs it: sim_host(), sim_path(),
+// reset_sim_host() or the seam's first call. The folder goes when the
+// process ends. The host's files are hard links to a pristine host kept per
+// build (host_cache.h): change them only through the seam or the helpers
+// below (sim_write, sim_set_faults, testsupport::write_text), never through
+// a stream opened on a host file in place.
 //
 // Tests that change the host's state call reset_sim_host() first (in SetUp):
 // it rewrites the host in the same folder, with the generator's options if

@@ -30,6 +30,7 @@ int clock_fd(const std::string& root) {
         fds.erase(it);
     }
     make_dirs(root + "/sim");
+    own_file(root + "/sim/clock");
     int fd = ::open((root + "/sim/clock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) fds[root] = fd;
     return fd;

@@ -114,6 +114,7 @@ void kept_write(const std::string& ad, const char* name, const std::string& text
 
 // Rare, and also run at process exit: a plain append.
 void record_violation(const std::string& ad, const std::string& what) {
+    own_file(ad + "/violations");
     int fd = ::open((ad + "/violations").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     std::string line = what + "\n";

@@ -44,6 +44,7 @@ ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t
     if (!file_write(dev.dev_dir + "/diag_mode", std::string(1, c) + "\n")) return -EIO;
     // Every switch is kept so that the order of bindings can be followed.
     make_dirs(dev.if_dir);
+    own_file(dev.if_dir + "/diag_mode_log");
     std::ofstream(dev.if_dir + "/diag_mode_log", std::ios::app) << c;
     return static_cast<ssize_t>(len);
 }

@@ -100,6 +100,7 @@ ssize_t esw_config_write(const DevCtx& dev, const void* buf, size_t len, uint64_
         line += " " + std::to_string(b[off + 4]) + ":" + std::to_string(b[off + 2]) + ":" + std::to_string(b[off + 3]) +
                 ":" + std::to_string(vlan) + ":" + std::to_string(b[off + 5]);
     }
+    own_file(npar_dir(dev) + "/esw_writes");
     std::ofstream(npar_dir(dev) + "/esw_writes", std::ios::app) << line << "\n";
     return rc;
 }

@@ -57,6 +57,7 @@ int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
     std::lock_guard<std::mutex> g(g_mu);
     auto it = g_kept.find(path);
     if (it != g_kept.end()) return it->second.fd;
+    if (!own_file(path)) return -1;
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     if (fd < 0) return -1;
     struct stat st;

@@ -137,6 +137,13 @@ bool identity_group_name(const std::string& root, unsigned gid, std::string& nam
 int identity_uname(const std::string& root, struct utsname* out);
 int identity_sem_key(const std::string& root, int key);
 
+// A host made for tests may share its files with a pristine host (hard
+// links, see the test fixture). Whatever changes a file of the host in place
+// calls own_file first: a shared file is replaced by a copy of its own, so the
+// pristine host stays as it was. True when the file is the host's own (or
+// does not exist).
+bool own_file(const std::string& host_path);
+
 // Parses decimal or 0x-prefixed text; false when it is no number.
 bool parse_u64(const std::string& text, uint64_t& out);
 

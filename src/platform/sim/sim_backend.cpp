@@ -61,6 +61,8 @@ public:
             if (!dev.ifname.empty()) model = sim::find_attr_model(attr);
             if (model) sim::chip_revalidate(dev);
         }
+        // A change in place leaves a pristine host this one shares files with as it was.
+        if ((flags & O_ACCMODE) != O_RDONLY && has_prefix(host, root_ + "/") && !sim::own_file(host)) return -EIO;
         int fd = os::open(host, flags, mode);
         if (fd < 0) return fd;
         std::lock_guard<std::mutex> g(mu_);
@@ -200,7 +202,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> make_sim_backend(const std::string& root) { return std::make_unique<SimBackend>(root); }
+namespace sim {
+namespace {
+void (*g_before_first_use)() = nullptr;
+}  // namespace
+
+void set_before_first_use(void (*hook)()) { g_before_first_use = hook; }
+}  // namespace sim
+
+std::unique_ptr<Backend> make_sim_backend(const std::string& root) {
+    if (sim::g_before_first_use) sim::g_before_first_use();
+    return std::make_unique<SimBackend>(root);
+}
 
 }  // namespace plat
 

@@ -132,6 +132,7 @@ void if_set(const DevCtx& dev, const std::string& key, const std::string& value)
 
 void log_request(const DevCtx& dev, const std::string& line) {
     make_dirs(dev.if_dir);
+    own_file(dev.if_dir + "/requests");
     std::ofstream f(dev.if_dir + "/requests", std::ios::app);
     f << line << "\n";
 }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -45,7 +46,24 @@ bool read_file(const std::string& path, std::string& out, size_t max = 1u << 20)
     return n >= 0;
 }
 
+// A test host may share its files with a pristine host (hard links): a file
+// changed in place gets a copy of its own first, so the pristine one stays.
+bool own_file(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return true;
+    std::string data;
+    if (!read_file(path, data, SIZE_MAX)) return false;
+    std::string tmp = path + ".own." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    ok = ::close(fd) == 0 && ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
 bool write_file(const std::string& path, const std::string& data) {
+    if (!own_file(path)) return false;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
@@ -188,6 +206,7 @@ uint32_t flash_read(const Instance& in, uint8_t* buf, uint32_t size, uint32_t of
 }
 
 uint32_t flash_write(const Instance& in, const uint8_t* buf, uint32_t size, uint32_t offset) {
+    if (!own_file(flash_path(in))) return kIoError;
     int fd = ::open(flash_path(in).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return kIoError;
     ssize_t n = ::pwrite(fd, buf, size, offset);

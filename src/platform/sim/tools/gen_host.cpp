@@ -457,7 +457,12 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
         }
     }
 
+    return apply_host_overrides(root, opt, err);
+}
+
+bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::string& err) {
     // Overrides and faults last, so that they win over every default.
+    std::error_code ec;
     for (const auto& s : opt.without) {
         size_t colon = s.find(':');
         fs::remove(root + "/sys/class/net/" + s.substr(0, colon) + "/device/" + s.substr(colon + 1), ec);
@@ -475,9 +480,12 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
     }
     std::string faults;
     for (const auto& f : opt.faults) faults += f + "\n";
-    w.file(root + "/sim/faults", faults);
-    if (!w.ok) err = w.err;
-    return w.ok;
+    // A new file: the host may share the old one with a pristine host.
+    if (!file_write(root + "/sim/faults", faults)) {
+        err = "cannot write " + root + "/sim/faults";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace plat::sim

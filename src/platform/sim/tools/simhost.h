@@ -23,6 +23,16 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
 // Writes a simulated host into `root`; false with a message in `err`.
 bool generate_host(const std::string& root, const HostOptions& opt, std::string& err);
 
+// The part of generate_host that follows the adapters: --without, --set and
+// --fault applied to the host at `root` (absolute) as generated for
+// opt.adapters. A copy of a pristine host made for those adapters becomes
+// the host generate_host would have written.
+bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::string& err);
+
+// Runs `hook` once, when the seam first turns to the simulated host, before
+// it reads anything there: a test fixture writes its host only then.
+void set_before_first_use(void (*hook)());
+
 // The text of --help.
 const char* simhost_usage();
 

@@ -1,0 +1,63 @@
+// Files a host shares with a pristine copy (see own_file in sim.h).
+#include "sim.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat::sim {
+
+namespace {
+
+bool shared(const std::string& path, struct stat& st) {
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+bool copy_to(int from, const std::string& to, mode_t mode) {
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
+    if (out < 0) return false;
+    bool ok = true;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(from, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (::pwrite(out, buf, static_cast<size_t>(n), at) != n) {
+            ok = false;
+            break;
+        }
+        at += n;
+    }
+    return ::close(out) == 0 && ok;
+}
+
+}  // namespace
+
+bool own_file(const std::string& path) {
+    struct stat st;
+    if (!shared(path, st)) return true;
+    // Processes of one host take turns: the second finds the copy made.
+    std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    int lock = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0) return false;
+    ::flock(lock, LOCK_EX);
+    bool ok = true;
+    if (shared(path, st)) {
+        int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string tmp = path + ".own." + std::to_string(::getpid());
+        ok = from >= 0 && copy_to(from, tmp, st.st_mode) && ::rename(tmp.c_str(), path.c_str()) == 0;
+        if (from >= 0) ::close(from);
+        if (!ok) ::unlink(tmp.c_str());
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return ok;
+}
+
+}  // namespace plat::sim

@@ -1,0 +1,83 @@
+// A test's host shares its files with a pristine host kept per build: what
+// changes one host, in place or not, must leave the pristine host, and so
+// every later host, as it was.
+#include "host_cache.h"
+#include "platform/device_path.h"
+#include "platform/platform.h"
+#include "simhost_fixture.h"
+#include "testsupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr uint64_t kSector = 0x3B0000;  // a Kestra sector holding records
+
+std::string flash_sector(const std::string& adapter) {
+    return sim_read("sim/adapters/" + adapter + "/flash.bin").substr(kSector, 0x10000);
+}
+
+bool shared(const std::string& system_path) {
+    struct stat st;
+    return ::stat(sim_path(system_path).c_str(), &st) == 0 && st.st_nlink > 1;
+}
+
+TEST(SimSharedHost, ChangesNeverReachThePristineHost) {
+    reset_sim_host();
+    const std::string attr = "/sys/class/net/eth1/device/max_rss";
+    const std::string before_sector = flash_sector("kestra0");
+    const std::string resolv = sim_read("/etc/resolv.conf");
+    ASSERT_NE(before_sector, std::string(0x10000, '\xFF'));
+    ASSERT_TRUE(shared(attr));
+
+    // In place through the seam.
+    {
+        plat::Fd f = plat::Fd::open(attr, O_WRONLY | O_TRUNC);
+        ASSERT_TRUE(f);
+        ASSERT_EQ(plat::write(f.get(), "8\n", 2), 2);
+    }
+    // The simulator's own state kept open: the clock and the flash.
+    plat::sleep_ms(25);
+    {
+        plat::Fd f = plat::open_device_attr("eth3", "flash", O_RDWR);
+        ASSERT_TRUE(f);
+        char erase[16] = "0xdeadbeef";
+        ASSERT_EQ(plat::pwrite(f.get(), erase, sizeof erase, kSector), 16);
+    }
+    // The fixture's writers.
+    sim_write("/etc/hostname", "changed\n");
+    write_text(sim_path("/etc/resolv.conf"), "changed\n");
+
+    EXPECT_EQ(sim_read(attr), "8\n");
+    EXPECT_EQ(flash_sector("kestra0"), std::string(0x10000, '\xFF'));
+    EXPECT_EQ(plat::monotonic_ms(), 25u);
+    EXPECT_TRUE(hostcache::changed_shared_files(sim_host()).empty());
+
+    reset_sim_host();
+    EXPECT_EQ(sim_read(attr), "4\n");
+    EXPECT_EQ(flash_sector("kestra0"), before_sector);
+    EXPECT_EQ(sim_read("sim/clock"), "0\n");
+    EXPECT_EQ(sim_read("/etc/hostname"), "simhost\n");
+    EXPECT_EQ(sim_read("/etc/resolv.conf"), resolv);
+}
+
+TEST(SimSharedHost, OptionsApplyToTheCopy) {
+    reset_sim_host({"--adapters", "r4v", "--without", "eth1:elb_mode", "--set", "eth1:mtu=9000", "--fault",
+                    "eth1 read max_rss errno=EIO"});
+    EXPECT_FALSE(std::filesystem::exists(sim_path("/sys/class/net/eth1/device/elb_mode")));
+    EXPECT_NE(sim_read("sim/if/eth1/driver").find("mtu=9000"), std::string::npos);
+    EXPECT_EQ(sim_read("sim/faults"), "eth1 read max_rss errno=EIO\n");
+    reset_sim_host({"--adapters", "r4v"});
+    EXPECT_TRUE(std::filesystem::exists(sim_path("/sys/class/net/eth1/device/elb_mode")));
+    EXPECT_EQ(sim_read("sim/if/eth1/driver").find("mtu=9000"), std::string::npos);
+    EXPECT_EQ(sim_read("sim/faults"), "");
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Pristine simulated hosts, shared by the hosts of the tests.
+//
+// Writing a host for every test process cost more system time than the
+// tests themselves. A pristine host is written once per adapter list (and
+// per build of the test program) into a cache folder; a test's host is a
+// copy of it whose files are hard links. The simulator replaces a shared
+// file by a copy of its own before it changes it in place (plat::sim::
+// own_file), and so do the fixture's writers (sim_write, write_text).
+// Files of the pristine host carry a fixed modification time, so a file
+// changed in place through a link shows: the fixture fails the run then.
+#pragma once
+
+#include "simhost.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport::hostcache {
+
+// Makes the folder `root` (absolute; emptied first) the host
+// plat::sim::generate_host writes for `opt`, linked to a pristine host in
+// `cache_dir` made on first use.
+bool make_host(const std::string& cache_dir, const std::string& root, const plat::sim::HostOptions& opt,
+               std::string& err);
+
+// Files of `root` that share their content with a pristine host yet were
+// changed since it was made (the pristine host changed with them).
+std::vector<std::string> changed_shared_files(const std::string& root);
+
+// Drops the pristine hosts of this build of the program from `cache_dir`.
+void forget_pristine_hosts(const std::string& cache_dir);
+
+}  // namespace testsupport::hostcache
