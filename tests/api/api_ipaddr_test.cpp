@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kLog = "/tmp/api-ipaddr-test.log";
+constexpr const char* kLog = "/var/api-ipaddr-test.log";
 
 class ApiIpAddr : public ::testing::Test {
 protected:

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kLog = "/tmp/api-log-test.log";
+constexpr const char* kLog = "/var/api-log-test.log";
 
 // "hh:mm:ss.mmm" at the start of `text`.
 bool starts_with_time(const std::string& text) {
@@ -62,7 +62,7 @@ TEST_F(ApiLog, LineFormat) {
     EXPECT_TRUE(is_line(l[0], ":cnaUtil.c(0007):abc 42")) << l[0];
     EXPECT_TRUE(is_line(l[1], ":plain.c(12345):x")) << l[1];
     EXPECT_TRUE(is_line(l[2], ":no source")) << l[2];
-    EXPECT_EQ(testsupport::sim_read(kLog).rfind("netWQMAPI log file set to /tmp/api-log-test.log\n", 0), 0u);
+    EXPECT_EQ(testsupport::sim_read(kLog).rfind("netWQMAPI log file set to /var/api-log-test.log\n", 0), 0u);
 }
 
 TEST_F(ApiLog, LevelFilter) {
@@ -108,10 +108,10 @@ TEST_F(ApiLog, StandardErrorDestination) {
 
 TEST_F(ApiLog, DestinationChecks) {
     EXPECT_EQ(cnaSetEventLogFile(nullptr), 1u);
-    std::string longest = "/tmp/" + std::string(122, 'a');  // 127 characters
+    std::string longest = "/var/" + std::string(122, 'a');  // 127 characters
     EXPECT_EQ(cnaSetEventLogFile(longest.c_str()), 0u);
     EXPECT_EQ(cnaSetEventLogFile((longest + "b").c_str()), 2u);
-    EXPECT_EQ(cnaSetEventLogFile("/tmp/no-such-folder/x.log"), 12u);
+    EXPECT_EQ(cnaSetEventLogFile("/var/no-such-folder/x.log"), 12u);
     char name[160];
     ASSERT_EQ(cnaGetEventLogFileName(name, sizeof name), 0u);
     EXPECT_EQ(name, longest);  // refused paths keep the old destination

@@ -241,11 +241,11 @@ TEST(PropertyFiles, NamesAndSizes) {
     EXPECT_EQ(getAgentPropertiesFileName(cut, sizeof cut), 0);
     EXPECT_STREQ(cut, "/etc/agent.proper");
 
-    testsupport::sim_write("/tmp/sized.bin", std::string(1234, 'x'));
+    testsupport::sim_write("/var/sized.bin", std::string(1234, 'x'));
     unsigned size = 0;
-    EXPECT_EQ(getFileSize("/tmp/sized.bin", &size), 0);
+    EXPECT_EQ(getFileSize("/var/sized.bin", &size), 0);
     EXPECT_EQ(size, 1234u);
-    EXPECT_EQ(getFileSize("/tmp/absent.bin", &size), 1);
+    EXPECT_EQ(getFileSize("/var/absent.bin", &size), 1);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // and the generator share.
 //
 // State directory layout (all below LANVORA_SIM_ROOT):
-//   sys/, proc/, etc/, opt/, var/, tmp/, dev/   system paths, resolved here
+//   sys/, proc/, etc/, opt/, var/, dev/         system paths, resolved here
 //   sys/class/net/<if>/device/<attr>            a driver attribute; a file's
 //                                               presence means the driver
 //                                               offers it (the device dir is a

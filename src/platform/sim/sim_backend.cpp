@@ -35,7 +35,9 @@ public:
     }
 
     std::string resolve(const std::string& path) override {
-        static const char* const kSystem[] = {"/sys/", "/proc/", "/etc/", "/opt/", "/var/", "/tmp/", "/dev/"};
+        // Not /tmp: what a user names there (a trace file, an image) is the
+        // user's, as on the real machine.
+        static const char* const kSystem[] = {"/sys/", "/proc/", "/etc/", "/opt/", "/var/", "/dev/"};
         // Paths already inside the state directory (a test's temporary
         // files) are taken as they are.
         if (has_prefix(path, root_ + "/") || path == root_) return path;

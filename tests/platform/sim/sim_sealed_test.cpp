@@ -2,10 +2,13 @@
 // semaphore keys it uses never come from the machine running the tests.
 #include "platform/platform.h"
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 #include <linux/ethtool.h>
+#include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/utsname.h>
 
 using testsupport::reset_sim_host;
@@ -52,6 +55,29 @@ TEST_F(SimSealed, TheStatisticsCountIsSetApartFromTheStatistics) {
     d.cmd = ETHTOOL_GDRVINFO;
     ASSERT_EQ(plat::ethtool("eth1", &d), 0);
     EXPECT_EQ(d.n_stats, real + 7);
+}
+
+TEST_F(SimSealed, SystemPathsLieInTheHostAndTheUsersPathsWhereTheyAre) {
+    const std::string& root = testsupport::sim_host();
+    struct Case {
+        std::string path, resolved;
+    };
+    for (const Case& c : std::vector<Case>{{"/sys/class/net", root + "/sys/class/net"},
+                                           {"/etc/hostname", root + "/etc/hostname"},
+                                           {"/var/log/x", root + "/var/log/x"},
+                                           {"/dev", root + "/dev"},
+                                           {"/tmp/lanvora.trace.txt", "/tmp/lanvora.trace.txt"},
+                                           {"/tmp", "/tmp"},
+                                           {"/home/user/x.cfg", "/home/user/x.cfg"},
+                                           {"x.cfg", "x.cfg"},
+                                           {root + "/sim/faults", root + "/sim/faults"}})
+        EXPECT_EQ(plat::resolve(c.path), c.resolved) << c.path;
+
+    // A file the user names below /tmp is written there, not into the host.
+    testsupport::TempDir dir;
+    ASSERT_EQ(plat::write_file(dir.file("out.txt"), "kept\n"), 0);
+    EXPECT_EQ(testsupport::read_text(dir.file("out.txt")), "kept\n");
+    EXPECT_FALSE(std::filesystem::exists(root + dir.path()));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct utsname;
 namespace plat {
 
 // ---- files ----------------------------------------------------------------
-// System paths (below /sys, /proc, /etc, /opt, /var, /tmp, /dev) are resolved
+// System paths (below /sys, /proc, /etc, /opt, /var, /dev) are resolved
 // under the platform root; every other path (the program's own files, files
 // named on the command line) is used as given.
 int open(const std::string& path, int flags, unsigned mode = 0644);
