@@ -16,33 +16,6 @@ namespace {
 
 constexpr uint32_t kLayoutAddr = 0x3F1000;
 
-struct Region {
-    uint8_t code;
-    uint32_t start;
-    uint32_t size;
-};
-
-// One table per family, in the order the layout table lists them.
-constexpr Region kR4vLayout[] = {
-    {0x71, 0x004000, 0x1000},  {0x74, 0x020000, 0x30000}, {0x97, 0x100000, 0x80000},
-    {0x91, 0x3B0000, 0x1000},  {0x93, 0x3B8000, 0x1000},  {0x76, 0x3C0000, 0x1000},
-    {0x85, 0x3C1000, 0x1000},  {0x84, 0x3C8000, 0x1000},  {0x81, 0x3E0000, 0x1000},
-    {0x80, 0x3E8000, 0x8000},
-};
-constexpr Region kKestraLayout[] = {
-    {0x71, 0x010000, 0x8000},  {0x97, 0x100000, 0x80000}, {0x98, 0x180000, 0x80000},
-    {0x91, 0x3B0000, 0x1000},  {0x93, 0x3B8000, 0x1000},  {0x76, 0x3C0000, 0x1000},
-    {0x85, 0x3C1000, 0x1000},  {0xA7, 0x3C2000, 0x1000},  {0xA8, 0x3C3000, 0x1000},
-    {0x84, 0x3C8000, 0x1000},  {0x81, 0x3E0000, 0x1000},
-};
-constexpr Region kVintraLayout[] = {
-    {0x71, 0x010000, 0x8000},  {0x97, 0x100000, 0x80000}, {0x98, 0x180000, 0x80000},
-    {0x95, 0x3A0000, 0x1000},  {0x96, 0x3A8000, 0x1000},  {0x91, 0x3B0000, 0x1000},
-    {0x93, 0x3B8000, 0x1000},  {0x76, 0x3C0000, 0x1000},  {0x85, 0x3C1000, 0x1000},
-    {0xA7, 0x3C2000, 0x1000},  {0xA8, 0x3C3000, 0x1000},  {0x84, 0x3C8000, 0x1000},
-    {0x81, 0x3E0000, 0x1000},
-};
-
 // R4V record places.
 constexpr uint32_t kR4vBoard = 0x4000;
 constexpr uint32_t kR4vUserArea = 0x3E8000;
@@ -51,9 +24,11 @@ constexpr uint32_t kR4vCamRam = 0x82021C0;
 // Kestra/Vintra CAM RAM 0x507030 as the "crb" file offset (hub agent 208).
 constexpr uint32_t kKestraCamRamOffset = 0x0D007030;
 
-class Image {
+}  // namespace
+
+class FlashImage {
 public:
-    Image() : b_(nor::kFlashSize, static_cast<char>(0xFF)) {}
+    FlashImage() : b_(nor::kFlashSize, static_cast<char>(0xFF)) {}
     void put8(uint32_t at, uint8_t v) { b_[at] = static_cast<char>(v); }
     void put16(uint32_t at, uint16_t v) { std::memcpy(&b_[at], &v, 2); }
     void put32(uint32_t at, uint32_t v) { std::memcpy(&b_[at], &v, 4); }
@@ -70,9 +45,11 @@ private:
     std::string b_;
 };
 
+namespace {
+
 uint32_t version_word(unsigned major, unsigned minor, unsigned sub) { return major | (minor << 8) | (sub << 16); }
 
-void put_layout(Image& img, const Region* regions, size_t n) {
+void put_layout(FlashImage& img, const FlashRegion* regions, size_t n) {
     uint16_t len = static_cast<uint16_t>(8 + 16 * n);
     img.zero(kLayoutAddr, len);
     img.put16(kLayoutAddr, 1);
@@ -90,14 +67,14 @@ void put_layout(Image& img, const Region* regions, size_t n) {
     img.put16(kLayoutAddr + 4, static_cast<uint16_t>(0u - sum));
 }
 
-uint32_t start_of(const Region* regions, size_t n, uint8_t code) {
+uint32_t start_of(const FlashRegion* regions, size_t n, uint8_t code) {
     for (size_t k = 0; k < n; ++k)
         if (regions[k].code == code) return regions[k].start;
     return 0;
 }
 
 // Identifier string, then the read-only keywords, then the end tag.
-void put_vpd(Image& img, uint32_t at, const std::string& product, const std::string& part, const std::string& serial) {
+void put_vpd(FlashImage& img, uint32_t at, const std::string& product, const std::string& part, const std::string& serial) {
     std::string v;
     auto large = [&v](uint8_t tag, const std::string& body) {
         v += static_cast<char>(tag);
@@ -117,13 +94,13 @@ void put_vpd(Image& img, uint32_t at, const std::string& product, const std::str
     img.put(at, v);
 }
 
-void put_fw_header(Image& img, uint32_t at, uint32_t version) {
+void put_fw_header(FlashImage& img, uint32_t at, uint32_t version) {
     img.zero(at, 32);
     img.put32(at, 0x5646574E);  // "NWFV"
     img.put32(at + 4, version);
 }
 
-void put_image_status(Image& img, uint32_t at, bool active, uint16_t generation) {
+void put_image_status(FlashImage& img, uint32_t at, bool active, uint16_t generation) {
     uint32_t w0 = (active ? 1u : 0u) | (uint32_t{generation} << 8);
     uint32_t sig = 0xFACEFADE;
     img.zero(at, 16);
@@ -167,8 +144,9 @@ void put_cam_ram(KvList& regs, const GenAdapter& a, uint32_t base, unsigned coun
     }
 }
 
-void gen_r4v(const GenAdapter& a, Image& img, KvList& regs) {
-    put_layout(img, kR4vLayout, std::size(kR4vLayout));
+void gen_r4v(const GenAdapter& a, FlashImage& img, KvList& regs) {
+    const FlashRegion* layout = a.family->layout;
+    const size_t n = a.family->layout_size;
     uint32_t ssys = (uint32_t{a.subsys_device} << 16) | a.subsys_vendor;
 
     img.zero(kR4vBoard, 0x1000);
@@ -198,9 +176,9 @@ void gen_r4v(const GenAdapter& a, Image& img, KvList& regs) {
     img.put32(kR4vUserArea + 2196, 0x80000000);                   // parity mode 0
     img.put32(kR4vPxeSignature, 0xAA55AA55);
 
-    put_fw_header(img, start_of(kR4vLayout, std::size(kR4vLayout), 0x74), version_word(4, 9, 15));
-    put_fw_header(img, start_of(kR4vLayout, std::size(kR4vLayout), 0x97), version_word(4, 9, 15));
-    put_vpd(img, start_of(kR4vLayout, std::size(kR4vLayout), 0x81), "Velnor 10GbE Dual Port Converged Network Adapter",
+    put_fw_header(img, start_of(layout, n, 0x74), version_word(4, 9, 15));
+    put_fw_header(img, start_of(layout, n, 0x97), version_word(4, 9, 15));
+    put_vpd(img, start_of(layout, n, 0x81), "Velnor 10GbE Dual Port Converged Network Adapter",
             "VN8242-CK", a.serial);
 
     kv_set(regs, hex(0x6100000), hex((uint32_t{a.device_id} << 16) | 0x1077));
@@ -216,10 +194,9 @@ void gen_r4v(const GenAdapter& a, Image& img, KvList& regs) {
     put_cam_ram(regs, a, kR4vCamRam, 8);
 }
 
-void gen_kestra(const GenAdapter& a, Image& img, KvList& regs, bool vintra) {
-    const Region* layout = vintra ? kVintraLayout : kKestraLayout;
-    size_t n = vintra ? std::size(kVintraLayout) : std::size(kKestraLayout);
-    put_layout(img, layout, n);
+void gen_kestra(const GenAdapter& a, FlashImage& img, KvList& regs, bool vintra) {
+    const FlashRegion* layout = a.family->layout;
+    const size_t n = a.family->layout_size;
     uint32_t board = start_of(layout, n, 0x71);
     img.zero(board, 20480);
     img.put32(board, 0x4B425244);  // signature
@@ -257,23 +234,51 @@ void gen_kestra(const GenAdapter& a, Image& img, KvList& regs, bool vintra) {
     put_cam_ram(regs, a, kKestraCamRamOffset, 16);
 }
 
+// Regions whose content the tools never interpret still hold data, as on a
+// real chip (firmware bodies, the flash test's scratch region): a write that
+// strays there, or a sector rewrite that loses its neighbours, shows.
+void put_spare_data(FlashImage& img, const FlashRegion* layout, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        const FlashRegion& r = layout[k];
+        if (r.code != 0x74 && r.code != 0x97 && r.code != 0x98 && r.code != 0x84) continue;
+        for (uint32_t at = r.start; at < r.start + r.size; ++at)
+            img.put8(at, static_cast<uint8_t>((at * 2654435761u) >> 24));
+    }
+}
+
+// The feature region: 32 bytes, the adapter's feature mask at the family's
+// byte; the other family's byte holds something else.
+void put_features(FlashImage& img, const SimFamily& fam) {
+    uint32_t at = start_of(fam.layout, fam.layout_size, 0x82);
+    if (at == 0) return;
+    img.zero(at, 32);
+    img.put32(at, 0x52544546);  // "FETR"
+    img.put32(at + (fam.feature_mask_at == 8 ? 12 : 8), 0xA5A5A5A5);
+    img.put32(at + fam.feature_mask_at, fam.feature_mask);
+}
+
 }  // namespace
 
+void r4v_flash(const GenAdapter& a, FlashImage& img, KvList& regs) { gen_r4v(a, img, regs); }
+void kestra_flash(const GenAdapter& a, FlashImage& img, KvList& regs) { gen_kestra(a, img, regs, false); }
+void vintra_flash(const GenAdapter& a, FlashImage& img, KvList& regs) { gen_kestra(a, img, regs, true); }
+
 void gen_flash(const GenAdapter& adapter) {
-    if (adapter.adapter_dir.empty()) return;
-    Image img;
+    const SimFamily* fam = adapter.family ? adapter.family : sim_family(adapter.device_id);
+    if (adapter.adapter_dir.empty() || !fam || !fam->flash_content) return;
+    GenAdapter a = adapter;
+    a.family = fam;
+    FlashImage img;
     KvList regs;
-    switch (adapter.device_id) {
-    case 0x8020: gen_r4v(adapter, img, regs); break;
-    case 0x8030: gen_kestra(adapter, img, regs, false); break;
-    case 0x8040: gen_kestra(adapter, img, regs, true); break;
-    default: return;
-    }
+    put_layout(img, fam->layout, fam->layout_size);
+    put_spare_data(img, fam->layout, fam->layout_size);
+    fam->flash_content(a, img, regs);
+    put_features(img, *fam);
     nor::write_image(adapter.adapter_dir, img.bytes());
     kv_save(adapter.adapter_dir + "/crb_regs", regs);
     file_write(adapter.adapter_dir + "/flash_sr", "0x08\n");
     file_write(adapter.adapter_dir + "/flash_sem", "free\n");
-    if (adapter.device_id == 0x8020) return;
+    if (!fam->has_dev_flash) return;
     for (const auto& f : adapter.functions) {
         if (f.ifname.empty() || f.dev_dir.empty()) continue;
         file_write(f.dev_dir + "/flash", "");

@@ -89,12 +89,12 @@ void npar_tables(const GenAdapter& a, unsigned n) {
     file_write(dir + "/port_stats.bin", port);
     file_write(dir + "/esw_stats.bin", stats_record(500000, 0) + stats_record(600000, 1));
     file_write(dir + "/esw_writes", "");
-    // Vintra drivers speak interface version 3 with a count of 0, read as 16.
-    const bool vintra = a.device_id == 0x8040;
+    // Interface version 3 drivers give a count of 0, read as 16.
+    const unsigned version = a.family->npar_if_version;
     KvList ifvers;
     kv_set(ifvers, "mark", "0xCAFE0000");
-    kv_set(ifvers, "version", vintra ? "3" : "2");
-    kv_set(ifvers, "functions", vintra ? "0" : "8");
+    kv_set(ifvers, "version", std::to_string(version));
+    kv_set(ifvers, "functions", version >= 3 ? "0" : std::to_string(a.family->npar_functions));
     kv_save(dir + "/ifvers", ifvers);
 }
 
@@ -124,17 +124,17 @@ void eswitch_stats(const GenAdapter& a, const GenFunction& f) {
 }
 
 void temperature(const GenAdapter& a, const GenFunction& f, unsigned hwmon_index) {
-    switch (a.device_id) {
-    case 0x8020: {
+    switch (a.family->temperature) {
+    case TempNode::BoardRecord: {
         std::string rec(16, '\0');
         put(rec, 0, 55, 2);
         file_write(f.dev_dir + "/brd_temp", rec);
         break;
     }
-    case 0x8030:
+    case TempNode::Attribute:
         file_write(f.dev_dir + "/temp1_input", "48000\n");
         break;
-    default: {
+    case TempNode::Hwmon: {
         const std::string name = "hwmon" + std::to_string(hwmon_index);
         make_dirs(a.root + "/sys/class/hwmon/" + name + "/device/net/" + f.ifname);
         make_dirs(f.dev_dir + "/hwmon/" + name);
@@ -184,12 +184,13 @@ void flash_records(const GenAdapter& a, unsigned n) {
 
 }  // namespace
 
-void gen_npar(const GenAdapter& a) {
-    if (a.device_id != 0x8020 && a.device_id != 0x8030 && a.device_id != 0x8040) return;
-    const bool vintra = a.device_id == 0x8040;
-    const bool sysfs_dump = a.device_id != 0x8030;  // the Kestra driver offers the ethtool requests only
-    npar_tables(a, vintra ? 16 : 8);
-    flash_records(a, vintra ? 16 : 8);
+void gen_npar(const GenAdapter& adapter) {
+    GenAdapter a = adapter;
+    if (!a.family) a.family = sim_family(a.device_id);
+    if (!a.family || a.family->npar_functions == 0) return;
+    const bool sysfs_dump = a.family->sysfs_dump;
+    npar_tables(a, a.family->npar_functions);
+    flash_records(a, a.family->npar_functions);
     dump_state(a);
     for (const auto& f : a.functions) {
         if (f.ifname.empty()) continue;
@@ -198,7 +199,7 @@ void gen_npar(const GenAdapter& a) {
         if (sysfs_dump)
             for (const char* attr : {"fw_dump", "fwdump_state", "fwdump_size", "fwdump_level"})
                 touch(f.dev_dir + "/" + attr);
-        if (a.device_id != 0x8020 && f.pci_function < 2) touch(f.dev_dir + "/sriov_numvfs", "0\n");
+        if (a.family->sriov && f.pci_function < 2) touch(f.dev_dir + "/sriov_numvfs", "0\n");
         eswitch_stats(a, f);
         // hwmon nodes are numbered host-wide: bus number and function keep them apart.
         unsigned bus = f.bdf.size() > 7 ? static_cast<unsigned>(std::strtoul(f.bdf.substr(5, 2).c_str(), nullptr, 16)) : 0;

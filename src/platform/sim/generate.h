@@ -2,11 +2,60 @@
 // devices, then each family of state is filled in by its own hook.
 #pragma once
 
+#include "sim.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace plat::sim {
+
+struct GenAdapter;
+class FlashImage;  // gen_flash.cpp
+
+// One region of a family's flash layout table.
+struct FlashRegion {
+    uint8_t code;
+    uint32_t start;
+    uint32_t size;
+};
+
+// Where a family's driver shows the chip's temperature.
+enum class TempNode { BoardRecord, Attribute, Hwmon };
+
+// Everything the generator knows of one adapter family, in one row
+// (sim_families.cpp); nothing else tells families apart by device ID.
+struct SimFamily {
+    const char* name;          // --adapters name
+    uint16_t nic_device_id;    // NIC functions; FCoE +1, iSCSI +2
+    const char* driver;        // the NIC driver
+    const char* version;       // driver version
+    const char* fw_version;    // what the driver reports of the firmware
+    uint16_t subsys_device;
+    uint8_t revision;          // chip revision
+    unsigned functions;        // PCI functions: two ports, or ports and partitions
+    bool maker_attrs;          // the maker's NIC driver attributes (diag_mode, crb, ...)
+    bool elb_mode;             // the external loopback attribute
+    bool sriov;                // functions 0 and 1 offer virtual functions
+    bool xgmac_stats;          // per-priority MAC counters among the statistics
+    bool kestra_selftests;     // the Kestra driver's self-test names
+    bool storage_library;      // served by the simulated storage library
+    const FlashRegion* layout; // flash layout table, in its order (null: none)
+    size_t layout_size;
+    // Board data, records and the registers the chip answers with.
+    void (*flash_content)(const GenAdapter&, FlashImage&, KvList& regs);
+    uint32_t feature_mask;     // the adapter's feature mask in its feature region (0x82),
+    uint8_t feature_mask_at;   // at this byte
+    unsigned npar_functions;   // partitioning records per adapter
+    unsigned npar_if_version;  // partitioning interface version
+    bool sysfs_dump;           // firmware dump through attributes too (else ethtool only)
+    bool has_dev_flash;        // "flash" and "membar" attributes
+    TempNode temperature;
+};
+
+// The row of a family by --adapters name or NIC device ID; null when none.
+const SimFamily* sim_family(const std::string& name);
+const SimFamily* sim_family(uint16_t nic_device_id);
 
 struct GenFunction {
     std::string ifname;   // empty for a function without a network interface
@@ -29,6 +78,7 @@ struct GenAdapter {
     std::string id;               // name of adapter_dir ("r4v0")
     std::string root;             // the state directory
     uint8_t chip_revision = 0;
+    const SimFamily* family = nullptr;
 };
 
 // The first three bytes of every simulated adapter's MAC addresses.
@@ -36,6 +86,10 @@ constexpr uint8_t kSimMacPrefix[3] = {0x02, 0x4C, 0x56};
 
 // Flash contents (layout table, board data, VPD, firmware versions).
 void gen_flash(const GenAdapter& adapter);
+// The families' own flash content (gen_flash.cpp).
+void r4v_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
+void kestra_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
+void vintra_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
 // NIC-partitioning records and attributes.
 void gen_npar(const GenAdapter& adapter);
 // Host name, kernel release, users, groups and the IDs the program runs with.

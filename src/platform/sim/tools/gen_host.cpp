@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -17,24 +18,6 @@ namespace fs = std::filesystem;
 namespace plat::sim {
 
 namespace {
-
-struct Family {
-    const char* name;
-    uint16_t nic_device_id;
-    const char* driver;
-    const char* version;
-    const char* fw_version;
-    uint16_t subsys_device;
-    uint8_t revision;
-    bool elb_mode;  // the driver offers the external loopback attribute
-};
-
-constexpr Family kFamilies[] = {
-    {"r4v", 0x8020, "vncnic", "5.3.57", "4.9.15", 0x3733, 0x54, true},
-    {"kestra", 0x8030, "kestra_nic", "2.1.12", "5.4.12", 0x3346, 0x02, false},
-    {"vintra", 0x8040, "vncnic", "5.3.57", "6.1.4", 0x0240, 0x10, true},
-    {"tazmir", 0x8000, "vnge", "1.1.20", "5.2.4", 0x0300, 0x02, false},
-};
 
 // Statistics the maker's NIC driver publishes, in its order.
 const char* const kNicStats[] = {
@@ -203,7 +186,7 @@ void write_iface(Writer& w, const std::string& root, const Iface& i, int ifindex
     w.file(ifdir + "/selftests", tests);
 }
 
-KvList nic_state(const Family& fam, const GenFunction& f, const std::string& mac, int ip_host) {
+KvList nic_state(const SimFamily& fam, const GenFunction& f, const std::string& mac, int ip_host) {
     KvList kv;
     kv_set(kv, "driver", fam.driver);
     kv_set(kv, "version", fam.version);
@@ -322,7 +305,10 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
         GenFunction f;
         f.bdf = "0000:02:00.0";
         f.device_id = 0x10d3;
-        Family other = {"other", 0x10d3, "othernic", "3.2.6", "1.8.0", 0x0001, 0x01, false};
+        SimFamily other{};
+        other.driver = "othernic";
+        other.version = "3.2.6";
+        other.fw_version = "1.8.0";
         Iface e;
         e.name = "eth0";
         e.mac = "02:11:22:33:44:55";
@@ -345,13 +331,10 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
     bool any_vncnic = false;
     int next_eth = 1;
     unsigned bus = 0x05;
-    unsigned counts[4] = {};
+    std::map<std::string, unsigned> counts;
     std::vector<GenAdapter> adapters;
     for (size_t ai = 0; ai < opt.adapters.size(); ++ai, ++bus) {
-        const Family* fam = nullptr;
-        size_t fi = 0;
-        for (; fi < std::size(kFamilies); ++fi)
-            if (opt.adapters[ai] == kFamilies[fi].name) { fam = &kFamilies[fi]; break; }
+        const SimFamily* fam = sim_family(opt.adapters[ai]);
         if (!fam) {
             err = "unknown adapter family '" + opt.adapters[ai] + "'";
             return false;
@@ -362,7 +345,8 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
         a.subsys_vendor = 0x1077;
         a.subsys_device = fam->subsys_device;
         a.chip_revision = fam->revision;
-        a.id = std::string(fam->name) + std::to_string(counts[fi]++);
+        a.family = fam;
+        a.id = std::string(fam->name) + std::to_string(counts[fam->name]++);
         a.adapter_dir = root + "/sim/adapters/" + a.id;
         char serial[32];
         std::snprintf(serial, sizeof serial, "SIM%02X%04u%03zu", a.device_id & 0xFF, 1000 + static_cast<unsigned>(ai), ai);
@@ -371,7 +355,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
 
         // Functions: two ports; the partitioning chip adds two NIC and four
         // storage partitions.
-        unsigned nfunc = fam->nic_device_id == 0x8040 ? 8 : 2;
+        unsigned nfunc = fam->functions;
         for (unsigned fn = 0; fn < nfunc; ++fn) {
             GenFunction f;
             f.pci_function = fn;
@@ -394,7 +378,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
         }
 
         for (const auto& f : a.functions) {
-            bool sriov = fam->nic_device_id != 0x8020 && fam->nic_device_id != 0x8000 && f.pci_function < 2;
+            bool sriov = fam->sriov && f.pci_function < 2;
             w.file(f.dev_dir + "/vendor", "0x1077\n");
             char id[16];
             std::snprintf(id, sizeof id, "0x%04x\n", f.device_id);
@@ -407,7 +391,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
                           32 + f.pci_function);
             pci_devices += line;
             if (f.ifname.empty()) continue;
-            if (fam->nic_device_id != 0x8000) {
+            if (fam->maker_attrs) {
                 // The maker's NIC driver attributes.
                 w.file(f.dev_dir + "/diag_mode", "0\n");
                 w.file(f.dev_dir + "/crb", "");
@@ -422,13 +406,12 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
             i.mac = mac_text(f.mac);
             i.driver = nic_state(*fam, f, i.mac, f.pci_function == 0 ? 10 + static_cast<int>(ai) : 0);
             i.stats.assign(std::begin(kNicStats), std::end(kNicStats));
-            if (fam->nic_device_id == 0x8040) {
+            if (fam->xgmac_stats) {
                 auto x = xgmac_stats();
                 i.stats.insert(i.stats.end(), x.begin(), x.end());
             }
-            bool kestra = std::strcmp(fam->driver, "kestra_nic") == 0;
-            i.tests = kestra ? kKestraTests : kVncnicTests;
-            i.ntests = kestra ? std::size(kKestraTests) : std::size(kVncnicTests);
+            i.tests = fam->kestra_selftests ? kKestraTests : kVncnicTests;
+            i.ntests = fam->kestra_selftests ? std::size(kKestraTests) : std::size(kVncnicTests);
             write_iface(w, root, i, ifindex++);
             w.link("../../../devices/pci0000:00/" + f.bdf, root + "/sys/class/net/" + f.ifname + "/device");
             names.push_back(f.ifname);
@@ -449,7 +432,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
 
     // The families' own state.
     for (const auto& a : adapters) {
-        if (a.device_id == 0x8000) {
+        if (a.family->storage_library) {
             gen_tazmir(root, a);
         } else {
             gen_flash(a);
