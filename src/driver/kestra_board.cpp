@@ -88,8 +88,6 @@ VN_STATUS change_flag(char* interface, VN_UINT32 byte_off, VN_UINT32 enable) {
     return vn_r4v_write_flash_region(interface, VN_REGION_BOARD_DATA, sizeof(kestra_board_info_t), span.data());
 }
 
-constexpr unsigned kKestraPorts = 4;
-
 }  // namespace
 
 VN_UINT32 vntools_update32bitChecksum(void* buffer, VN_UINT32 number_of_bytes) {
@@ -283,9 +281,9 @@ VN_STATUS vn_kestra_change_wol_status(char* interface, VN_UINT32 enable) {
 }
 
 VN_STATUS vn_kestra_get_local_dcbx_params(char* interface, PVN_UINT32 buffer, PVN_UINT32 buff_len) {
-    return vn::dcbx::get(interface, kKestraPorts, vn_r4v_read_flash_region, buffer, buff_len);
+    return vn::dcbx::get(interface, VN_FAMILY_KESTRA, buffer, buff_len);
 }
 
 VN_STATUS vn_kestra_set_local_dcbx_params(char* interface, PVN_UINT32 buffer, PVN_UINT32 buff_len) {
-    return vn::dcbx::set(interface, kKestraPorts, vn_r4v_write_flash_region, buffer, buff_len);
+    return vn::dcbx::set(interface, VN_FAMILY_KESTRA, buffer, buff_len);
 }

@@ -4,6 +4,7 @@
 #include "driver/vn_flash.h"
 #include "npar_internal.h"
 #include "npar_sys.h"
+#include "vn_dispatch_families.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -276,12 +277,8 @@ VN_STATUS vn_npar_internal_get_device(const char* interface, VN_UINT32* device_i
     if (!f.ok()) return VN_NPAR_SYSCALL_FAILED;
     uint8_t raw[4] = {};
     if (plat::pread(f.get(), raw, sizeof raw, 0) < 0) return VN_NPAR_SYSCALL_FAILED;
-    switch (vnsys::le32(raw) >> 16) {
-    case 0x8020: *device_id = 2; break;
-    case 0x8030: *device_id = 3; break;
-    case 0x8040: *device_id = 4; break;
-    default: break;
-    }
+    if (const vn::family::Row* row = vn::family::by_device_id(static_cast<VN_UINT16>(vnsys::le32(raw) >> 16)))
+        *device_id = row->family;
     return VN_NPAR_SUCCESS;
 }
 
@@ -290,8 +287,9 @@ VN_STATUS vn_npar_internal_get_max_func_count(const char* device, VN_UINT32* max
     VN_UINT32 fam = 0;
     VN_STATUS st = npar::family(device, 0xFFFFFFFFu, fam);
     if (st != VN_NPAR_SUCCESS) return st;
-    if (fam == 2 || fam == 3) {
-        *max_pci_func_count = 8;
+    const vn::family::Row* row = vn::family::by_family(fam);
+    if (row && row->npar_functions) {
+        *max_pci_func_count = row->npar_functions;
         return VN_NPAR_SUCCESS;
     }
     VN_UINT32 version = 0;

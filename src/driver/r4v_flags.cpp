@@ -61,8 +61,6 @@ VN_STATUS write_port_bit(char* hDevice, std::vector<VN_UINT32>& buf, size_t byte
                : VN_STATUS_FLASH_WRITE_ERROR;
 }
 
-constexpr unsigned kR4vPorts = 2;
-
 }  // namespace
 
 VN_STATUS vn_r4v_check_wol_mask(char* hDevice, VN_UINT32* status) {
@@ -172,9 +170,9 @@ VN_STATUS vn_r4v_get_beacon_state(char* hDevice, VN_UINT32* state) {
 }
 
 VN_STATUS vn_r4v_get_local_dcbx_params(char* hDevice, PVN_UINT32 ptr32, PVN_UINT32 buff_len) {
-    return vn::dcbx::get(hDevice, kR4vPorts, vn_internal_r4v_read_flash_region, ptr32, buff_len);
+    return vn::dcbx::get(hDevice, VN_FAMILY_R4V, ptr32, buff_len);
 }
 
 VN_STATUS vn_r4v_set_local_dcbx_params(char* hDevice, PVN_UINT32 ptr32, PVN_UINT32 buff_len) {
-    return vn::dcbx::set(hDevice, kR4vPorts, vn_internal_r4v_write_flash_region, ptr32, buff_len);
+    return vn::dcbx::set(hDevice, VN_FAMILY_R4V, ptr32, buff_len);
 }

@@ -1,6 +1,7 @@
 // Handles, the library's version and feature mask, and the chip family
 // behind an interface.
 #include "driver/vntools.h"
+#include "vn_dispatch_families.h"
 #include "vn_handle_io.h"
 
 #include "platform/platform.h"
@@ -14,17 +15,6 @@ namespace {
 
 // The stored feature mask; read by the port listing.
 VN_UINT32 api_feature_mask = 0;
-
-struct FamilyRow {
-    VN_UINT16 device_id;
-    VN_UINT32 family;
-};
-// Only these device IDs are served; the other IDs of the same chips are not.
-constexpr FamilyRow kFamilies[] = {
-    {0x8020, VN_FAMILY_R4V},
-    {0x8030, VN_FAMILY_KESTRA},
-    {0x8040, VN_FAMILY_VINTRA},
-};
 
 }  // namespace
 
@@ -54,8 +44,7 @@ VN_STATUS vn_open_handle(PVN_PINT8 interface, PVN_ADAPTER_HANDLE handle) {
     } else {
         char driver[sizeof d.driver + 1];
         vn::copy_field(driver, sizeof driver, d.driver, sizeof d.driver);
-        if (std::strcmp(driver, "vncnic") != 0 && std::strcmp(driver, "kestra_nic") != 0)
-            st = VN_STATUS_NOT_VELNOR_PORT;
+        if (!vn::family::served_by(driver)) st = VN_STATUS_NOT_VELNOR_PORT;
     }
     if (st != VN_STATUS_SUCCESS) {
         std::free(copy);
@@ -99,11 +88,8 @@ VN_STATUS vn_internal_get_device(char* interface, VN_UINT32* device_id) {
     if (n < 0) return VN_STATUS_SYSCALL_FAILED;
     // A short space reads as device 0, which no family has.
     VN_UINT16 id = static_cast<VN_UINT16>(buf[2] | (buf[3] << 8));
-    for (const auto& f : kFamilies) {
-        if (f.device_id == id) {
-            *device_id = f.family;
-            return VN_STATUS_SUCCESS;
-        }
-    }
-    return VN_STATUS_NOT_VELNOR_PORT;
+    const vn::family::Row* row = vn::family::by_device_id(id);
+    if (!row) return VN_STATUS_NOT_VELNOR_PORT;
+    *device_id = row->family;
+    return VN_STATUS_SUCCESS;
 }
