@@ -3,7 +3,9 @@
 #include "host_cache.h"
 #include "simhost.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,12 +19,23 @@ namespace testsupport {
 
 namespace {
 
+// Pristine hosts live with the build, unless the temporary folder (where the
+// hosts are made; TMPDIR) lies on another file system: links reach only
+// their own, so they go there then, named after the build's folder.
 std::string cache_dir() {
+    const std::string tmp = std::filesystem::temp_directory_path().string();
 #ifdef LANVORA_HOST_CACHE
-    return LANVORA_HOST_CACHE;
+    const std::string build = LANVORA_HOST_CACHE;
 #else
-    return (std::filesystem::temp_directory_path() / "lanvora-simhost-cache").string();
+    const std::string build = tmp + "/lanvora-simhost-cache";
 #endif
+    std::error_code ec;
+    std::filesystem::create_directories(build, ec);
+    struct stat a, b;
+    if (::stat(build.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev) return build;
+    char name[64];
+    std::snprintf(name, sizeof name, "/lanvora-simhost-cache-%zx", std::hash<std::string>{}(build));
+    return tmp + name;
 }
 
 // The folder is made before main, so LANVORA_SIM_ROOT names it from the
