@@ -32,7 +32,7 @@ protected:
         mk_ = make_port("eth1", CNA_ACCESS_MODE_MK, mac_of("eth1"));
         wq_ = open("eth3");
         demo_ = make_port("", CNA_ACCESS_MODE_DEMO, kDemoMac);
-        log_ = "/tmp/portcalls.log";
+        log_ = "/var/portcalls.log";
         std::remove(testsupport::sim_path(log_).c_str());
         ASSERT_EQ(cnaSetEventLogFile(log_.c_str()), 0u);
         ASSERT_EQ(cnaSetEventLogFilter(CNA_LOG_LEVEL_DEBUG), 0u);
