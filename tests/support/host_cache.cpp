@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,83 @@ bool clear(const std::string& root, std::string& err) {
     return !ec;
 }
 
+// One entry of a host: what it is and, for a file, which file it shares.
+struct Entry {
+    mode_t type = 0;  // S_IFDIR, S_IFLNK or S_IFREG
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string target;  // of a link
+};
+
+std::vector<std::pair<std::string, Entry>> entries(const std::string& dir) {
+    std::vector<std::pair<std::string, Entry>> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        Entry e;
+        e.type = st.st_mode & S_IFMT;
+        e.dev = st.st_dev;
+        e.ino = st.st_ino;
+        if (e.type == S_IFLNK) e.target = fs::read_symlink(it->path(), ec).string();
+        ec.clear();
+        out.emplace_back(it->path().string().substr(dir.size()), e);
+    }
+    return out;
+}
+
+bool same(const Entry& want, const Entry& have) {
+    if (want.type != have.type) return false;
+    if (want.type == S_IFREG) return want.ino == have.ino && want.dev == have.dev;
+    if (want.type == S_IFLNK) return want.target == have.target;
+    return true;
+}
+
+// Makes the copy at `root` of `pristine` whole again: what was changed,
+// added or removed since is put right; the rest is left alone.
+bool mend(const std::string& pristine, const std::string& root, std::string& err) {
+    std::map<std::string, Entry> want;
+    for (auto& [rel, e] : entries(pristine)) want.emplace(rel, e);
+    std::error_code ec;
+    std::string removed;  // the last subtree removed, whose entries go with it
+    for (const auto& [rel, have] : entries(root)) {
+        if (!removed.empty() && rel.compare(0, removed.size() + 1, removed + "/") == 0) continue;
+        auto w = want.find(rel);
+        if (w != want.end() && same(w->second, have)) continue;
+        fs::remove_all(root + rel, ec);
+        removed = rel;
+    }
+    // Parents come before their entries in the map's order ("/a" < "/a/b").
+    for (const auto& [rel, e] : want) {
+        const std::string at = root + rel;
+        struct stat st;
+        if (::lstat(at.c_str(), &st) == 0) continue;
+        if (e.type == S_IFDIR) {
+            fs::create_directory(at, ec);
+        } else if (e.type == S_IFLNK) {
+            fs::create_symlink(e.target, at, ec);
+        } else if (::link((pristine + rel).c_str(), at.c_str()) != 0) {
+            fs::copy_file(pristine + rel, at, ec);
+        }
+        if (ec) {
+            err = "cannot mend " + at + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string pool_of(const std::string& pristine) { return pristine + ".pool"; }
+
+// Takes a copy put back earlier: moved to `root` (an empty folder or none).
+bool take_from_pool(const std::string& pristine, const std::string& root) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(pool_of(pristine), ec))
+        if (::rename(e.path().c_str(), root.c_str()) == 0) return true;  // else another process took it
+    return false;
+}
+
 bool link_tree(const std::string& from, const std::string& to, std::string& err) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
@@ -112,10 +190,37 @@ bool link_tree(const std::string& from, const std::string& to, std::string& err)
 }  // namespace
 
 bool make_host(const std::string& cache_dir, const std::string& root, const plat::sim::HostOptions& opt,
-               std::string& err) {
+               std::string& made_from, std::string& err) {
     std::string dir;
-    return pristine(cache_dir, opt.adapters, dir, err) && clear(root, err) && link_tree(dir, root, err) &&
-           plat::sim::apply_host_overrides(root, opt, err);
+    if (!pristine(cache_dir, opt.adapters, dir, err)) return false;
+    bool ok;
+    if (made_from == dir) {
+        ok = mend(dir, root, err);
+    } else {
+        if (!made_from.empty()) put_back(root, made_from);
+        made_from.clear();
+        if (take_from_pool(dir, root)) {
+            ok = mend(dir, root, err);
+        } else {
+            ok = clear(root, err) && link_tree(dir, root, err);
+        }
+    }
+    if (!ok) return false;
+    made_from = dir;
+    return plat::sim::apply_host_overrides(root, opt, err);
+}
+
+void put_back(const std::string& root, const std::string& made_from) {
+    std::error_code ec;
+    // A few spare copies per pristine host are enough for the tests that run at once.
+    constexpr int kKept = 8;
+    std::string pool = pool_of(made_from);
+    fs::create_directories(pool, ec);
+    int n = 0;
+    for (auto it = fs::directory_iterator(pool, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+    std::string to = pool + "/host." + std::to_string(::getpid()) + "." + hex(std::hash<std::string>{}(root));
+    if (n < kKept && fs::is_directory(made_from, ec) && ::rename(root.c_str(), to.c_str()) == 0) return;
+    fs::remove_all(root, ec);
 }
 
 std::vector<std::string> changed_shared_files(const std::string& root) {

@@ -17,11 +17,18 @@
 
 namespace testsupport::hostcache {
 
-// Makes the folder `root` (absolute; emptied first) the host
-// plat::sim::generate_host writes for `opt`, linked to a pristine host in
-// `cache_dir` made on first use.
+// Makes the folder `root` (absolute) the host plat::sim::generate_host
+// writes for `opt`, linked to a pristine host in `cache_dir` made on first
+// use. `made_from` names the pristine host `root` holds a copy of (empty for
+// none) and is updated. A copy of the same pristine host is mended in place;
+// else one put back earlier (put_back) is taken and mended, or a new copy
+// made: mending touches only what the last user changed.
 bool make_host(const std::string& cache_dir, const std::string& root, const plat::sim::HostOptions& opt,
-               std::string& err);
+               std::string& made_from, std::string& err);
+
+// Puts the host at `root`, a copy of `made_from`, aside for a later
+// make_host (or removes it when that cannot be); `root` is gone afterwards.
+void put_back(const std::string& root, const std::string& made_from);
 
 // Files of `root` that share their content with a pristine host yet were
 // changed since it was made (the pristine host changed with them).

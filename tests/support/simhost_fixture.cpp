@@ -45,6 +45,8 @@ struct SharedHost {
     std::string root;
     bool owned = true;
     bool made = false;
+    bool clean = true;      // no pristine file was changed in place
+    std::string made_from;  // the pristine host the host is a copy of
     std::recursive_mutex mu;
 
     SharedHost() {
@@ -67,6 +69,11 @@ struct SharedHost {
     }
     ~SharedHost() {
         if (!owned) return;
+        // A copy goes back for a later test process to mend and use.
+        if (clean && !made_from.empty()) {
+            hostcache::put_back(root, made_from);
+            return;
+        }
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
@@ -83,7 +90,7 @@ struct SharedHost {
         std::string r, e;
         bool help = false;
         bool ok = plat::sim::parse_host_options(args, opt, r, help, e) &&
-                  hostcache::make_host(cache_dir(), root, opt, e);
+                  hostcache::make_host(cache_dir(), root, opt, made_from, e);
         made = true;
         if (err) *err = e;
         return ok;
@@ -112,7 +119,10 @@ public:
         auto changed = hostcache::changed_shared_files(h.root);
         for (const auto& f : changed)
             ADD_FAILURE() << f << " was changed in place while shared with a pristine host";
-        if (!changed.empty()) hostcache::forget_pristine_hosts(cache_dir());
+        if (!changed.empty()) {
+            h.clean = false;
+            hostcache::forget_pristine_hosts(cache_dir());
+        }
     }
 };
 

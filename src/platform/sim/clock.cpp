@@ -16,16 +16,18 @@ namespace {
 
 // Reads (and with `add` advances) the clock under an exclusive lock, so that
 // two processes sleeping at once both count.
-// The clock file stays open; a host written again (the file gone) is noticed
-// by the link count and the new file opened.
+// The clock file stays open; a host written again or put in place of this
+// one (another file at the path) is noticed and that file opened.
 int clock_fd(const std::string& root) {
     static std::mutex mu;
     static std::map<std::string, int> fds;
     std::lock_guard<std::mutex> g(mu);
     auto it = fds.find(root);
     if (it != fds.end()) {
-        struct stat st;
-        if (::fstat(it->second, &st) == 0 && st.st_nlink > 0) return it->second;
+        struct stat kept, now;
+        if (::fstat(it->second, &kept) == 0 && ::stat((root + "/sim/clock").c_str(), &now) == 0 &&
+            kept.st_ino == now.st_ino && kept.st_dev == now.st_dev)
+            return it->second;
         ::close(it->second);
         fds.erase(it);
     }

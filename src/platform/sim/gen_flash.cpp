@@ -5,6 +5,7 @@
 #include "nor_flash.h"
 #include "sim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -235,13 +236,16 @@ void gen_kestra(const GenAdapter& a, FlashImage& img, KvList& regs, bool vintra)
 }
 
 // Regions whose content the tools never interpret still hold data, as on a
-// real chip (firmware bodies, the flash test's scratch region): a write that
-// strays there, or a sector rewrite that loses its neighbours, shows.
+// real chip (the flash test's scratch region; a firmware image, shorter than
+// its region, whose tail is erased): a write that strays there, or a sector
+// rewrite that loses its neighbours, shows. The images are kept short since
+// every word of data costs a rewrite of its sector a program operation.
 void put_spare_data(FlashImage& img, const FlashRegion* layout, size_t n) {
+    constexpr uint32_t kImageBody = 0x1000;
     for (size_t k = 0; k < n; ++k) {
         const FlashRegion& r = layout[k];
-        if (r.code != 0x74 && r.code != 0x97 && r.code != 0x98 && r.code != 0x84) continue;
-        for (uint32_t at = r.start; at < r.start + r.size; ++at)
+        uint32_t len = r.code == 0x84 ? r.size : (r.code == 0x74 || r.code == 0x97 || r.code == 0x98) ? kImageBody : 0;
+        for (uint32_t at = r.start; at < r.start + std::min(len, r.size); ++at)
             img.put8(at, static_cast<uint8_t>((at * 2654435761u) >> 24));
     }
 }
