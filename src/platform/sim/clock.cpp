@@ -19,22 +19,28 @@ namespace {
 // The clock file stays open; a host written again or put in place of this
 // one (another file at the path) is noticed and that file opened.
 int clock_fd(const std::string& root) {
+    struct Kept {
+        int fd;
+        dev_t dev;
+        ino_t ino;
+    };
     static std::mutex mu;
-    static std::map<std::string, int> fds;
+    static std::map<std::string, Kept> fds;
     std::lock_guard<std::mutex> g(mu);
+    const std::string path = root + "/sim/clock";
     auto it = fds.find(root);
     if (it != fds.end()) {
-        struct stat kept, now;
-        if (::fstat(it->second, &kept) == 0 && ::stat((root + "/sim/clock").c_str(), &now) == 0 &&
-            kept.st_ino == now.st_ino && kept.st_dev == now.st_dev)
-            return it->second;
-        ::close(it->second);
+        struct stat now;
+        if (::stat(path.c_str(), &now) == 0 && it->second.ino == now.st_ino && it->second.dev == now.st_dev)
+            return it->second.fd;
+        ::close(it->second.fd);
         fds.erase(it);
     }
     make_dirs(root + "/sim");
-    own_file(root + "/sim/clock");
-    int fd = ::open((root + "/sim/clock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) fds[root] = fd;
+    own_file(path);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) fds[root] = Kept{fd, st.st_dev, st.st_ino};
     return fd;
 }
 
