@@ -1,5 +1,6 @@
 // Load and free of the API library, and its memory and version calls.
 #include "cna/cna_library.h"
+#include "cna/cna_driver_lock.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_log.h"
 #include "cna/cna_pref.h"
@@ -59,6 +60,7 @@ CNA_STATUS cnaLoadLibrary(void) {
         vnCreateLock(&gProcessLock, 0);
         gLibLoaded.store(1);
         gNPARMutexID.store(cnaCreateNetWQMAccessMutex(kNPARMutexName, sizeof kNPARMutexName - 1));
+        cnaInstallDriverFlashLock();
         gSystemDir[0] = '\0';
         gModuleDir[0] = '\0';
         query_npar_management();
@@ -93,6 +95,7 @@ CNA_STATUS cnaFreeLibrary(void) {
     }
     gLibLoaded.store(0);
     vnOpenLock(&vnStaticLock);
+    cnaRemoveDriverFlashLock();
     freeAccessMutexMemory();
     return CNA_STATUS_SUCCESS;
 }

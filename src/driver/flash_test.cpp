@@ -1,4 +1,5 @@
 #include "flash_test.h"
+#include "driver/vn_flash_lock.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -10,6 +11,9 @@ namespace vn::flash {
 
 VN_STATUS run_flash_test(char* hDevice, unsigned rounds, VN_UINT32* status, char* info, unsigned int* size_str) {
     const VN_UINT32 region = VN_REGION_FLASH_TEST;
+    // The backup stays the region's content until it is written back.
+    RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     VN_UINT32 size = 0;
     VN_STATUS st = vn_get_flash_region_size(hDevice, region, &size);
     if (st != VN_STATUS_SUCCESS) return st;

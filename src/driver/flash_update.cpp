@@ -42,6 +42,22 @@ VN_STATUS write_verified(const SectorIo& io, VN_UINT32 addr, const VN_UINT8* dat
     return std::memcmp(scratch.data(), data, VN_FLASH_SECTOR_SIZE) == 0 ? VN_STATUS_SUCCESS : io.mismatch_status;
 }
 
+// Puts one sector's saved content back, unless it is already there; true
+// when the sector holds it afterwards.
+constexpr int kRestoreTries = 2;
+bool restore_sector(const SectorIo& io, const SectorSpan& span, VN_UINT32 j, const std::vector<VN_UINT8>& saved,
+                    std::vector<VN_UINT8>& scratch) {
+    size_t joff = size_t{j} * VN_FLASH_SECTOR_SIZE;
+    VN_UINT32 addr = span.base + j * VN_FLASH_SECTOR_SIZE;
+    scratch.assign(VN_FLASH_SECTOR_SIZE, 0);
+    if (io.read(addr, scratch.data()) == VN_STATUS_SUCCESS &&
+        std::memcmp(scratch.data(), saved.data() + joff, VN_FLASH_SECTOR_SIZE) == 0)
+        return true;  // never erased, or already back
+    for (int t = 0; t < kRestoreTries; ++t)
+        if (write_verified(io, addr, saved.data() + joff, scratch) == VN_STATUS_SUCCESS) return true;
+    return false;
+}
+
 }  // namespace
 
 VN_STATUS update_sectors(const SectorIo& io, const SectorSpan& span, const std::vector<VN_UINT8>& saved,
@@ -54,17 +70,11 @@ VN_STATUS update_sectors(const SectorIo& io, const SectorSpan& span, const std::
         touched.push_back(i);
         VN_STATUS st = write_verified(io, span.base + i * VN_FLASH_SECTOR_SIZE, image.data() + off, scratch);
         if (st == VN_STATUS_SUCCESS) continue;
-        // Put back what was there; the caller hears of the original failure.
-        for (VN_UINT32 j : touched) {
-            size_t joff = size_t{j} * VN_FLASH_SECTOR_SIZE;
-            VN_UINT32 addr = span.base + j * VN_FLASH_SECTOR_SIZE;
-            scratch.assign(VN_FLASH_SECTOR_SIZE, 0);
-            if (io.read(addr, scratch.data()) == VN_STATUS_SUCCESS &&
-                std::memcmp(scratch.data(), saved.data() + joff, VN_FLASH_SECTOR_SIZE) == 0)
-                continue;  // never erased, or already back
-            write_verified(io, addr, saved.data() + joff, scratch);
-        }
-        return st;
+        // Put back what was there; the caller hears of the original failure,
+        // unless some sector could not be put back.
+        bool restored = true;
+        for (VN_UINT32 j : touched) restored = restore_sector(io, span, j, saved, scratch) && restored;
+        return restored ? st : VN_STATUS_FLASH_RESTORE_FAILED;
     }
     return VN_STATUS_SUCCESS;
 }

@@ -32,7 +32,8 @@ VN_STATUS save_sectors(const SectorIo& io, const SectorSpan& span, std::vector<V
 
 // Writes `image` over `saved` (both span.count sectors long) sector by
 // sector. Unchanged sectors are left alone. On failure every sector already
-// erased gets its saved content back; the first failure's status is returned.
+// erased gets its saved content back; the first failure's status is returned,
+// or VN_STATUS_FLASH_RESTORE_FAILED when a sector could not be put back.
 VN_STATUS update_sectors(const SectorIo& io, const SectorSpan& span, const std::vector<VN_UINT8>& saved,
                          const std::vector<VN_UINT8>& image);
 

@@ -1,6 +1,7 @@
 // Kestra and Vintra identity, board data, MAC addresses and per-port flags.
 #include "dcbx_params.h"
 #include "driver/vn_flash.h"
+#include "driver/vn_flash_lock.h"
 #include "driver/vntools.h"
 #include "kestra_diag.h"
 #include "platform/device_path.h"
@@ -64,6 +65,8 @@ VN_STATUS check_flag(char* interface, VN_UINT32 byte_off, VN_UINT32* status) {
 // Rewrites one mask word of the board data and the checksum that keeps the
 // first 20 KiB of the region summing to zero.
 VN_STATUS change_flag(char* interface, VN_UINT32 byte_off, VN_UINT32 enable) {
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     kestra_board_info_t board;
     VN_STATUS st = read_board(interface, board);
     if (st != VN_STATUS_SUCCESS) return st;

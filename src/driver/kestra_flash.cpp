@@ -1,6 +1,7 @@
 // Kestra and Vintra flash through the driver's "flash" attribute: 4 KiB page
 // reads, 64 KiB sector erases and chunked writes announced by command words.
 #include "driver/vn_flash.h"
+#include "driver/vn_flash_lock.h"
 #include "flash_update.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
@@ -144,6 +145,10 @@ VN_STATUS vn_kestra_read_flash_region(char* interface, VN_UINT32 region, VN_SIZE
 }
 
 VN_STATUS vn_kestra_write_flash_region(char* interface, VN_UINT32 region, VN_SIZE size, PVN_UINT32 buffer) {
+    // From the save of the old content to the last write, no other process
+    // may change the region (its change would be lost, or undone by a restore).
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     s_flash_layout_entry e;
     VN_STATUS st = find_region(interface, region, e);
     if (st != VN_STATUS_SUCCESS) return st;

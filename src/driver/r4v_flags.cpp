@@ -2,6 +2,7 @@
 // the beacon state.
 #include "dcbx_params.h"
 #include "driver/vn_flash.h"
+#include "driver/vn_flash_lock.h"
 #include "driver/vn_regs.h"
 #include "driver/vntools.h"
 #include "platform/device_path.h"
@@ -55,10 +56,11 @@ VN_UINT32 get_word(const std::vector<VN_UINT32>& buf, size_t byte_off) {
 VN_STATUS write_port_bit(char* hDevice, std::vector<VN_UINT32>& buf, size_t byte_off, VN_UINT32 port,
                          VN_UINT32 enable) {
     put_word(buf, byte_off, with_bit(get_word(buf, byte_off), port, enable));
-    return vn_internal_r4v_write_flash_region(hDevice, VN_REGION_USER_AREA, kUserAreaSize, buf.data()) ==
-                   VN_STATUS_SUCCESS
-               ? VN_STATUS_SUCCESS
-               : VN_STATUS_FLASH_WRITE_ERROR;
+    VN_STATUS st = vn_internal_r4v_write_flash_region(hDevice, VN_REGION_USER_AREA, kUserAreaSize, buf.data());
+    // Content at risk and protection left off are news of their own.
+    if (st == VN_STATUS_SUCCESS || st == VN_STATUS_FLASH_RESTORE_FAILED || st == VN_STATUS_FLASH_PROTECTION_OFF)
+        return st;
+    return VN_STATUS_FLASH_WRITE_ERROR;
 }
 
 }  // namespace
@@ -96,6 +98,8 @@ VN_STATUS vn_r4v_check_wol_status(char* hDevice, VN_UINT32* status) {
 
 VN_STATUS vn_r4v_change_wol_status(char* hDevice, VN_UINT32 enable) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     VN_UINT32 mask = 0;
     VN_STATUS st = vn_r4v_check_wol_mask(hDevice, &mask);
     if (st != VN_STATUS_SUCCESS) return st;
@@ -122,6 +126,8 @@ VN_STATUS vn_r4v_check_pxe_status(char* hDevice, VN_UINT32* status) {
 
 VN_STATUS vn_r4v_change_pxe_status(char* hDevice, VN_UINT32 enable) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     std::vector<VN_UINT32> buf(kUserAreaSize / 4, 0);
     VN_UINT32 port = 0;
     if (vn_internal_r4v_read_flash_region(hDevice, VN_REGION_USER_AREA, kUserAreaSize, buf.data()) !=
@@ -144,6 +150,8 @@ VN_STATUS vn_r4v_check_parity_control_field(char* hDevice, VN_UINT32* status, VN
 }
 
 VN_STATUS vn_r4v_change_parity_control_field(char* hDevice, VN_UINT32 status) {
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     VN_UINT32 cur = 0, count = 0;
     VN_STATUS st = vn_r4v_check_parity_control_field(hDevice, &cur, &count);
     if (st != VN_STATUS_SUCCESS) return st;

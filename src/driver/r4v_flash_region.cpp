@@ -1,5 +1,6 @@
 // R4V flash layout table and regions, through the SPI controller.
 #include "driver/vn_flash.h"
+#include "driver/vn_flash_lock.h"
 #include "driver/vn_regs.h"
 #include "flash_update.h"
 #include "platform/platform.h"
@@ -40,22 +41,28 @@ VN_STATUS find_region(char* hDevice, VN_UINT32 region, s_flash_layout_entry& ent
 }
 
 // Puts the status register back to the protection it had before a write.
-VN_STATUS restore_protection(VN_UINT32 original) {
-    if (rom_lock() != 0) return VN_STATUS_OUT_OF_RANGE;
+// One refused write enable or register fault must not leave the flash
+// unprotected, so it is tried a few times; what still fails is reported
+// apart from a failed write.
+constexpr int kProtectTries = 3;
+
+bool protection_restored(VN_UINT32 original) {
+    if (rom_lock() != 0) return false;
     VN_UINT32 now = 0;
-    if (do_rom_rdsr(&now) == 0 && (now & kSrProtectionBits) == (original & kSrProtectionBits) &&
-        !(now & 0x02)) {
-        rom_unlock();
-        return VN_STATUS_SUCCESS;
+    bool ok = do_rom_rdsr(&now) == 0;
+    if (ok && ((now & kSrProtectionBits) != (original & kSrProtectionBits) || (now & 0x02))) {
+        int rc = rom_wrsr(original & kSrProtectionBits);
+        int rc2 = rom_wrdi();
+        ok = rc == 0 && rc2 == 0 && do_rom_rdsr(&now) == 0 &&
+             (now & kSrProtectionBits) == (original & kSrProtectionBits);
     }
-    int rc = rom_wrsr(original & kSrProtectionBits);
-    int rc2 = rom_wrdi();
-    VN_UINT32 sr = 0;
-    int rc3 = do_rom_rdsr(&sr);
-    rom_unlock();
-    if (rc != 0 || rc2 != 0 || rc3 != 0 || (sr & kSrProtectionBits) != (original & kSrProtectionBits))
-        return VN_STATUS_FLASH_READ_ERROR;
-    return VN_STATUS_SUCCESS;
+    return rom_unlock() == 0 && ok;
+}
+
+VN_STATUS restore_protection(VN_UINT32 original) {
+    for (int t = 0; t < kProtectTries; ++t)
+        if (protection_restored(original)) return VN_STATUS_SUCCESS;
+    return VN_STATUS_FLASH_PROTECTION_OFF;
 }
 
 vn::flash::SectorIo r4v_sector_io(bool pause_between) {
@@ -192,6 +199,10 @@ VN_STATUS vn_internal_r4v_read_flash_region(char* device, VN_UINT32 base, VN_SIZ
 
 VN_STATUS vn_internal_r4v_write_flash_region(char* hDevice, VN_UINT32 region, VN_SIZE size, PVN_UINT32 ptr32) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
+    // From the save of the old content to the last write, no other process
+    // may change the region (its change would be lost, or undone by a restore).
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     s_flash_layout_entry e;
     if (find_region(hDevice, region, e) != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
     VN_STATUS st = vn::flash::check_write_request(e, size, ptr32);

@@ -55,22 +55,56 @@ constexpr int kRomLockedMark = 123;
 constexpr uint32_t kPegHalt[] = {0x710003C, 0x720003C, 0x730003C, 0x740003C};
 constexpr uint32_t kPegResume[] = {0x7100030, 0x7200030, 0x7300030, 0x7400030};
 
+// Every register access is checked: a failed write must not let the next
+// flash command go ahead (it would act on whatever address or data the
+// controller held before), and a failed read is never taken as data.
+bool put(uint32_t reg, uint32_t value) { return tkr_crb_writelit(reg, static_cast<int32_t>(value)) == 0; }
+bool get(uint32_t reg, uint32_t& value) { return tkr_crb_read(reg, &value) == 0; }
+
+// Polls the controller status for `bit`: 0 seen, -1 not seen in time or the
+// status unreadable.
 int wait_status_bit(uint32_t bit) {
-    for (int i = 0; i < kRomPollLimit; ++i)
-        if (tkr_crb_read_val(kRomStatus) & bit) return 0;
+    for (int i = 0; i < kRomPollLimit; ++i) {
+        uint32_t v = 0;
+        if (!get(kRomStatus, v)) return -1;
+        if (v & bit) return 0;
+    }
     return -1;
 }
 
+// The busy bit may come and go before the first poll, so not seeing it is
+// no failure; an unreadable status is.
+int wait_busy_seen() {
+    for (int i = 0; i < kRomPollLimit; ++i) {
+        uint32_t v = 0;
+        if (!get(kRomStatus, v)) return -1;
+        if (v & kStatusBusy) return 0;
+    }
+    return 0;
+}
+
 // Both semaphores: a first read of 1 is granted at once; any other value
-// costs one wait, after which a non-zero read counts as granted.
+// costs one wait, after which a non-zero read counts as granted. A read
+// that failed grants nothing and counts as a wait.
 int take_semaphore(uint32_t reg, int max_waits, uint64_t wait_ms) {
     for (int waits = 0;; ++waits) {
-        uint32_t v = tkr_crb_read_val(reg);
-        if (v == 1) return 0;
+        uint32_t v = 0;
+        bool ok = get(reg, v);
+        if (ok && v == 1) return 0;
         if (waits >= max_waits) return -1;
         plat::sleep_ms(wait_ms);
-        if (v != 0) return 0;
+        if (ok && v != 0) return 0;
     }
+}
+
+// A release whose read did not reach the chip is tried again.
+constexpr int kReleaseTries = 3;
+int release_semaphore(uint32_t reg) {
+    for (int i = 0; i < kReleaseTries; ++i) {
+        uint32_t v = 0;
+        if (get(reg, v)) return 0;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -79,15 +113,17 @@ int g_rom_locked = 0;
 
 int rom_lock() {
     if (take_semaphore(kFlashSemLock, kFlashSemWaits, kFlashSemWaitMs) != 0) return -1;
-    tkr_crb_writelit(kLockHolder, kLockHolderId);
     g_rom_locked = kRomLockedMark;
+    if (!put(kLockHolder, kLockHolderId)) {
+        rom_unlock();
+        return -1;
+    }
     return 0;
 }
 
 int rom_unlock() {
     g_rom_locked = 0;
-    tkr_crb_read_val(kFlashSemUnlock);
-    return 0;
+    return release_semaphore(kFlashSemUnlock);
 }
 
 int rom_cleanup_lock() {
@@ -99,40 +135,35 @@ VN_STATUS vn_rom_lock() { return rom_lock() == 0 ? VN_STATUS_SUCCESS : VN_STATUS
 
 int vn_pcie_sem_lock() { return take_semaphore(kPcieSemLock, kPcieSemWaits, kPcieSemWaitMs); }
 
-int vn_pcie_sem_unlock() {
-    tkr_crb_read_val(kPcieSemUnlock);
-    return 0;
-}
+int vn_pcie_sem_unlock() { return release_semaphore(kPcieSemUnlock); }
 
 int wait_rom_done() { return wait_status_bit(kStatusDone); }
 int wait_rom_busy() { return wait_status_bit(kStatusBusy); }
 
 int do_rom_rdsr(VN_UINT32* val) {
-    tkr_crb_writelit(kRomInstr, kOpRdsr);
-    wait_rom_busy();
-    if (wait_rom_done() != 0) return -1;
-    *val = tkr_crb_read_val(kRomRdata);
+    if (!put(kRomInstr, kOpRdsr) || wait_busy_seen() != 0 || wait_rom_done() != 0) return -1;
+    uint32_t v = 0;
+    if (!get(kRomRdata, v)) return -1;
+    *val = v;
     return 0;
 }
 
 int rom_wren() {
-    wait_rom_busy();
-    tkr_crb_writelit(kRomAbyteCnt, 0);
-    tkr_crb_writelit(kRomInstr, kOpWren);
-    wait_rom_busy();
-    if (wait_rom_done() != 0) return -1;
+    if (wait_busy_seen() != 0 || !put(kRomAbyteCnt, 0) || !put(kRomInstr, kOpWren) || wait_busy_seen() != 0 ||
+        wait_rom_done() != 0)
+        return -1;
     VN_UINT32 sr = 0;
     if (do_rom_rdsr(&sr) != 0) return -1;
     return (sr & kSrWel) ? 0 : -1;
 }
 
 int rom_wrdi() {
-    tkr_crb_writelit(kRomInstr, kOpWrdi);
+    if (!put(kRomInstr, kOpWrdi)) return -1;
     return wait_rom_done();
 }
 
 int rom_wip_poll() {
-    tkr_crb_writelit(kRomAbyteCnt, 0);
+    if (!put(kRomAbyteCnt, 0)) return -1;
     for (int i = 0; i < kRomPollLimit; ++i) {
         VN_UINT32 sr = 0;
         int rc = do_rom_rdsr(&sr);
@@ -143,44 +174,33 @@ int rom_wip_poll() {
 }
 
 int rom_wrsr(VN_UINT32 data) {
-    if (rom_wren() != 0) return -1;
-    tkr_crb_writelit(kRomWdata, static_cast<int32_t>(data));
-    tkr_crb_writelit(kRomInstr, kOpWrsr);
-    if (wait_rom_done() != 0) return -1;
+    if (rom_wren() != 0 || !put(kRomWdata, data) || !put(kRomInstr, kOpWrsr) || wait_rom_done() != 0) return -1;
     return rom_wip_poll();
 }
 
 // An erase that goes ahead without confirmed write enable reports success on
 // a flash that ignored it; it is refused instead.
 int do_rom_se(VN_UINT32 addr) {
-    if (rom_wren() != 0) return -1;
-    tkr_crb_writelit(kRomAddr, static_cast<int32_t>(addr));
-    tkr_crb_writelit(kRomAbyteCnt, 3);
-    tkr_crb_writelit(kRomInstr, kOpSectorErase);
-    if (wait_rom_done() != 0) return -1;
+    if (rom_wren() != 0 || !put(kRomAddr, addr) || !put(kRomAbyteCnt, 3) || !put(kRomInstr, kOpSectorErase) ||
+        wait_rom_done() != 0)
+        return -1;
     return rom_wip_poll();
 }
 
 int rom_se(VN_UINT32 addr) { return do_rom_se(addr); }
 
 int do_rom_be(VN_UINT32 addr) {
-    if (rom_wren() != 0) return -1;
-    tkr_crb_writelit(kRomAddr, static_cast<int32_t>(addr));
-    tkr_crb_writelit(kRomInstr, kOpBulkErase);
-    if (wait_rom_done() != 0) return -1;
+    if (rom_wren() != 0 || !put(kRomAddr, addr) || !put(kRomInstr, kOpBulkErase) || wait_rom_done() != 0) return -1;
     return rom_wip_poll();
 }
 
 int do_rom_indirect_read(VN_UINT32 addr, VN_UINT32* data) {
-    tkr_crb_writelit(kRomAddr, static_cast<int32_t>(addr));
-    tkr_crb_writelit(kRomAbyteCnt, 3);
-    tkr_crb_writelit(kRomDummyCnt, 0);
-    tkr_crb_writelit(kRomInstr, kOpFastRead);
-    wait_rom_busy();
-    if (wait_rom_done() != 0) return -1;
-    tkr_crb_writelit(kRomAbyteCnt, 0);
-    tkr_crb_writelit(kRomDummyCnt, 0);
-    *data = tkr_crb_read_val(kRomRdata);
+    if (!put(kRomAddr, addr) || !put(kRomAbyteCnt, 3) || !put(kRomDummyCnt, 0) || !put(kRomInstr, kOpFastRead) ||
+        wait_busy_seen() != 0 || wait_rom_done() != 0 || !put(kRomAbyteCnt, 0) || !put(kRomDummyCnt, 0))
+        return -1;
+    uint32_t v = 0;
+    if (!get(kRomRdata, v)) return -1;
+    *data = v;
     return 0;
 }
 
@@ -188,19 +208,16 @@ int do_rom_fast_read_inline(VN_UINT32 addr, VN_UINT32* data) { return do_rom_ind
 int do_rom_fast_read(VN_UINT32 addr, VN_UINT32* data) { return do_rom_fast_read_inline(addr, data); }
 
 int do_rom_direct_read(VN_UINT32 addr, VN_UINT32* data) {
-    tkr_crb_writelit(kRomDirectBase, static_cast<int32_t>(addr & 0xFFFF0000u));
-    *data = tkr_crb_read_val(kRomDirectWindow + (addr & 0xFFFF));
+    uint32_t v = 0;
+    if (!put(kRomDirectBase, addr & 0xFFFF0000u) || !get(kRomDirectWindow + (addr & 0xFFFF), v)) return -1;
+    *data = v;
     return 0;
 }
 
 int do_rom_fast_write(VN_UINT32 addr, VN_UINT32 data) {
-    if (rom_wren() != 0) return -1;
-    tkr_crb_writelit(kRomWdata, static_cast<int32_t>(data));
-    tkr_crb_writelit(kRomAddr, static_cast<int32_t>(addr));
-    tkr_crb_writelit(kRomAbyteCnt, 3);
-    tkr_crb_writelit(kRomInstr, kOpPp);
-    wait_rom_busy();
-    if (wait_rom_done() != 0) return -1;
+    if (rom_wren() != 0 || !put(kRomWdata, data) || !put(kRomAddr, addr) || !put(kRomAbyteCnt, 3) ||
+        !put(kRomInstr, kOpPp) || wait_busy_seen() != 0 || wait_rom_done() != 0)
+        return -1;
     return rom_wip_poll();
 }
 

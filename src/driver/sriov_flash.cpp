@@ -1,6 +1,7 @@
 // SR-IOV settings kept in the adapter's active partitioning region: the
 // virtual-function counts of physical functions 0 and 1 and the enable word.
 #include "driver/vn_flash.h"
+#include "driver/vn_flash_lock.h"
 #include "driver/vn_npar.h"
 #include "driver/vn_sriov.h"
 #include "driver/vntools.h"
@@ -58,6 +59,8 @@ VN_STATUS vn_change_sriov_status(VN_ADAPTER_HANDLE hDevice, PVN_UINT32 sriov_sta
         return VN_STATUS_INVALID_PARAM;
     }
 
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) return lock.status();
     VN_UINT32 size = 0;
     st = vn_get_flash_region_size(hDevice, VN_SRIOV_REGION, &size);
     if (st != VN_STATUS_SUCCESS) return st;

@@ -78,6 +78,12 @@ constexpr VN_STATUS VN_STATUS_STATS_GSTRINGS_FAILED = 96;
 constexpr VN_STATUS VN_STATUS_STATS_GSTATS_FAILED = 97;     // also a failed address request
 constexpr VN_STATUS VN_STATUS_ADDRESS_REQUEST_FAILED = 97;
 constexpr VN_STATUS VN_STATUS_SYSCALL_RESULT = 0xFFFFFFFFu;  // a system call's -1 passed through
+// A flash write failed and what it had changed could not all be put back:
+// the region's content is neither the old nor the new one.
+constexpr VN_STATUS VN_STATUS_FLASH_RESTORE_FAILED = VN_STATUS_ATOMIC_INTERRUPTED;
+// A flash write completed (and read back right) but the flash's write
+// protection could not be set again.
+constexpr VN_STATUS VN_STATUS_FLASH_PROTECTION_OFF = 61;
 
 // Chip families, as vn_internal_get_device reports them.
 constexpr VN_UINT32 VN_FAMILY_R4V = 2;

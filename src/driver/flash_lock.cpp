@@ -1,0 +1,32 @@
+#include "driver/vn_flash_lock.h"
+
+#include <atomic>
+
+namespace {
+
+// Read by any thread at any time; the record itself is the installer's.
+std::atomic<const VN_FLASH_LOCK_HOOKS*> g_hooks{nullptr};
+
+}  // namespace
+
+void vn_set_flash_lock_hooks(const VN_FLASH_LOCK_HOOKS* hooks) {
+    g_hooks.store(hooks && hooks->take && hooks->give ? hooks : nullptr);
+}
+
+namespace vn::flash {
+
+RmwLock::RmwLock() {
+    const VN_FLASH_LOCK_HOOKS* h = g_hooks.load();
+    if (!h) return;
+    if (h->take() != 0) {
+        status_ = VN_STATUS_MUTEX_ERROR;
+        return;
+    }
+    give_ = h->give;
+}
+
+RmwLock::~RmwLock() {
+    if (give_) give_();
+}
+
+}  // namespace vn::flash
