@@ -114,7 +114,9 @@ int g_rom_locked = 0;
 int rom_lock() {
     if (take_semaphore(kFlashSemLock, kFlashSemWaits, kFlashSemWaitMs) != 0) return -1;
     g_rom_locked = kRomLockedMark;
-    if (!put(kLockHolder, kLockHolderId)) {
+    // A write the last holder left unfinished (it failed, or died) must end
+    // first: until then the flash ignores commands and reads give no data.
+    if (!put(kLockHolder, kLockHolderId) || rom_wip_poll() != 0) {
         rom_unlock();
         return -1;
     }

@@ -17,6 +17,8 @@ struct Rule {
     int effect = 0;  // negative errno or kShortTransfer
     uint64_t after = 0;
     uint64_t seen = 0;
+    uint64_t times = 0;  // 0: every matching operation from `after` on
+    uint64_t fired = 0;
 };
 
 struct FaultSet {
@@ -68,6 +70,7 @@ std::vector<Rule> parse_rules(const std::string& text) {
         if (!parse_effect(effect, r.effect)) continue;
         while (ls >> extra) {
             if (extra.rfind("after=", 0) == 0) parse_u64(extra.substr(6), r.after);
+            if (extra.rfind("times=", 0) == 0) parse_u64(extra.substr(6), r.times);
         }
         rules.push_back(r);
     }
@@ -111,6 +114,8 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
         if (r.op != op) continue;
         if (r.what != "*" && r.what != what) continue;
         if (r.seen++ < r.after) continue;
+        if (r.times && r.fired >= r.times) continue;
+        ++r.fired;
         return r.effect;
     }
     return 0;

@@ -39,7 +39,7 @@
 // the driver does not offer at all, or "all".
 //
 // Fault file, one fault a line ('#' starts a comment):
-//   <interface|*> <op> <what> <effect> [after=N]
+//   <interface|*> <op> <what> <effect> [after=N] [times=K]
 //     interface  the port, or * for any (files outside a device directory
 //             and programs match only *)
 //     op      open, read, write (driver attributes and other system files),
@@ -54,6 +54,7 @@
 //             short        the transfer moves half of what was asked
 //             errno=E      fails with errno E (a name such as EIO, or a number)
 //   after=N lets the first N matching operations of a process through.
+//   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.
 #pragma once
 
