@@ -14,7 +14,6 @@
 #include "cna/vn_lock.h"
 #include "cna/wqm_binding.h"
 
-#include "driver/vn_flash.h"
 
 #include <cctype>
 #include <cstring>
@@ -165,24 +164,6 @@ int wqIsEthernetAdapter(int handle) {
     CNA_LOG_DEBUG("wqIsEthernetAdapter() DeviceID=0x%04x, Handle=%d %s", chip.DeviceID, handle,
                   match ? "MATCHED" : "NOT MATCHED");
     return match ? 1 : 0;
-}
-
-CNA_STATUS wqGetVPDField2(int deviceHandle, const char* vpdTag, char* vpdData, CNA_UINT32 vpdDataSize) {
-    if (!vpdTag || !vpdData) return CNA_STATUS_INVALID_PARAM;
-    if (deviceHandle == 0) return CNA_STATUS_SUCCESS;
-    std::vector<CNA_UINT8> vpd(1024, 0);
-    WQ_UINT32 size = static_cast<WQ_UINT32>(vpd.size());
-    if (wqWQGetVpd(deviceHandle, 0, vpd.data(), &size) != WQ_STATUS_SUCCESS) return CNA_STATUS_FLASH_READ_ERROR;
-    if (size > vpd.size()) size = static_cast<WQ_UINT32>(vpd.size());
-    char field[VN_VPD_FIELD_SIZE] = {};
-    const VN_STATUS vs = vn_vpd_find_keyword(vpd.data(), size, vpdTag, field);
-    if (vs != VN_STATUS_SUCCESS) {
-        const CNA_STATUS s = vs == 19 ? CNA_STATUS_NOT_FOUND : CNA_STATUS_CORRUPTED_VPD;
-        CNA_LOG_DEBUG("wqGetVPDField2(%s) : cnaGetVpdFieldFromBuf() failed with error %u", vpdTag, s);
-        return s;
-    }
-    safeStrCpy(vpdData, field, vpdDataSize);
-    return CNA_STATUS_SUCCESS;
 }
 
 char* wqGetNodeSerialNo(int deviceHandle, PDEVICENODEPROPERTY node) {

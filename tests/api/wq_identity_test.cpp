@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace {
@@ -214,6 +215,34 @@ TEST_F(WqIdentity, SerialNumberChecks) {
     EXPECT_STREQ(wqGetNodeSerialNo(0, &node), "invalid sn");
     std::memset(node.SerialNumber, 'B', sizeof node.SerialNumber);
     EXPECT_EQ(std::string(wqGetNodeSerialNo(0, &node)), std::string(31, 'B')) << "cut to 31 characters";
+    wqWQCloseDevice(dev);
+}
+
+TEST_F(WqIdentity, VpdFieldAndList) {
+    int dev = 0;
+    ASSERT_EQ(wqWQOpenDevice(0, &dev), 0u);
+    const std::string serial = get_key(instance_dir(0) + "/props", "serial");
+    CNA_VPD_INFO info{};
+    ASSERT_EQ(wqGetVPDInfo2(dev, &info), 0u);
+    std::map<std::string, std::string> fields;
+    for (CNA_UINT32 i = 0; i < info.NumEntries && i < 30; ++i) fields[info.Entries[i].Tag] = info.Entries[i].FieldData;
+    EXPECT_EQ(fields["SN"], serial);
+    EXPECT_EQ(fields["V0"], "10GbE/FCoE");
+    EXPECT_EQ(fields["PN"], "TZ8242-SIM");
+    char pn[64] = {};
+    EXPECT_EQ(wqGetVPDField2(dev, "PN", pn, sizeof pn), 0u);
+    EXPECT_STREQ(pn, "TZ8242-SIM");
+    EXPECT_EQ(wqGetVPDField2(dev, "ZZ", pn, sizeof pn), 5u);
+    EXPECT_EQ(wqGetVPDInfo2(dev, nullptr), 1u);
+
+    // A library that cannot read the VPD: 26, the record as it was.
+    set_key(instance_dir(0) + "/props", "fail_WQGetVpd", "0x20000067");
+    CNA_VPD_INFO before;
+    std::memset(&before, 0x33, sizeof before);
+    info = before;
+    EXPECT_EQ(wqGetVPDInfo2(dev, &info), 26u);
+    EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+    EXPECT_EQ(wqGetVPDField2(dev, "PN", pn, sizeof pn), 26u);
     wqWQCloseDevice(dev);
 }
 

@@ -10,6 +10,7 @@
 #include "cna/cna_port_records.h"
 #include "cna/cna_porttest.h"
 #include "cna/cna_types.h"
+#include "cna/cna_vpd.h"
 
 #include "driver/vn_sriov.h"
 #include "driver/vn_types.h"
@@ -90,6 +91,15 @@ CNA_STATUS mkGetPortAlias(CNA_HANDLE portHandle, char* aliasBuf, CNA_SIZE bufSiz
 CNA_STATUS mkSetPortAlias(CNA_HANDLE portHandle, char* alias);
 
 // ---- flash-kept and driver-kept settings ------------------------------------
+
+// The adapter's VPD (flash region 0x81) on an open tool handle, parsed: the
+// region read's status (5 no such region), 47 damaged VPD, 1 NULL argument;
+// a keyword that is absent gives 5. The port-handle forms open and close the
+// port's tool handle around them (10 for a handle that is no mk port).
+CNA_STATUS mkGetVPDInfo2(VN_ADAPTER_HANDLE deviceHandle, CNA_VPD_INFO* info);
+CNA_STATUS mkGetVPDField2(VN_ADAPTER_HANDLE deviceHandle, const char* vpdTag, char* vpdData, CNA_UINT32 vpdDataSize);
+CNA_STATUS mkGetVPDInfo(CNA_HANDLE portHandle, CNA_VPD_INFO* info);
+CNA_STATUS mkGetVPDField(CNA_HANDLE portHandle, const char* vpdTag, char* vpdData, CNA_UINT32 vpdDataSize);
 
 CNA_STATUS mkGetWOLConfig(cna_port_data* portData, CNA_WAKEONLAN_CFG* cfg);
 CNA_STATUS mkSetWOLConfig(cna_port_data* portData, CNA_WAKEONLAN_CFG cfg);

@@ -9,6 +9,7 @@
 
 #include "cna/cna_port_records.h"
 #include "cna/cna_types.h"
+#include "cna/cna_vpd.h"
 #include "cna/wqm_binding.h"
 
 #include <cstddef>
@@ -122,6 +123,8 @@ int wqIsEthernetAdapter(int handle);
 // One VPD keyword field of the device: 1 NULL argument, 26 VPD unreadable,
 // 5 keyword absent, 47 damaged VPD.
 CNA_STATUS wqGetVPDField2(int deviceHandle, const char* vpdTag, char* vpdData, CNA_UINT32 vpdDataSize);
+// The parsed VPD of the device: 1 NULL record, 13, 26 VPD unreadable, 47.
+CNA_STATUS wqGetVPDInfo2(int deviceHandle, CNA_VPD_INFO* pVPDInfo);
 // 5 when no converged port carries the MAC (or the WWN, or the index).
 CNA_STATUS wqOpenPortByPhysMACAddr(CNA_MACADDR macAddr, PCNA_HANDLE portHandle);
 CNA_STATUS wqOpenPortByAdapter(CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, CNA_HANDLE* portHandle);
