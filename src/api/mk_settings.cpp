@@ -15,7 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -147,96 +146,7 @@ CNA_STATUS mkSetParityControl(cna_port_data* pd, CNA_UINT32 setting) {
                            "vn_change_parity_control_field");
 }
 
-// ---- DCBX regions ------------------------------------------------------------------
-
-namespace {
-
-CNA_BOOLEAN bit(CNA_UINT8 byte, unsigned n) { return (byte >> n) & 1; }
-
-CNA_STATUS decode_r4v(const CNA_UINT8* r, CNA_DCBX_PORT_CONFIG& c) {
-    // The LAN share is 100 minus this byte: above 100 it is no percentage.
-    if (r[86] > 100) return CNA_STATUS_FLASH_INVALID_DATA;
-    c.IsDCBXEnabled = bit(r[32], 4);
-    c.Port_Pause_Type = (r[32] >> 5) & 3;
-    c.IsWilling = bit(r[78], 0);
-    c.LAN_BW_to_SAN = bit(r[78], 1);
-    c.SAN_BW_to_LAN = bit(r[78], 2);
-    c.SAN_Bandwidth_Percentage = r[86];
-    c.SAN_Priority_CoS = 3;
-    c.PriorityTXMode = 0;
-    c.LAN_Bandwidth_Percentage = 100 - r[86];
-    return CNA_STATUS_SUCCESS;
-}
-
-CNA_STATUS decode_kestra_vintra(const CNA_UINT8* r, bool vintra, CNA_DCBX_PORT_CONFIG& c) {
-    c.IsDCBXEnabled = bit(r[32], 4);
-    c.Port_Pause_Type = (r[32] >> 5) & 3;
-    c.IsWilling = bit(r[338], 0);
-    c.LAN_BW_to_SAN = bit(r[338], 1);
-    c.SAN_BW_to_LAN = bit(r[338], 2);
-    c.PriorityTXMode = bit(r[338], 3);
-    c.FCoE_Priority_CoS = (r[338] >> 4) & 7;
-    for (unsigned g = 0; g < 4; ++g) {
-        c.GroupPercentages[g] = r[347 - g];
-        c.GroupPercentages[4 + g] = r[351 - g];
-    }
-    c.SAN_Priority_CoS = 3;
-    // Priority-to-group nibbles: high nibble the even priority.
-    static constexpr unsigned kMapBytes[] = {373, 372, 379, 378};
-    CNA_UINT8 group_of[8];
-    for (unsigned k = 0; k < 4; ++k) {
-        group_of[2 * k] = r[kMapBytes[k]] >> 4;
-        group_of[2 * k + 1] = r[kMapBytes[k]] & 0xF;
-    }
-    CNA_UINT8 g = group_of[c.FCoE_Priority_CoS];
-    if (g <= 7) {
-        c.SAN_Bandwidth_Percentage = c.GroupPercentages[g];
-        c.LAN_Bandwidth_Percentage = 100 - c.GroupPercentages[g];
-    }
-    if (vintra) {
-        c.ETSConfigWilling = bit(r[412], 0);
-        c.PFCConfigWilling = bit(r[412], 1);
-        c.MakeRecommendation = bit(r[412], 2);
-        c.IsIEEEDCBXEnabled = bit(r[412], 3);
-    }
-    return CNA_STATUS_SUCCESS;
-}
-
-}  // namespace
-
-CNA_STATUS mkDecodeDCBXRegion(CNA_UINT16 deviceID, const CNA_UINT8* region, CNA_UINT32 size, CNA_DCBX_PORT_CONFIG* cfg) {
-    if (!region || size < mk::kDcbxRegionMinSize) return CNA_STATUS_FLASH_INVALID_DATA;
-    // Decoded into a copy, so that bad content leaves the caller's record
-    // as it was.
-    CNA_DCBX_PORT_CONFIG c = *cfg;
-    CNA_STATUS st = CNA_STATUS_NOT_SUPPORTED;
-    if (isR4VDevice(deviceID)) st = decode_r4v(region, c);
-    else if (isKestraDevice(deviceID) || isVintraDevice(deviceID)) st = decode_kestra_vintra(region, isVintraDevice(deviceID), c);
-    if (st == CNA_STATUS_SUCCESS) *cfg = c;
-    return st;
-}
-
-CNA_STATUS mkGetDCBXConfig(cna_port_data* pd, CNA_DCBX_PORT_CONFIG* cfg) {
-    if (!pd || !cfg) return CNA_STATUS_INVALID_PARAM;
-    mk::Device dev;
-    CNA_STATUS st = dev.open_data(pd, "mkGetDCBXConfig");
-    if (st != CNA_STATUS_SUCCESS) return st;
-    CNA_UINT32 region = mk::dcbx_region(pd->deviceID, pd->devicePortNo);
-    if (region == 0) return CNA_STATUS_SUCCESS;  // no DCBX region on this chip: nothing to report
-    CNA_UINT8* raw = nullptr;
-    CNA_UINT32 length = 0;
-    st = mkGetFlashRegion(dev.get(), region, &raw, &length);
-    std::unique_ptr<CNA_UINT8, decltype(&std::free)> buf(raw, &std::free);
-    if (st != CNA_STATUS_SUCCESS) {
-        CNA_LOG_ERROR("mkGetDCBXConfig: region 0x%X of %s unreadable (%u)", region, pd->netCfgGuid, st);
-        return st;
-    }
-    st = mkDecodeDCBXRegion(pd->deviceID, buf.get(), length, cfg);
-    if (st != CNA_STATUS_SUCCESS)
-        CNA_LOG_ERROR("mkGetDCBXConfig: region 0x%X of %s (%u bytes) holds no valid DCBX settings", region,
-                      pd->netCfgGuid, length);
-    return st;
-}
+// ---- bandwidth split and DCBX capabilities ---------------------------------------
 
 CNA_STATUS mkGetBandwidthConfig(cna_port_data* pd, CNA_BANDWIDTH_CONFIG* bw) {
     if (!pd || !bw) return CNA_STATUS_INVALID_PARAM;

@@ -3,6 +3,7 @@
 #include "../../src/api/mk_keyword.h"
 #include "cna/cna_mk.h"
 
+#include "mk_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,7 @@
 
 namespace {
 
-cna_port_data mk_port(const char* ifName, CNA_UINT16 deviceID) {
-    cna_port_data d{};
-    std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "%s", ifName);
-    d.deviceID = deviceID;
-    d.accessMode = CNA_ACCESS_MODE_MK;
-    return d;
-}
+using namespace mktest;
 
 std::string requests(const char* ifName) { return testsupport::sim_read(std::string("sim/if/") + ifName + "/requests"); }
 

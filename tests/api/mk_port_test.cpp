@@ -5,6 +5,7 @@
 #include "cna/cna_mk.h"
 #include "cna/cna_porttest.h"
 
+#include "mk_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,17 @@
 
 namespace {
 
+using namespace mktest;
+
 class MkPort : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::reset_sim_host();  // eth1 R4V, eth3 Kestra
         cnaLoadLibrary();
-        r4v_ = make_port("eth1", 0x8020, CNA_ACCESS_MODE_MK);
-        kestra_ = make_port("eth3", 0x8030, CNA_ACCESS_MODE_MK);
+        r4v_ = mk_handle("eth1", 0x8020, CNA_ACCESS_MODE_MK);
+        kestra_ = mk_handle("eth3", 0x8030, CNA_ACCESS_MODE_MK);
     }
     void TearDown() override { cnaFreeLibrary(); }
-
-    static CNA_HANDLE make_port(const char* ifName, CNA_UINT16 device, CNA_UINT8 mode) {
-        cna_port_data d{};
-        std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "%s", ifName);
-        d.deviceID = device;
-        d.accessMode = mode;
-        CNA_HANDLE h = 0;
-        EXPECT_EQ(cnaCreatePortHandle(&h, &d), 0u);
-        return h;
-    }
 
     static void set_driver_key(const char* ifName, const std::string& key, const std::string& value) {
         const std::string path = std::string("sim/if/") + ifName + "/driver";
@@ -90,7 +83,7 @@ TEST_F(MkPort, DriverGoneGivesFourEverywhere) {
     VN_ADAPTER_HANDLE h = nullptr;
     EXPECT_EQ(mkGetPortDeviceHandle(r4v_, &h), 4u);
     EXPECT_EQ(h, nullptr);
-    CNA_HANDLE wq = make_port("eth3", 0x8030, CNA_ACCESS_MODE_WQ);
+    CNA_HANDLE wq = mk_handle("eth3", 0x8030, CNA_ACCESS_MODE_WQ);
     EXPECT_EQ(mkGetPortDeviceHandle(wq, &h), 10u);
     EXPECT_EQ(mkGetPortDeviceHandle(wq + 100, &h), 10u);
 }
@@ -186,7 +179,7 @@ TEST_F(MkPort, Beacon) {
     EXPECT_EQ(testsupport::sim_read("/sys/class/net/eth3/device/beacon"), before);
     EXPECT_EQ(cnaGetPortBeaconStatus(kestra_, nullptr), 1u);
 
-    CNA_HANDLE wq = make_port("eth3", 0x8030, CNA_ACCESS_MODE_WQ);
+    CNA_HANDLE wq = mk_handle("eth3", 0x8030, CNA_ACCESS_MODE_WQ);
     EXPECT_NE(cnaSetPortBeaconStatus(wq, 1), 0u);  // never the mk beacon
     EXPECT_NE(cnaGetPortBeaconStatus(wq, &st), 0u);
     CNA_BOOLEAN g = 7, s = 7;

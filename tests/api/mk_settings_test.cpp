@@ -2,6 +2,7 @@
 // the bandwidth split derived from them, parity, the capability records.
 #include "cna/cna_mk.h"
 
+#include "mk_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,7 @@
 
 namespace {
 
-cna_port_data mk_port(const char* ifName, CNA_UINT16 deviceID, CNA_UINT32 portNo) {
-    cna_port_data d{};
-    std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "%s", ifName);
-    d.deviceID = deviceID;
-    d.devicePortNo = portNo;
-    d.accessMode = CNA_ACCESS_MODE_MK;
-    return d;
-}
+using namespace mktest;
 
 // Flash addresses of the DCBX regions in the simulated adapters' layouts.
 constexpr size_t kRegion76 = 0x3C0000, kRegion85 = 0x3C1000, kRegionA7 = 0x3C2000, kRegionA8 = 0x3C3000;

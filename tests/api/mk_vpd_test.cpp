@@ -4,6 +4,7 @@
 #include "cna/cna_library.h"
 #include "cna/cna_mk.h"
 
+#include "mk_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 namespace {
+
+using namespace mktest;
 
 constexpr size_t kVpdAt = 0x3E0000;  // region 0x81 in the simulated layouts
 
@@ -23,15 +26,6 @@ protected:
     }
     void TearDown() override { cnaFreeLibrary(); }
 
-    static CNA_HANDLE port(const char* ifName, CNA_UINT16 device) {
-        cna_port_data d{};
-        std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "%s", ifName);
-        d.deviceID = device;
-        d.accessMode = CNA_ACCESS_MODE_MK;
-        CNA_HANDLE h = 0;
-        EXPECT_EQ(cnaCreatePortHandle(&h, &d), 0u);
-        return h;
-    }
     static std::string entry(const CNA_VPD_INFO& info, const char* tag) {
         for (CNA_UINT32 i = 0; i < info.NumEntries && i < 30; ++i)
             if (std::strncmp(info.Entries[i].Tag, tag, 4) == 0) return info.Entries[i].FieldData;
@@ -42,7 +36,7 @@ protected:
 TEST_F(MkVpd, ListAndFieldsOfEachFamily) {
     for (auto [ifName, device] : {std::pair{"eth1", CNA_UINT16{0x8020}}, std::pair{"eth3", CNA_UINT16{0x8030}}}) {
         SCOPED_TRACE(ifName);
-        const CNA_HANDLE h = port(ifName, device);
+        const CNA_HANDLE h = mk_handle(ifName, device);
         CNA_VPD_INFO info{};
         ASSERT_EQ(mkGetVPDInfo(h, &info), 0u);
         EXPECT_EQ(entry(info, "EC"), "A02");
@@ -60,7 +54,7 @@ TEST_F(MkVpd, ListAndFieldsOfEachFamily) {
 }
 
 TEST_F(MkVpd, FailuresLeaveTheRecordAlone) {
-    const CNA_HANDLE h = port("eth1", 0x8020);
+    const CNA_HANDLE h = mk_handle("eth1", 0x8020);
     CNA_VPD_INFO info, before;
     std::memset(&before, 0x5A, sizeof before);
     char data[16] = "keep";

@@ -6,6 +6,7 @@
 #include "cna/cna_mk.h"
 #include "cna/cna_porttest.h"
 
+#include "mk_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 
 
 namespace {
+
+using namespace mktest;
 
 // Events as the handler saw them; the handler runs on the worker thread.
 std::mutex g_mutex;
@@ -62,21 +65,11 @@ protected:
         g_events.clear();
         g_on_event = nullptr;
         ASSERT_EQ(cnaRegisterForEvent(CNA_EVENT_PORT_TEST, record_event), 0u);
-        port_ = make_port("eth1", CNA_ACCESS_MODE_MK);
+        port_ = mk_handle("eth1", 0x8020, CNA_ACCESS_MODE_MK);
     }
     void TearDown() override {
         cnaFreeLibrary();
         cnaFreeEventConsumers();
-    }
-
-    static CNA_HANDLE make_port(const char* ifName, CNA_UINT8 mode) {
-        cna_port_data d{};
-        std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "%s", ifName);
-        d.deviceID = 0x8020;
-        d.accessMode = mode;
-        CNA_HANDLE h = 0;
-        EXPECT_EQ(cnaCreatePortHandle(&h, &d), 0u);
-        return h;
     }
 
     static CNA_PORT_TEST_CFG loopback(CNA_UINT32 id, CNA_UINT32 count, bool stop_on_error = false,
@@ -252,7 +245,7 @@ TEST_F(PortTest, StartRefusals) {
     EXPECT_EQ(t, 0u);
     EXPECT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_PING, 1), &t), 29u);
     EXPECT_EQ(cnaStartPortTest(port_, loopback(2, 1), &t), 29u);
-    CNA_HANDLE wq = make_port("eth1", CNA_ACCESS_MODE_WQ);
+    CNA_HANDLE wq = mk_handle("eth1", 0x8020, CNA_ACCESS_MODE_WQ);
     t = 77;
     EXPECT_EQ(cnaStartPortTest(wq, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 1), &t), 29u);
     EXPECT_EQ(t, 0u);

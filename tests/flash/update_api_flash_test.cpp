@@ -47,6 +47,7 @@ protected:
         ASSERT_NE(p, nullptr);
         p->PortType = CNA_CACHE_PORT_TYPE_MK;
         p->DriversInstalled = CNA_DRIVERS_INSTALLED_NIC;
+        p->isAnEthernetAdapter = 1;
         std::snprintf(reinterpret_cast<char*>(p->DeviceNodeProperty.SerialNumber), 32, "SNR4V");
         std::snprintf(reinterpret_cast<char*>(p->WMI_GuidInstName), 128, "eth1");
         p->CnaAdapterProperty.DeviceID = 0x8020;
@@ -135,6 +136,136 @@ TEST_F(ApiFlash, VersionTextsOfTheImageAndArgumentChecks) {
     EXPECT_EQ(cnaGetAdapterVersions(handle, nullptr), 1u);
     CNA_UINT8 path[] = "/nonexistent/board.dat";
     EXPECT_EQ(cnaReplaceBoardConfig(handle, path), 12u);
+}
+
+}  // namespace
+
+namespace {
+
+const char kHealth[] = "/sys/module/vncnic/parameters/auto_fw_reset";
+std::string gHealthDuringWrite;
+std::string gFaultAtFirstStep;
+void watch(CNA_UINT32 code) {
+    gSteps.push_back(code);
+    if (gSteps.size() != 1) return;
+    gHealthDuringWrite = testsupport::sim_read(kHealth);
+    if (!gFaultAtFirstStep.empty()) testsupport::sim_set_faults(gFaultAtFirstStep);
+}
+
+TEST_F(ApiFlash, SuspendedHealthMonitoringComesBackWhateverTheLoadDid) {
+    const struct {
+        const char* name;
+        std::string fault_before, fault_at_first_step;
+        bool fails;
+    } rows[] = {
+        {"load written", "", "", false},
+        {"flash write refused", "", "eth1 write * errno=EIO\n", true},
+        {"quiescent mode refused", "eth1 write fw_dump errno=EBUSY\n", "", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::sim_set_faults(r.fault_before);
+        testsupport::sim_write(kHealth, "1\n");
+        gSteps.clear();
+        gHealthDuringWrite.clear();
+        gFaultAtFirstStep = r.fault_at_first_step;
+        const CNA_STATUS st =
+            cnaLoadFlashImageBufferV3(handle, image.data(), static_cast<CNA_UINT32>(image.size()), 0, 1, 0, watch);
+        testsupport::sim_set_faults("");
+        EXPECT_EQ(st != 0, r.fails) << st;
+        EXPECT_EQ(testsupport::sim_read(kHealth).substr(0, 1), "1") << "switched back on";
+        if (!r.fault_before.empty()) continue;
+        EXPECT_EQ(gHealthDuringWrite.substr(0, 1), "0") << "off while the image is written";
+    }
+}
+
+TEST_F(ApiFlash, RefusedQuiescentModeStopsTheLoadBeforeAnyWrite) {
+    testsupport::sim_set_faults("eth1 write fw_dump errno=EBUSY\n");
+    testsupport::sim_write("sim/adapters/r4v0/flash_ops", "");
+    EXPECT_NE(cnaLoadFlashImageBufferV3(handle, image.data(), static_cast<CNA_UINT32>(image.size()), 0, 0, 0, step), 0u);
+    EXPECT_EQ(gSteps, std::vector<CNA_UINT32>{102}) << "no library step, no post-validation";
+    EXPECT_EQ(count_of(flash_ops(), "program"), 0u);
+}
+
+// Adds regions to the simulated adapter's flash layout table (at 0x3F1000)
+// and puts their contents in place.
+void add_regions(const std::vector<std::pair<uint8_t, Buf>>& regions) {
+    const std::string path = "sim/adapters/r4v0/flash.bin";
+    std::string flash = testsupport::sim_read(path);
+    Buf f(flash.begin(), flash.end());
+    constexpr size_t kLayout = 0x3F1000;
+    size_t len = flashtest::get16(f, kLayout + 2);
+    uint32_t at = 0x200000;  // unused by the generated layout
+    for (const auto& [code, data] : regions) {
+        const uint32_t size = 0x10000;
+        Buf entry(16, 0);
+        entry[0] = code;
+        flashtest::put32(entry, 4, size);
+        flashtest::put32(entry, 8, at);
+        flashtest::put32(entry, 12, at + size - 1);
+        std::copy(entry.begin(), entry.end(), f.begin() + static_cast<long>(kLayout + len));
+        std::fill(f.begin() + at, f.begin() + at + size, 0xFF);
+        // Trailer-carrying blobs are read from the region's end.
+        const size_t put_at = data.size() < 64 * 1024 && code >= 0x70 && code <= 0x73 ? at + size - data.size() : at;
+        std::copy(data.begin(), data.end(), f.begin() + static_cast<long>(put_at));
+        len += 16;
+        at += size;
+    }
+    flashtest::put16(f, kLayout + 2, static_cast<uint16_t>(len));
+    flashtest::put16(f, kLayout + 4, 0);
+    uint16_t sum = 0;
+    for (size_t i = 0; i < len; i += 2) sum = static_cast<uint16_t>(sum + flashtest::get16(f, kLayout + i));
+    flashtest::put16(f, kLayout + 4, static_cast<uint16_t>(0u - sum));
+    testsupport::sim_write(path, std::string(f.begin(), f.end()));
+}
+
+TEST_F(ApiFlash, AdapterVersionsReadEveryRegionOfTheWalk) {
+    CNA_IMAGEVERSIONS v;
+    // The generated layout has no boot code or trailer regions: the walk
+    // stops at the first region it lacks, reported as a library failure.
+    EXPECT_EQ(cnaGetAdapterVersions(handle, &v), 49u);
+    EXPECT_STREQ(v.NICFirmwareVersion, "");
+
+    add_regions({{0x2E, flashtest::rom_chain({{0, 0x8020, 0x31, 0x05}})},
+                 {0x07, flashtest::rom_chain({{0, 0x8021, 2, 1}})},
+                 {0x4F, flashtest::rom_chain({{3, 0x8022, 0x21, 0x03}})},
+                 {0x73, flashtest::trailer_blob(0x40400001, 1, 1, 1)},
+                 {0x70, flashtest::trailer_blob(0x40400000, 2, 2, 2)},
+                 {0x72, flashtest::trailer_blob(0x40400002, 3, 3, 3)}});
+    ASSERT_EQ(cnaGetAdapterVersions(handle, &v), 0u);
+    EXPECT_STREQ(v.ImageVersionF2, "4.08.15");  // VPD "RM" 040815
+    EXPECT_STREQ(v.NICFirmwareVersion, "4.9.15");
+    EXPECT_STREQ(v.NicBiosBoot, "3.0.1.5");
+    EXPECT_STREQ(v.iSCSIEFIBoot, "2.1.3");
+    EXPECT_STREQ(v.PegTune, "1.1.1");
+    EXPECT_STREQ(v.CRBInit, "2.2.2");
+    EXPECT_STREQ(v.BootLoader, "3.3.3");
+}
+
+TEST_F(ApiFlash, BoardConfigurationFromADescriptionFile) {
+    const std::string text =
+        "SUBVEND_SUBDEV_0 [0-FFFFFFFFh] = 0x37331077\n"
+        "DEVICE_ID_0 [0-FFFFh] = 8020\n"
+        "WORD [0-FFFFFFFFh] = 12345678\n"
+        "PAD [0-FFFFh] = 0\n"  // the checksum word sits on a word boundary
+        "CHECKSUM [0-FFFFFFFFh] = 0\n";
+    testsupport::sim_write("/tmp/board.dat", text);
+    CNA_UINT8 path[] = "/tmp/board.dat";
+    ASSERT_EQ(cnaUpdateBoardConfig(handle, path), 0u);
+    char ifName[] = "eth1";
+    Buf board(0x1000);
+    ASSERT_EQ(cnaVNFUReadFlashRegion(ifName, 0x71, 0x1000, board.data()), 0);
+    EXPECT_EQ(flashtest::get32(board, 6), 0x12345678u);
+
+    testsupport::sim_write("/tmp/replace.dat", "WORD [0-FFFFFFFFh] = 5\nCHECKSUM [0-FFFFFFFFh] = 0\n");
+    CNA_UINT8 replace[] = "/tmp/replace.dat";
+    ASSERT_EQ(cnaReplaceBoardConfig(handle, replace), 0u);
+    ASSERT_EQ(cnaVNFUReadFlashRegion(ifName, 0x71, 0x1000, board.data()), 0);
+    EXPECT_EQ(flashtest::get32(board, 0), 5u);
+
+    testsupport::sim_write("/tmp/empty.dat", "");
+    CNA_UINT8 empty[] = "/tmp/empty.dat";
+    EXPECT_EQ(cnaUpdateBoardConfig(handle, empty), 33u);
 }
 
 }  // namespace

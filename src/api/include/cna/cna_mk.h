@@ -121,6 +121,20 @@ CNA_STATUS mkGetDCBXCapabilities(cna_port_data* portData, CNA_DCBX_CAPABILITIES*
 // Decoders of a DCBX region already read (`size` bytes): 0, or 28 with the
 // record untouched for a short region or bad content.
 CNA_STATUS mkDecodeDCBXRegion(CNA_UINT16 deviceID, const CNA_UINT8* region, CNA_UINT32 size, CNA_DCBX_PORT_CONFIG* cfg);
+// The writing twin: puts the record's fields into the region in memory;
+// *changed tells whether any bit differs. 9 for a value wider than its bits
+// (or a percentage above 100), 28 for a short region; nothing changed then.
+CNA_STATUS mkEncodeDCBXRegion(CNA_UINT16 deviceID, const CNA_DCBX_PORT_CONFIG* cfg, CNA_UINT8* region,
+                              CNA_UINT32 size, CNA_BOOLEAN* changed);
+// Writes the record into the port's DCBX region when something changed. R4V
+// shares must add up to 100 (or both be 0), else 20; a region that cannot be
+// read or written gives the failure.
+CNA_STATUS mkSetDCBXConfig(cna_port_data* portData, CNA_DCBX_PORT_CONFIG* cfg);
+// The driver's DCBX parameter record ("dcb_config") as TLV entries.
+CNA_STATUS mkParseDCBXParams(const struct vntools_dcb_cfg* params, CNA_TLV_PARAMS* tlv);
+// The byte as eight characters '0'/'1', most significant first, cut to
+// bufferSize - 1 characters and terminated.
+void bytetobit(CNA_UINT8 value, char* buffer, CNA_UINT32 bufferSize);
 
 // ---- temperature, SR-IOV, firmware mini-dump -----------------------------------
 
