@@ -57,16 +57,6 @@ bool vnfuUpdateR4VBootLoaderRegion(const WriterArgs& a) {
 bool vnfuUpdateKestraNICBootCode(const WriterArgs& a) { return copy_only(a, "UpdateR4VNICBootCode: Finished!"); }
 bool vnfuUpdateR4VNICPartition(const WriterArgs& a) { return copy_only(a, "UpdateR4VNICPartition: Finished!"); }
 
-bool vnfuUpdateR4VNICBootCode(const WriterArgs& a) {
-    MutableBytes c = copy_component(a.updated, a.image, *a.region);
-    if (c.empty() || !locator_ok(a.updated, c)) {
-        vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VNICBootCode: Unable to validate FLTDS.");
-        return false;
-    }
-    vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VNICBootCode: Finished!");
-    return true;
-}
-
 int patch_all(const WriterArgs& a, MutableBytes c) {
     return flash_links::update_all_pci_headers(c, a.ids->vendorId, a.ids->deviceId, a.patchDevice, a.ids->acHBAModel);
 }
@@ -75,47 +65,44 @@ int patch_iscsi(const WriterArgs& a, MutableBytes c) {
                                                  a.ids->acHBAModel);
 }
 
-bool vnfuUpdateR4VFCoEBootCode(const WriterArgs& a) {
-    MutableBytes c = copy_component(a.updated, a.image, *a.region);
-    if (c.empty() || patch_all(a, c) != 0) {
-        vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VFCoEBootCode: UpdateAllPciHeaders failed!");
-        return false;
-    }
-    if (!locator_ok(a.updated, c)) {
-        vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VFCoEBootCode: Unable to validate FLTDS.");
-        return false;
-    }
-    vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VFCoEBootCode: Finished!");
-    return true;
-}
+// How one kind of boot code is written: its PCI-header patch, whether its
+// chain must end in a valid flash-layout locator (R4V), and its log lines.
+struct BootCodeWriter {
+    int (*patch)(const WriterArgs&, MutableBytes);  // nullptr: copied as it is
+    const char* patchFailed;                         // nullptr: no line
+    bool checkLocator;
+    bool finishedAlways;  // the "Finished!" line even when the patch failed
+    const char* name;
+};
 
-bool vnfuUpdateKestraFCoEBootCode(const WriterArgs& a) {
+constexpr BootCodeWriter kR4VNICBoot = {nullptr, nullptr, true, false, "UpdateR4VNICBootCode"};
+constexpr BootCodeWriter kR4VFCoEBoot = {patch_all, "UpdateR4VFCoEBootCode: UpdateAllPciHeaders failed!", true, false,
+                                         "UpdateR4VFCoEBootCode"};
+constexpr BootCodeWriter kKestraFCoEBoot = {patch_all, "UpdateR4VFCoEBootCode: UpdateAllPciHeaders failed!", false,
+                                            false, "UpdateR4VFCoEBootCode"};
+constexpr BootCodeWriter kR4ViSCSIBoot = {patch_iscsi, nullptr, true, false, "UpdateR4ViSCSIBootCode"};
+constexpr BootCodeWriter kKestraiSCSIBoot = {patch_iscsi, nullptr, false, true, "UpdateR4ViSCSIBootCode"};
+
+bool write_boot_code(const BootCodeWriter& w, const WriterArgs& a) {
     MutableBytes c = copy_component(a.updated, a.image, *a.region);
-    if (c.empty() || patch_all(a, c) != 0) {
-        vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VFCoEBootCode: UpdateAllPciHeaders failed!");
+    const bool ok = !c.empty() && (!w.patch || w.patch(a, c) == 0);
+    if (!ok && w.patch && !w.finishedAlways) {
+        if (w.patchFailed) vnfuLogMessage(VNFU_LOG_DEBUG, "%s", w.patchFailed);
         return false;
     }
-    vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VFCoEBootCode: Finished!");
-    return true;
-}
-
-bool vnfuUpdateR4ViSCSIBootCode(const WriterArgs& a) {
-    MutableBytes c = copy_component(a.updated, a.image, *a.region);
-    if (c.empty() || patch_iscsi(a, c) != 0) return false;
-    if (!locator_ok(a.updated, c)) {
-        vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4ViSCSIBootCode: Unable to validate FLTDS.");
+    if (w.checkLocator && (!ok || !locator_ok(a.updated, c))) {
+        vnfuLogMessage(VNFU_LOG_DEBUG, "%s: Unable to validate FLTDS.", w.name);
         return false;
     }
-    vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4ViSCSIBootCode: Finished!");
-    return true;
-}
-
-bool vnfuUpdateKestraiSCSIBootCode(const WriterArgs& a) {
-    MutableBytes c = copy_component(a.updated, a.image, *a.region);
-    bool ok = !c.empty() && patch_iscsi(a, c) == 0;
-    vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4ViSCSIBootCode: Finished!");
+    vnfuLogMessage(VNFU_LOG_DEBUG, "%s: Finished!", w.name);
     return ok;
 }
+
+bool vnfuUpdateR4VNICBootCode(const WriterArgs& a) { return write_boot_code(kR4VNICBoot, a); }
+bool vnfuUpdateR4VFCoEBootCode(const WriterArgs& a) { return write_boot_code(kR4VFCoEBoot, a); }
+bool vnfuUpdateKestraFCoEBootCode(const WriterArgs& a) { return write_boot_code(kKestraFCoEBoot, a); }
+bool vnfuUpdateR4ViSCSIBootCode(const WriterArgs& a) { return write_boot_code(kR4ViSCSIBoot, a); }
+bool vnfuUpdateKestraiSCSIBootCode(const WriterArgs& a) { return write_boot_code(kKestraiSCSIBoot, a); }
 
 struct CombineRow {
     uint16_t regionType;
