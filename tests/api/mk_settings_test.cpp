@@ -36,6 +36,25 @@ std::vector<std::pair<size_t, CNA_UINT8>> kestra_bytes(CNA_UINT8 group_of_prio3)
             {412, 0x0F}};
 }
 
+// The fields both chip families read, as one row.
+struct DcbxWant {
+    CNA_BOOLEAN enabled;
+    CNA_UINT32 pause;
+    CNA_BOOLEAN willing, lanToSan, sanToLan;
+    CNA_UINT32 san, lan;
+};
+
+void expect_dcbx(const CNA_DCBX_PORT_CONFIG& c, const DcbxWant& w) {
+    EXPECT_EQ(c.IsDCBXEnabled, w.enabled);
+    EXPECT_EQ(c.Port_Pause_Type, w.pause);
+    EXPECT_EQ(c.IsWilling, w.willing);
+    EXPECT_EQ(c.LAN_BW_to_SAN, w.lanToSan);
+    EXPECT_EQ(c.SAN_BW_to_LAN, w.sanToLan);
+    EXPECT_EQ(c.SAN_Bandwidth_Percentage, w.san);
+    EXPECT_EQ(c.LAN_Bandwidth_Percentage, w.lan);
+    EXPECT_EQ(c.SAN_Priority_CoS, 3u);
+}
+
 class MkDcbx : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::reset_sim_host(); }  // eth1 R4V, eth3 Kestra, eth5 Vintra
@@ -49,18 +68,11 @@ TEST_F(MkDcbx, KestraPortsReadTheirOwnRegion) {
     cna_port_data p = mk_port("eth3", 0x8030, 3);
     CNA_DCBX_PORT_CONFIG c{};
     ASSERT_EQ(mkGetDCBXConfig(&p, &c), 0u);
-    EXPECT_EQ(c.IsDCBXEnabled, 1);
-    EXPECT_EQ(c.Port_Pause_Type, 2u);
-    EXPECT_EQ(c.IsWilling, 1);
-    EXPECT_EQ(c.LAN_BW_to_SAN, 1);
-    EXPECT_EQ(c.SAN_BW_to_LAN, 0);
+    expect_dcbx(c, {1, 2, 1, 1, 0, 40, 60});
     EXPECT_EQ(c.PriorityTXMode, 1u);
     EXPECT_EQ(c.FCoE_Priority_CoS, 3u);
-    EXPECT_EQ(c.SAN_Priority_CoS, 3u);
     const CNA_UINT8 groups[8] = {15, 20, 40, 25, 1, 0, 0, 7};
     EXPECT_EQ(std::memcmp(c.GroupPercentages, groups, 8), 0);
-    EXPECT_EQ(c.SAN_Bandwidth_Percentage, 40u);
-    EXPECT_EQ(c.LAN_Bandwidth_Percentage, 60u);
     EXPECT_EQ(c.IsIEEEDCBXEnabled, 0);  // Vintra only
 
     CNA_BANDWIDTH_CONFIG bw;
@@ -95,14 +107,7 @@ TEST_F(MkDcbx, R4VPortsAboveOneShareRegion133) {
     cna_port_data p = mk_port("eth1", 0x8020, 3);
     CNA_DCBX_PORT_CONFIG c{};
     ASSERT_EQ(mkGetDCBXConfig(&p, &c), 0u);
-    EXPECT_EQ(c.IsDCBXEnabled, 1);
-    EXPECT_EQ(c.Port_Pause_Type, 1u);
-    EXPECT_EQ(c.IsWilling, 1);
-    EXPECT_EQ(c.LAN_BW_to_SAN, 0);
-    EXPECT_EQ(c.SAN_BW_to_LAN, 1);
-    EXPECT_EQ(c.SAN_Bandwidth_Percentage, 30u);
-    EXPECT_EQ(c.LAN_Bandwidth_Percentage, 70u);
-    EXPECT_EQ(c.SAN_Priority_CoS, 3u);
+    expect_dcbx(c, {1, 1, 1, 0, 1, 30, 70});
 
     // A SAN share above 100 is no percentage: refused, record untouched.
     ASSERT_NO_FATAL_FAILURE(poke("r4v0", kRegion85, {{86, 150}}));

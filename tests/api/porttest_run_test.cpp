@@ -72,6 +72,13 @@ protected:
         cnaFreeEventConsumers();
     }
 
+    static CNA_PORT_TEST_CFG single_pass(CNA_UINT32 id) {
+        CNA_PORT_TEST_CFG c;
+        std::memset(&c, 0, sizeof c);
+        c.TestID = id;
+        return c;
+    }
+
     static CNA_PORT_TEST_CFG loopback(CNA_UINT32 id, CNA_UINT32 count, bool stop_on_error = false,
                                       bool continuous = false) {
         CNA_PORT_TEST_CFG c;
@@ -119,18 +126,6 @@ TEST_F(PortTest, InternalLoopbackCountsItsLoops) {
     EXPECT_EQ(cnaGetPortTestStatus(t, &s), 10u);
 }
 
-TEST_F(PortTest, StopOnErrorEndsAtTheFirstFailure) {
-    set_ilb_result("eth1", 1);
-    CNA_HANDLE t = 0;
-    ASSERT_EQ(cnaStartPortTest(port_, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 5, true), &t), 0u);
-    auto ev = wait_events();
-    ASSERT_EQ(ev.size(), 1u);
-    EXPECT_EQ(ev[0].Status, 4u);
-    EXPECT_EQ(ev[0].Failed, 1u);
-    EXPECT_EQ(ev[0].Passed, 0u);
-    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
-}
-
 TEST_F(PortTest, OneFailedLoopOfFiveFinishesWithFailures) {
     // Loop 3 fails: the handler switches the driver's result between loops.
     g_on_event = [](CNA_HANDLE, const CNA_PORT_TEST_STATUS& s) {
@@ -157,33 +152,38 @@ TEST_F(PortTest, ExternalLoopbackWithNoCountRunsOneLoop) {
     EXPECT_EQ(cnaDestroyPortTest(t), 0u);
 }
 
-TEST_F(PortTest, SinglePassWithoutToolHandleIsNotRun) {
-    testsupport::sim_set_faults("eth1 ethtool GDRVINFO errno=EIO\n");
-    CNA_PORT_TEST_CFG c;
-    std::memset(&c, 0, sizeof c);
-    c.TestID = CNA_PORT_TEST_HARDWARE;
-    CNA_HANDLE t = 0;
-    ASSERT_EQ(cnaStartPortTest(port_, c, &t), 0u);
-    auto ev = wait_events();
-    ASSERT_EQ(ev.size(), 1u);
-    EXPECT_EQ(ev[0].Status, 4u);
-    EXPECT_EQ(ev[0].Passed, 0u);
-    EXPECT_EQ(ev[0].Failed, 0u);
-    EXPECT_EQ(ev[0].TestID, CNA_PORT_TEST_HARDWARE);
-    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
-}
-
-TEST_F(PortTest, SinglePassLinkTest) {
-    CNA_PORT_TEST_CFG c;
-    std::memset(&c, 0, sizeof c);
-    c.TestID = CNA_PORT_TEST_LINK;
-    CNA_HANDLE t = 0;
-    ASSERT_EQ(cnaStartPortTest(port_, c, &t), 0u);
-    auto ev = wait_events();
-    ASSERT_EQ(ev.size(), 1u);
-    EXPECT_EQ(ev[0].Status, 2u);
-    EXPECT_EQ(ev[0].Passed, 1u);
-    EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+// Tests that end with their first event.
+TEST_F(PortTest, TestsEndingWithTheirFirstEvent) {
+    const struct Row {
+        const char* name;
+        const char* fault;
+        int ilb_result;
+        CNA_PORT_TEST_CFG cfg;
+        CNA_UINT32 status, passed, failed;
+    } rows[] = {
+        {"stop on error ends at the first failure", "", 1, loopback(CNA_PORT_TEST_INTERNAL_LOOPBACK, 5, true), 4, 0, 1},
+        {"single pass without a tool handle is not run", "eth1 ethtool GDRVINFO errno=EIO\n", 0,
+         single_pass(CNA_PORT_TEST_HARDWARE), 4, 0, 0},
+        {"single pass link test", "", 0, single_pass(CNA_PORT_TEST_LINK), 2, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        set_ilb_result("eth1", r.ilb_result);
+        testsupport::sim_set_faults(r.fault);
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_events.clear();
+        }
+        CNA_HANDLE t = 0;
+        ASSERT_EQ(cnaStartPortTest(port_, r.cfg, &t), 0u);
+        auto ev = wait_events();
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].Status, r.status);
+        EXPECT_EQ(ev[0].Passed, r.passed);
+        EXPECT_EQ(ev[0].Failed, r.failed);
+        EXPECT_EQ(ev[0].TestID, r.cfg.TestID);
+        EXPECT_EQ(cnaDestroyPortTest(t), 0u);
+    }
 }
 
 TEST_F(PortTest, DestroyingARunningTestJoinsItsWorker) {
