@@ -1,9 +1,11 @@
 // mk back end: settings the tool library keeps through dedicated calls or in
-// the adapter's flash: wake-on-LAN, PXE, addresses, parity, DCBX regions and
-// the bandwidth split derived from them, and the NIC-partitioning check.
+// the adapter's flash: wake-on-LAN, PXE, addresses, parity, the bandwidth
+// split derived from the DCBX regions (mk_dcbx.cpp), and the NIC-partitioning
+// check.
 #include "cna/cna_flash.h"
 #include "cna/cna_log.h"
 #include "cna/cna_mk.h"
+#include "cna/cna_npar.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
 #include "cna/cna_vnglue.h"
@@ -19,46 +21,27 @@
 
 namespace {
 
-// The partitioning library's statuses as the API reports them.
-CNA_STATUS npar_status(VN_STATUS s) {
-    switch (s) {
-    case 0: return CNA_STATUS_SUCCESS;
-    case 1: case 16: case 17: return CNA_STATUS_INVALID_PARAM;
-    case 2: case 12: return CNA_STATUS_NOT_SUPPORTED;
-    case 3: return 44;
-    case 10: return 3;
-    case 11: return 4;
-    case 13: return 31;
-    case 15: return CNA_STATUS_OUT_OF_RANGE;
-    case 18: return 45;
-    case 26: case 27: return s;
-    case 60: return CNA_STATUS_BUFFER_TOO_SMALL;
-    default: return CNA_STATUS_SYSTEM_ERROR;
-    }
-}
-
 constexpr unsigned kMgmtSlots = 256;
-constexpr unsigned kMgmtSlotSize = 64;
 
 }  // namespace
 
 CNA_STATUS mkCheckNparCapbility(char* ifName, char* serialNo, CNA_BOOLEAN* nparCapability, CNA_UINT32* featureMask) {
     if (!nparCapability || !featureMask) return CNA_STATUS_INVALID_PARAM;
     *nparCapability = CNA_FALSE;
-    CNA_STATUS st = npar_status(vn_npar_get_feature_mask(ifName, featureMask));
+    CNA_STATUS st = cnaNparGetFeatureMask(ifName, featureMask);
     if (st != CNA_STATUS_SUCCESS) {
         CNA_LOG_ERROR("mkCheckNparCapbility: feature mask of %s failed with error %u", ifName, st);
         return st;
     }
-    std::vector<char> slots(kMgmtSlots * kMgmtSlotSize, '\0');
-    VN_UINT32 port = 0, count = 0;
-    st = npar_status(vn_npar_get_mgmt_func(slots.data(), &port, &count, kMgmtSlots));
+    std::vector<char> slots(kMgmtSlots * VN_NPAR_SLOT, '\0');
+    CNA_UINT32 port = 0, count = 0;
+    st = cnaNparGetMgmtFunc(slots.data(), &port, &count);
     if (st != CNA_STATUS_SUCCESS) return st;
-    for (VN_UINT32 i = 0; i < count && i < kMgmtSlots; ++i) {
-        char name[kMgmtSlotSize + 1] = {};
-        std::memcpy(name, &slots[i * kMgmtSlotSize], kMgmtSlotSize);
+    for (CNA_UINT32 i = 0; i < count && i < kMgmtSlots; ++i) {
+        char name[VN_NPAR_SLOT + 1] = {};
+        std::memcpy(name, &slots[i * VN_NPAR_SLOT], VN_NPAR_SLOT);
         char serial[64] = {};
-        st = npar_status(vn_napr_get_serial_id(name, serial));
+        st = cnaNparGetSerialID(name, serial);
         if (st != CNA_STATUS_SUCCESS) {
             CNA_LOG_ERROR("mkCheckNparCapbility: serial number of %s failed with error %u", name, st);
             continue;

@@ -2,14 +2,13 @@
 #include "cna/cna_cache.h"
 #include "cna/cna_demo.h"
 #include "cna/cna_handles.h"
+#include "cna/cna_host.h"
 #include "cna/cna_mk.h"
 #include "cna/cna_port.h"
 #include "cna/cna_status.h"
 
-#include "platform/platform.h"
 
 #include <cstring>
-#include <linux/ethtool.h>
 
 namespace {
 
@@ -26,9 +25,8 @@ constexpr CNA_UINT32 kSet2R4VOnly = 4;
 
 // The interface's driver offers some wake-up mode.
 bool supports_wol(const char* ifName) {
-    ethtool_wolinfo w{};
-    w.cmd = ETHTOOL_GWOL;
-    return plat::ethtool(ifName, &w) == 0 && w.supported != 0;
+    CNA_UINT32 supported = 0;
+    return cnaGetIfSupportsWOL(ifName, &supported) == CNA_STATUS_SUCCESS && supported != 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "cna/cna_cache.h"
 #include "cna/cna_demo.h"
 #include "cna/cna_handles.h"
+#include "cna/cna_host.h"
 #include "cna/cna_log.h"
 #include "cna/cna_port_records.h"
 #include "cna/cna_status.h"
@@ -272,10 +273,9 @@ CNA_STATUS wqGetCNAParamSupportInfo(CNA_HANDLE portHandle, CNA_PARAM_SUPPORT* pa
     }
     std::string ifname;
     if (CNA_STATUS s = port_ifname(portHandle, ifname, "wqGetCNAParamSupportInfo")) return s;
-    ethtool_wolinfo wol{};
-    wol.cmd = ETHTOOL_GWOL;
-    if (plat::ethtool(ifname, &wol) < 0) return CNA_STATUS_SYSTEM_ERROR;
-    if (wol.supported) {
+    CNA_UINT32 supported = 0;
+    if (CNA_STATUS s = cnaGetIfSupportsWOL(ifname.c_str(), &supported)) return s;
+    if (supported) {
         paramsSupported->GetSupportedMask |= CNA_PARAM_SUPPORTED_WOL;
         paramsSupported->SetSupportedMask |= CNA_PARAM_SUPPORTED_WOL;
     }

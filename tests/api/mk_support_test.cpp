@@ -70,6 +70,21 @@ TEST_F(MkSupport, WithoutWakeUpModes) {
     EXPECT_EQ(s.SetSupportedMask & 0x8000u, 0u);
 }
 
+TEST_F(MkSupport, PartitioningCheckThatCannotReadTheFeatureMask) {
+    // The simulated adapters' flash carries no partitioning feature region:
+    // the check reports that failure and claims no partitioning, and an R4V
+    // port then does not offer to write checksum offload.
+    char eth1[] = "eth1", serial[] = "SNeth1";
+    CNA_BOOLEAN npar = 1;
+    CNA_UINT32 mask = 0;
+    EXPECT_EQ(mkCheckNparCapbility(eth1, serial, &npar, &mask), 14u);
+    EXPECT_EQ(npar, 0);
+    EXPECT_EQ(mkCheckNparCapbility(eth1, serial, nullptr, &mask), 1u);
+    CNA_PARAM_SUPPORT r4v;
+    ASSERT_EQ(mkGetCNAParamSupportInfo(make_port("eth1", 0x8020, 1), &r4v), 0u);
+    EXPECT_EQ(r4v.SetSupportedMask & 4u, 0u);
+}
+
 TEST_F(MkSupport, AliasInTheSharedPropertiesFile) {
     CNA_HANDLE h = make_port("eth3", 0x8030, 3);
     char alias[32] = "x";
