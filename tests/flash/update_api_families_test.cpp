@@ -14,6 +14,7 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
 #include "cna/cna_vnfu.h"
+#include "api_flash_host.h"
 #include "image_builder.h"
 #include "simhost_fixture.h"
 #include "vpd_fixture.h"
@@ -39,37 +40,12 @@ size_t ops_named(const std::string& adapter, const char* op) {
     return n;
 }
 
-class ApiFlashFamily : public ::testing::TestWithParam<Family> {
+class ApiFlashFamily : public flashtest::ApiFlashHost, public ::testing::WithParamInterface<Family> {
 protected:
     void SetUp() override {
         const Family& f = GetParam();
         testsupport::reset_sim_host();
-        cnaLoadLibrary();
-        cnaSetCacheDataMode(CNA_TRUE);
-        RemoveAllCacheCNAPortsFromCacheCNAPortList();
-        CacheCNAPort* p = CreateNewCacheCNAPort();
-        ASSERT_NE(p, nullptr);
-        p->PortType = CNA_CACHE_PORT_TYPE_MK;
-        p->DriversInstalled = CNA_DRIVERS_INSTALLED_NIC;
-        p->isAnEthernetAdapter = 1;
-        std::snprintf(reinterpret_cast<char*>(p->DeviceNodeProperty.SerialNumber), 32, "SN%s", f.adapter);
-        std::snprintf(reinterpret_cast<char*>(p->WMI_GuidInstName), 128, "%s", f.ifname);
-        p->CnaAdapterProperty.DeviceID = f.device;
-        p->CnaAdapterProperty.SubSystemID = 0x3733;
-        p->CnaAdapterProperty.SubVendorID = 0x1077;
-        p->CnaAdapterProperty.PhysicalPortIDCount = 2;
-        std::snprintf(p->CnaAdapterProperty.Model, 32, "VC-9000");
-        std::snprintf(p->CnaAdapterProperty.FlashVersion, 32, "4.8.17");
-        ASSERT_EQ(AddCacheCNAPortToCacheCNAPortList(p), 0);
-        cna_adapter_data a{};
-        std::snprintf(a.serialNo, sizeof a.serialNo, "SN%s", f.adapter);
-        a.accessMode = CNA_ACCESS_MODE_MK;
-        a.deviceID = f.device;
-        std::snprintf(a.netCfgGuid, sizeof a.netCfgGuid, "%s", f.ifname);
-        ASSERT_EQ(cnaCreateAdapterHandle(&handle, &a), 0u);
-        Buf vpd = vpdfix::make({{"V3", "00.00.00"}, {"RM", "040815"}}, 0x1000);
-        std::string ifName = f.ifname;
-        ASSERT_EQ(cnaVNFUWriteFlashRegion(ifName.data(), 0x81, 0x1000, vpd.data()), 0);
+        open_adapter(f.ifname, (std::string("SN") + f.adapter).c_str(), f.device);
         image = flashtest::ImageBuilder()
                     .serves(f.device)
                     .image_version(4, 9, 1)
@@ -77,13 +53,6 @@ protected:
                     .build();
         gSteps.clear();
     }
-    void TearDown() override {
-        RemoveAllCacheCNAPortsFromCacheCNAPortList();
-        cnaSetCacheDataMode(CNA_FALSE);
-        cnaDeleteCacheHandles();
-        cnaFreeLibrary();
-    }
-    CNA_HANDLE handle = 0;
     Buf image;
 };
 
@@ -96,11 +65,8 @@ TEST_P(ApiFlashFamily, WrittenPostValidatedAndNotRewrittenASecondTime) {
     EXPECT_EQ(gSteps.back(), 102u);
     EXPECT_GT(ops_named(f.adapter, "program"), 0u);
     EXPECT_EQ(cnaPostValidateFlashImage(handle, image.data(), size), 0u);
-    std::string ifName = f.ifname;
-    Buf vpd(0x1000);
-    ASSERT_EQ(cnaVNFUReadFlashRegion(ifName.data(), 0x81, 0x1000, vpd.data()), 0);
-    EXPECT_EQ(vpdfix::field(vpd, "RM"), "040901");
-    EXPECT_TRUE(vpdfix::checksum_ok(vpd));
+    EXPECT_EQ(vpdfix::field(vpd_region(), "RM"), "040901");
+    EXPECT_TRUE(vpdfix::checksum_ok(vpd_region()));
 
     testsupport::sim_write("sim/adapters/" + std::string(f.adapter) + "/flash_ops", "");
     ASSERT_EQ(cnaLoadFlashImageBufferV3(handle, image.data(), size, 0, 0, 0, nullptr), 0u);

@@ -12,6 +12,7 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
 #include "cna/cna_vnfu.h"
+#include "api_flash_host.h"
 #include "image_builder.h"
 #include "simhost_fixture.h"
 #include "vpd_fixture.h"
@@ -36,37 +37,11 @@ size_t count_of(const std::vector<std::string>& lines, const char* op) {
     return n;
 }
 
-class ApiFlash : public ::testing::Test {
+class ApiFlash : public flashtest::ApiFlashHost {
 protected:
     void SetUp() override {
         testsupport::reset_sim_host();  // eth1: the R4V adapter, chip revision 0x54
-        cnaLoadLibrary();
-        cnaSetCacheDataMode(CNA_TRUE);
-        RemoveAllCacheCNAPortsFromCacheCNAPortList();
-        CacheCNAPort* p = CreateNewCacheCNAPort();
-        ASSERT_NE(p, nullptr);
-        p->PortType = CNA_CACHE_PORT_TYPE_MK;
-        p->DriversInstalled = CNA_DRIVERS_INSTALLED_NIC;
-        p->isAnEthernetAdapter = 1;
-        std::snprintf(reinterpret_cast<char*>(p->DeviceNodeProperty.SerialNumber), 32, "SNR4V");
-        std::snprintf(reinterpret_cast<char*>(p->WMI_GuidInstName), 128, "eth1");
-        p->CnaAdapterProperty.DeviceID = 0x8020;
-        p->CnaAdapterProperty.SubSystemID = 0x3733;
-        p->CnaAdapterProperty.SubVendorID = 0x1077;
-        p->CnaAdapterProperty.PhysicalPortIDCount = 2;
-        std::snprintf(p->CnaAdapterProperty.Model, 32, "VC-9000");
-        std::snprintf(p->CnaAdapterProperty.FlashVersion, 32, "4.8.17");
-        ASSERT_EQ(AddCacheCNAPortToCacheCNAPortList(p), 0);
-        cna_adapter_data a{};
-        std::snprintf(a.serialNo, sizeof a.serialNo, "SNR4V");
-        a.accessMode = CNA_ACCESS_MODE_MK;
-        a.deviceID = 0x8020;
-        std::snprintf(a.netCfgGuid, sizeof a.netCfgGuid, "eth1");
-        ASSERT_EQ(cnaCreateAdapterHandle(&handle, &a), 0u);
-        // The VPD gets an image-version keyword to update.
-        Buf vpd = vpdfix::make({{"V3", "00.00.00"}, {"RM", "040815"}}, 0x1000);
-        char ifName[] = "eth1";
-        ASSERT_EQ(cnaVNFUWriteFlashRegion(ifName, 0x81, 0x1000, vpd.data()), 0);
+        open_adapter("eth1", "SNR4V", 0x8020);
         image = flashtest::ImageBuilder()
                     .serves(0x8020)
                     .image_version(4, 9, 1)
@@ -74,24 +49,14 @@ protected:
                     .build();
         gSteps.clear();
     }
-    void TearDown() override {
-        RemoveAllCacheCNAPortsFromCacheCNAPortList();
-        cnaSetCacheDataMode(CNA_FALSE);
-        cnaDeleteCacheHandles();
-        cnaFreeLibrary();
-    }
-    CNA_HANDLE handle = 0;
     Buf image;
 };
 
 TEST_F(ApiFlash, LoadWithPostValidationAndResetReportsEachStep) {
     ASSERT_EQ(cnaLoadFlashImageBufferV3(handle, image.data(), static_cast<CNA_UINT32>(image.size()), 1, 0, 1, step), 0u);
     EXPECT_EQ(gSteps, (std::vector<CNA_UINT32>{1, 8, 9, 10, 103, 101, 102}));
-    char ifName[] = "eth1";
-    Buf vpd(0x1000);
-    ASSERT_EQ(cnaVNFUReadFlashRegion(ifName, 0x81, 0x1000, vpd.data()), 0);
-    EXPECT_EQ(vpdfix::field(vpd, "RM"), "040901");
-    EXPECT_TRUE(vpdfix::checksum_ok(vpd));
+    EXPECT_EQ(vpdfix::field(vpd_region(), "RM"), "040901");
+    EXPECT_TRUE(vpdfix::checksum_ok(vpd_region()));
     EXPECT_EQ(cnaPostValidateFlashImage(handle, image.data(), static_cast<CNA_UINT32>(image.size())), 0u);
 
     // The same image again: every sector already holds its bytes.
