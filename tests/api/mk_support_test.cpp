@@ -3,12 +3,14 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
 #include "cna/cna_mk.h"
+#include "cna/cna_npar.h"
 
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -70,19 +72,41 @@ TEST_F(MkSupport, WithoutWakeUpModes) {
     EXPECT_EQ(s.SetSupportedMask & 0x8000u, 0u);
 }
 
-TEST_F(MkSupport, PartitioningCheckThatCannotReadTheFeatureMask) {
-    // The simulated adapters' flash carries no partitioning feature region:
-    // the check reports that failure and claims no partitioning, and an R4V
-    // port then does not offer to write checksum offload.
-    char eth1[] = "eth1", serial[] = "SNeth1";
-    CNA_BOOLEAN npar = 1;
+TEST_F(MkSupport, PartitioningFoundByTheAdapterSerial) {
+    // Every simulated adapter runs partitioning; its management functions
+    // carry the adapter's serial number.
+    for (const char* n : {"eth1", "eth3", "eth5"}) {
+        SCOPED_TRACE(n);
+        std::string name = n;
+        char serial[64] = {};
+        ASSERT_EQ(cnaNparGetSerialID(name.data(), serial), 0u);
+        CNA_BOOLEAN npar = 0;
+        CNA_UINT32 mask = 0;
+        EXPECT_EQ(mkCheckNparCapbility(name.data(), serial, &npar, &mask), 0u);
+        EXPECT_EQ(npar, 1);
+        EXPECT_NE(mask, 0u);
+        char other[] = "NO-SUCH-SERIAL";
+        EXPECT_EQ(mkCheckNparCapbility(name.data(), other, &npar, &mask), 0u);
+        EXPECT_EQ(npar, 0);
+    }
+    char eth1[] = "eth1", serial[64] = {};
     CNA_UINT32 mask = 0;
-    EXPECT_EQ(mkCheckNparCapbility(eth1, serial, &npar, &mask), 14u);
-    EXPECT_EQ(npar, 0);
     EXPECT_EQ(mkCheckNparCapbility(eth1, serial, nullptr, &mask), 1u);
-    CNA_PARAM_SUPPORT r4v;
-    ASSERT_EQ(mkGetCNAParamSupportInfo(make_port("eth1", 0x8020, 1), &r4v), 0u);
-    EXPECT_EQ(r4v.SetSupportedMask & 4u, 0u);
+
+    // An R4V port writes checksum offload only outside partitioning.
+    ASSERT_EQ(cnaNparGetSerialID(eth1, serial), 0u);
+    cna_port_data d{};
+    std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "eth1");
+    std::snprintf(reinterpret_cast<char*>(d.serialNo), sizeof d.serialNo, "%s", serial);
+    d.deviceID = 0x8020;
+    d.accessMode = CNA_ACCESS_MODE_MK;
+    CNA_HANDLE partitioned = 0;
+    ASSERT_EQ(cnaCreatePortHandle(&partitioned, &d), 0u);
+    CNA_PARAM_SUPPORT s;
+    ASSERT_EQ(mkGetCNAParamSupportInfo(partitioned, &s), 0u);
+    EXPECT_EQ(s.SetSupportedMask & 4u, 0u);
+    ASSERT_EQ(mkGetCNAParamSupportInfo(make_port("eth1", 0x8020, 1), &s), 0u);  // serial "SNeth1"
+    EXPECT_EQ(s.SetSupportedMask & 4u, 4u);
 }
 
 TEST_F(MkSupport, AliasInTheSharedPropertiesFile) {

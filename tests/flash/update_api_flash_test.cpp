@@ -214,22 +214,22 @@ TEST_F(ApiFlash, BoardConfigurationFromADescriptionFile) {
         "WORD [0-FFFFFFFFh] = 12345678\n"
         "PAD [0-FFFFh] = 0\n"  // the checksum word sits on a word boundary
         "CHECKSUM [0-FFFFFFFFh] = 0\n";
-    testsupport::sim_write("/tmp/board.dat", text);
-    CNA_UINT8 path[] = "/tmp/board.dat";
+    testsupport::sim_write("/var/board.dat", text);
+    CNA_UINT8 path[] = "/var/board.dat";
     ASSERT_EQ(cnaUpdateBoardConfig(handle, path), 0u);
     char ifName[] = "eth1";
     Buf board(0x1000);
     ASSERT_EQ(cnaVNFUReadFlashRegion(ifName, 0x71, 0x1000, board.data()), 0);
     EXPECT_EQ(flashtest::get32(board, 6), 0x12345678u);
 
-    testsupport::sim_write("/tmp/replace.dat", "WORD [0-FFFFFFFFh] = 5\nCHECKSUM [0-FFFFFFFFh] = 0\n");
-    CNA_UINT8 replace[] = "/tmp/replace.dat";
+    testsupport::sim_write("/var/replace.dat", "WORD [0-FFFFFFFFh] = 5\nCHECKSUM [0-FFFFFFFFh] = 0\n");
+    CNA_UINT8 replace[] = "/var/replace.dat";
     ASSERT_EQ(cnaReplaceBoardConfig(handle, replace), 0u);
     ASSERT_EQ(cnaVNFUReadFlashRegion(ifName, 0x71, 0x1000, board.data()), 0);
     EXPECT_EQ(flashtest::get32(board, 0), 5u);
 
-    testsupport::sim_write("/tmp/empty.dat", "");
-    CNA_UINT8 empty[] = "/tmp/empty.dat";
+    testsupport::sim_write("/var/empty.dat", "");
+    CNA_UINT8 empty[] = "/var/empty.dat";
     EXPECT_EQ(cnaUpdateBoardConfig(handle, empty), 33u);
 }
 
