@@ -53,6 +53,7 @@ void wq_snapshot(CNA_HANDLE h, CNA_PORT_PROPERTIES* p, Getters& g) {
 void mk_snapshot(CNA_HANDLE h, cna_port_data& i, CNA_PORT_PROPERTIES* p, Getters& g) {
     std::memcpy(p->PhysicalAddr.Data, i.portPhysAddr.Data, 6);
     g.run("mkGetCurrentAddress", mkGetCurrentAddress(&i, &p->LocalAdminAddr));
+    g.run("mkGetPortAlias", mkGetPortAlias(h, p->Alias, sizeof p->Alias));
     g.run("mkGetIfName", mkGetIfName(&i, p->IfName, sizeof p->IfName));
     g.run("mkGetConfigLocalAdminAddress", mkGetConfigLocalAdminAddress(&i, &p->ConfigLocalAdminAddr));
     g.run("mkGetLinkProperties", mkGetLinkProperties(h, &p->Link));
@@ -119,7 +120,9 @@ CNA_STATUS cnaGetPortPropertiesV2(CNA_HANDLE portHandle, CNA_PORT_PROPERTIES* pr
     char serial[sizeof port.serialNo + 1] = {};
     std::memcpy(serial, port.serialNo, sizeof port.serialNo);
     properties->PortID = getPortID(serial, port.portPhysAddr);
-    if (cna::demo_mode()) return CNA_STATUS_SUCCESS;
+    // A demo port's record comes from the store, so that it carries the
+    // port's addresses, link and settings like a real port's.
+    if (cna::demo_mode()) return demoGetPortProperties(portHandle, properties);
     Getters g;
     if (port.accessMode == CNA_ACCESS_MODE_WQ)
         wq_snapshot(portHandle, properties, g);

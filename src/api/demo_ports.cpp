@@ -3,6 +3,7 @@
 #include "cna/cna_demo.h"
 
 #include "cna/cna_handles.h"
+#include "cna/cna_port.h"
 #include "cna/cna_log.h"
 #include "cna/cna_pref.h"
 #include "cna/cna_status.h"
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <string>
 
-// Hands out port IDs (port identity calls); the seeding works without it.
-CNA_UINT32 getPortID(const char* serialNo, CNA_MACADDR physMacAddr) __attribute__((weak));
 
 namespace cna::demo {
 
@@ -202,7 +201,7 @@ CNA_STATUS demoInitPortIdentifiers(void) {
         for (CNA_UINT32 p = 0; p < ports; ++p) {
             CNA_MACADDR mac;
             status = cnaDemoGetMACADDR(fp, port_key(a, p, "mac.address").c_str(), &mac);
-            if (status == CNA_STATUS_SUCCESS && getPortID) getPortID(serial, mac);
+            if (status == CNA_STATUS_SUCCESS) getPortID(serial, mac);
         }
     }
     return status;

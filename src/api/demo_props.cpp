@@ -4,6 +4,7 @@
 #include "cna/cna_demo.h"
 
 #include "cna/cna_handles.h"
+#include "cna/cna_port.h"
 #include "cna/cna_log.h"
 #include "cna/cna_pref.h"
 #include "cna/cna_status.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <span>
 
-CNA_UINT32 getPortID(const char* serialNo, CNA_MACADDR physMacAddr) __attribute__((weak));
 
 namespace {
 
@@ -474,7 +474,7 @@ CNA_STATUS demoGetPortProperties(CNA_HANDLE portHandle, CNA_PORT_PROPERTIES* pro
     take(pr.RxCompletionQueueSize, [&](CNA_UINT32* v) { return demoGetRxCompletionQueueSize(h, v); });
     take(pr.WolConfig, [&](CNA_WAKEONLAN_CFG* v) { return demoGetWOLConfigV2(h, v); });
     cna_port_data* id = nullptr;
-    if (getPortID && cnaParsePortHandle(h, &id) == CNA_STATUS_SUCCESS && id) {
+    if (cnaParsePortHandle(h, &id) == CNA_STATUS_SUCCESS && id) {
         char serial[sizeof id->serialNo + 1] = {};
         std::memcpy(serial, id->serialNo, sizeof id->serialNo);
         pr.PortID = getPortID(serial, id->portPhysAddr);
