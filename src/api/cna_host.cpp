@@ -68,7 +68,7 @@ ifreq request_for(const std::string& ifname) {
 // description file has none.
 std::string description_of(const std::string& ifname, const std::string& driver) {
     CNA_UINT16 sub_vendor = 0, sub_system = 0, device = 0;
-    if (driver == "vncnic") {
+    if (driver == "vncnic" || driver == "kestra_nic") {
         VN_ADAPTER_HANDLE h{};
         std::string name = ifname;
         if (cna_open_handle(name.data(), &h) != 0) return {};
@@ -163,7 +163,9 @@ bool discover(const std::string& name, CNA_INTERFACE_ATTR& rec) {
     std::string driver;
     if (drvinfo(name, info)) {
         driver = field(info.driver, sizeof info.driver);
-        if (driver == "vnge" || driver == "vncnic")
+        // The tool library serves Kestra's driver as the maker's too; its
+        // ports are discovered, merged and opened by name like the others.
+        if (driver == "vnge" || driver == "vncnic" || driver == "kestra_nic")
             rec.IsVelnor = 1;
         else
             LogDebug(__FILE__, __LINE__, "cnaGetInterfacesLinux: iface %s driver %s is not recognized as Velnor",

@@ -98,7 +98,7 @@ TEST_F(HostInterfaces, DiscoveryListsTheHostsInterfacesWithoutTheLoopback) {
     EXPECT_GT(e1.MTU, 0u);
     EXPECT_TRUE(e1.Status == 1 || e1.Status == 2);
     EXPECT_STRNE(e1.Description, "");
-    EXPECT_EQ(by["eth3"].IsVelnor, 0);  // kestra_nic is not one of the two drivers the list marks
+    EXPECT_EQ(by["eth3"].IsVelnor, 1);  // Kestra's driver is the maker's too
 
     CNA_INTERFACE_ATTR one{};
     EXPECT_EQ(findInterfaceFromIfIndex(e1.IfIndex, &one), 0);

@@ -267,6 +267,10 @@ void gen_tazmir(const std::string& root, const GenAdapter& a) {
             data.assign(row.size, 0);
             std::memcpy(&data[64], f.mac, 6);
             data[64 + 3] ^= 0x80;  // the FCoE ENode address of the port
+            // The port's FCoE WWN, the one its library instance reports.
+            std::memcpy(&data[20], node_wwn, 8);
+            data[20] = 0x21;
+            data[21] = static_cast<uint8_t>(row.code == 0x15 ? 0 : 1);
             break;
         }
         case 0x40:
