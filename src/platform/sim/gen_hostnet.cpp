@@ -2,9 +2,13 @@
 // default route, IPv6 addresses, a DHCP lease, the name servers and the
 // interface scripts of the first converged-adapter port.
 #include "generate.h"
+#include "sim.h"
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <net/if.h>
 
 namespace plat::sim {
 
@@ -14,7 +18,61 @@ void put(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
+std::string read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// An interface with only what the kernel shows of it: its address files,
+// its driver state and a line in the interface table.
+void add_interface(const std::string& root, const std::string& name, const KvList& driver) {
+    std::string net = root + "/sys/class/net/" + name;
+    put(net + "/address", kv_get(driver, "mac") + "\n");
+    put(net + "/mtu", kv_get(driver, "mtu", "1500") + "\n");
+    put(net + "/ifindex", kv_get(driver, "ifindex") + "\n");
+    put(net + "/operstate", "up\n");
+    std::filesystem::create_directories(root + "/sim/if/" + name);
+    kv_save(root + "/sim/if/" + name + "/driver", driver);
+    put(root + "/sim/if/" + name + "/stats", "");
+    put(root + "/sim/if/" + name + "/selftests", "");
+    char line[256];
+    std::snprintf(line, sizeof line, "%6s: %7d %7d %4d %4d %4d %5d %10d %9d %8d %7d %4d %4d %4d %5d %7d %10d\n",
+                  name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    put(root + "/proc/net/dev", read(root + "/proc/net/dev") + line);
+}
+
 }  // namespace
+
+void gen_hostnet_virtual(const std::string& root) {
+    const std::string first = root + "/sim/if/eth1/driver", second = root + "/sim/if/eth2/driver";
+    if (!std::filesystem::exists(first)) return;
+    KvList eth1 = kv_load(first);
+    const std::string mac = kv_get(eth1, "mac");
+    // A VLAN on the first port: the kernel's VLAN driver, the port's address.
+    KvList vlan;
+    kv_set(vlan, "driver", "802.1Q VLAN Support");
+    kv_set(vlan, "version", "1.8");
+    kv_set(vlan, "mac", mac);
+    kv_set(vlan, "ifindex", "100");
+    kv_set(vlan, "ifflags", std::to_string(IFF_UP | IFF_RUNNING));
+    kv_set(vlan, "link", "1");
+    add_interface(root, "eth1.100", vlan);
+    if (!std::filesystem::exists(second)) return;
+    // A bond of the first two ports, which takes the first one's address.
+    KvList bond;
+    kv_set(bond, "driver", "bonding");
+    kv_set(bond, "version", "3.7.1");
+    kv_set(bond, "mac", mac);
+    kv_set(bond, "ifindex", "101");
+    kv_set(bond, "ifflags", std::to_string(IFF_UP | IFF_RUNNING | IFF_MASTER));
+    kv_set(bond, "link", "1");
+    add_interface(root, "bond0", bond);
+    for (const std::string& path : {first, second}) {
+        KvList slave = kv_load(path);
+        kv_set(slave, "ifflags", std::to_string(IFF_UP | IFF_RUNNING | IFF_SLAVE | IFF_BROADCAST | IFF_MULTICAST));
+        kv_save(path, slave);
+    }
+}
 
 void gen_hostnet(const std::string& root) {
     put(root + "/proc/net/route",

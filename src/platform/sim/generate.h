@@ -102,5 +102,7 @@ void gen_tazmir_nic(const std::string& root, const GenAdapter& adapter);
 void gen_modules(const std::string& root);
 // The host's IP configuration files.
 void gen_hostnet(const std::string& root);
+// A VLAN on eth1 and a bond of eth1 and eth2 (when those exist).
+void gen_hostnet_virtual(const std::string& root);
 
 }  // namespace plat::sim

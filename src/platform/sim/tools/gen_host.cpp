@@ -425,6 +425,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
     w.file(root + "/proc/bus/pci/devices", pci_devices);
     gen_modules(root);
     gen_hostnet(root);
+    if (opt.virtual_ifs) gen_hostnet_virtual(root);
     if (!w.ok) {
         err = w.err;
         return false;

@@ -20,6 +20,7 @@ const char* simhost_usage() {
            "  --without IF:ATTR    leave driver attribute ATTR of interface IF out\n"
            "  --set IF:KEY=VALUE   set a key of the interface's driver state\n"
            "                       (e.g. eth1:version=5.0.24, eth3:link=0)\n"
+           "  --virtual-ifs        add a VLAN eth1.100 and a bond bond0 of eth1 and eth2\n"
            "  --force              clear DIR first when it is not empty\n"
            "  --help               show this text\n"
            "\n"
@@ -96,6 +97,8 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
             return true;
         } else if (a == "--force") {
             opt.force = true;
+        } else if (a == "--virtual-ifs") {
+            opt.virtual_ifs = true;
         } else if (a == "--adapters") {
             if (!value(v)) return false;
             opt.adapters.clear();

@@ -13,6 +13,7 @@ struct HostOptions {
     std::vector<std::string> without;  // "IF:ATTR": driver attributes left out
     std::vector<std::string> sets;     // "IF:KEY=VALUE": driver state overrides
     bool force = false;                // clear a folder that is not empty
+    bool virtual_ifs = false;          // a VLAN and a bond over the first ports
 };
 
 // Parses the generator's command line (without the program name). On

@@ -1,0 +1,315 @@
+// The cache refresh on a simulated host with all four families, a VLAN, a
+// bond and another maker's NIC: the records it keeps, how it numbers them,
+// what the adapter calls answer from them, and its failure statuses.
+#include "cna/cna_adapter.h"
+#include "cna/cna_cache.h"
+#include "cna/cna_features.h"
+#include "cna/cna_host.h"
+#include "cna/cna_library.h"
+#include "cna/cna_refresh.h"
+#include "cna/cna_semaphore.h"
+#include "cna/cna_status.h"
+#include "cna/cna_wq.h"
+
+#include "simhost_fixture.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::sim_path;
+
+std::string serial(const CacheCNAPort* p) {
+    const char* s = reinterpret_cast<const char*>(p->DeviceNodeProperty.SerialNumber);
+    return std::string(s, strnlen(s, 32));
+}
+std::string ifname(const CacheCNAPort* p) { return reinterpret_cast<const char*>(p->WMI_GuidInstName); }
+
+std::vector<const CacheCNAPort*> records() {
+    std::vector<const CacheCNAPort*> v;
+    for (const CacheCNAPort* p = GetCacheCNAPortList()->firstCacheCNAPort; p; p = p->next) v.push_back(p);
+    return v;
+}
+
+// The tool library lists Vintra's ports only when asked to.
+constexpr CNA_UINT32 kShowVintra = 0x10;
+
+class Refresh : public ::testing::Test {
+protected:
+    void SetUp() override { load({"--adapters", "r4v,kestra,vintra,tazmir", "--virtual-ifs"}, kShowVintra); }
+    void TearDown() override {
+        cnaDeleteCacheData();
+        cnaSetCacheDataMode(CNA_FALSE);
+        cnaFreeLibrary();
+        cna::reset_adapter_ids();
+    }
+    void load(const std::vector<std::string>& options, CNA_UINT32 toolFeatures) {
+        testsupport::reset_sim_host(options);
+        testsupport::sim_write("/etc/agent.properties", "");
+        cnaSetAPIFeatures(CNA_API_FEATURES{CNA_API_FEATURES_DEFAULT});
+        ASSERT_EQ(cnaLoadLibrary(), 0u);
+        ASSERT_EQ(cnaVNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES{toolFeatures}), 0u);
+        cnaSetCacheDataMode(CNA_TRUE);
+    }
+    // "serial/ifname/type/port" of every record in list order.
+    static std::vector<std::string> summary() {
+        std::vector<std::string> v;
+        for (const CacheCNAPort* p : records())
+            v.push_back(serial(p) + "/" + ifname(p) + "/" + std::to_string(p->PortType) + "/" +
+                        std::to_string(p->PortNumber) + (p->isReconstructedFCoEPort ? "/R" : ""));
+        return v;
+    }
+};
+
+TEST_F(Refresh, FourFamiliesGiveSortedNumberedRecordsAndTheirAdapters) {
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    // Adapters sorted by serial number, ports by number then function; the
+    // other maker's NIC, the VLAN and the bond are not the maker's ports.
+    EXPECT_EQ(summary(), (std::vector<std::string>{
+                             "SIM001003003/eth9/2/0", "SIM001003003/eth10/2/1",
+                             "SIM201000000/eth1/3/0", "SIM201000000/eth2/3/1",
+                             "SIM301001001/eth3/3/0", "SIM301001001/eth4/3/1",
+                             "SIM401002002/eth5/3/0", "SIM401002002/eth7/3/0",
+                             "SIM401002002/eth6/3/1", "SIM401002002/eth8/3/1"}));
+    CNA_UINT32 adapter = 0, index = 0;
+    std::string last;
+    for (const CacheCNAPort* p : records()) {
+        if (!last.empty() && serial(p) != last) {
+            ++adapter;
+            index = 0;
+        }
+        last = serial(p);
+        EXPECT_EQ(p->AdapterNumber, adapter) << ifname(p);
+        EXPECT_EQ(p->PortIndex, index) << ifname(p);
+        EXPECT_EQ(p->CnaPortProperties.PortIndex, index++) << ifname(p);
+        EXPECT_EQ(p->handle_Port, kCacheNoHandle) << "refresh handles are closed again";
+        EXPECT_STREQ(p->CnaPortProperties.IfName, ifname(p).c_str());
+        EXPECT_STRNE(p->CnaAdapterProperty.DriverVersion, "") << ifname(p);
+        EXPECT_NE(p->pCnaIFIPProperty, nullptr) << ifname(p);
+    }
+    const CacheCNAPort* taz = records()[0];
+    EXPECT_EQ(taz->CnaAdapterProperty.DeviceID, 0x8000);  // the converged function reports its adapter
+    EXPECT_STREQ(taz->CnaAdapterProperty.ChipModel, "8000");
+    EXPECT_EQ(taz->CnaAdapterProperty.PhysicalPortIDCount, 2u);
+    EXPECT_STREQ(records()[2]->CnaAdapterProperty.ChipModel, "8020");
+    EXPECT_EQ(records()[2]->CnaAdapterProperty.VendorID, 0x1077);
+
+    // The adapter calls answer from the cache.
+    CNA_UINT32 count = 0;
+    ASSERT_EQ(cnaGetNumberOfAdapters(&count), 0u);
+    ASSERT_EQ(count, 4u);
+    const CNA_UINT32 expected_ports[] = {2, 2, 2, 4};
+    for (CNA_UINT32 a = 0; a < count; ++a) {
+        SCOPED_TRACE(a);
+        CNA_HANDLE h = 0;
+        ASSERT_EQ(cnaOpenAdapter(a, &h), 0u);
+        CNA_ADAPTER_PROPERTIES props{};
+        ASSERT_EQ(cnaGetAdapterProperties(h, &props), 0u);
+        EXPECT_EQ(props.PhysicalPortIDCount, expected_ports[a]);
+        CNA_UINT32 n = 0;
+        CNA_PORT_PROPERTIES* ports = nullptr;
+        ASSERT_EQ(cnaGetAdapterPorts(h, &n, &ports), 0u);
+        ASSERT_EQ(n, expected_ports[a]);
+        for (CNA_UINT32 p = 0; p < n; ++p) EXPECT_EQ(ports[p].PortIndex, p);
+        cnaFreeMem(ports);
+        EXPECT_EQ(cnaCloseAdapter(h), 0u);
+    }
+    CNA_HANDLE h = 0;
+    EXPECT_EQ(cnaOpenAdapter(4, &h), 9u);
+    CNA_UINT32 portIndex = 99;
+    ASSERT_EQ(cnaOpenAdapterByMACAddr(records()[3]->CnaFlashMacAddr, &h, &portIndex), 0u);
+    EXPECT_EQ(portIndex, 1u);  // written in cache mode too
+    cnaCloseAdapter(h);
+}
+
+TEST_F(Refresh, AConvergedPortTheLibraryDoesNotListIsReconstructed) {
+    // The library lists port 0 of the converged adapter only.
+    std::filesystem::remove_all(sim_path("sim/wqm/001"));
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    auto v = records();
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[0]->isReconstructedFCoEPort, 0);
+    EXPECT_EQ(v[1]->isReconstructedFCoEPort, 1);
+    EXPECT_EQ(v[1]->PortNumber, 1u);
+    EXPECT_EQ(std::memcmp(v[1]->CnaFlashMacAddr.Data, v[0]->CnaFlashMacAddrList[1].Data, 6), 0);
+    EXPECT_EQ(std::memcmp(v[1]->CnaCurrentMacAddr.Data, v[0]->CnaFlashMacAddrList[1].Data, 6), 0);
+    EXPECT_EQ(v[1]->CnaPortProperties.isReconstructedFCoEPort, 1);
+    EXPECT_STREQ(ifname(v[1]).c_str(), "eth10");  // the merge found its interface by MAC
+}
+
+TEST_F(Refresh, AnErasedMacEntryStopsTheReconstruction) {
+    std::filesystem::remove_all(sim_path("sim/wqm/001"));
+    // Port 1's MAC region erased: its address reads as all 0xFF.
+    auto layout = testsupport::split_lines(testsupport::read_text(sim_path("sim/adapters/tazmir0/wqm/layout")));
+    std::string flash = testsupport::read_text(sim_path("sim/adapters/tazmir0/wqm/flash.bin"));
+    for (const std::string& line : layout) {
+        unsigned code = 0, size = 0, offset = 0;
+        if (std::sscanf(line.c_str(), "%x %x %x", &code, &size, &offset) == 3 && code == 0x47)
+            for (unsigned i = 0; i < size && offset + i < flash.size(); ++i) flash[offset + i] = '\xFF';
+    }
+    testsupport::write_text(sim_path("sim/adapters/tazmir0/wqm/flash.bin"), flash);
+    cnaRefreshCacheData();
+    for (const CacheCNAPort* p : records()) EXPECT_EQ(p->isReconstructedFCoEPort, 0) << ifname(p);
+    EXPECT_EQ(getNumCNAPorts("SIM001003003"), 1u);
+}
+
+TEST_F(Refresh, UnclaimedMakersInterfacesBecomeRecordsOfTheirOwn) {
+    // Without Vintra in the tool library's list no back end claims its
+    // interfaces: each becomes a record of its own after the last adapter.
+    TearDown();
+    load({"--adapters", "r4v,kestra,vintra,tazmir"}, 0);
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    auto v = records();
+    ASSERT_EQ(v.size(), 10u);
+    for (size_t i = 6; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(v[i]->PortType, 0u);
+        EXPECT_EQ(serial(v[i]), "th" + std::to_string(i - 1));
+        EXPECT_EQ(ifname(v[i]), "eth" + std::to_string(i - 1));
+        EXPECT_EQ(v[i]->AdapterNumber, 3u + (i - 6));
+        EXPECT_EQ(v[i]->PortCount, 1u);
+    }
+}
+
+TEST_F(Refresh, StatusesAndTheSemaphore) {
+    // Cache mode off: nothing is done.
+    cnaSetCacheDataMode(CNA_FALSE);
+    EXPECT_EQ(cnaRefreshCacheData(), 0u);
+    cnaSetCacheDataMode(CNA_TRUE);
+    EXPECT_EQ(GetCacheCNAPortList()->count, 0u);
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    const auto before = summary();
+    ASSERT_FALSE(before.empty());
+    // A converged port whose host interface is gone has no driver: it
+    // leaves the cache.
+    const std::string table = testsupport::read_text(sim_path("/proc/net/dev"));
+    std::string without;
+    for (const std::string& line : testsupport::split_lines(table))
+        if (line.find("eth10:") == std::string::npos) without += line + "\n";
+    testsupport::write_text(sim_path("/proc/net/dev"), without);
+    cnaRefreshCacheData();
+    EXPECT_EQ(summary().size(), before.size() - 1);
+    for (const std::string& s : summary()) EXPECT_EQ(s.find("/2/1"), std::string::npos) << s;
+    testsupport::write_text(sim_path("/proc/net/dev"), table);
+    // Without the semaphore the cache stays as it was.
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    ASSERT_EQ(cnaDestroyNetWQMAccessMutex(static_cast<int>(getNPARMutexID())), 0u);
+    EXPECT_EQ(cnaRefreshCacheData(), CNA_STATUS_MUTEX_ERROR);
+    EXPECT_EQ(summary(), before);
+    gNPARMutexID.store(0);
+}
+
+// Tables of the discovery's and the merge's rules.
+TEST(DiscoveryRules, ConvergedFunctionIdentity) {
+    struct Case {
+        CNA_UINT16 device, subVendor, subSystem, reportedDevice, reportedSubSystem;
+    } cases[] = {
+        {0x8001, 0x1137, 0x0069, 0x8000, 0x0068}, {0x8001, 0x1137, 0x0070, 0x8000, 0x0071},
+        {0x8001, 0x1077, 0x0069, 0x8000, 0x006A}, {0x8001, 0x1077, 0x0010, 0x8000, 0x0011},
+        {0x8020, 0x1137, 0x0069, 0x8020, 0x0069},
+    };
+    for (const Case& c : cases) {
+        CNA_UINT16 d = 0, s = 0;
+        cna::report_device_ids(c.device, c.subVendor, c.subSystem, d, s);
+        EXPECT_EQ(d, c.reportedDevice) << std::hex << c.subSystem;
+        EXPECT_EQ(s, c.reportedSubSystem) << std::hex << c.subSystem;
+    }
+}
+
+TEST(DiscoveryRules, PciLocationAndPortNumber) {
+    struct Case {
+        const char* text;
+        bool parsed;
+        CNA_UINT32 bus, function;
+        CNA_UINT16 device;
+        CNA_UINT32 port;
+    } cases[] = {
+        {"PCI bus 4, device 0, function 3", true, 4, 3, 0x8020, 1},
+        {"PCI bus 4, device 0, function 3", true, 4, 3, 0x0100, 3},
+        {"PCI bus 1a, device 0, function 2", true, 0x1a, 2, 0x8030, 0},
+        {"PCI bus zz", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        cna::PciLocation loc;
+        ASSERT_EQ(cna::parse_pci_location(c.text, loc), c.parsed) << c.text;
+        if (!c.parsed) continue;
+        EXPECT_EQ(loc.bus, c.bus);
+        EXPECT_EQ(loc.function, c.function);
+        EXPECT_EQ(cna::mk_port_number(c.device, loc.function), c.port) << c.text << " " << std::hex << c.device;
+    }
+}
+
+TEST(DiscoveryRules, VendorLineKeysOnBusDeviceAndFunction) {
+    struct Case {
+        const char* line;
+        CNA_UINT32 bus, device, function;
+        bool skipFirst, found;
+        WQ_UINT16 vendor;
+    } cases[] = {
+        {"0503\t10778020\t33", 5, 0, 3, false, true, 0x1077},
+        // Another device on the same bus with the same function number.
+        {"050b\t123410d3\t10", 5, 0, 3, false, false, 0},
+        {"050b\t123410d3\t10", 5, 1, 3, false, true, 0x1234},
+        {"0A00 8086abcd 11", 0x0a, 0, 0, false, true, 0x8086},
+        {"7 0503\t10778020", 5, 0, 3, true, true, 0x1077},
+        {"0503", 5, 0, 3, false, false, 0},
+        {"0503\t10zz", 5, 0, 3, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        WQ_UINT16 v = 0;
+        EXPECT_EQ(cna::pci_devices_line_vendor(c.line, c.bus, c.device, c.function, c.skipFirst, v), c.found)
+            << c.line;
+        if (c.found) {
+            EXPECT_EQ(v, c.vendor) << c.line;
+        }
+    }
+}
+
+TEST(DiscoveryRules, VersionTexts) {
+    EXPECT_EQ(cna::chip_revision_text(0x55), "B1");
+    EXPECT_EQ(cna::chip_revision_text(0x61), "0x61");
+    EXPECT_EQ(cna::chip_revision_text(0x50), "A0");
+    EXPECT_EQ(cna::vpd_flash_version("040201"), "4.2.01");
+    EXPECT_EQ(cna::vpd_flash_version("04021"), "04021");
+    EXPECT_EQ(cna::vpd_flash_version("04a201"), "04a201");
+    EXPECT_EQ(cna::formatFirmwareVersion("05.04.012"), "5.4.12");
+    EXPECT_EQ(cna::formatFirmwareVersion("5.4"), "5.4");
+    EXPECT_EQ(cna::format_three_numbers("4.9.5", "%d.%2.2d.%2.2d"), "4.09.05");
+}
+
+TEST(DiscoveryRules, MergeSkips) {
+    CNA_INTERFACE_ATTR base{};
+    std::strcpy(base.Name, "eth1");
+    base.MacAddr.Data[5] = 1;
+    base.IsVelnor = 1;
+    std::strcpy(base.Description, "Velnor 10Gb Adapter");
+    struct Case {
+        const char* what;
+        void (*change)(CNA_INTERFACE_ATTR&);
+        bool skipped;
+    } cases[] = {
+        {"maker's port", [](CNA_INTERFACE_ATTR&) {}, false},
+        {"physical MAC only", [](CNA_INTERFACE_ATTR& i) { std::swap(i.MacAddr, i.PhysicalMacAddr); }, false},
+        {"no name", [](CNA_INTERFACE_ATTR& i) { i.Name[0] = 0; }, true},
+        {"no MAC", [](CNA_INTERFACE_ATTR& i) { i.MacAddr = CNA_MACADDR{}; }, true},
+        {"VLAN", [](CNA_INTERFACE_ATTR& i) { i.IsVLAN = 1; }, true},
+        {"team", [](CNA_INTERFACE_ATTR& i) { i.IsTeam = 1; }, true},
+        {"slave", [](CNA_INTERFACE_ATTR& i) { i.IsSlave = 1; }, false},
+        {"other maker", [](CNA_INTERFACE_ATTR& i) { i.IsVelnor = 0; }, true},
+        {"intermediate driver", [](CNA_INTERFACE_ATTR& i) { std::strcpy(i.Description, "Velnor VT-IM Team 1"); }, true},
+        {"prefix later", [](CNA_INTERFACE_ATTR& i) { std::strcpy(i.Description, "My Velnor VT-IM"); }, false},
+    };
+    for (const Case& c : cases) {
+        CNA_INTERFACE_ATTR i = base;
+        c.change(i);
+        EXPECT_EQ(cna::merge_skips(i), c.skipped) << c.what;
+    }
+}
+
+}  // namespace
