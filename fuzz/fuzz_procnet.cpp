@@ -1,11 +1,13 @@
 // The host's network files: the kernel's interface, routing and IPv6 tables,
 // DHCP lease and information files, name servers, interface scripts, the
-// module lister's lines and the bus texts of the driver information.
+// module lister's lines, the bus texts of the driver information, and the
+// kernel's PCI device list and PCI location texts the port discovery reads.
 #include "fuzz_support.h"
 
 #include "cna/cna_drivers.h"
 #include "cna/cna_host.h"
 #include "cna/cna_library.h"
+#include "cna/cna_refresh.h"
 
 #include <cstring>
 #include <string>
@@ -49,5 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CNA_UINT32 b = 7, d = 7, f = 7;
     if (!cnaParseBusInfoStr(c.c_str(), &b, &d, &f))
         lanvora_fuzz::check(b == 0 && d == 0 && f == 0, "a refused text gives zeros");
+    // The refresh's readers: the kernel's PCI device list and the tool
+    // library's PCI location text.
+    WQ_UINT16 vendor = 0;
+    for (bool skip : {false, true}) cna::pci_devices_line_vendor(text, 5, 0, 3, skip, vendor);
+    cna::PciLocation loc;
+    if (cna::parse_pci_location(c.c_str(), loc))
+        lanvora_fuzz::check(loc.bus <= 0xFFFF && loc.function <= 0xFFFF, "short fields");
+    cna::vpd_flash_version(text);
+    cna::formatFirmwareVersion(text);
     return 0;
 }

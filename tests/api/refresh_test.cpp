@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,64 @@ TEST_F(Refresh, StatusesAndTheSemaphore) {
     EXPECT_EQ(cnaRefreshCacheData(), CNA_STATUS_MUTEX_ERROR);
     EXPECT_EQ(summary(), before);
     gNPARMutexID.store(0);
+}
+
+TEST_F(Refresh, FirstAliasOfAnAdapterRegistersItInTheSharedFile) {
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(cnaOpenAdapter(1, &h), 0u);  // the R4V adapter
+    CNA_ADAPTER_PROPERTIES props{};
+    ASSERT_EQ(cnaGetAdapterProperties(h, &props), 0u);
+    const std::string file = sim_path("/etc/agent.properties");
+    // Unknown adapters get the next index; its alias is empty.
+    testsupport::write_text(file, "host.cna.ethernet.hba.count=0\n");
+    char alias[32] = {'?'};
+    ASSERT_EQ(cnaGetAdapterAlias(h, alias, sizeof alias), 0u);
+    EXPECT_STREQ(alias, "");
+    const std::string text = testsupport::read_text(file);
+    EXPECT_NE(text.find("host.cna.ethernet.hba.count=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("host.cna.ethernet.hba.0.port.count=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("host.cna.ethernet.hba.0.port.0.serial=") + props.SerialNumber + "\n"),
+              std::string::npos)
+        << text;
+
+    const std::string a31(31, 'r');
+    ASSERT_EQ(cnaSetAdapterAlias(h, const_cast<char*>(a31.c_str())), 0u);
+    ASSERT_EQ(cnaGetAdapterAlias(h, alias, sizeof alias), 0u);
+    EXPECT_EQ(std::string(alias), a31);
+    // A MAC alias goes under the kind of address it names.
+    CNA_MACADDR mac = records()[3]->CnaFlashMacAddr;
+    char laa[] = "eth2-laa";
+    ASSERT_EQ(cnaSetAliasByMACAddr(h, CNA_ALIAS_ADDR_LOCAL_ADMIN, mac, laa), 0u);
+    char mactext[16] = {};
+    cnaMACAddrToPropertyStr(mac, mactext, sizeof mactext);
+    EXPECT_NE(testsupport::read_text(file).find(std::string("host.cna.ethernet.hba.0.mac.laa.address.") + mactext +
+                                                ".alias=eth2-laa\n"),
+              std::string::npos);
+    ASSERT_EQ(cnaGetAliasByMACAddr(h, CNA_ALIAS_ADDR_PHYSICAL, mac, alias, sizeof alias), 0u);
+    EXPECT_STREQ(alias, "");  // the physical address has none
+    const std::string before = testsupport::read_text(file);
+    for (std::string bad : {std::string(32, 'y'), std::string("a=b"), std::string("x\nhost.demomode=1")})
+        EXPECT_EQ(cnaSetAdapterAlias(h, bad.data()), 9u) << bad;
+    EXPECT_EQ(testsupport::read_text(file), before);
+    cnaCloseAdapter(h);
+}
+
+TEST_F(Refresh, TheHostListShowsTheBondAndLeavesTheVlanOut) {
+    CNA_INTERFACE_ATTR* list = nullptr;
+    CNA_UINT32 n = 0;
+    ASSERT_EQ(cnaGetInterfaces(&list, &n), 0u);
+    std::map<std::string, CNA_INTERFACE_ATTR> by;
+    for (CNA_UINT32 i = 0; i < n; ++i) by[list[i].Name] = list[i];
+    cnaFreeMem(list);
+    EXPECT_EQ(by.count("eth1.100"), 0u);
+    ASSERT_EQ(by.count("bond0"), 1u);
+    EXPECT_EQ(by["bond0"].IsTeam, 1);
+    EXPECT_EQ(by["bond0"].IsVelnor, 0);
+    EXPECT_EQ(by["eth1"].IsSlave, 1);
+    EXPECT_EQ(by["eth2"].IsSlave, 1);
+    EXPECT_EQ(by["eth3"].IsSlave, 0);
+    EXPECT_EQ(by["eth0"].IsVelnor, 0);
 }
 
 // Tables of the discovery's and the merge's rules.

@@ -13,9 +13,11 @@
 namespace plat::sim {
 
 namespace {
+// Always a new file: a test host may share the old one with a pristine host.
 void put(const std::string& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::filesystem::remove(path, ec);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 std::string read(const std::string& path) {

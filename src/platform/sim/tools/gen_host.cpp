@@ -425,7 +425,6 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
     w.file(root + "/proc/bus/pci/devices", pci_devices);
     gen_modules(root);
     gen_hostnet(root);
-    if (opt.virtual_ifs) gen_hostnet_virtual(root);
     if (!w.ok) {
         err = w.err;
         return false;
@@ -462,6 +461,7 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
         DevCtx dev = dev_ctx(root, ifname);
         if_set(dev, s.substr(colon + 1, eq - colon - 1), s.substr(eq + 1));
     }
+    if (opt.virtual_ifs) gen_hostnet_virtual(root);
     std::string faults;
     for (const auto& f : opt.faults) faults += f + "\n";
     // A new file: the host may share the old one with a pristine host.
