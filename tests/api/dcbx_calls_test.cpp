@@ -2,6 +2,7 @@
 // a simulated host: the argument checks that come before the handle, who
 // serves which port, and the presets a caller finds.
 #include "cna/cna_library.h"
+#include "cna/cna_mk.h"
 #include "cna/cna_port_api.h"
 #include "portcalls_support.h"
 
@@ -97,6 +98,16 @@ TEST_F(Dcbx, ParityFCoEAndPresets) {
     EXPECT_STREQ(reinterpret_cast<char*>(oper.FCoEPriorityList), "None");
     EXPECT_STREQ(reinterpret_cast<char*>(oper.NICPriorityList), "None");
     EXPECT_EQ(oper.FCoEBandwidthPercent, 0);
+
+    // Only the size must be given: a NULL buffer reaches the mk back end.
+    CNA_UINT32 tlvSize = 0;
+    EXPECT_EQ(cnaGetRawDCBXTLVParams(mk_, nullptr, nullptr, nullptr), CNA_STATUS_INVALID_PARAM);
+    const CNA_STATUS raw = cnaGetRawDCBXTLVParams(mk_, nullptr, &tlvSize, nullptr);
+    cna_port_data pd = identity(mk_);
+    CNA_UINT32 direct = 0;
+    EXPECT_EQ(raw, mkGetRawDCBXTLVParams(&pd, nullptr, &direct, nullptr));
+    EXPECT_EQ(tlvSize, direct);
+    EXPECT_EQ(cnaGetRawDCBXTLVParams(wq_, nullptr, &tlvSize, nullptr), CNA_STATUS_NOT_SUPPORTED);
 
     // Presets made before the handle is looked at stay with an unknown handle.
     CNA_BOOLEAN enabled = 7;

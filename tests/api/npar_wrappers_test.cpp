@@ -192,6 +192,9 @@ TEST_F(NparHost, SizeQueries) {
     CNA_UINT32 size = 0, count = 0;
     EXPECT_EQ(cnaNparGetPCIFunctionConfig_V2(device, &count, &size, nullptr), CNA_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, vn_npar_pci_cfg_v2_size(count));
+    std::vector<CNA_UINT64> room((size + 7) / 8, 0);  // as the caller allocates it, then asks again
+    auto* table = reinterpret_cast<CNA_NPAR_PCI_CFG_V2*>(room.data());
+    EXPECT_EQ(cnaNparGetPCIFunctionConfig_V2(device, &count, &size, table), 0u);
     size = 0;
     EXPECT_EQ(cnaNparGetPCIFunctionCapabilityMasks(device, nullptr, &size), CNA_STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 32u);
