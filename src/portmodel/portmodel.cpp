@@ -1,96 +1,95 @@
-// The port model. Adapters are reached through the adapter-management API;
-// until its adapter enumeration is available the model holds no adapter, and
-// every port operation answers as for a host without adapters.
-#include "portmodel/portmodel.h"
+// The parts of the port model load that need no adapter: the active-ports
+// table, the at-refresh copies, the NIC-partitioning filter and the load
+// flag.
+#include "pm_internal.h"
+#include "portmodel/nicadapter.h"
 
 #include "framework/cfgn.h"
-#include "framework/cfi_bind.h"
-#include "framework/cfi_ui.h"
-#include "framework/cliret.h"
 #include "framework/tracen.h"
+
+#include <cstring>
 
 namespace {
 
-struct PortModel {
-    int activePorts = 0;     // entries of the active-ports table
-    int currentInstance = -1;
-    int legacyInstance = -1;
-    int loadInProcess = 0;
-};
-PortModel g_model;
+CNA_UINT8 loadingAdapters_InProcess = 0;
 
-void pause_if_wanted() {
-    if (cfi_pauseWanted()) cfi_ui_pause(nullptr);
-}
+// The pairs that a 16-function adapter shows: functions 0, 2, 4 and 6 of
+// physical port 1 and 1, 3, 5 and 7 of physical port 2, each once.
+struct Npar16Pair {
+    int physicalPort;
+    int function;
+};
+constexpr Npar16Pair kNpar16Pairs[] = {{1, 0}, {1, 2}, {1, 4}, {1, 6}, {2, 1}, {2, 3}, {2, 5}, {2, 7}};
+int g_npar16Accepted[8] = {};
 
 }  // namespace
 
-int nicadapter_noCNAs() {
-    TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
-    pause_if_wanted();
-    return CLI_ERR_CLI_NO_PORT;
+int nicadapter_is_loadAdapters_InProcess() { return loadingAdapters_InProcess ? 1 : 0; }
+
+CNA_UINT8 nicadapter_set_loadAdapters_InProcess(CNA_UINT8 value) {
+    loadingAdapters_InProcess = value;
+    return value;
 }
 
-int nicadapter_initPortTable() {
-    TRACEN_ENTER();
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Loading CNA Data ...                                         \n");
-    g_model.loadInProcess = 1;
-    g_model.activePorts = 0;
-    g_model.loadInProcess = 0;
+int acceptNPAR16Functions(int physicalPort, int function, int reset) {
+    if (reset) std::memset(g_npar16Accepted, 0, sizeof g_npar16Accepted);
+    for (size_t i = 0; i < std::size(kNpar16Pairs); ++i) {
+        if (kNpar16Pairs[i].physicalPort == physicalPort && kNpar16Pairs[i].function == function) {
+            if (g_npar16Accepted[i] != 0) return 0;
+            g_npar16Accepted[i] = 1;
+            return 1;
+        }
+    }
     return 0;
 }
 
-int nicadapter_unloadAdapters() {
-    TRACEN_ENTER();
-    g_model = PortModel{};
-    return cnainterface_freeLibrary();
+int zrtool_suppress_filter_4_NPAR16() { return cfgn_get_lanvora_bitmask1_bit_value_v2(25) ? 1 : 0; }
+
+CNA_UINT32 nicadapter_get_potential_number_of_active_ports() { return 16 * get_pglob()->adapter_count; }
+
+CNA_INTERFACE_ATTR* findInterfaceForIfName(const char* name, CNA_INTERFACE_ATTR* list, CNA_UINT32 count) {
+    if (name == nullptr || list == nullptr) return nullptr;
+    for (CNA_UINT32 i = 0; i < count; ++i)
+        if (std::strcmp(list[i].Name, name) == 0) return &list[i];
+    return nullptr;
 }
 
-int nicadapter_refreshAdapters() {
-    TRACEN_ENTER();
-    nicadapter_unloadAdapters();
-    return nicadapter_initPortTable();
-}
-
-int nicadapter_CNAS_detected() {
-    return g_model.activePorts > 0 && nicadapter_get_current_instance() >= 0 ? 1 : 0;
-}
-
-int nicadapter_get_number_of_active_ports() { return g_model.activePorts; }
-
-int nicadapter_valid_instance(int instance) {
-    return instance >= 0 && instance < g_model.activePorts ? 1 : 0;
-}
-
-int nicadapter_get_current_instance() {
-    const int i = g_model.currentInstance;
-    return (i >= 0 && i < g_model.activePorts) ? i : -1;
-}
-
-void nicadapter_set_current_instance(int instance) { g_model.currentInstance = instance; }
-
-int nicadapter_listPortInstances() {
-    TRACEN_ENTER();
-    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
-    pause_if_wanted();
+int nicadapter_buildActivePortsTable() {
+    NICADAPTER_GLOB* g = get_pglob();
+    g->active_count = 0;
+    if (g->activePorts == nullptr) return 1;
+    const CNA_UINT32 room = nicadapter_get_potential_number_of_active_ports();
+    std::memset(g->activePorts, 0, room * sizeof(NICADAPTER_ACTIVE_PORT));
+    for (CNA_UINT32 a = 0; a < g->adapter_count; ++a) {
+        int ordinal = 0;
+        const int ports = nicadapter_get_number_of_ports(a);
+        for (int p = 0; p < ports; ++p) {
+            const NICADAPTER_PORT_ENTRY* e = nicadapter_get_port_struct(a, static_cast<CNA_UINT32>(p));
+            if (e == nullptr || e->info.is_active != 1) continue;
+            if (g->active_count >= room) return 0;
+            NICADAPTER_ACTIVE_PORT& slot = g->activePorts[g->active_count++];
+            slot.orig_adapter_idx = static_cast<int32_t>(a);
+            slot.orig_port_idx = p;
+            slot.present = 1;
+            slot.adapter_is_open = e->info.adapter_is_open;
+            slot.aID = static_cast<int32_t>(g->padapters[a].adapter.AdapterID);
+            slot.pID = static_cast<int32_t>(e->port.PortID);
+            slot.adapter_idx = static_cast<int32_t>(a);
+            slot.port_idx = ordinal++;
+        }
+    }
     return 0;
 }
 
-int nicadapter_selectPortInstance() {
-    TRACEN_ENTER();
-    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+int nicadapter_updatePortStateAtReset() {
+    if (!nicadapter_CNAS_detected()) return 0;
+    const NICADAPTER_GLOB* g = get_pglob();
+    for (CNA_UINT32 a = 0; a < g->adapter_count; ++a) {
+        const int ports = nicadapter_get_number_of_ports(a);
+        for (int p = 0; p < ports; ++p) {
+            NICADAPTER_PORT_ENTRY* e = nicadapter_get_port_struct(a, static_cast<CNA_UINT32>(p));
+            if (e) e->portAtRefresh = e->port;
+        }
+    }
     return 0;
 }
-
-int PORT_Refresh() {
-    TRACEN_ENTER();
-    const int rc = nicadapter_refreshAdapters();
-    pause_if_wanted();
-    return rc;
-}
-
-// The legacy 32-slot port table holds no port in this system.
-void CNA_cleanPortTable() {}
-void CNA_cleanup() {}
-void CNA_init_debug_values() {}
-void CNA_setCurrenPorttInstance(int instance) { g_model.legacyInstance = instance; }

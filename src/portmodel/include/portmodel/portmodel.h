@@ -44,3 +44,7 @@ void CNA_setCurrenPorttInstance(int instance);
 
 // "No CNAs Detected in system" at warning level, the interactive pause, 103.
 int nicadapter_noCNAs();
+
+#include "portmodel/feature_switches.h"
+#include "portmodel/nicadapter.h"
+#include "portmodel/pm_legacy.h"

@@ -1,0 +1,82 @@
+// Adapter families by PCI IDs: the port model's own ranges, which are not
+// the API's lists.
+#include "portmodel/nicadapter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+NICADAPTER_ADAPTER_ENTRY adapter_with(CNA_UINT16 device, CNA_UINT16 subVendor = 0, CNA_UINT16 subSystem = 0) {
+    NICADAPTER_ADAPTER_ENTRY a{};
+    a.adapter.DeviceID = device;
+    a.adapter.SubVendorID = subVendor;
+    a.adapter.SubSystemID = subSystem;
+    return a;
+}
+
+TEST(ModelFamilies, DeviceIdTable) {
+    struct Case {
+        CNA_UINT16 device;
+        int r4v, kestra, generation, vintra, tazmir;
+    };
+    const Case cases[] = {
+        {0x8000, 0, 0, 0, 0, 1}, {0x8001, 0, 0, 0, 0, 1}, {0x8002, 0, 0, 0, 0, 0},
+        {0x801F, 0, 0, 0, 0, 0}, {0x8020, 1, 0, 1, 0, 0}, {0x8023, 1, 0, 1, 0, 0},
+        {0x8024, 0, 0, 0, 0, 0}, {0x8030, 0, 1, 1, 0, 0}, {0x8033, 0, 1, 1, 0, 0},
+        {0x8034, 0, 0, 0, 0, 0}, {0x8040, 0, 0, 0, 1, 0}, {0x8043, 0, 0, 0, 1, 0},
+        {0x8044, 0, 0, 0, 0, 0}, {0x0000, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const NICADAPTER_ADAPTER_ENTRY a = adapter_with(c.device);
+        EXPECT_EQ(nicadapter_isR4VHBA(&a), c.r4v);
+        EXPECT_EQ(nicadapter_isKestraHBA(&a), c.kestra);
+        EXPECT_EQ(nicadapter_isR4VGenerationHBA(&a), c.generation);
+        EXPECT_EQ(nicadapter_isVintraHBA(&a), c.vintra);
+        EXPECT_EQ(nicadapter_isTazmirHBA(&a), c.tazmir);
+        EXPECT_EQ(nicadapter_isTazmirAdapter(&a), c.tazmir);
+    }
+    EXPECT_EQ(nicadapter_isR4VHBA(nullptr), 0);
+    EXPECT_EQ(nicadapter_isVintraHBA(nullptr), 0);
+    EXPECT_EQ(nicadapter_isTormOrbentHBA(nullptr), 0);
+}
+
+TEST(ModelFamilies, TormOrbentBySubsystemIds) {
+    struct Case {
+        CNA_UINT16 subVendor, subSystem;
+        int torm;
+    };
+    const Case cases[] = {{0x1077, 0x0228, 1}, {0x1077, 0x0231, 1}, {0x1077, 0x0232, 0},
+                          {0x1077, 0x0227, 0}, {0x1078, 0x0228, 0}};
+    for (const Case& c : cases) {
+        const NICADAPTER_ADAPTER_ENTRY a = adapter_with(0x8020, c.subVendor, c.subSystem);
+        EXPECT_EQ(nicadapter_isTormOrbentHBA(&a), c.torm) << c.subVendor << "/" << c.subSystem;
+    }
+}
+
+TEST(ModelInstances, NumberingAndNoModel) {
+    EXPECT_EQ(toIndex(1), 0);
+    EXPECT_EQ(fromIndex(0), 1);
+    EXPECT_EQ(adjustPortIndexDisplay(4), 5);
+    EXPECT_STREQ(toIndexStr("12abc"), "11");
+    EXPECT_STREQ(toIndexStr(nullptr), "-1");
+    // With no model every query answers that no port is selectable.
+    nicadapter_init();
+    EXPECT_EQ(nicadapter_get_current_instance(), -1);
+    EXPECT_EQ(nicadapter_CNAS_detected(), 0);
+    EXPECT_EQ(nicadapter_get_instance_struct(0), nullptr);
+    EXPECT_EQ(nicadapter_get_data_pointers(-1), nullptr);
+    EXPECT_EQ(nicadapter_isR4V(-1), 0);
+    EXPECT_EQ(nicadapter_get_port_struct(0, 0), nullptr);
+    EXPECT_EQ(nicadapter_get_number_of_ports(0), 0);
+    CNA_UINT32 any = 0;
+    EXPECT_EQ(nicadapter_find_any_available_port(&any), 1);
+    EXPECT_EQ(any, static_cast<CNA_UINT32>(-1));
+    int32_t out = 7;
+    EXPECT_EQ(nicadapter_getPortLinkStatus(0, &out), 113);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(nicadapter_getPortLinkStatus(0, nullptr), 100);
+    EXPECT_EQ(nicadapter_getNicPortHandle(0, &out), 113);
+}
+
+}  // namespace
