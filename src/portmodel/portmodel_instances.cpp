@@ -364,7 +364,10 @@ namespace {
 int list_available_ports(int reload) {
     if (auto fn = nicadapter_upper().dsp_display_all_active_ports)
         return fn(&nicadapter_is_port_available, 1, nullptr, nullptr, reload, 0);
-    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    if (!nicadapter_CNAS_detected()) {
+        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
+        return CLI_ERR_CLI_NO_PORT;
+    }
     CNA_UINT32 any = 0;
     return nicadapter_find_any_available_port(&any) == 0 ? 0 : CLI_ERR_CLI_NO_PORT;
 }
