@@ -16,6 +16,9 @@ struct ModelStore {
     std::vector<std::vector<NICADAPTER_PORT_ENTRY>> ports;  // per adapter
     std::vector<NICADAPTER_ACTIVE_PORT> active;
     std::map<const NICADAPTER_PORT_ENTRY*, std::vector<CNA_FCOE_LINKAGE>> linkage;
+    // Every handle the load opened, closed again by the unload.
+    std::vector<CNA_HANDLE> adapterHandles;
+    std::vector<CNA_HANDLE> portHandles;
 };
 ModelStore& store();
 
