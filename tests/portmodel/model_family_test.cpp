@@ -2,7 +2,12 @@
 // the API's lists.
 #include "portmodel/nicadapter.h"
 
+#include "framework/cfgn.h"
+#include "framework/tracen.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -77,6 +82,33 @@ TEST(ModelInstances, NumberingAndNoModel) {
     EXPECT_EQ(out, 0);
     EXPECT_EQ(nicadapter_getPortLinkStatus(0, nullptr), 100);
     EXPECT_EQ(nicadapter_getNicPortHandle(0, &out), 113);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModelDumps, NothingToShowWithoutAModel) {
+    nicadapter_init();
+    EXPECT_EQ(nicadapter_show_adapters(), 1);
+    EXPECT_EQ(nicadapter_show_active_ports(), 0);
+    EXPECT_EQ(nicadapter_show_port_info(0, 0), 1);
+    EXPECT_EQ(nicadapter_show_if_properties(nullptr), 1);
+    EXPECT_EQ(dsp_show_FCOE_LINKAGE(nullptr), 1);
+}
+
+TEST(ModelDumps, InterfaceIpBlockLines) {
+    CNA_IF_IP_PROPERTIES block{};
+    block.Length = sizeof block;
+    tracen_init_glob_vars();
+    cfgn_init_trace_cfg_values();
+    ASSERT_EQ(nicadapter_StrToIPv4("10.1.2.3", &block.IPv4Address), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nicadapter_show_if_properties(&block), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("      Address: 10.1.2.3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   SubnetMask: Not Available\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("No IPv6 found\nNo DHCP Servers found\nNo DNS Servers found\n"), std::string::npos) << out;
 }
 
 }  // namespace
