@@ -1,0 +1,72 @@
+// The host configuration export, answered through standard input.
+#include "portmodel/pm_legacy.h"
+
+#include "framework/cfgn.h"
+#include "framework/cfi_menu.h"
+#include "framework/tracen.h"
+
+#include "simhost_fixture.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Feeds the given lines to standard input for the test's duration.
+class StdinLines {
+public:
+    explicit StdinLines(const std::string& lines) {
+        saved_ = ::dup(0);
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        if (::write(fds[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return;
+        ::dup2(fds[0], 0);
+        ::close(fds[0]);
+        writer_ = fds[1];
+    }
+    ~StdinLines() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+        if (writer_ >= 0) ::close(writer_);
+    }
+
+private:
+    int saved_ = -1;
+    int writer_ = -1;
+};
+
+class HostExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tracen_init_glob_vars();
+        cfgn_init_trace_cfg_values();
+        cfi_ui_resetInput();
+    }
+};
+
+TEST_F(HostExport, WritesTheHostElementAndReplacesAnOldFile) {
+    const std::string file = testsupport::sim_path("host-export.xml");
+    testsupport::write_text(file, "old content that must go\n");
+    StdinLines input(file + "\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(portImport_SaveHostToFile(), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testsupport::read_text(file), "<Host>\n</Host>\n");
+    EXPECT_NE(out.find("Successfully saved this Host info to file " + file + ".\n"), std::string::npos) << out;
+}
+
+TEST_F(HostExport, EmptyOrUnusableNameIs110) {
+    for (const std::string& name : {std::string(""), testsupport::sim_path("no/such/folder/x.xml")}) {
+        SCOPED_TRACE(name);
+        cfi_ui_resetInput();
+        StdinLines input(name + "\n");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(portImport_SaveHostToFile(), 110);
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+}  // namespace
