@@ -9,8 +9,10 @@
 #include "cna/cna_cache.h"
 #include "cna/cna_handles.h"
 #include "display/display.h"
+#include "display/dsp_ports.h"
 #include "display/menu_items.h"
 #include "framework/cfi_menu.h"
+#include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
@@ -95,8 +97,22 @@ constexpr CFI_MENU_BINDING kMenus[] = {
     {nullptr, nullptr},
 };
 
+// What the port model runs of the layers above it; the services of layers
+// not built yet stay null and the model answers without them.
+const NICADAPTER_UPPER_SERVICES kModelServices = [] {
+    NICADAPTER_UPPER_SERVICES s{};
+    s.dsp_display_all_active_ports = &dsp_display_all_active_ports;
+    s.dsp_display_tazmir_non_tazmir_info = &dsp_display_tazmir_non_tazmir_info;
+    s.dsp_get_Tazmir_count = &dsp_get_Tazmir_count;
+    s.dsp_get_R4V_count = &dsp_get_R4V_count;
+    return s;
+}();
+
 }  // namespace
 
 const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, &kServices};
 
-void commands_bind() { cfi_bind_frontEnd(&lanvora_frontEnd); }
+void commands_bind() {
+    cfi_bind_frontEnd(&lanvora_frontEnd);
+    nicadapter_bind_upper(&kModelServices);
+}

@@ -6,7 +6,7 @@
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
-#include "portmodel/portmodel.h"
+#include "portmodel/nicadapter.h"
 
 void dsp_pause_by_rule() {
     if (cfi_pauseWanted()) cfi_ui_pause(nullptr);
@@ -16,6 +16,17 @@ int dsp_no_cnas() {
     TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
     dsp_pause_by_rule();
     return CLI_ERR_CLI_NO_PORT;
+}
+
+int dsp_instance_preamble(int instance, DSP_INSTANCE* out) {
+    *out = DSP_INSTANCE{nullptr, nullptr, nullptr};
+    if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
+    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    out->active = nicadapter_get_instance_struct(instance);
+    out->adapter = nicadapter_get_instance_adapter(instance);
+    out->port = nicadapter_get_instance_port(instance);
+    if (out->active == nullptr || out->adapter == nullptr || out->port == nullptr) return CLI_ERR_CLI_PORTINV;
+    return 0;
 }
 
 int dsp_all_ports_fold(DSP_ALL_PORTS_KIND kind, int sofar, int rc) {

@@ -11,6 +11,20 @@ void dsp_pause_by_rule();
 // "No CNAs Detected in system" as a warning, the pause rule, 103.
 int dsp_no_cnas();
 
+struct NICADAPTER_ACTIVE_PORT;
+struct NICADAPTER_ADAPTER_ENTRY;
+struct NICADAPTER_PORT_ENTRY;
+
+// The checks a by-instance report makes first: 113 for an instance that
+// names no active port, dsp_no_cnas() without adapters, 113 when one of
+// its model entries is missing; 0 with the three entries filled in.
+struct DSP_INSTANCE {
+    NICADAPTER_ACTIVE_PORT* active;
+    NICADAPTER_ADAPTER_ENTRY* adapter;
+    NICADAPTER_PORT_ENTRY* port;
+};
+int dsp_instance_preamble(int instance, DSP_INSTANCE* out);
+
 // How an all-ports report turns its per-port results into one.
 enum DSP_ALL_PORTS_KIND {
     // The first failing port's code; 0 only when every port gave 0. Adding
