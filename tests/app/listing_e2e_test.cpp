@@ -1,0 +1,168 @@
+// The main road end to end: `lanvora -i`, `-i N` and `-pinfo` on simulated
+// hosts and on the shipped demo host, compared with golden outputs, and the
+// exit codes of the port-argument forms.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::read_text;
+using testsupport::run_program;
+using testsupport::TempDir;
+using testsupport::write_text;
+
+// Compares with tests/golden/<name>; LANVORA_UPDATE_GOLDEN=1 rewrites it.
+void expect_golden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(LANVORA_SOURCE_DIR) + "/tests/golden/" + name;
+    if (const char* update = std::getenv("LANVORA_UPDATE_GOLDEN"); update && *update == '1') {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        write_text(path, actual);
+    }
+    EXPECT_EQ(actual, read_text(path)) << "golden " << name << " (LANVORA_UPDATE_GOLDEN=1 rewrites it)";
+}
+
+// One simulated host per option set, written once for the test program.
+class SimHost {
+public:
+    explicit SimHost(const std::vector<std::string>& options) {
+        std::vector<std::string> args = options;
+        args.push_back(dir_.file("host"));
+        const auto r = run_program("lanvora-simhost", args, "");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    std::string root() const { return dir_.file("host"); }
+    testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
+        return run_program("lanvora", args, root(), "", dir_.path());
+    }
+
+private:
+    TempDir dir_;
+};
+
+const SimHost& default_host() {
+    static const SimHost host({});
+    return host;
+}
+
+TEST(ListingE2E, AllPortsOnTheDefaultHost) {
+    const auto r = default_host().lanvora({"-i"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_golden("listing/sim_i.txt", r.out + r.err);
+}
+
+TEST(ListingE2E, OnePort) {
+    const auto r = default_host().lanvora({"-i", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_golden("listing/sim_i_1.txt", r.out + r.err);
+}
+
+TEST(ListingE2E, PortInformationWithAddresses) {
+    // Port 1 (eth1): IPv4 by DHCP, two IPv6 addresses, a DHCP server and three
+    // name servers, so the lists take continuation lines.
+    const auto r = default_host().lanvora({"-pinfo", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_golden("listing/sim_pinfo_1.txt", r.out + r.err);
+}
+
+TEST(ListingE2E, PortInformationOfEveryPort) {
+    const auto r = default_host().lanvora({"-pinfo"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_golden("listing/sim_pinfo_all.txt", r.out + r.err);
+}
+
+TEST(ListingE2E, BondSlaveWithAnEmptyAddressBlock) {
+    // eth2 enslaved (IFF_SLAVE): its summary hides the address behind the
+    // note; the port information has nothing to show.
+    const SimHost slave({"--set", "eth2:ifflags=2113"});
+    auto r = slave.lanvora({"-i", "2"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_golden("listing/sim_slave_i_2.txt", r.out + r.err);
+    r = slave.lanvora({"-pinfo", "2"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_golden("listing/sim_slave_pinfo_2.txt", r.out + r.err);
+}
+
+TEST(ListingE2E, DemoHost) {
+    // The demo folder as shipped, copied so the run leaves the tree alone.
+    TempDir dir;
+    std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir.file("demo"),
+                          std::filesystem::copy_options::recursive);
+    const auto r = run_program("lanvora", {"-i"}, "", "", dir.file("demo"));
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_golden("listing/demo_i.txt", r.out + r.err);
+    const auto one = run_program("lanvora", {"-i", "1"}, "", "", dir.file("demo"));
+    EXPECT_EQ(one.exit_code, 0) << one.out << one.err;
+    expect_golden("listing/demo_i_1.txt", one.out + one.err);
+}
+
+struct ExitCase {
+    std::vector<std::string> args;
+    int code;
+    const char* shows;  // a text the output must hold, or empty
+};
+
+TEST(ListingE2E, PortArgumentExitCodes) {
+    TempDir files;
+    write_text(files.file("img.bin"), "image");
+    const std::string img = files.file("img.bin");
+    const std::string missing = files.file("none.bin");
+    const ExitCase cases[] = {
+        {{"-i"}, 0, " 4. CNA: 2 CNA Port index: 4 "},
+        {{"-i", "1"}, 0, " 1. CNA: 1 CNA Port index: 1 "},
+        {{"-i", "0"}, 103, "CNA instance specified is invalid or no CNAs."},
+        {{"-i", "x"}, 113, "The specified CNA was invalid."},
+        {{"-i", " 2 "}, 0, " 2. CNA: "},
+        {{"-i", "1 2"}, 0, " 1. CNA: "},
+        {{"-i", ""}, 113, ""},
+        {{"-i", "+1"}, 113, ""},
+        {{"-i", "1", "2"}, 100, "A parameter was invalid."},
+        {{"-i", "9"}, 103, ""},
+        {{"-pinfo", "x"}, 113, ""},
+        {{"-updimages"}, 100, ""},
+        {{"-updimages", "1", "reset"}, 100, ""},
+        {{"-updimages", "9", img}, 100, ""},
+        {{"-updimages", "9", "reset", img}, 103, ""},
+        {{"-updimages", "1", "reset", "x", img}, 100, ""},
+        {{"-updimages", missing}, 110, "The file name entered is invalid or does not exist."},
+        {{"-updimages", "1", missing}, 110, ""},
+        {{"-n", "Frame_Size"}, 100, ""},
+        {{"-n", "x", "Frame_Size", "9000"}, 113, ""},
+        {{"-n", "9", "Frame_Size", "9000"}, 103, ""},
+        {{"-n", "1", "Frame_Size"}, 100, "Suspected 1 parameter when even number of parameters."},
+        {{"-n", "1", "No_Such_Name", "1"}, 100, "Parameter No_Such_Name is invalid."},
+        {{"-n", "Receive_Buffer_Count", "x", "Bogus", "1"}, 100, "Parameter Bogus is invalid."},
+        {{"-allowedvalues", "1"}, 113, ""},
+        {{"-allowedvalues", "x", "Frame_Size"}, 113, ""},
+        {{"-allowedvalues", "9", "Frame_Size"}, 103, ""},
+        {{"-rd"}, 100, "Missing parameter."},
+        {{"-rd", "1", "2"}, 100, "Missing parameter."},
+        {{"-rd", "x"}, 113, "Parameter x is invalid."},
+        {{"-rd", "12"}, 103, "CNA Port Instance 11 is invalid."},
+    };
+    for (const auto& c : cases) {
+        const auto r = default_host().lanvora(c.args);
+        std::string what;
+        for (const auto& a : c.args) what += "'" + a + "' ";
+        EXPECT_EQ(r.exit_code, c.code) << what << "\n" << r.out << r.err;
+        if (*c.shows) EXPECT_NE((r.out + r.err).find(c.shows), std::string::npos) << what << "\n" << r.out << r.err;
+    }
+}
+
+TEST(ListingE2E, WithoutAdaptersEveryPortFormGives103) {
+    const SimHost none({"--adapters", "none"});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-i"}, {"-i", "x"}, {"-i", "1", "2"}, {"-pinfo"}, {"-rd"}, {"-n", "x", "a", "b"}}) {
+        const auto r = none.lanvora(args);
+        EXPECT_EQ(r.exit_code, 103) << args[0] << " " << r.out << r.err;
+    }
+    const auto r = none.lanvora({"-i"});
+    EXPECT_NE((r.out + r.err).find("CNA instance specified is invalid or no CNAs."), std::string::npos) << r.out << r.err;
+}
+
+}  // namespace
