@@ -8,7 +8,7 @@
 # 3 times `-v`, 128 ports within 2.2 times 64 ports, peak memory under 16 MB.
 set -eu
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 lanvora="$build/bin/lanvora"
 simhost="$build/bin/lanvora-simhost"
 for p in "$lanvora" "$simhost"; do
