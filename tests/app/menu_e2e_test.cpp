@@ -82,7 +82,8 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
     // An item without its action would leave the empty line after it to the
     // menu, which reports it as invalid input.
     const std::string script =
-        items({1, 7, 9}) +                                                    // main
+        items({1}) + "7\n\n\n" + items({9}) +                                // main (the list pauses after
+                                                                              // its message and once more at the end)
         "2\n" + items({1, 2}) + "E\n" +                                      // host level
         "3\n" + items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + "E\n" +     // teams
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}) + "E\n" +                       // VLANs
