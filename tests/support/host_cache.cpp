@@ -1,5 +1,6 @@
 #include "host_cache.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -100,22 +101,54 @@ struct Entry {
     std::string target;  // of a link
 };
 
-std::vector<std::pair<std::string, Entry>> entries(const std::string& dir) {
-    std::vector<std::pair<std::string, Entry>> out;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        struct stat st;
-        if (::lstat(it->path().c_str(), &st) != 0) continue;
+using Entries = std::vector<std::pair<std::string, Entry>>;
+
+// The entries below `dir` + `rel`, parents before their content. The kind
+// and file number come from the directory itself (no stat per entry: a
+// mend walks two trees of some 450 entries).
+void walk(const std::string& dir, const std::string& rel, dev_t dev, Entries& out) {
+    DIR* d = ::opendir((dir + rel).c_str());
+    if (!d) return;
+    while (const dirent* de = ::readdir(d)) {
+        const std::string name = de->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string r = rel + "/" + name;
         Entry e;
-        e.type = st.st_mode & S_IFMT;
-        e.dev = st.st_dev;
-        e.ino = st.st_ino;
-        if (e.type == S_IFLNK) e.target = fs::read_symlink(it->path(), ec).string();
-        ec.clear();
-        out.emplace_back(it->path().string().substr(dir.size()), e);
+        e.dev = dev;
+        e.ino = de->d_ino;
+        e.type = de->d_type == DT_DIR ? S_IFDIR : de->d_type == DT_LNK ? S_IFLNK : de->d_type == DT_REG ? S_IFREG : 0;
+        struct stat st;
+        if (e.type == 0 && ::lstat((dir + r).c_str(), &st) == 0) {
+            e.type = st.st_mode & S_IFMT;
+            e.ino = st.st_ino;
+        }
+        if (e.type == S_IFLNK) {
+            char buf[4096];
+            ssize_t n = ::readlink((dir + r).c_str(), buf, sizeof buf);
+            if (n > 0) e.target.assign(buf, static_cast<size_t>(n));
+        }
+        out.emplace_back(r, e);
+        if (e.type == S_IFDIR) walk(dir, r, dev, out);
     }
+    ::closedir(d);
+}
+
+Entries entries(const std::string& dir) {
+    Entries out;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) walk(dir, "", st.st_dev, out);
     return out;
+}
+
+// A pristine host never changes (see changed_shared_files), so its entries
+// are read once per process.
+const std::map<std::string, Entry>& pristine_entries(const std::string& pristine) {
+    static std::map<std::string, std::map<std::string, Entry>> known;
+    auto it = known.find(pristine);
+    if (it != known.end()) return it->second;
+    std::map<std::string, Entry>& want = known[pristine];
+    for (auto& [rel, e] : entries(pristine)) want.emplace(rel, e);
+    return want;
 }
 
 bool same(const Entry& want, const Entry& have) {
@@ -128,8 +161,7 @@ bool same(const Entry& want, const Entry& have) {
 // Makes the copy at `root` of `pristine` whole again: what was changed,
 // added or removed since is put right; the rest is left alone.
 bool mend(const std::string& pristine, const std::string& root, std::string& err) {
-    std::map<std::string, Entry> want;
-    for (auto& [rel, e] : entries(pristine)) want.emplace(rel, e);
+    const std::map<std::string, Entry>& want = pristine_entries(pristine);
     std::error_code ec;
     std::string removed;  // the last subtree removed, whose entries go with it
     for (const auto& [rel, have] : entries(root)) {
