@@ -59,7 +59,9 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
     if (add) {
         now += add;
         std::string text = std::to_string(now) + "\n";
-        if (::ftruncate(fd, 0) == 0) {
+        // The time only grows, so its text covers the old one; what was
+        // there is cut only when it was longer (not a number of ours).
+        if (static_cast<ssize_t>(text.size()) >= n || ::ftruncate(fd, 0) == 0) {
             ssize_t w = ::pwrite(fd, text.data(), text.size(), 0);
             (void)w;
         }
