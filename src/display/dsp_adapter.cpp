@@ -18,6 +18,6 @@ const char* dsp_prepend_CHX(const char* text) {
     std::snprintf(work, sizeof work, "%s", text);
     cfgn_trim_left(work);
     cfgn_trim_right(work);
-    std::snprintf(result, 35, "CHX%s", work);
+    std::snprintf(result, 35, "CHX%.31s", work);
     return result;
 }

@@ -59,6 +59,40 @@ void dsp_print_WOL_filters(const uint8_t* buffer);
 // "CHX"; a 36-byte static buffer, empty for null.
 const char* dsp_prepend_CHX(const char* text);
 
+// What the configured-settings list needs beyond the port properties.
+struct DSP_SETTINGS_EXTRAS {
+    int32_t jumbo_flags;    // 1: jumbo frames are on/off flags (Tazmir family); 0: a frame size
+    int32_t lro_supported;  // large receive offload can be shown on this host
+    uint32_t mtu_value;     // the port entry's MTU
+    uint32_t vlan_id;       // the port entry's VLAN id
+    const char* local_admin_text;  // the addresses as text
+    const char* config_local_admin_text;
+    const char* physical_text;
+};
+// "\n", a line per setting readable by the Get masks (Port_Alias always), "\n".
+// A failed support read passes a cleared record.
+void dsp_print_configured_settings(const CNA_PARAM_SUPPORT& support, const CNA_PORT_PROPERTIES& props,
+                                   const DSP_SETTINGS_EXTRAS& extras);
+
+// ---- composite report sections ----------------------------------------------------
+
+// The section title of a switch ("(%s)" for one not in the table, empty for
+// "-pinfo"); a 256-byte static buffer.
+const char* dsp_get_option_description(const char* option);
+// "*** title for N. CNA Port ***" and its closing line; `instance` is 0-based.
+int dsp_info_line(const char* option, long long instance);
+int dsp_info_line_end(const char* option, long long instance);
+
+// ---- DCBX settings printers ---------------------------------------------------------
+
+// The flash DCBX configuration: the SAN share on the R4V family (`r4v` 1),
+// the eight priority-group shares on the others.
+void dsp_print_DCBX_config(const CNA_DCBX_PORT_CONFIG& dcbx, int r4v);
+void dsp_print_IEEEDCBX_config(const CNA_DCBX_PORT_CONFIG& dcbx);
+// The Tazmir run-time form: the enable and negotiation flags (255 when their
+// read failed, shown "NA") and the operational bandwidth classes.
+void dsp_print_DCBX_tazmir(uint32_t enabled, uint32_t negotiated, const CNA_BANDWIDTH_CONFIG& bw);
+
 // ---- DCBX TLV printers -------------------------------------------------------------
 
 inline constexpr size_t DSP_TLV_RAW_BUFFER_SIZE = 508;
