@@ -106,9 +106,13 @@ TEST_F(Library, ReloadAfterAFreeTakesTheMasksOfTheChangedConfiguration) {
     give(cfg().net_cli_trace_param_vntools_mask_1_bit_3, "ALL-1");
     g_log.clear();
     show_traces();
-    std::string version;
-    const std::string out = output_of([&] { version = cnainterface_getnetWQMAPIVersion(); });
-    EXPECT_EQ(version, "02.00.25");
+    calls().getNumberOfAdapters = [](CNA_UINT32* n) {
+        *n = 2;
+        return CNA_STATUS{0};
+    };
+    CNA_UINT32 adapters = 0;
+    const std::string out = output_of([&] { adapters = cnainterface_getNumberOfAdapters(); });
+    EXPECT_EQ(adapters, 2u);
     EXPECT_EQ(g_log, (std::vector<std::string>{"tools mask " + std::to_string(firstTools | 8u), "npar mask 0",
                                                "api mask " + std::to_string(firstApi | 1u), "load"}));
     char tools[96], api[96];
@@ -117,6 +121,45 @@ TEST_F(Library, ReloadAfterAFreeTakesTheMasksOfTheChangedConfiguration) {
     std::snprintf(api, sizeof api, "Got nteWQMAPI bitmask1: 0x%08x; now setting bitmask1 to: 0x%08x (", firstApi,
                   firstApi | 1u);
     testsupport::expect_in_order(out, {tools, "returned rc = 0x0; Feature set correctly.", api});
+}
+
+TEST_F(Library, AdapterCountIsZeroAfterAnyFailure) {
+    calls().getNumberOfAdapters = [](CNA_UINT32* n) {
+        *n = 3;
+        return CNA_STATUS{14};
+    };
+    EXPECT_EQ(cnainterface_getNumberOfAdapters(), 0u);
+    EXPECT_EQ(pcna_interface->loaded, 1);
+    cnainterface_freeLibrary();
+    g_loadStatus = 14;
+    calls().getNumberOfAdapters = [](CNA_UINT32* n) {
+        g_log.push_back("count");
+        *n = 3;
+        return CNA_STATUS{0};
+    };
+    EXPECT_EQ(cnainterface_getNumberOfAdapters(), 0u);
+    EXPECT_EQ(g_log.back(), "load");  // the count was not asked
+}
+
+TEST_F(Library, AdapterOpenAndClose) {
+    calls().getAdapterHandler = [](CNA_UINT32, CNA_HANDLE* h) {
+        g_log.push_back("open");
+        *h = 5;
+        return CNA_STATUS{0};
+    };
+    calls().releaseAdapterHandler = [](CNA_HANDLE) {
+        g_log.push_back("close");
+        return CNA_STATUS{10};
+    };
+    EXPECT_EQ(cnainterface_releaseAdapterHandler(5), 1);  // not loaded: not asked
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(cnainterface_getAdapterHandler(0, nullptr), 1);
+    EXPECT_EQ(g_log.back(), "load");  // loaded on demand, the open not asked
+    CNA_HANDLE h = 0;
+    EXPECT_EQ(cnainterface_getAdapterHandler(0, &h), 0);
+    EXPECT_EQ(h, 5u);
+    EXPECT_EQ(cnainterface_releaseAdapterHandler(5), 102);
+    EXPECT_EQ(g_log.back(), "close");
 }
 
 TEST_F(Library, LibraryStateFollowsLoadAndFree) {

@@ -112,6 +112,26 @@ TEST_F(Notes, StatusesThatBecomeNotes) {
     EXPECT_EQ(output_of([&] { cnainterface_getNICStatistics(1, &nic); }).find("Call originated"), std::string::npos);
 }
 
+TEST_F(Notes, SomeUnreadPortsAreANoteWithTheAdapterNumber) {
+    calls().getAdapterPorts = [](CNA_HANDLE, CNA_UINT32* count, CNA_PORT_PROPERTIES** ports) {
+        *count = 4;
+        *ports = nullptr;
+        return g_status;
+    };
+    CNA_UINT32 count = 0;
+    CNA_PORT_PROPERTIES* ports = nullptr;
+    int rc = -1;
+    g_status = 30;
+    show_traces();
+    const std::string out = output_of([&] { rc = cnainterface_getAdapterPorts(1, &count, &ports, 2); });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(count, 4u);
+    EXPECT_NE(out.find("Not all ports have been detected or enabled for adapter: 3. CNA.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Call originated"), std::string::npos) << out;
+    g_status = 1;
+    EXPECT_EQ(cnainterface_getAdapterPorts(1, &count, &ports, 2), 102);
+}
+
 TEST_F(Notes, StatisticsSuccessTraces) {
     calls().getXGMACStatistics = [](CNA_HANDLE, CNA_XGMAC_STATISTICS* s) {
         s->txPkts = 12;

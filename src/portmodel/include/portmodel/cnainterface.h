@@ -10,6 +10,7 @@
 // drift from the call it wraps.
 #pragma once
 
+#include <cna/cna_adapter.h>
 #include <cna/cna_defaults.h>
 #include <cna/cna_drivers.h>
 #include <cna/cna_events.h>
@@ -24,6 +25,7 @@
 #include <cna/cna_passthru.h>
 #include <cna/cna_port.h>
 #include <cna/cna_port_api.h>
+#include <cna/cna_refresh.h>
 #include <cna/cna_porttest.h>
 #include <cna/cna_sff.h>
 #include <cna/cna_status.h>
@@ -88,6 +90,31 @@ static_assert(sizeof(CNAINTERFACE_FLASH_RESULT) == 12);
     X(int, freeMem, cnaFreeMem, OWN, (void* buffer), ())                                                           \
     X(int, cnaFreeMem, cnaFreeMem, OWN, (void* buffer), ())                                                        \
     X(const char*, getNETWQMAPIErrorDescription, cnaGetStatusDescription, OWN, (int status), ())                  \
+    /* adapters */                                                                                                  \
+    X(CNA_UINT32, getNumberOfAdapters, cnaGetNumberOfAdapters, OWN, (), ())                                          \
+    X(int, getAdapterHandler, cnaOpenAdapter, OWN, (CNA_UINT32 adapterIndex, PCNA_HANDLE adapterHandle), ())         \
+    X(int, releaseAdapterHandler, cnaCloseAdapter, OWN, (CNA_HANDLE adapterHandle), ())                              \
+    X(int, getAdapterAlias, cnaGetAdapterAlias, COMMON, (CNA_HANDLE adapterHandle, char* aliasBuf, CNA_SIZE bufSize), \
+      (adapterHandle, aliasBuf, bufSize))                                                                          \
+    X(int, setAdapterAlias, cnaSetAdapterAlias, COMMON, (CNA_HANDLE adapterHandle, char* alias), (adapterHandle, alias)) \
+    /* the last argument, the adapter's 0-based index, only numbers the note on unread ports */                    \
+    X(int, getAdapterPorts, cnaGetAdapterPorts, OWN,                                                               \
+      (CNA_HANDLE adapterHandle, CNA_UINT32* portCount, CNA_PORT_PROPERTIES** ports, CNA_UINT32 adapterIndex), ())  \
+    X(int, getAdapterProperties, cnaGetAdapterProperties, COMMON,                                                  \
+      (CNA_HANDLE adapterHandle, CNA_ADAPTER_PROPERTIES* properties), (adapterHandle, properties))                 \
+    X(int, getAliasByMACAddr, cnaGetAliasByMACAddr, COMMON,                                                        \
+      (CNA_HANDLE adapterHandle, CNA_UINT32 addrType, CNA_MACADDR addr, char* aliasBuf, CNA_SIZE bufSize),         \
+      (adapterHandle, addrType, addr, aliasBuf, bufSize))                                                          \
+    X(int, setAliasByMACAddr, cnaSetAliasByMACAddr, COMMON,                                                        \
+      (CNA_HANDLE adapterHandle, CNA_UINT32 addrType, CNA_MACADDR addr, char* alias), (adapterHandle, addrType, addr, alias)) \
+    X(int, getAdapterVPDInfo, cnaGetAdapterVPDInfo, COMMON, (CNA_HANDLE adapterHandle, CNA_VPD_INFO* pVPDInfo),    \
+      (adapterHandle, pVPDInfo))                                                                                   \
+    X(CNA_BOOLEAN, isTazmirAdapter, cnaIsTazmirAdapter, BOOL, (CNA_HANDLE adapterHandle), (adapterHandle))         \
+    X(CNA_BOOLEAN, isR4VAdapter, cnaIsR4VAdapter, BOOL, (CNA_HANDLE adapterHandle), (adapterHandle))               \
+    X(CNA_BOOLEAN, isR4VGenerationAdapter, cnaIsR4VGenerationAdapter, BOOL, (CNA_HANDLE adapterHandle), (adapterHandle)) \
+    X(CNA_BOOLEAN, isKestraAdapter, cnaIsKestraAdapter, BOOL, (CNA_HANDLE adapterHandle), (adapterHandle))         \
+    X(int, getVTDriverInfo, cnaGetVTDriverInfo, COMMON, (CNA_VTDRIVER_PROPERTIES * pDriverInfo, CNA_BOOLEAN forceNonCache), \
+      (pDriverInfo, forceNonCache))                                                                                \
     /* ports and host interfaces */                                                                                \
     X(int, openPortByAdapter, cnaOpenPortByAdapter, COMMON,                                                        \
       (CNA_HANDLE adapterHandle, CNA_UINT32 portIndex, CNA_HANDLE* portHandle), (adapterHandle, portIndex, portHandle)) \
