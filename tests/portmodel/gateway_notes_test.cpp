@@ -2,6 +2,7 @@
 // success, the chip reset the configuration suppresses, console lines and
 // traces around the call.
 #include "gateway_support.h"
+#include "portmodel/nicadapter.h"
 
 #include "testsupport.h"
 
@@ -166,6 +167,8 @@ TEST_F(Notes, RestoreOfDefaults) {
     const std::string out = output_of([&] { rc = cnainterface_RestoreDefaultsForPort(1); });
     EXPECT_EQ(out.rfind("Restoring port default values...\n", 0), 0u) << out;
     EXPECT_GE(g_calls, 1);
+    // The refresh loaded the model: give back what it holds.
+    nicadapter_unloadAdapters();
 }
 
 TEST_F(Notes, InterfaceListAnnouncesARefresh) {
