@@ -192,6 +192,9 @@ void addAdapterProperties(CacheCNAPort* rec) {
     put(ap.SerialNumber, node.SerialNumber);
     ap.PhysicalPortIDCount = rec->PortCount;
     ap.EthernetPortCount = rec->PortCount;
+    // The number the adapter calls give the adapter outside the cache too;
+    // without it every cached adapter would read as adapter 0.
+    ap.AdapterID = getAdapterID(ap.SerialNumber);
     std::memcpy(ap.NodeWWN.Data, node.WWN, 8);
     put(ap.Manufacturer, node.Manufacturer);
     put(ap.Model, node.Model);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -106,6 +107,7 @@ TEST_F(Refresh, FourFamiliesGiveSortedNumberedRecordsAndTheirAdapters) {
     ASSERT_EQ(cnaGetNumberOfAdapters(&count), 0u);
     ASSERT_EQ(count, 4u);
     const CNA_UINT32 expected_ports[] = {2, 2, 2, 4};
+    std::vector<CNA_UINT32> ids;
     for (CNA_UINT32 a = 0; a < count; ++a) {
         SCOPED_TRACE(a);
         CNA_HANDLE h = 0;
@@ -113,6 +115,8 @@ TEST_F(Refresh, FourFamiliesGiveSortedNumberedRecordsAndTheirAdapters) {
         CNA_ADAPTER_PROPERTIES props{};
         ASSERT_EQ(cnaGetAdapterProperties(h, &props), 0u);
         EXPECT_EQ(props.PhysicalPortIDCount, expected_ports[a]);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), props.AdapterID), 0) << "each adapter its own number";
+        ids.push_back(props.AdapterID);
         CNA_UINT32 n = 0;
         CNA_PORT_PROPERTIES* ports = nullptr;
         ASSERT_EQ(cnaGetAdapterPorts(h, &n, &ports), 0u);
