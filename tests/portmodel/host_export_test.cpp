@@ -15,28 +15,7 @@
 
 namespace {
 
-// Feeds the given lines to standard input for the test's duration.
-class StdinLines {
-public:
-    explicit StdinLines(const std::string& lines) {
-        saved_ = ::dup(0);
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        if (::write(fds[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return;
-        ::dup2(fds[0], 0);
-        ::close(fds[0]);
-        writer_ = fds[1];
-    }
-    ~StdinLines() {
-        ::dup2(saved_, 0);
-        ::close(saved_);
-        if (writer_ >= 0) ::close(writer_);
-    }
-
-private:
-    int saved_ = -1;
-    int writer_ = -1;
-};
+using testsupport::StdinLines;
 
 class HostExport : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace testsupport {
@@ -44,5 +45,31 @@ std::vector<std::string> split_lines(const std::string& text);
 int count_of(const std::string& text, const std::string& what);
 // Fails the test when `needles` do not all occur in `text` in that order.
 void expect_in_order(const std::string& text, const std::vector<std::string>& needles);
+
+// Feeds exactly the given lines to standard input for its lifetime; every
+// line is consumed, so the input never reaches its end.
+class StdinLines {
+public:
+    explicit StdinLines(const std::string& lines) {
+        saved_ = ::dup(0);
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        if (::write(fds[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return;
+        ::dup2(fds[0], 0);
+        ::close(fds[0]);
+        writer_ = fds[1];
+    }
+    ~StdinLines() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+        if (writer_ >= 0) ::close(writer_);
+    }
+    StdinLines(const StdinLines&) = delete;
+    StdinLines& operator=(const StdinLines&) = delete;
+
+private:
+    int saved_ = -1;
+    int writer_ = -1;
+};
 
 }  // namespace testsupport
