@@ -50,31 +50,19 @@ const SimHost& default_host() {
     return host;
 }
 
-// Until the port model loads adapters, a host that has some lists none; the
-// tests that need ports say so instead of failing, and run once it does.
-bool ports_load() {
-    static const bool loaded = default_host().lanvora({"-i"}).exit_code != 103;
-    return loaded;
-}
-#define NEEDS_PORTS() \
-    if (!ports_load()) GTEST_SKIP() << "the port model loads no adapter on the simulated host"
-
 TEST(ListingE2E, AllPortsOnTheDefaultHost) {
-    NEEDS_PORTS();
     const auto r = default_host().lanvora({"-i"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     expect_golden("listing/sim_i.txt", r.out + r.err);
 }
 
 TEST(ListingE2E, OnePort) {
-    NEEDS_PORTS();
     const auto r = default_host().lanvora({"-i", "1"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     expect_golden("listing/sim_i_1.txt", r.out + r.err);
 }
 
 TEST(ListingE2E, PortInformationWithAddresses) {
-    NEEDS_PORTS();
     // Port 1 (eth1): IPv4 by DHCP, two IPv6 addresses, a DHCP server and three
     // name servers, so the lists take continuation lines.
     const auto r = default_host().lanvora({"-pinfo", "1"});
@@ -83,14 +71,12 @@ TEST(ListingE2E, PortInformationWithAddresses) {
 }
 
 TEST(ListingE2E, PortInformationOfEveryPort) {
-    NEEDS_PORTS();
     const auto r = default_host().lanvora({"-pinfo"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     expect_golden("listing/sim_pinfo_all.txt", r.out + r.err);
 }
 
 TEST(ListingE2E, BondSlaveWithAnEmptyAddressBlock) {
-    NEEDS_PORTS();
     // eth2 enslaved (IFF_SLAVE): its summary hides the address behind the
     // note; the port information has nothing to show.
     const SimHost slave({"--set", "eth2:ifflags=2113"});
@@ -103,7 +89,6 @@ TEST(ListingE2E, BondSlaveWithAnEmptyAddressBlock) {
 }
 
 TEST(ListingE2E, DemoHost) {
-    NEEDS_PORTS();
     // The demo folder as shipped, copied so the run leaves the tree alone.
     TempDir dir;
     std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir.file("demo"),
@@ -123,7 +108,6 @@ struct ExitCase {
 };
 
 TEST(ListingE2E, PortArgumentExitCodes) {
-    NEEDS_PORTS();
     TempDir files;
     write_text(files.file("img.bin"), "image");
     const std::string img = files.file("img.bin");

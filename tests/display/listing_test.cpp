@@ -41,9 +41,6 @@ protected:
         nicadapter_bind_upper(&services_);
         nicadapter_initPortTable();
         ports_ = nicadapter_get_number_of_active_ports();
-        // Until the port model loads adapters there is nothing to list; the
-        // tests run once it does.
-        if (ports_ == 0) GTEST_SKIP() << "the port model loads no adapter on the simulated host";
         ASSERT_GT(ports_, 2);
     }
     void TearDown() override {
