@@ -2,6 +2,7 @@
 // attributes and per-interface driver state; the flash, partitioning and
 // storage-library state come from their own hooks.
 #include "simhost.h"
+#include "gen_functions.h"
 
 #include "../generate.h"
 #include "../sim.h"
@@ -334,7 +335,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
     std::map<std::string, unsigned> counts;
     std::vector<GenAdapter> adapters;
     for (size_t ai = 0; ai < opt.adapters.size(); ++ai, ++bus) {
-        const SimFamily* fam = sim_family(opt.adapters[ai]);
+        const SimFamily* fam = host_family(opt.adapters[ai]);
         if (!fam) {
             err = "unknown adapter family '" + opt.adapters[ai] + "'";
             return false;
@@ -360,12 +361,10 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
             GenFunction f;
             f.pci_function = fn;
             f.port = fn % 2;
-            f.personality = fn < 4 ? 1 : (fn < 6 ? 2 : 3);
+            f.personality = function_personality(*fam, fn);
             f.device_id = f.personality == 1 ? fam->nic_device_id
                                              : static_cast<uint16_t>(fam->nic_device_id + (f.personality == 2 ? 1 : 2));
-            char bdf[32];
-            std::snprintf(bdf, sizeof bdf, "0000:%02x:00.%u", bus, fn);
-            f.bdf = bdf;
+            f.bdf = function_bdf(bus, fn);
             f.mac[0] = kSimMacPrefix[0];
             f.mac[1] = kSimMacPrefix[1];
             f.mac[2] = kSimMacPrefix[2];

@@ -1,5 +1,6 @@
 // Command line of the host generator.
 #include "simhost.h"
+#include "gen_functions.h"
 
 namespace plat::sim {
 
@@ -14,6 +15,7 @@ const char* simhost_usage() {
            "                       repeat, FAMILY:N gives N adapters of it (kestra:32\n"
            "                       is 64 ports); at most 200 adapters; 'none' for no\n"
            "                       adapter (default r4v,kestra,vintra)\n"
+           "                       vintra16 is a Vintra of sixteen NIC functions\n"
            "  --fault LINE         add a fault line, e.g. \"eth1 write diag_mode errno=EIO\",\n"
            "                       \"eth3 ethtool GSTRINGS unsupported\", \"* read config short\",\n"
            "                       \"eth1 ioctl SIOCSIFMTU errno=EPERM after=2\"\n"
@@ -107,8 +109,8 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
                 std::string f;
                 int repeat = 0;
                 if (!family_and_repeat(item, f, repeat, err)) return false;
-                if (f != "r4v" && f != "kestra" && f != "vintra" && f != "tazmir") {
-                    err = "unknown adapter family '" + f + "' (r4v, kestra, vintra, tazmir)";
+                if (!host_family(f)) {
+                    err = "unknown adapter family '" + f + "' (r4v, kestra, vintra, vintra16, tazmir)";
                     return false;
                 }
                 if (opt.adapters.size() + static_cast<size_t>(repeat) > kMaxAdapters) {
