@@ -10,6 +10,7 @@
 #include "cna/cna_handles.h"
 #include "display/display.h"
 #include "display/dsp_ports.h"
+#include "display/dsp_reports.h"
 #include "display/menu_items.h"
 #include "framework/cfi_menu.h"
 #include "portmodel/nicadapter.h"
@@ -108,6 +109,16 @@ const NICADAPTER_UPPER_SERVICES kModelServices = [] {
     return s;
 }();
 
+// What the reports run of the layers above the displays.
+const DSP_UPPER_SERVICES kDisplayServices = [] {
+    DSP_UPPER_SERVICES s{};
+    s.cfi_MM_DisplaySysInfo = &cfi_MM_DisplaySysInfo;
+    s.TEAMS_DisplayTeamsList = &TEAMS_DisplayTeamsList;
+    s.VLANS_DisplayVLANsList = &VLANS_DisplayVLANsList;
+    s.VLANS_DisplayVLANsInformation = &VLANS_DisplayVLANsInformation;
+    return s;
+}();
+
 }  // namespace
 
 const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, &kServices};
@@ -115,4 +126,5 @@ const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, &kServices};
 void commands_bind() {
     cfi_bind_frontEnd(&lanvora_frontEnd);
     nicadapter_bind_upper(&kModelServices);
+    dsp_bind_upper(&kDisplayServices);
 }

@@ -1,0 +1,112 @@
+// The composite report of a port (every single-port display in a fixed
+// order, each under its section line) and the VLAN and teaming report.
+#include "display/dsp_reports.h"
+
+#include "display/dsp_ports.h"
+#include "display/dsp_print.h"
+#include "display/reports.h"
+
+#include "framework/cfi_bind.h"
+#include "framework/cliret.h"
+#include "framework/tracen.h"
+
+#include "portmodel/nicadapter.h"
+
+#include <string>
+
+namespace {
+
+int call_or(int (*fn)(), int fallback) { return fn != nullptr ? fn() : fallback; }
+
+int statistics_sets(int instance) {
+    auto fn = dsp_upper().stats_display_port_statistics_via_external_file;
+    if (fn == nullptr) return CLI_ERR_CLI_STATS_UNAVAILABLE;
+    const int ethernet = fn(instance, 1);
+    return ethernet | fn(instance, 5);
+}
+
+int transceiver(int instance) {
+    auto fn = dsp_upper().dsp_dispaly_Transceiver_DMI_Data_by_instance;
+    return fn != nullptr ? fn(instance, 0) : 0;
+}
+
+struct Section {
+    const char* option;
+    int (*run)(int instance);
+};
+
+// The order and the titles are those support captures are read by.
+const Section kSections[] = {
+    {"-g", [](int) { return call_or(dsp_upper().cfi_MM_DisplaySysInfo, 0); }},
+    {"-ver", [](int) { return cfi_upper_call(&CFI_UPPER_SERVICES::cfi_MM_displayVersion, 0); }},
+    {"-i", [](int i) { return dsp_display_active_port_summary(i, 1); }},
+    {"-pinfo", &dsp_display_port_info_for_current_instance},
+    {"-icna", &dsp_dispaly_CNA_by_instance},
+    {"-link", &dsp_dispaly_physical_link_status_by_instance},
+    {"-idcbx", &dsp_dispaly_DCBX_by_instance},
+    {"-statport", &statistics_sets},
+    {"-ch", [](int i) { return dsp_dispaly_CNA_Configuration_by_instance(i, 0); }},
+    {"-c", [](int i) { return dsp_dispaly_CNA_Port_Configuration_by_instance(i, 0); }},
+    {"-trans", &transceiver},
+};
+
+// A title line between two star lines above and two below.
+void star_box(const char* stars, const std::string& title) {
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s", stars);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s", stars);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s", title.c_str());
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s", stars);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s", stars);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+}
+
+}  // namespace
+
+int dsp_dispaly_Z_by_instance(int instance) {
+    TRACEN_ENTER();
+    DSP_INSTANCE at;
+    if (int rc = dsp_instance_preamble(instance, &at)) return rc;
+    star_box("**********************************\n",
+             "*** Displaying for " + std::to_string(static_cast<long long>(instance) + 1) + ". CNA Port ***\n");
+    // A failing section never stops the report; only the trace keeps it.
+    int collected = 0;
+    for (const Section& s : kSections) {
+        dsp_info_line(s.option, instance);
+        collected |= s.run(instance);
+    }
+    dsp_info_line_end("-trans", instance);
+    if (collected != 0)
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Suppressed error that occured during display of -z command\n");
+    return 0;
+}
+
+int dsp_dispaly_Z_for_all_ports() {
+    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    unsigned sum = 0;
+    const int count = nicadapter_get_number_of_active_ports();
+    for (int instance = 0; instance < count; ++instance) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "=== Combined info for %lld. CNA Port Index ===\n",
+                   static_cast<long long>(instance) + 1);
+        sum |= static_cast<unsigned>(dsp_dispaly_Z_by_instance(instance));
+    }
+    sum |= static_cast<unsigned>(dsp_zvt_display_implementation());
+    return sum != 0 ? 1 : 0;
+}
+
+int dsp_zvt_display_implementation() {
+    auto can = nicadapter_upper().vtdriver_CAN_vt_actions_be_performed;
+    if (can == nullptr || can(1) == 0) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "No Vlan Information available since the VT driver is not installed\n");
+        return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
+    }
+    const DSP_UPPER_SERVICES& up = dsp_upper();
+    star_box("*********************************************\n", "*** Displaying VLAN & Teaming Information ***\n");
+    TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of Teams List ***\n");
+    call_or(up.TEAMS_DisplayTeamsList, 0);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of VLANs List ***\n");
+    call_or(up.VLANS_DisplayVLANsList, 0);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of VLAN Information ***\n");
+    if (up.CNA_set_TEAM_INST != nullptr) up.CNA_set_TEAM_INST("ALL");
+    return call_or(up.VLANS_DisplayVLANsInformation, 0);
+}

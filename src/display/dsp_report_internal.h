@@ -1,0 +1,32 @@
+// What the model-reading reports share: the services of the layers above
+// with their fallbacks, and the port checks every report makes.
+#pragma once
+
+#include "cna/cna_port_records.h"
+
+#include <cstddef>
+#include <string>
+
+struct NICADAPTER_PORT_ENTRY;
+
+namespace dsp_report {
+
+// A fixed-size text field of an API record, which need not be terminated.
+template <size_t N>
+std::string text(const char (&field)[N]) {
+    size_t n = 0;
+    while (n < N && field[n] != '\0') ++n;
+    return std::string(field, n);
+}
+
+// The port handle of a model entry as the gateway takes it.
+CNA_HANDLE port_handle(const NICADAPTER_PORT_ENTRY* port);
+
+// statistics_are_available(instance, 1) of the statistics layer (1 when not bound).
+bool statistics_available(int instance);
+// The DCBX capability record of the port, or null.
+const CNA_DCBX_CAPABILITIES* dcbx_capabilities(int instance);
+int jumbo_frames_config(int instance);
+int large_receive_offload_supported();
+
+}  // namespace dsp_report
