@@ -1,4 +1,6 @@
-// Menu item actions of the port model layer.
+// Menu item actions of the port model layer: entering the host, team, VLAN,
+// adapter and port submenus behind their gates, leaving them, and the two
+// adapter-level items.
 #include "portmodel/menu_items.h"
 
 #include "framework/cfi_main.h"
@@ -6,20 +8,63 @@
 #include "framework/cfi_ui.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
+#include "portmodel/feature_switches.h"
+#include "portmodel/pm_legacy.h"
 #include "portmodel/portmodel.h"
 
 namespace {
 
+void entering(const char* function) { tracen_entering(__LINE__, __FILE__, function, function, nullptr); }
+
 int enter(const char* function, CFI_MENU& menu) {
-    tracen_entering(__LINE__, __FILE__, function, function, nullptr);
-    cfi_ui_enterMenu(&menu);
-    return 0;
+    entering(function);
+    return cfi_ui_enterMenu(&menu);
 }
 
-// The port model keeps no unsaved setting changes, so an exit has nothing
-// to offer for saving before it leaves.
-int leave(const char* function, CFI_MENU& menu) {
-    tracen_entering(__LINE__, __FILE__, function, function, nullptr);
+// Adapter and port submenus need a selectable port.
+bool ports_detected() {
+    if (nicadapter_CNAS_detected()) return true;
+    TRACEN_LOG(TRACEN_LEVEL_USER, "No CNAs Detected in system\n\n");
+    nicadapter_pause();
+    return false;
+}
+
+int enter_with_ports(const char* function, CFI_MENU& menu) {
+    entering(function);
+    return ports_detected() ? cfi_ui_enterMenu(&menu) : CLI_ERR_CLI_NO_PORT;
+}
+
+// The VLAN/teaming gate of the teaming layer; without that layer only the
+// configuration's switch decides.
+int vt_actions_possible() {
+    if (auto fn = nicadapter_upper().vtdriver_CAN_vt_actions_be_performed) return fn(1);
+    if (CNA_disabled_vlans()) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Functionality related to Vlan/Teaming is not available.\n");
+        nicadapter_pause();
+        return 0;
+    }
+    return 1;
+}
+
+int enter_vt(const char* function, CFI_MENU& menu) {
+    entering(function);
+    if (!vt_actions_possible()) {
+        nicadapter_pause();
+        return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
+    }
+    return cfi_ui_enterMenu(&menu);
+}
+
+// Leaving a menu first offers to save the current port's pending changes;
+// the legacy table never has any, so the question is not asked here.
+void offer_pending_changes() {
+    const int instance = nicadapter_get_current_instance();
+    if (PORT_checkForChanges(instance) == 1) PORT_askToSaveChanges(instance);
+}
+
+int leave(const char* function, CFI_MENU& menu, bool pending) {
+    entering(function);
+    if (pending) offer_pending_changes();
     menu.active = 0;
     return 0;
 }
@@ -27,32 +72,74 @@ int leave(const char* function, CFI_MENU& menu) {
 }  // namespace
 
 int pm_menu::port_item(const char* function) {
-    tracen_entering(__LINE__, __FILE__, function, function, nullptr);
+    entering(function);
     if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
     cfi_CORE_printErr(CLI_ERR_CLI_NOT_SUPPORTED);
-    if (cfi_pauseWanted()) cfi_ui_pause(nullptr);
+    nicadapter_pause();
     return CLI_ERR_CLI_NOT_SUPPORTED;
 }
 
-int CNA_dispCNAInfo() { return pm_menu::port_item(__func__); }
-int CNA_setCNAAliasName() { return pm_menu::port_item(__func__); }
+int CNA_dispCNAInfo() {
+    auto fn = nicadapter_upper().dsp_dispaly_CNA_by_instance;
+    // Without the display layer the item is one that is not supported yet.
+    if (fn == nullptr) return pm_menu::port_item(__func__);
+    entering(__func__);
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    return fn(nicadapter_get_current_instance());
+}
+
+int CNA_setCNAAliasName() {
+    auto fn = nicadapter_upper().conf_change_CNA_Alias;
+    if (fn == nullptr) return pm_menu::port_item(__func__);
+    entering(__func__);
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    const int rc = fn(-1);
+    if (rc == 0) TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved CNA Alias\n");
+    nicadapter_pause();
+    return rc;
+}
+
+int CNA_dispConfigPortInfoByCna(NICADAPTER_PORT_ENTRY*) {
+    nicadapter_pause();
+    return 0;
+}
 
 int CNA_HOSTLevelInfoAndOperationsMenu() { return enter(__func__, cfi_hostLevelInfoAndOperationsTbl); }
-int CNA_CNALevelInfoAndOperationsMenu() { return enter(__func__, cnaLevelInfoAndOperationsTbl); }
-int CNA_PORTLevelInfoAndOperationsMenu() { return enter(__func__, cfi_portLevelInfoAndOperationsTbl); }
-int CNA_ConfigureTeamsMenu() { return enter(__func__, CNA_ConfigureTeamsMenuTbl); }
-int CNA_ConfigureVLANsMenu() { return enter(__func__, CNA_ConfigureVLANsMenuTbl); }
-int CNA_PORTLevelLinkMenu() { return enter(__func__, cfi_portLinkConfigTbl); }
-int CNA_PORTLevelSettingsMenu() { return enter(__func__, portSettingsConfigTbl); }
-int CNA_PORTLevelStatisticsMenu() { return enter(__func__, portStatisticsConfigTbl); }
+int CNA_ConfigureTeamsMenu() { return enter_vt(__func__, CNA_ConfigureTeamsMenuTbl); }
+int CNA_ConfigureVLANsMenu() { return enter_vt(__func__, CNA_ConfigureVLANsMenuTbl); }
+int CNA_CNALevelInfoAndOperationsMenu() { return enter_with_ports(__func__, cnaLevelInfoAndOperationsTbl); }
+int CNA_PORTLevelInfoAndOperationsMenu() { return enter_with_ports(__func__, cfi_portLevelInfoAndOperationsTbl); }
+int CNA_PORTLevelLinkMenu() { return enter_with_ports(__func__, cfi_portLinkConfigTbl); }
+int CNA_PORTLevelSettingsMenu() { return enter_with_ports(__func__, portSettingsConfigTbl); }
 int CNA_LoopBackTestMenu() { return enter(__func__, CNA_LoopBackTestMenuTbl); }
 
-int CNA_HOSTLevelInfoAndOperationsExitMenu() { return leave(__func__, cfi_hostLevelInfoAndOperationsTbl); }
-int CNA_CNALevelInfoAndOperationsExitMenu() { return leave(__func__, cnaLevelInfoAndOperationsTbl); }
-int CNA_PORTLevelInfoAndOperationsExitMenu() { return leave(__func__, cfi_portLevelInfoAndOperationsTbl); }
-int CNA_ConfigureTeamsExitMenu() { return leave(__func__, CNA_ConfigureTeamsMenuTbl); }
-int CNA_ConfigureVLANsExitMenu() { return leave(__func__, CNA_ConfigureVLANsMenuTbl); }
-int CNA_linkConfigExitMenu() { return leave(__func__, cfi_portLinkConfigTbl); }
-int CNA_settingsConfigExitMenu() { return leave(__func__, portSettingsConfigTbl); }
-int CNA_statisticsConfigExitMenu() { return leave(__func__, portStatisticsConfigTbl); }
-int CNA_LoopBackTestExitMenu() { return leave(__func__, CNA_LoopBackTestMenuTbl); }
+int CNA_PORTLevelStatisticsMenu() {
+    entering(__func__);
+    if (!ports_detected()) return CLI_ERR_CLI_NO_PORT;
+    auto available = nicadapter_upper().statistics_are_available;
+    if (available && available(-1, 1) == 0) {
+        nicadapter_pause();
+        return CLI_ERR_CLI_STATS_UNAVAILABLE;
+    }
+    return cfi_ui_enterMenu(&portStatisticsConfigTbl);
+}
+
+int CNA_HOSTLevelInfoAndOperationsExitMenu() { return leave(__func__, cfi_hostLevelInfoAndOperationsTbl, true); }
+int CNA_CNALevelInfoAndOperationsExitMenu() { return leave(__func__, cnaLevelInfoAndOperationsTbl, true); }
+int CNA_PORTLevelInfoAndOperationsExitMenu() { return leave(__func__, cfi_portLevelInfoAndOperationsTbl, true); }
+int CNA_ConfigureTeamsExitMenu() { return leave(__func__, CNA_ConfigureTeamsMenuTbl, false); }
+int CNA_ConfigureVLANsExitMenu() { return leave(__func__, CNA_ConfigureVLANsMenuTbl, false); }
+int CNA_linkConfigExitMenu() { return leave(__func__, cfi_portLinkConfigTbl, true); }
+int CNA_statisticsConfigExitMenu() { return leave(__func__, portStatisticsConfigTbl, true); }
+int CNA_LoopBackTestExitMenu() { return leave(__func__, CNA_LoopBackTestMenuTbl, false); }
+
+int CNA_settingsConfigExitMenu() {
+    entering(__func__);
+    offer_pending_changes();
+    const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
+    if (up.conf_need_to_save_current_pport && up.conf_need_to_save_current_pport() && cfi_in_interactive_mode() &&
+        up.conf_SaveConfiguratonQuestion && up.conf_SaveConfiguratonQuestion() == 1 && up.conf_save_port_configuraton)
+        up.conf_save_port_configuraton();
+    portSettingsConfigTbl.active = 0;
+    return 0;
+}

@@ -1,5 +1,6 @@
 // The interactive menus of the built program, driven through standard input
-// on an empty simulated host.
+// on a simulated host with adapters, and their gates on hosts where a menu
+// may not be entered.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -15,13 +16,33 @@ using testsupport::run_program;
 using testsupport::RunResult;
 using testsupport::TempDir;
 
+// A host written by the generator with `options` (default adapters when
+// empty), or an empty folder: a host without adapters.
+class Host {
+public:
+    explicit Host(const std::vector<std::string>& options, bool adapters = true) {
+        if (!adapters) return;
+        std::vector<std::string> args = options;
+        args.push_back(root());
+        const RunResult r = run_program("lanvora-simhost", args, "");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    std::string root() const { return dir_.file("host"); }
+    RunResult run(const std::string& script, const std::vector<std::string>& args = {}) const {
+        return run_program("lanvora", args, root(), script, work_.path());
+    }
+
+private:
+    TempDir dir_;
+    TempDir work_;
+};
+
 class Menus : public ::testing::Test {
 protected:
     RunResult run(const std::string& script, const std::vector<std::string>& args = {}) {
-        return run_program("lanvora", args, root_.path(), script, work_.path());
+        return host_.run(script, args);
     }
-    TempDir root_;
-    TempDir work_;
+    Host host_{{}};
 };
 
 TEST_F(Menus, MainMenuShowsItsItemsAndExits) {
@@ -49,14 +70,43 @@ TEST_F(Menus, ItemsAreReachedByNumberAndHotKey) {
     EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 1);
 }
 
-TEST_F(Menus, NestedMenusAndPortItemsWithoutAdapters) {
+TEST_F(Menus, NestedMenusAndPortItems) {
     // CNA level, hardware diagnostics, hardware test, then out again.
     const RunResult r = run("5\n4\n1\n\nE\ne\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count_of(r.out, "CNA Level Info & Operations Menu\n"), 2);
     EXPECT_EQ(count_of(r.out, "CNA Hardware Diagnostics\n"), 2);
     EXPECT_NE(r.out.find(" 7. Transceiver DMI Data Test\n"), std::string::npos);
-    EXPECT_NE((r.out + r.err).find("No CNAs Detected in system"), std::string::npos);
+    EXPECT_EQ(count_of(r.out + r.err, "No CNAs Detected in system"), 0);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
+}
+
+TEST(MenuGates, AdapterAndPortMenusNeedAPort) {
+    // Without adapters the CNA and port level menus are not entered: their
+    // items write the message and pause, and the main menu comes back.
+    const Host empty({}, false);
+    const RunResult r = empty.run("5\n\n6\n\nE\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out + r.err, "No CNAs Detected in system\n"), 2);
+    EXPECT_EQ(count_of(r.out, " 1. CNA Information\n"), 0);
+    EXPECT_EQ(count_of(r.out, " 8. Data Center Bridging Menu\n"), 0);
+    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 3);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
+}
+
+TEST(MenuGates, TeamsAndVlansSwitchedOffByTheConfiguration) {
+    // Two pauses each (the gate's and the item's own), no message at the
+    // default trace level, back in the main menu.
+    const Host host({});
+    testsupport::write_text(host.root() + "/install/lanvora.cfg", "net.cli.trace.generic.params.25 = l\n");
+    const RunResult r = host.run("3\n\n\n4\n\n\nE\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, " 1. Display Teams List\n"), 0);
+    EXPECT_EQ(count_of(r.out, " 1. Display VLAN List\n"), 0);
+    EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 4);
+    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 3);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
+    EXPECT_EQ(count_of(r.out + r.err, "Vlan/Teaming"), 0);
 }
 
 TEST_F(Menus, PortLevelMenusNumberTheirItemsOnce) {
@@ -70,38 +120,40 @@ TEST_F(Menus, PortLevelMenusNumberTheirItemsOnce) {
     EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 3);
 }
 
-// Selects `numbers` in turn; each item answers with one pause on a host
-// without adapters, which the empty line after it ends.
-std::string items(std::initializer_list<int> numbers) {
+// Selects `numbers` in turn; each item answers with one pause, which the
+// empty line after it ends. Then, when given, the menu's "Select CNA Port"
+// item, answered with port 1.
+std::string items(std::initializer_list<int> numbers, int select = 0) {
     std::string script;
     for (int n : numbers) script += std::to_string(n) + "\n\n";
+    if (select != 0) script += std::to_string(select) + "\n1\n";
     return script;
 }
 
 TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
-    // An item without its action would leave the empty line after it to the
-    // menu, which reports it as invalid input.
+    // An item without its action would leave the line after it to the menu,
+    // which reports it as invalid input.
     const std::string script =
-        items({1}) + "7\n\n\n" + items({9}) +                                // main (the list pauses after
-                                                                              // its message and once more at the end)
-        "2\n" + items({1, 2}) + "E\n" +                                      // host level
+        items({1}) + "7\n\n" + items({}, 9) +                                 // main (the list pauses once)
+        "2\n" + items({1}, 2) + "E\n" +                                      // host level
         "3\n" + items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + "E\n" +     // teams
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}) + "E\n" +                       // VLANs
-        "5\n" + items({1, 2, 5, 6}) +                                         // CNA level
-        "3\n" + items({1, 2}) + "E\n" +                                      // utilities
-        "4\n" + items({1, 2, 3, 4, 5, 6, 7, 8}) + "E\n" + "E\n" +           // hardware diagnostics
-        "6\n" + items({1, 2, 7, 9}) +                                         // port level
-        "3\n" + items({1, 2, 3}) + "E\n" +                                   // link
-        "4\n" + items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + "E\n" +     // settings
-        "5\n" + items({1, 2, 3, 4}) + "E\n" +                                // statistics
-        "6\n" + items({1, 3, 4, 5, 6, 7, 8}) +                                // port diagnostics
-        "2\n" + items({1, 2, 3, 4, 5}) + "E\n" + "E\n" +                    // loopback
-        "8\n" + items({1, 2}) + "E\n" + "E\n" +                             // data center bridging
+        "5\n" + items({1, 2, 5}, 6) +                                         // CNA level
+        "3\n" + items({1}, 2) + "E\n" +                                      // utilities
+        "4\n" + items({1, 2, 3, 4, 5, 6, 7}, 8) + "E\n" + "E\n" +          // hardware diagnostics
+        "6\n" + items({1, 2, 7}, 9) +                                         // port level
+        "3\n" + items({1, 2}, 3) + "E\n" +                                   // link
+        "4\n" + items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 12) + "E\n" +     // settings
+        "5\n" + items({1, 2, 3}, 4) + "E\n" +                                // statistics
+        "6\n" + items({1, 3, 4, 5, 6, 7}, 8) +                                // port diagnostics
+        "2\n" + items({1, 2, 3, 4}, 5) + "E\n" + "E\n" +                   // loopback
+        "8\n" + items({1}, 2) + "E\n" + "E\n" +                             // data center bridging
         "E\n";
     const RunResult r = run(script);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0) << r.out << r.err;
-    EXPECT_EQ(count_of(r.out + r.err, "No CNAs Detected in system\n"), 73);
+    EXPECT_EQ(count_of(r.out + r.err, "No CNAs Detected in system\n"), 0);
+    EXPECT_EQ(count_of(r.out, "Select an CNA Port Index: Set value 0\n"), 12);
     EXPECT_NE(r.out.find("Host Name   : "), std::string::npos);
     EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 9);
 }

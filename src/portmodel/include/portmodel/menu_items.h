@@ -8,6 +8,9 @@
 
 int CNA_dispCNAInfo();
 int CNA_setCNAAliasName();
+// Pauses for the user after a port display of the command handlers (when
+// interactive and pausing is on); the port entry is not used.
+int CNA_dispConfigPortInfoByCna(NICADAPTER_PORT_ENTRY* port);
 
 int CNA_HOSTLevelInfoAndOperationsMenu();
 int CNA_CNALevelInfoAndOperationsMenu();

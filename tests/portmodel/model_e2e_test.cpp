@@ -1,0 +1,149 @@
+// The port model as the built program shows it: the instances a load gives
+// on simulated hosts of every family, the partitioning filter, disabled
+// ports and the host export switch.
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::count_of;
+using testsupport::run_program;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+// The tool library lists Vintra's ports only with bit 4 of its mask.
+constexpr const char* kShowVintra = "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n";
+// Bit 25 of the program's own mask switches the partitioning filter off.
+constexpr const char* kNoPartitionFilter = "net.cli.trace.param.lanvora.mask.1.bit.25 = L64-1\n";
+
+class Host {
+public:
+    Host(std::vector<std::string> options, const std::string& config = "") {
+        options.push_back(root());
+        const RunResult r = run_program("lanvora-simhost", options, "");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        if (!config.empty()) testsupport::write_text(root() + "/install/lanvora.cfg", config);
+    }
+    std::string root() const { return dir_.file("host"); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    RunResult lanvora(const std::vector<std::string>& args) const {
+        return run_program("lanvora", args, root(), "", dir_.path());
+    }
+
+private:
+    TempDir dir_;
+};
+
+// "instance adapter model MAC" of every port `lanvora -i` lists.
+std::vector<std::string> listed_ports(const std::string& out) {
+    static const std::regex kHead(R"( *(\d+)\. CNA: (\d+) CNA Port index: \d+ \(CNA Physical Port: \d+\) CNA Model: (\S+))");
+    static const std::regex kMac(R"( *Mac Phys\. Address: (\S+) .*)");
+    std::vector<std::string> v;
+    const std::vector<std::string> lines = testsupport::split_lines(out);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        std::smatch head, mac;
+        if (std::regex_match(lines[i], head, kHead) && std::regex_match(lines[i + 1], mac, kMac))
+            v.push_back(head[1].str() + " " + head[2].str() + " " + head[3].str() + " " + mac[1].str());
+    }
+    return v;
+}
+
+TEST(ModelE2E, FourFamiliesGiveTheirPortsInOrder) {
+    const Host host({"--adapters", "r4v,kestra,vintra,tazmir"}, kShowVintra);
+    const RunResult r = host.lanvora({"-i"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    // Adapters in the API's order (by serial number), each port once.
+    EXPECT_EQ(listed_ports(r.out), (std::vector<std::string>{
+                                       "1 1 VT8242 02:4c:56:13:00:00",
+                                       "2 1 VT8242 02:4c:56:13:00:01",
+                                       "3 2 VN8242X 02:4c:56:10:00:00",
+                                       "4 2 VN8242X 02:4c:56:10:00:01",
+                                       "5 3 VN8342 02:4c:56:11:00:00",
+                                       "6 3 VN8342 02:4c:56:11:00:01",
+                                       "7 4 VN8442 02:4c:56:12:00:00",
+                                       "8 4 VN8442 02:4c:56:12:00:02",
+                                       "9 4 VN8442 02:4c:56:12:00:01",
+                                       "10 4 VN8442 02:4c:56:12:00:03",
+                                   }))
+        << r.out;
+    EXPECT_EQ(count_of(r.out, "Loading: "), 4 + 10);
+}
+
+TEST(ModelE2E, SixteenFunctionAdapterShowsEightUnlessTheFilterIsOff) {
+    struct Case {
+        std::string config;
+        int ports;  // functions loaded and listed
+    };
+    const Case cases[] = {
+        {kShowVintra, 8},
+        {std::string(kShowVintra) + kNoPartitionFilter, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        const Host host({"--adapters", "vintra16"}, c.config);
+        const RunResult r = host.lanvora({"-i"});
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(count_of(r.out, "Loading:  1. CNA Physical Port"), c.ports) << r.out;
+        EXPECT_EQ(static_cast<int>(listed_ports(r.out).size()), c.ports) << r.out;
+        if (c.ports != 8) continue;
+        // Functions 0, 2, 4 and 6 of the first physical port and 1, 3, 5 and
+        // 7 of the second, each once.
+        for (const char* line :
+             {"Physical Port : 1 (Index :  1) Function ID :  0", "Physical Port : 1 (Index :  3) Function ID :  2",
+              "Physical Port : 1 (Index :  5) Function ID :  4", "Physical Port : 1 (Index :  7) Function ID :  6",
+              "Physical Port : 2 (Index :  9) Function ID :  1", "Physical Port : 2 (Index : 11) Function ID :  3",
+              "Physical Port : 2 (Index : 13) Function ID :  5", "Physical Port : 2 (Index : 15) Function ID :  7"})
+            EXPECT_EQ(count_of(r.out, line), 1) << line << "\n" << r.out;
+    }
+}
+
+TEST(ModelE2E, PortWithAZeroMacIsNotedAndIsNoInstance) {
+    const Host host({"--adapters", "r4v,kestra", "--set", "eth2:mac=00:00:00:00:00:00"});
+    const RunResult r = host.lanvora({"-i"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out + r.err,
+                       "1. CNA - One or more ports are disabled and will not be available to view or select.\n"),
+              1);
+    EXPECT_EQ(listed_ports(r.out), (std::vector<std::string>{"1 1 VN8242X 02:4c:56:10:00:00",
+                                                             "2 2 VN8342 02:4c:56:11:00:00",
+                                                             "3 2 VN8342 02:4c:56:11:00:01"}))
+        << r.out;
+    // Three instances: the number a fourth would have is refused.
+    EXPECT_EQ(host.lanvora({"-i", "4"}).exit_code, 103);
+    EXPECT_EQ(host.lanvora({"-i", "3"}).exit_code, 0);
+}
+
+TEST(ModelE2E, SaveWritesTheHostElement) {
+    const Host host({"--adapters", "r4v,kestra"});
+    const std::string file = host.file("host.xml");
+    testsupport::write_text(file, "an older export\n<port>\n");
+    const RunResult r = host.lanvora({"-save", file});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(testsupport::read_text(file), "<Host>\n</Host>\n");
+    EXPECT_NE(r.out.find("Successfully saved this Host info to file " + file + ".\n"), std::string::npos) << r.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"-save", ""}, 110, "Failed to save this Host info to file.\n"},
+        {{"-save", host.file("no-such-folder/host.xml")}, 110, "Failed to save this Host info to file "},
+        {{"-save"}, 100, "A parameter was invalid."},
+        {{"-save", "a", "b"}, 100, "A parameter was invalid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const RunResult e = host.lanvora(c.args);
+        EXPECT_EQ(e.exit_code, c.exit_code) << e.out << e.err;
+        EXPECT_NE((e.out + e.err).find(c.line), std::string::npos) << e.out << e.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The port model loaded from simulated hosts in process: selection by
+// typed numbers, the current port across refreshes, what refreshes leave
+// open, a failed library close, the reset, the loopback questions per
+// family and the menu gates.
+#include "portmodel/feature_switches.h"
+#include "portmodel/cnainterface.h"
+#include "portmodel/cnainterface_calls.h"
+#include "portmodel/menu_items.h"
+#include "portmodel/nicadapter.h"
+
+#include "cna/cna_handles.h"
+#include "cna/cna_library.h"
+#include "cna/wqm_binding.h"
+#include "framework/cfgn.h"
+#include "framework/cfi_menu.h"
+#include "framework/cliret.h"
+#include "framework/tracen.h"
+
+#include "simhost_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Standard input holding exactly `text`, then its end.
+class StdinText {
+public:
+    explicit StdinText(const std::string& text) {
+        saved_ = ::dup(0);
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+        ::close(fds[1]);
+        ::dup2(fds[0], 0);
+        ::close(fds[0]);
+        cfi_ui_resetInput();
+    }
+    ~StdinText() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+        cfi_ui_resetInput();
+    }
+    StdinText(const StdinText&) = delete;
+    StdinText& operator=(const StdinText&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// What `run` writes to standard output, then to standard error.
+template <typename F>
+std::string output_of(F&& run) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run();
+    tracen_flush_console();
+    const std::string err = testing::internal::GetCapturedStderr();
+    return testing::internal::GetCapturedStdout() + err;
+}
+
+// The tool library lists Vintra's ports only when asked to.
+constexpr bool kShowVintra = true;
+
+class Model : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tracen_init_glob_vars();
+        cfgn_init_trace_cfg_values();
+        uint32_t none = 0;
+        cfgn_feature_update(&none);
+        cnaVNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES{0});
+    }
+    void TearDown() override {
+        cnainterface_reset_calls();
+        nicadapter_unloadAdapters();
+        nicadapter_bind_upper(nullptr);
+        cnaVNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES{0});
+        cfgn_init_trace_cfg_values();
+        uint32_t none = 0;
+        cfgn_feature_update(&none);
+    }
+    // Loads the model of a host made with the generator's `options`.
+    static void load(const std::vector<std::string>& options, bool showVintra = false) {
+        testsupport::reset_sim_host(options);
+        // The load hands the configured mask to the tool library.
+        if (showVintra) set_key(&CFGN_TRACE_CONFIG::net_cli_trace_param_vntools_mask_1_bit_4, "L64-1");
+        // As at start-up: the library loaded with the configured masks.
+        cnainterface_init();
+        ASSERT_EQ(cnainterface_loadLibrary(), 0);
+        std::string out = output_of([] { ASSERT_EQ(nicadapter_loadAdapters(0), 0); });
+        (void)out;
+    }
+    static void set_key(CFGN_TEXT CFGN_TRACE_CONFIG::*key, const char* text) {
+        CFGN_TEXT& k = cfgn_get_trace_cfg_values()->*key;
+        std::snprintf(k.value, sizeof k.value, "%s", text);
+        k.active = 1;
+    }
+};
+
+TEST_F(Model, SelectionByTypedNumbers) {
+    load({"--adapters", "r4v,kestra"});  // four ports
+    ASSERT_EQ(nicadapter_get_number_of_active_ports(), 4);
+    // After "Invalid input." (an error line) the selection waits for a key.
+    static constexpr const char* kInvalid = "Press a key to continue.\n";
+    struct Case {
+        const char* input;
+        int result;
+        int current;          // afterwards, 0-based
+        const char* shown;    // in the output, or null
+    };
+    const Case cases[] = {
+        {"0\n", 1, 1, kInvalid},  // no port 0; then the input ends
+        {"4\n", 0, 3, "Set value 3\n"},     // the last port, shown 0-based
+        {" e\n", 1, 1, kInvalid},
+        {"exit\n", 1, 1, kInvalid},
+        {"2  \n", 0, 1, "Set value 1\n"},   // trailing blanks are taken
+        {"e\n", 0, 1, nullptr},             // leaves without a change
+        {"E\n", 0, 1, nullptr},
+        {"9\nx\n3\n", 0, 2, "Set value 2\n"},  // asked again after the key
+        {"", 100, 1, nullptr},              // end of input ends the selection
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("input '") + c.input + "'");
+        nicadapter_set_current_instance(1);
+        int rc = -1;
+        const std::string out = output_of([&] {
+            StdinText in(c.input);
+            rc = nicadapter_selectPortInstance();
+        });
+        EXPECT_EQ(rc, c.result) << out;
+        EXPECT_EQ(nicadapter_get_current_instance(), c.current) << out;
+        if (c.shown != nullptr) {
+            EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        }
+        EXPECT_EQ(out.find("Set value") == std::string::npos, c.shown == nullptr || c.result != 0) << out;
+    }
+}
+
+TEST_F(Model, CurrentInstanceOutsideTheTableIsNone) {
+    load({"--adapters", "r4v,kestra", "--set", "eth2:mac=00:00:00:00:00:00"});
+    ASSERT_EQ(nicadapter_get_number_of_active_ports(), 3);
+    // The disabled port exists with an all-zero entry but is no instance.
+    ASSERT_EQ(nicadapter_get_number_of_ports(0), 2);
+    EXPECT_EQ(nicadapter_is_active(0, 1), 0);
+    EXPECT_EQ(nicadapter_get_instance_based_on_adater(0, 1), 3);
+    nicadapter_set_current_instance(5);
+    EXPECT_EQ(nicadapter_get_current_instance(), -1);
+    EXPECT_EQ(nicadapter_CNAS_detected(), 0);
+    nicadapter_set_current_instance(2);
+    EXPECT_EQ(nicadapter_get_current_instance(), 2);
+}
+
+// The interface's current MAC becomes all zero, so its port is disabled.
+void disable_port(const std::string& ifname) {
+    const std::string path = "sim/if/" + ifname + "/driver";
+    std::string kv = testsupport::sim_read(path);
+    const size_t at = kv.find("\nmac=");
+    ASSERT_NE(at, std::string::npos) << kv;
+    kv.replace(at + 5, kv.find('\n', at + 1) - at - 5, "00:00:00:00:00:00");
+    testsupport::sim_write(path, kv);
+    testsupport::sim_write("/sys/class/net/" + ifname + "/address", "00:00:00:00:00:00\n");
+}
+
+TEST_F(Model, RefreshKeepsTheCurrentPortByItsMacOrFallsBack) {
+    load({"--adapters", "r4v,kestra"});
+    nicadapter_set_current_instance(2);
+    std::string out = output_of([] { EXPECT_EQ(nicadapter_refreshAdapters(), 0); });
+    EXPECT_EQ(nicadapter_get_current_instance(), 2);
+    EXPECT_NE(out.find("Reset to 3. CNA (Physical MAC=02:4c:56:11:00:00)\n"), std::string::npos) << out;
+
+    // The current port's interface goes away: the first available port
+    // takes its place.
+    nicadapter_set_current_instance(3);
+    disable_port("eth4");
+    out = output_of([] { EXPECT_EQ(nicadapter_refreshAdapters(), 0); });
+    ASSERT_EQ(nicadapter_get_number_of_active_ports(), 3) << out;
+    EXPECT_EQ(nicadapter_get_current_instance(), 0);
+    EXPECT_NE(out.find("Reset to 1. CNA (Physical MAC=02:4c:56:10:00:00)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Done.\n"), std::string::npos) << out;
+}
+
+// The simulated storage library hands out the lowest free device slot: a
+// probe's number grows when devices are left open.
+int probe_library_slot() {
+    int device = -1;
+    if (wqWQOpenDevice(0, &device) != 0) return -1;
+    wqWQCloseDevice(device);
+    return device;
+}
+
+TEST_F(Model, HundredRefreshesLeaveNoHandleOrDeviceOpen) {
+    // The storage-library family: its ports hold library devices as well as
+    // API handles. (ModelLoad repeats refreshes over the other families.)
+    load({"--adapters", "tazmir:2"});
+    const int ports = nicadapter_get_number_of_active_ports();
+    ASSERT_EQ(ports, 4);
+    const size_t handles = cna::handle_ids().size();
+    const int slot = probe_library_slot();
+    ASSERT_GT(slot, 0);
+    const std::string out = output_of([&] {
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(nicadapter_refreshAdapters(), 0) << "refresh " << i;
+    });
+    EXPECT_EQ(nicadapter_get_number_of_active_ports(), ports);
+    EXPECT_EQ(cna::handle_ids().size(), handles);
+    EXPECT_EQ(probe_library_slot(), slot);
+}
+
+TEST_F(Model, FailedLibraryCloseStillReloadsAndReportsIt) {
+    load({"--adapters", "r4v,kestra"});
+    ASSERT_EQ(nicadapter_get_number_of_active_ports(), 4);
+    // The library closes but reports that it was not loaded.
+    cnainterface_calls().freeLibrary = [] {
+        cnaFreeLibrary();
+        return CNA_STATUS{CNA_STATUS_LIBRARY_NOT_LOADED};
+    };
+    int rc = 0;
+    const std::string out = output_of([&] { rc = nicadapter_reloadAdapters(); });
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(out.find("Unloading adapters failed with rc="), std::string::npos) << out;
+    EXPECT_EQ(nicadapter_get_number_of_active_ports(), 4);
+    EXPECT_EQ(nicadapter_get_current_instance(), 0);
+}
+
+TEST_F(Model, ResetOfAPortIsNotSupported) {
+    load({"--adapters", "r4v"});
+    int rc = 0;
+    const std::string out = output_of([&] { rc = nicadapter_reset_instance(1); });
+    EXPECT_EQ(rc, CLI_ERR_WQM_NOT_SUPPORTED);
+    EXPECT_NE(out.find("Reset of 1. CNA Port is not supported.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Done."), std::string::npos) << out;
+    EXPECT_EQ(nicadapter_reset_instance(2), CLI_ERR_CLI_NO_PORT);
+    EXPECT_EQ(nicadapter_reset_instance(-1), CLI_ERR_CLI_NO_PORT);
+}
+
+TEST_F(Model, LoopbackQuestionsPerFamily) {
+    // Instances: Tazmir 0-1, R4V 2-3, Kestra 4-5, Vintra 6-9.
+    load({"--adapters", "r4v,kestra,vintra,tazmir"}, kShowVintra);
+    ASSERT_EQ(nicadapter_get_number_of_active_ports(), 10);
+    using C = CFGN_TRACE_CONFIG;
+    struct Case {
+        CFGN_TEXT C::*key;  // null: none
+        const char* text;
+        uint32_t mask;      // the program's feature mask
+        // internal, external answers on Tazmir, R4V, Kestra, Vintra ports
+        int answers[4][2];
+    };
+    const Case cases[] = {
+        {nullptr, "", 0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
+        {&C::net_cli_trace_generic_params_21, "0x3", 0, {{1, 1}, {1, 1}, {0, 0}, {0, 0}}},
+        {&C::net_cli_trace_generic_params_21, "0x2", 0, {{1, 1}, {0, 1}, {0, 0}, {0, 0}}},
+        {&C::net_cli_trace_generic_params_21, "3", 0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
+        {nullptr, "", 0x1, {{1, 1}, {0, 0}, {1, 0}, {0, 0}}},
+        {nullptr, "", 0x2, {{1, 1}, {0, 0}, {0, 1}, {0, 0}}},
+        {&C::net_cli_trace_generic_params_31, "l", 0, {{1, 1}, {0, 0}, {0, 0}, {1, 0}}},
+        {&C::net_cli_trace_generic_params_32, "Linux", 0, {{1, 1}, {0, 0}, {0, 0}, {0, 1}}},
+        {&C::net_cli_trace_generic_params_31, "w", 0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
+        // Torm Orbent switches: none of these adapters is one.
+        {&C::net_cli_trace_generic_params_33, "l", 0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
+    };
+    const int first_of_family[4] = {0, 2, 4, 6};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " mask " + std::to_string(c.mask));
+        cfgn_init_trace_cfg_values();
+        if (c.key) set_key(c.key, c.text);
+        cfgn_feature_update(&c.mask);
+        for (int f = 0; f < 4; ++f) {
+            nicadapter_set_current_instance(first_of_family[f]);
+            EXPECT_EQ(CNA_is_internal_lopppack_suppressed(0), c.answers[f][0]) << "family " << f;
+            EXPECT_EQ(CNA_is_external_lopppack_suppressed(0), c.answers[f][1]) << "family " << f;
+        }
+    }
+    // The refusal names the adapter's model; the all-ports questions do not
+    // look at the family.
+    cfgn_init_trace_cfg_values();
+    uint32_t none = 0;
+    cfgn_feature_update(&none);
+    nicadapter_set_current_instance(0);
+    const std::string out = output_of([] { EXPECT_EQ(CNA_is_internal_lopppack_suppressed(1), 1); });
+    EXPECT_NE(out.find("Internal Loopback is not available for this adapter - VT8242\n"), std::string::npos) << out;
+    EXPECT_EQ(CNA_is_internal_lopppack_suppressed_for_ALL(0), 0);
+    set_key(&C::net_cli_trace_generic_params_31, "l");
+    nicadapter_set_current_instance(2);
+    EXPECT_EQ(CNA_is_internal_lopppack_suppressed_for_ALL(0), 1);
+    EXPECT_EQ(CNA_is_external_lopppack_suppressed_for_ALL(0), 0);
+    // No valid current port: no answer and no message.
+    nicadapter_set_current_instance(10);
+    EXPECT_EQ(CNA_is_internal_lopppack_suppressed(1), 0);
+}
+
+int statistics_unavailable(int, int) { return 0; }
+
+TEST_F(Model, MenuGatesAnswerAtOnceWithPausingOff) {
+    struct Case {
+        const char* name;
+        int (*handler)();
+        int result;
+    };
+    const Case without_ports[] = {
+        {"CNA level", &CNA_CNALevelInfoAndOperationsMenu, CLI_ERR_CLI_NO_PORT},
+        {"port level", &CNA_PORTLevelInfoAndOperationsMenu, CLI_ERR_CLI_NO_PORT},
+        {"link", &CNA_PORTLevelLinkMenu, CLI_ERR_CLI_NO_PORT},
+        {"settings", &CNA_PORTLevelSettingsMenu, CLI_ERR_CLI_NO_PORT},
+        {"statistics", &CNA_PORTLevelStatisticsMenu, CLI_ERR_CLI_NO_PORT},
+        {"CNA information", &CNA_dispCNAInfo, CLI_ERR_CLI_NO_PORT},
+    };
+    testsupport::reset_sim_host({"--adapters", "none"});
+    output_of([] { nicadapter_loadAdapters(0); });
+    StdinText no_input("");
+    for (const Case& c : without_ports) {
+        SCOPED_TRACE(c.name);
+        int rc = 0;
+        const std::string out = output_of([&] { rc = c.handler(); });
+        EXPECT_EQ(rc, c.result);
+        EXPECT_NE(out.find("No CNAs Detected in system\n"), std::string::npos) << out;
+    }
+    // VLAN/teaming switched off by the configuration.
+    set_key(&CFGN_TRACE_CONFIG::net_cli_trace_generic_params_25, "l");
+    EXPECT_EQ(CNA_ConfigureTeamsMenu(), CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED);
+    EXPECT_EQ(CNA_ConfigureVLANsMenu(), CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED);
+
+    // Statistics unavailable for the current port.
+    load({"--adapters", "r4v"});
+    static NICADAPTER_UPPER_SERVICES services{};  // kept by pointer until TearDown
+    services.statistics_are_available = &statistics_unavailable;
+    nicadapter_bind_upper(&services);
+    EXPECT_EQ(CNA_PORTLevelStatisticsMenu(), CLI_ERR_CLI_STATS_UNAVAILABLE);
+
+    // Every exit ends its menu and asks nothing.
+    struct Exit {
+        int (*handler)();
+        CFI_MENU* menu;
+    };
+    const Exit exits[] = {
+        {&CNA_HOSTLevelInfoAndOperationsExitMenu, &cfi_hostLevelInfoAndOperationsTbl},
+        {&CNA_CNALevelInfoAndOperationsExitMenu, &cnaLevelInfoAndOperationsTbl},
+        {&CNA_PORTLevelInfoAndOperationsExitMenu, &cfi_portLevelInfoAndOperationsTbl},
+        {&CNA_ConfigureTeamsExitMenu, &CNA_ConfigureTeamsMenuTbl},
+        {&CNA_ConfigureVLANsExitMenu, &CNA_ConfigureVLANsMenuTbl},
+        {&CNA_linkConfigExitMenu, &cfi_portLinkConfigTbl},
+        {&CNA_settingsConfigExitMenu, &portSettingsConfigTbl},
+        {&CNA_statisticsConfigExitMenu, &portStatisticsConfigTbl},
+        {&CNA_LoopBackTestExitMenu, &CNA_LoopBackTestMenuTbl},
+    };
+    for (const Exit& e : exits) {
+        e.menu->active = 1;
+        int rc = -1;
+        const std::string out = output_of([&] { rc = e.handler(); });
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(e.menu->active, 0);
+        EXPECT_EQ(out, "");
+    }
+}
+
+}  // namespace
