@@ -6,11 +6,13 @@
 #include "cna/cna_host.h"
 #include "cna/cna_library.h"
 #include "cna/cna_log.h"
+#include "cna/cna_mk.h"
 #include "cna/cna_port.h"
 #include "cna/cna_pref.h"
 #include "cna/cna_snapshot.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
+#include "cna/cna_vnglue.h"
 #include "cna/cna_wq.h"
 #include "cna_adapter_scan.h"
 
@@ -317,19 +319,24 @@ CNA_STATUS cnaGetAdapterVPDInfo(CNA_HANDLE adapterHandle, CNA_VPD_INFO* pVPDInfo
                       cnaGetStatusDescription(st));
         return st;
     }
-    if (d->accessMode != CNA_ACCESS_MODE_WQ) return CNA_STATUS_NOT_SUPPORTED;
-    int device = 0;
-    if ((st = wqGetAdapterDeviceHandle(adapterHandle, &device))) {
-        CNA_LOG_ERROR("wqGetAdapterDeviceHandle() failed with error %u:%s", st, cnaGetStatusDescription(st));
-        return st;
+    if (d->accessMode == CNA_ACCESS_MODE_WQ) {
+        int device = 0;
+        if ((st = wqGetAdapterDeviceHandle(adapterHandle, &device))) {
+            CNA_LOG_ERROR("wqGetAdapterDeviceHandle() failed with error %u:%s", st, cnaGetStatusDescription(st));
+            return st;
+        }
+        st = wqGetVPDInfo2(device, pVPDInfo);
+    } else if (d->accessMode == CNA_ACCESS_MODE_MK) {
+        VN_ADAPTER_HANDLE tool = nullptr;
+        if ((st = mkGetAdapterDeviceHandle(adapterHandle, &tool))) {
+            CNA_LOG_ERROR("mkGetAdapterDeviceHandle() failed with error %u:%s", st, cnaGetStatusDescription(st));
+            return st;
+        }
+        st = mkGetVPDInfo2(tool, pVPDInfo);
+        cna_close_handle(tool);
+    } else {
+        return CNA_STATUS_NOT_SUPPORTED;
     }
-    std::vector<CNA_UINT8> vpd(1024, 0);
-    WQ_UINT32 size = static_cast<WQ_UINT32>(vpd.size());
-    if (wqWQGetVpd(device, 0, vpd.data(), &size) != WQ_STATUS_SUCCESS) {
-        CNA_LOG_ERROR("cnaGetAdapterVPDInfo() VPD read failed");
-        return CNA_STATUS_FLASH_READ_ERROR;
-    }
-    st = cnaGetVPDInfoFromBuf(vpd.data(), std::min<WQ_UINT32>(size, static_cast<WQ_UINT32>(vpd.size())), pVPDInfo);
     if (st != CNA_STATUS_SUCCESS)
         CNA_LOG_ERROR("cnaGetAdapterVPDInfo() failed with error %u:%s", st, cnaGetStatusDescription(st));
     return st;

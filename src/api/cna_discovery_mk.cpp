@@ -8,9 +8,11 @@
 #include "cna/cna_features.h"
 #include "cna/cna_flash.h"
 #include "cna/cna_log.h"
+#include "cna/cna_mk.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
 #include "cna/cna_vnglue.h"
+#include "cna/cna_vpd.h"
 
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
@@ -22,6 +24,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <sys/utsname.h>
 #include <vector>
 
@@ -60,6 +64,21 @@ bool device_list_has_extra_column() {
 
 void log_failure(const char* what, const char* name, VN_STATUS st) {
     CNA_LOG_DEBUG("buildCacheMkCNAPortList() %s(%s) failed with error %d", what, name, static_cast<int>(st));
+}
+
+// The adapter's flash version from its VPD: the last "RM" or "V9" entry;
+// empty when the VPD cannot be read or holds neither.
+std::string vpd_version(VN_ADAPTER_HANDLE h) {
+    auto info = std::make_unique<CNA_VPD_INFO>();
+    if (mkGetVPDInfo2(h, info.get()) != CNA_STATUS_SUCCESS) return {};
+    std::string found;
+    const CNA_UINT32 n = std::min<CNA_UINT32>(info->NumEntries, std::size(info->Entries));
+    for (CNA_UINT32 i = 0; i < n; ++i) {
+        const CNA_VPD_ENTRY& e = info->Entries[i];
+        if (std::strncmp(e.Tag, "RM", sizeof e.Tag) == 0 || std::strncmp(e.Tag, "V9", sizeof e.Tag) == 0)
+            found = text_of(e.FieldData, std::min(sizeof e.FieldData, kText - 1));
+    }
+    return found.empty() ? found : cna::vpd_flash_version(found);
 }
 
 // Fills one record from an open tool-library handle; false when the port's
@@ -133,6 +152,7 @@ bool load_mk_port(char* name, VN_ADAPTER_HANDLE h, CacheCNAPort& rec) {
     if (cna_get_cached_fw_flash_version(serial, h, text, kText) == CNA_STATUS_SUCCESS)
         put(rec.CnaAdapterProperty.FlashFWVersion,
             cna::format_three_numbers(text_of(text, kText), "%d.%2.2d.%2.2d"));
+    put(rec.CnaAdapterProperty.FlashVersion, vpd_version(h));
     std::memset(text, 0, sizeof text);
     if (vn_get_driver_version(h, text) == VN_STATUS_SUCCESS) {
         std::string v = text_of(text, kText);

@@ -11,6 +11,7 @@
 #include "cna/cna_port.h"
 #include "cna/cna_port_records.h"
 #include "cna/cna_pref.h"
+#include "cna/cna_refresh.h"
 #include "cna/cna_vnglue.h"
 
 #include "driver/vn_flash.h"
@@ -251,6 +252,7 @@ void rebuild_cached_interfaces_locked() {
     (void)hooked;
     release_cached_interfaces_locked();
     cnaGetInterfaces(&g_interfaces, &g_interfaceCount);
+    cna::mark_converged_ports(g_interfaces, g_interfaceCount);
 }
 
 // Walks a fresh list; keeps the last entry that `match` accepts.

@@ -271,6 +271,32 @@ bool merge_skips(const CNA_INTERFACE_ATTR& i) {
 }
 }  // namespace cna
 
+namespace {
+// The record a host interface stands for: by its physical MAC, then its
+// current MAC, then its name.
+CacheCNAPort* record_of_interface(const CNA_INTERFACE_ATTR& iface, bool log) {
+    CacheCNAPort* rec = FindCacheCNAPortByMacAddr(iface.PhysicalMacAddr);
+    if (!rec) rec = FindCacheCNAPortByMacAddr(iface.MacAddr);
+    if (rec) {
+        if (log) CNA_LOG_DEBUG("Physical Port Match: GUID-%s", iface.Name);
+        return rec;
+    }
+    if (log) {
+        CNA_LOG_DEBUG("FindeCacheNCAPortByMacAddr() failed with physmac=%s", cnaMACAddrToStr(iface.PhysicalMacAddr));
+        CNA_LOG_DEBUG("FindeCacheNCAPortByMacAddr() failed with currmac=%s", cnaMACAddrToStr(iface.MacAddr));
+    }
+    return FindCacheCNAPortByIFGuid(iface.Name);
+}
+}  // namespace
+
+void cna::mark_converged_ports(CNA_INTERFACE_ATTR* list, CNA_UINT32 count) {
+    for (CNA_UINT32 i = 0; list && i < count; ++i) {
+        if (merge_skips(list[i])) continue;
+        const CacheCNAPort* rec = record_of_interface(list[i], false);
+        if (rec && (rec->DriversInstalled & CNA_DRIVERS_INSTALLED_WQM)) list[i].IsCNA = 1;
+    }
+}
+
 CNA_STATUS buildCacheNicCNAPortList(void) {
     CNA_INTERFACE_ATTR* list = nullptr;
     CNA_UINT32 count = 0;
@@ -279,15 +305,7 @@ CNA_STATUS buildCacheNicCNAPortList(void) {
     for (CNA_UINT32 i = 0; i < count; ++i) {
         const CNA_INTERFACE_ATTR& iface = list[i];
         if (cna::merge_skips(iface)) continue;
-        CacheCNAPort* rec = FindCacheCNAPortByMacAddr(iface.PhysicalMacAddr);
-        if (!rec) rec = FindCacheCNAPortByMacAddr(iface.MacAddr);
-        if (rec) {
-            CNA_LOG_DEBUG("Physical Port Match: GUID-%s", iface.Name);
-        } else {
-            CNA_LOG_DEBUG("FindeCacheNCAPortByMacAddr() failed with physmac=%s", cnaMACAddrToStr(iface.PhysicalMacAddr));
-            CNA_LOG_DEBUG("FindeCacheNCAPortByMacAddr() failed with currmac=%s", cnaMACAddrToStr(iface.MacAddr));
-            rec = FindCacheCNAPortByIFGuid(iface.Name);
-        }
+        CacheCNAPort* rec = record_of_interface(iface, true);
         if (rec)
             merge_into(rec, iface);
         else if (GetCacheCNAPortList()->count > 0)

@@ -9,6 +9,7 @@
 #include "cna/cna_refresh.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
+#include "cna/cna_vpd.h"
 #include "cna/cna_wq.h"
 
 #include "simhost_fixture.h"
@@ -95,6 +96,18 @@ TEST_F(Refresh, FourFamiliesGiveSortedNumberedRecordsAndTheirAdapters) {
         EXPECT_STRNE(p->CnaAdapterProperty.DriverVersion, "") << ifname(p);
         EXPECT_NE(p->pCnaIFIPProperty, nullptr) << ifname(p);
     }
+    // The converged adapter's ports are marked as such in the host list the
+    // refresh leaves cached, and in their records; no other interface is.
+    CNA_INTERFACE_ATTR* list = nullptr;
+    CNA_UINT32 n_ifs = 0;
+    ASSERT_EQ(cnaGetInterfacesV2(&list, &n_ifs, CNA_FALSE), 0u);
+    std::vector<std::string> converged;
+    for (CNA_UINT32 i = 0; i < n_ifs; ++i)
+        if (list[i].IsCNA) converged.push_back(list[i].Name);
+    cnaFreeMem(list);
+    EXPECT_EQ(converged, (std::vector<std::string>{"eth9", "eth10"}));
+    for (const CacheCNAPort* p : records()) EXPECT_EQ(p->PortInterface.IsCNA, p->PortType == 2) << ifname(p);
+
     const CacheCNAPort* taz = records()[0];
     EXPECT_EQ(taz->CnaAdapterProperty.DeviceID, 0x8000);  // the converged function reports its adapter
     EXPECT_STREQ(taz->CnaAdapterProperty.ChipModel, "8000");
@@ -162,6 +175,56 @@ TEST_F(Refresh, AnErasedMacEntryStopsTheReconstruction) {
     cnaRefreshCacheData();
     for (const CacheCNAPort* p : records()) EXPECT_EQ(p->isReconstructedFCoEPort, 0) << ifname(p);
     EXPECT_EQ(getNumCNAPorts("SIM001003003"), 1u);
+}
+
+// A VPD image: identifier string, the read-only keywords given, end tag.
+std::string vpd_with(const std::vector<std::pair<std::string, std::string>>& fields) {
+    auto large = [](char tag, const std::string& body) {
+        return std::string(1, tag) + static_cast<char>(body.size() & 0xFF) + static_cast<char>(body.size() >> 8) + body;
+    };
+    std::string ro;
+    for (const auto& [key, value] : fields) ro += key + static_cast<char>(value.size()) + value;
+    ro += std::string("RV\x01\x00", 4);
+    return large('\x82', "Velnor Adapter") + large('\x90', ro) + '\x78';
+}
+
+void put_vpd(const std::string& adapter, const std::string& vpd) {
+    constexpr size_t kVpdAt = 0x3E0000;  // region 0x81 of the simulated NIC flash layouts
+    const std::string path = sim_path("sim/adapters/" + adapter + "/flash.bin");
+    std::string flash = testsupport::read_text(path);
+    ASSERT_GT(flash.size(), kVpdAt + vpd.size());
+    flash.replace(kVpdAt, vpd.size(), vpd);
+    testsupport::write_text(path, flash);
+}
+
+TEST_F(Refresh, NicAdaptersTakeTheirFlashVersionFromTheLastVersionEntryOfTheirVpd) {
+    // R4V: "RM" then "V9", the last one counts; six digits read as a version.
+    put_vpd("r4v0", vpd_with({{"PN", "VN8242-CK"}, {"SN", "SIM201000000"}, {"RM", "030105"}, {"V9", "040201"}}));
+    // Kestra: a text of another length stays as it is.
+    put_vpd("kestra0", vpd_with({{"SN", "SIM301001001"}, {"RM", "5.1.7"}}));
+    // Vintra keeps the generated VPD, which holds neither keyword.
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    std::map<std::string, std::string> version;
+    for (const CacheCNAPort* p : records())
+        if (p->PortType == CNA_CACHE_PORT_TYPE_MK) version[ifname(p)] = p->CnaAdapterProperty.FlashVersion;
+    EXPECT_EQ(version, (std::map<std::string, std::string>{{"eth1", "4.2.01"},
+                                                            {"eth2", "4.2.01"},
+                                                            {"eth3", "5.1.7"},
+                                                            {"eth4", "5.1.7"},
+                                                            {"eth5", ""},
+                                                            {"eth6", ""},
+                                                            {"eth7", ""},
+                                                            {"eth8", ""}}));
+
+    // The adapter's whole VPD, read through its tool library handle.
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(cnaOpenAdapter(1, &h), 0u);  // the R4V adapter
+    CNA_VPD_INFO info{};
+    ASSERT_EQ(cnaGetAdapterVPDInfo(h, &info), 0u);
+    std::vector<std::string> tags;
+    for (CNA_UINT32 i = 0; i < info.NumEntries; ++i) tags.push_back(info.Entries[i].Tag);
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "V9"), tags.end());
+    cnaCloseAdapter(h);
 }
 
 TEST_F(Refresh, UnclaimedMakersInterfacesBecomeRecordsOfTheirOwn) {

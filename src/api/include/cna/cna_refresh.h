@@ -79,4 +79,7 @@ bool pci_devices_line_vendor(const std::string& line, CNA_UINT32 bus, CNA_UINT32
 cna_port_data cache_port_identity(const CacheCNAPort& rec, CNA_UINT8 accessMode);
 // True when the interface merge leaves the interface out.
 bool merge_skips(const CNA_INTERFACE_ATTR& iface);
+// Marks as converged ports (IsCNA) the interfaces the port cache holds as
+// ports of an adapter the storage-management library serves (its FCoE side).
+void mark_converged_ports(CNA_INTERFACE_ATTR* list, CNA_UINT32 count);
 }  // namespace cna

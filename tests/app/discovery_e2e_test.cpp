@@ -1,0 +1,54 @@
+// The port listing of the real binary on a host with every adapter family,
+// a VLAN, a bond and another maker's NIC: which ports the discovery gives
+// the program and which of them it shows as converged ports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::run_program;
+using testsupport::TempDir;
+
+// One listed port: its interface (the "Description" line) and whether it
+// is shown as a converged port.
+struct Listed {
+    std::string ifname;
+    bool converged = false;
+    bool operator==(const Listed&) const = default;
+};
+
+std::vector<Listed> listed_ports(const std::string& out) {
+    std::vector<Listed> ports;
+    for (const std::string& line : testsupport::split_lines(out)) {
+        if (line.find(". CNA: ") != std::string::npos && line.find("CNA Port index:") != std::string::npos)
+            ports.push_back({});
+        if (ports.empty()) continue;
+        if (auto at = line.find("Description: "); at != std::string::npos)
+            ports.back().ifname = line.substr(at + 13);
+        if (line.find("CNA Port: yes") != std::string::npos) ports.back().converged = true;
+    }
+    return ports;
+}
+
+TEST(DiscoveryE2E, EveryFamilysPortsAreListedAndTheConvergedOnesMarked) {
+    TempDir dir;
+    const auto made = run_program("lanvora-simhost",
+                                  {"--adapters", "r4v,kestra,vintra,tazmir", "--virtual-ifs", dir.file("host")}, "");
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const auto r = run_program("lanvora", {"-i"}, dir.file("host"), "", dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    // The converged adapter sorts first (its serial number); Vintra's ports
+    // are left out by the tool library's default feature mask; the other
+    // maker's NIC, the VLAN and the bond are no ports of the maker.
+    const std::vector<Listed> expected = {
+        {"eth9", true},   {"eth10", true}, {"eth1", false},
+        {"eth2", false},  {"eth3", false}, {"eth4", false},
+    };
+    EXPECT_EQ(listed_ports(r.out + r.err), expected) << r.out << r.err;
+}
+
+}  // namespace
