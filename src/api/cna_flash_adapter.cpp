@@ -277,6 +277,7 @@ CNA_STATUS wqGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* 
 
 CNA_STATUS cnaGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
                                  CNA_UINT32 size) {
+    if (CNA_STATUS st = cnaCheckLoaded()) return st;
     cna_port_data* pd = nullptr;
     if (cnaParsePortHandle(portHandle, &pd) != 0) return CNA_STATUS_INVALID_HANDLE;
     switch (pd->accessMode) {

@@ -227,6 +227,25 @@ TEST_F(Refresh, NicAdaptersTakeTheirFlashVersionFromTheLastVersionEntryOfTheirVp
     cnaCloseAdapter(h);
 }
 
+TEST_F(Refresh, VendorLookUpTellsDevicesOfOneBusApart) {
+    // eth1 moved to device 1 of its bus, behind another maker's device 0
+    // with the same function number.
+    const std::string driver = sim_path("sim/if/eth1/driver");
+    std::string state = testsupport::read_text(driver);
+    const size_t at = state.find("bus_info=0000:05:00.0");
+    ASSERT_NE(at, std::string::npos) << state;
+    state.replace(at, 21, "bus_info=0000:05:01.0");
+    testsupport::write_text(driver, state);
+    testsupport::write_text(sim_path("/proc/bus/pci/devices"),
+                            "0500\t8086abcd\t32\n0501\t10778020\t33\n0508\t10778020\t34\n");
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    const CacheCNAPort* eth1 = FindCacheCNAPortByIFGuid("eth1");
+    ASSERT_NE(eth1, nullptr);
+    EXPECT_EQ(eth1->DeviceChipProperty.PciBusNumber, 5);
+    EXPECT_EQ(eth1->CnaPortProperties.FunctionID, 0u);
+    EXPECT_EQ(eth1->DeviceChipProperty.VendorID, 0x1077);
+}
+
 TEST_F(Refresh, UnclaimedMakersInterfacesBecomeRecordsOfTheirOwn) {
     // Without Vintra in the tool library's list no back end claims its
     // interfaces: each becomes a record of its own after the last adapter.

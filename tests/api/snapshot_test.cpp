@@ -1,6 +1,7 @@
 // Port snapshots: how getter statuses fold, an uncached snapshot of each
 // kind of port, the cached answer, and the interface-name read.
 #include "cna/cna_cache.h"
+#include "cna/cna_flash.h"
 #include "cna/cna_port.h"
 #include "cna/cna_snapshot.h"
 #include "wq_support.h"
@@ -126,6 +127,19 @@ TEST_F(MkSnapshot, InterfaceNameIsCutToTheBuffer) {
     EXPECT_EQ(cnaGetIfName(h, nullptr, 4, 1), CNA_STATUS_INVALID_PARAM);
     EXPECT_EQ(cnaGetIfName(h + 1000, name, 4, 1), CNA_STATUS_INVALID_HANDLE);
     cnaClosePort(h);
+}
+
+TEST_F(MkSnapshot, BootVersionsAnswerByTheKindOfPort) {
+    CNA_HANDLE h = make_port("eth1", 0x8020);
+    char pxe[32] = {}, fcode[32] = {}, efi[32] = {};
+    EXPECT_EQ(cnaGetNicBootVersions(h + 1000, pxe, fcode, efi, sizeof pxe), CNA_STATUS_INVALID_HANDLE);
+    cna_port_data d{};
+    d.accessMode = CNA_ACCESS_MODE_DEMO;
+    CNA_HANDLE demo = 0;
+    ASSERT_EQ(cnaCreatePortHandle(&demo, &d), 0u);
+    EXPECT_EQ(cnaGetNicBootVersions(demo, pxe, fcode, efi, sizeof pxe), CNA_STATUS_NOT_SUPPORTED);
+    cnaFreeLibrary();
+    EXPECT_EQ(cnaGetNicBootVersions(h, pxe, fcode, efi, sizeof pxe), CNA_STATUS_LIBRARY_NOT_LOADED);
 }
 
 }  // namespace
