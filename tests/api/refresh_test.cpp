@@ -3,6 +3,7 @@
 // what the adapter calls answer from them, and its failure statuses.
 #include "cna/cna_adapter.h"
 #include "cna/cna_cache.h"
+#include "cna/cna_descfile.h"
 #include "cna/cna_features.h"
 #include "cna/cna_host.h"
 #include "cna/cna_library.h"
@@ -244,6 +245,27 @@ TEST_F(Refresh, VendorLookUpTellsDevicesOfOneBusApart) {
     EXPECT_EQ(eth1->DeviceChipProperty.PciBusNumber, 5);
     EXPECT_EQ(eth1->CnaPortProperties.FunctionID, 0u);
     EXPECT_EQ(eth1->DeviceChipProperty.VendorID, 0x1077);
+}
+
+TEST_F(Refresh, InterfacesOfTheIntermediateDriverAreNeverMerged) {
+    // The description file names Kestra's ports as the VLAN/teaming
+    // intermediate driver's; R4V's get an ordinary description.
+    std::string lines = "0x3346,0x1077,CHX8030,Velnor VT-IM Virtual Miniport\n"
+                        "0x3733,0x1077,CHX8020,Velnor R4V Dual Port 10GbE\n";
+    lines.resize((lines.size() + 7) / 8 * 8, '\n');
+    BLOWFISH_CTX ctx;
+    BlowfishInit(&ctx, reinterpret_cast<const CNA_UINT8*>(kAdapterDescDefaultKey),
+                 static_cast<int16_t>(std::strlen(kAdapterDescDefaultKey)));
+    std::string file(lines.size(), '\0');
+    BlowfishEncryptBuffer(&ctx, reinterpret_cast<CNA_UINT8*>(file.data()),
+                          reinterpret_cast<const CNA_UINT8*>(lines.data()), static_cast<int16_t>(lines.size()));
+    testsupport::sim_write("/etc/adapters.properties", file);
+    ASSERT_EQ(cnaRefreshCacheData(), 0u);
+    std::map<std::string, std::string> bound;
+    for (const CacheCNAPort* p : records()) bound[ifname(p)] = p->PortInterface.Name;
+    EXPECT_EQ(bound["eth1"], "eth1");
+    EXPECT_EQ(bound["eth3"], "") << "no interface copied into the record";
+    EXPECT_EQ(bound["eth4"], "");
 }
 
 TEST_F(Refresh, UnclaimedMakersInterfacesBecomeRecordsOfTheirOwn) {
