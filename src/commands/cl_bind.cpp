@@ -13,6 +13,7 @@
 #include "display/dsp_reports.h"
 #include "display/menu_items.h"
 #include "framework/cfi_menu.h"
+#include "params/menu_items.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
@@ -106,6 +107,7 @@ const NICADAPTER_UPPER_SERVICES kModelServices = [] {
     s.dsp_display_tazmir_non_tazmir_info = &dsp_display_tazmir_non_tazmir_info;
     s.dsp_get_Tazmir_count = &dsp_get_Tazmir_count;
     s.dsp_get_R4V_count = &dsp_get_R4V_count;
+    s.conf_save_port_configuraton = &conf_save_port_configuraton;
     return s;
 }();
 

@@ -37,4 +37,8 @@ struct InstanceEntries {
 };
 InstanceEntries entries_of(int instance);
 
+// The interface table of the test switches: a heading and one line per
+// interface, the description first or last.
+void print_interface_table(const CNA_INTERFACE_ATTR* list, int count, bool description_first);
+
 }  // namespace pm

@@ -86,8 +86,6 @@ void set_interface_attr(NICADAPTER_PORT_ENTRY& e) {
     else std::memset(&e.interace_attr, 0, sizeof e.interace_attr);
 }
 
-const char* bool_text(CNA_BOOLEAN b) { return b ? " true" : "false"; }
-
 }  // namespace
 
 // ---- readers run by the load ---------------------------------------------------------
@@ -375,20 +373,7 @@ int testGetInterfaces() {
     const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
     const CNA_INTERFACE_ATTR* ifs = up.VLANS_get_interfaces ? up.VLANS_get_interfaces() : nullptr;
     const int n = up.VLANS_get_interfaces_count ? up.VLANS_get_interfaces_count() : 0;
-    TRACEN_LOG(TRACEN_LEVEL_USER,
-               "IfIndex IfType MacAddr           Status PortNdx IsCNA IsVelnor IsTeam IsVLAN IsSlave Name Description\n");
-    TRACEN_LOG(TRACEN_LEVEL_USER,
-               "------- ------ ----------------- ------ ------- ----- -------- ------ ------ -------      "
-               "------------------------------\n");
-    for (int i = 0; ifs != nullptr && i < n; ++i) {
-        const CNA_INTERFACE_ATTR& f = ifs[i];
-        const char* status = f.Status == 1 ? "Up   " : f.Status == 2 ? "Down " : "ERROR";
-        TRACEN_LOG(TRACEN_LEVEL_USER,
-                   "%7d %6d %2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x %5s  %7d %5s  %5s  %5s  %5s  %5s \"%10s\" \"%10s\" %s\n",
-                   f.IfIndex, f.IfType, f.MacAddr.Data[0], f.MacAddr.Data[1], f.MacAddr.Data[2], f.MacAddr.Data[3],
-                   f.MacAddr.Data[4], f.MacAddr.Data[5], status, f.Port, bool_text(f.IsCNA), bool_text(f.IsVelnor),
-                   bool_text(f.IsTeam), bool_text(f.IsVLAN), bool_text(f.IsSlave), f.Name, "", f.Description);
-    }
+    pm::print_interface_table(ifs, n, false);
     return 0;
 }
 

@@ -165,6 +165,25 @@ void disable_port(const std::string& ifname) {
     testsupport::sim_write("/sys/class/net/" + ifname + "/address", "00:00:00:00:00:00\n");
 }
 
+TEST_F(Model, DeveloperPrintOuts) {
+    load({"--adapters", "r4v,kestra", "--set", "eth2:mac=00:00:00:00:00:00"});
+    // Every port entry with its instance; the disabled one gives the count.
+    const std::string numbering = output_of([] { EXPECT_EQ(nicadapter_get_instance_based_on_adater_TESTER(), 0); });
+    EXPECT_EQ(numbering,
+              "adapter_idx=0 port_idx=0 current_idx =0\n"
+              "adapter_idx=0 port_idx=1 current_idx =3\n"
+              "adapter_idx=1 port_idx=0 current_idx =1\n"
+              "adapter_idx=1 port_idx=1 current_idx =2\n");
+    EXPECT_EQ(nicadapter_test_DispalyInterfaces(nullptr, 0), CLI_ERR_CLI_INV);
+    const std::string table = output_of([] {
+        EXPECT_EQ(nicadapter_test_DispalyInterfaces(getLoaded_Interfaces(), getLoaded_Interfaces_Count()), 0);
+    });
+    EXPECT_EQ(table.rfind("Description", 0), 0u) << table;
+    EXPECT_NE(table.find("\"eth3\"\n"), std::string::npos) << table;
+    // Without the teaming layer its test is not there to run.
+    EXPECT_EQ(nicadapter_test(), CLI_ERR_CLI_NOT_SUPPORTED);
+}
+
 TEST_F(Model, RefreshKeepsTheCurrentPortByItsMacOrFallsBack) {
     load({"--adapters", "r4v,kestra"});
     nicadapter_set_current_instance(2);
@@ -223,6 +242,51 @@ TEST_F(Model, FailedLibraryCloseStillReloadsAndReportsIt) {
     EXPECT_NE(out.find("Unloading adapters failed with rc="), std::string::npos) << out;
     EXPECT_EQ(nicadapter_get_number_of_active_ports(), 4);
     EXPECT_EQ(nicadapter_get_current_instance(), 0);
+}
+
+// The adapter's answers to the DCBX switch, port by port.
+CNA_STATUS g_dcbxAnswers[2];
+int g_dcbxCalls = 0;
+CNA_STATUS answer_dcbx(CNA_HANDLE, CNA_BOOLEAN) { return g_dcbxAnswers[g_dcbxCalls++ % 2]; }
+
+TEST_F(Model, DcbxCommandsOverAllPortsGiveTheFirstFailure) {
+    load({"--adapters", "r4v"});  // two ports
+    cnainterface_calls().setDCBXEnabled = &answer_dcbx;
+    struct Case {
+        CNA_STATUS first, second;
+        bool expect_second;  // the command's code is the second port's
+    };
+    const Case cases[] = {
+        {CNA_STATUS_SUCCESS, CNA_STATUS_NOT_FOUND, true},
+        {CNA_STATUS_INVALID_HANDLE, CNA_STATUS_NOT_FOUND, false},
+        {CNA_STATUS_SUCCESS, CNA_STATUS_SUCCESS, false},
+    };
+    for (const Case& c : cases) {
+        g_dcbxAnswers[0] = c.first;
+        g_dcbxAnswers[1] = c.second;
+        g_dcbxCalls = 0;
+        int all = -1;
+        const std::string out = output_of([&] { all = nicadapter_dcbx_enable_for_all_ports(); });
+        g_dcbxCalls = 0;
+        const int one = nicadapter_dcbx_enable_by_instance(0);
+        const int two = nicadapter_dcbx_enable_by_instance(1);
+        EXPECT_EQ(all, c.expect_second ? two : one) << out;
+        EXPECT_EQ(out.find(c.first == 0 ? "Successful DCBX enable for 1. CNA Port\n" : "Failed DCBX enable for 1. CNA Port\n"),
+                  0u) << out;
+        EXPECT_NE(out.find(c.second == 0 ? "Successful DCBX enable for 2. CNA Port\n" : "Failed DCBX enable for 2. CNA Port\n"),
+                  std::string::npos) << out;
+    }
+    // Reset is not offered by the adapters: both fail with 29, the command
+    // gives 29 (not their sum).
+    int rc = 0;
+    const std::string out = output_of([&] { rc = nicadapter_dcbx_reset_for_all_ports(); });
+    EXPECT_EQ(rc, CLI_ERR_WQM_NOT_SUPPORTED);
+    EXPECT_EQ(out, "Failed DCBX reset for 1. CNA Port\nFailed DCBX reset for 2. CNA Port\n");
+    // Without ports: the all-ports form says nothing, one port gives 103.
+    nicadapter_unloadAdapters();
+    EXPECT_EQ(output_of([&] { rc = nicadapter_dcbx_disable_for_all_ports(); }), "");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(nicadapter_dcbx_disable_by_instance(0), CLI_ERR_CLI_NO_PORT);
 }
 
 TEST_F(Model, ResetOfAPortIsNotSupported) {

@@ -165,7 +165,8 @@ struct NICADAPTER_UPPER_SERVICES {
     int (*conf_change_CNA_Alias)(int instance);
     // VLAN and teaming: table set-up and release (0), the gate of every
     // VLAN/teaming action (0: not possible), per-port support (1), the
-    // Windows 5.x driver question (0), the cached interface list (none).
+    // Windows 5.x driver question (0), the cached interface list (none),
+    // the teaming layer's developer test (131).
     int (*TEAM_init_teams)(int capacity);
     int (*TEAM_free_teams)();
     void (*TEAMS_set_interface_reload_needed)(int flag);
@@ -181,6 +182,7 @@ struct NICADAPTER_UPPER_SERVICES {
     int (*isNICWindows5xDriverInstalled)();
     CNA_INTERFACE_ATTR* (*VLANS_get_interfaces)();
     int (*VLANS_get_interfaces_count)();
+    int (*vtcfg_tester1)();
 };
 
 // Kept by pointer (it must outlive the run); null forgets it.
@@ -373,5 +375,12 @@ int nicadapter_reset_instance(int instance);
 int nicadapter_temp_test();
 int show_wip();
 int testGetInterfaces();
+// Developer print-outs: the host interfaces with their VLANs, the teaming
+// layer's own test (131 without that layer), the instance of every port
+// entry (to standard output), an interface table (100 for no list).
+int testGetVLANIDList();
+int nicadapter_test();
+int nicadapter_get_instance_based_on_adater_TESTER();
+int nicadapter_test_DispalyInterfaces(const CNA_INTERFACE_ATTR* list, CNA_UINT32 count);
 int nicadapter_show_if_properties(const CNA_IF_IP_PROPERTIES* props);
 int dsp_show_FCOE_LINKAGE(const NICADAPTER_PORT_ENTRY* port);
