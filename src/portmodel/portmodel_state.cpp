@@ -256,6 +256,44 @@ int nicadapter_dcbx_reset() { return dcbx_current(kDcbxReset); }
 int nicadapter_dcbx_enable() { return dcbx_current(kDcbxEnable); }
 int nicadapter_dcbx_disable() { return dcbx_current(kDcbxDisable); }
 
+int nicadapter_dcbx_enable_disable_by_instance(int instance) {
+    const pm::InstanceEntries e = pm::entries_of(instance);
+    if (!e.complete()) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to Enable/Disable DCBX\n");
+        return CLI_ERR_CLI_NO_PORT;
+    }
+    const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
+    // The dialogue edits the parameter layer's DCBX_Enable row.
+    if (!up.set_DCBX_Enable || !up.read_DCBX_Enable || !up.DCBX_Enable_value) return CLI_ERR_CLI_NOT_SUPPORTED;
+    CNA_BOOLEAN flag = 0;
+    e.port->port_misc.dcbx_enabled =
+        cnainterface_getDCBXEnabled(port_handle(*e.port), &flag) == 0 ? flag : 0;
+    up.set_DCBX_Enable(e.port->port_misc.dcbx_enabled == 1 ? "on" : "off");
+    const int read = up.read_DCBX_Enable(e.port, "DCBX_Enable [%s]: ");
+    if (read != 0) return read;
+    // The command runs; only a success changes the parameter and the flag.
+    const auto apply = [&](int (*command)(CNA_UINT32), const char* text, CNA_UINT8 enabled) {
+        const int rc = command(static_cast<CNA_UINT32>(instance));
+        if (rc == 0) {
+            up.set_DCBX_Enable(text);
+            e.port->port_misc.dcbx_enabled = enabled;
+        }
+        return rc;
+    };
+    switch (up.DCBX_Enable_value()) {
+    case 1:
+        return apply(&nicadapter_dcbx_enable_by_instance, "on", 1);
+    case 2:
+        return apply(&nicadapter_dcbx_disable_by_instance, "off", 0);
+    default:
+        return 1;
+    }
+}
+
+int nicadapter_dcbx_enable_disable() {
+    return nicadapter_dcbx_enable_disable_by_instance(nicadapter_get_current_instance());
+}
+
 // ---- gates, checks, placeholders ---------------------------------------------------------------
 
 int nicadapter_msg_when_not_NON_R4V() {

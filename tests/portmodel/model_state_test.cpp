@@ -289,6 +289,66 @@ TEST_F(Model, DcbxCommandsOverAllPortsGiveTheFirstFailure) {
     EXPECT_EQ(nicadapter_dcbx_disable_by_instance(0), CLI_ERR_CLI_NO_PORT);
 }
 
+// The parameter layer's DCBX_Enable row as the dialogue sees it.
+struct DcbxParam {
+    std::vector<std::string> stored;  // every text set, in order
+    int read_result = 0;
+    int value = 0;
+} g_param;
+int param_set(const char* text) {
+    g_param.stored.push_back(text);
+    return 0;
+}
+int param_read(NICADAPTER_PORT_ENTRY*, const char*) { return g_param.read_result; }
+int param_value() { return g_param.value; }
+CNA_STATUS dcbx_is_on(CNA_HANDLE, CNA_BOOLEAN* enabled) {
+    *enabled = 1;
+    return CNA_STATUS_SUCCESS;
+}
+
+TEST_F(Model, DcbxOnOffDialogue) {
+    load({"--adapters", "r4v"});
+    EXPECT_EQ(nicadapter_dcbx_enable_disable(), CLI_ERR_CLI_NOT_SUPPORTED);  // no parameter layer
+    static NICADAPTER_UPPER_SERVICES services{};  // kept by pointer until TearDown
+    services.set_DCBX_Enable = &param_set;
+    services.read_DCBX_Enable = &param_read;
+    services.DCBX_Enable_value = &param_value;
+    nicadapter_bind_upper(&services);
+    cnainterface_calls().getDCBXEnabled = &dcbx_is_on;
+    cnainterface_calls().setDCBXEnabled = &answer_dcbx;
+    g_dcbxAnswers[0] = g_dcbxAnswers[1] = CNA_STATUS_SUCCESS;
+    struct Case {
+        int read_result, value, result;
+        std::vector<std::string> stored;
+        int dcbx_enabled;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 1, 0, {"on", "on"}, 1, "Successful DCBX enable for 1. CNA Port\n"},
+        {0, 2, 0, {"on", "off"}, 0, "Successful DCBX disable for 1. CNA Port\n"},
+        {0, 3, 1, {"on"}, 1, nullptr},
+        {44, 2, 44, {"on"}, 1, nullptr},  // an empty line keeps the value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        g_param = DcbxParam{{}, c.read_result, c.value};
+        int rc = -1;
+        const std::string out = output_of([&] { rc = nicadapter_dcbx_enable_disable(); });
+        EXPECT_EQ(rc, c.result) << out;
+        EXPECT_EQ(g_param.stored, c.stored);
+        EXPECT_EQ(nicadapter_get_current_instance_port()->port_misc.dcbx_enabled, c.dcbx_enabled);
+        EXPECT_EQ(out, c.line ? c.line : "");
+    }
+    // A failed disable leaves the parameter and the flag.
+    g_dcbxAnswers[0] = g_dcbxAnswers[1] = CNA_STATUS_NOT_FOUND;
+    g_param = DcbxParam{{}, 0, 2};
+    EXPECT_NE(nicadapter_dcbx_enable_disable(), 0);
+    EXPECT_EQ(g_param.stored, std::vector<std::string>{"on"});
+    nicadapter_set_current_instance(7);
+    EXPECT_EQ(output_of([] { EXPECT_EQ(nicadapter_dcbx_enable_disable(), CLI_ERR_CLI_NO_PORT); }),
+              "Unable to Enable/Disable DCBX\n");
+}
+
 TEST_F(Model, ResetOfAPortIsNotSupported) {
     load({"--adapters", "r4v"});
     int rc = 0;

@@ -163,6 +163,13 @@ struct NICADAPTER_UPPER_SERVICES {
     int (*conf_SaveConfiguratonQuestion)();
     int (*conf_save_port_configuraton)();
     int (*conf_change_CNA_Alias)(int instance);
+    // The port parameter DCBX_Enable of the on/off dialogue: store "on" or
+    // "off", read a new value with a prompt holding "%s" for the current one
+    // (0, 44 for an empty line, 100 for a bad value), and its value (1 on,
+    // 2 off). The dialogue answers 131 while any of them is unbound.
+    int (*set_DCBX_Enable)(const char* text);
+    int (*read_DCBX_Enable)(NICADAPTER_PORT_ENTRY* port, const char* prompt);
+    int (*DCBX_Enable_value)();
     // VLAN and teaming: table set-up and release (0), the gate of every
     // VLAN/teaming action (0: not possible), per-port support (1), the
     // Windows 5.x driver question (0), the cached interface list (none),
@@ -363,6 +370,12 @@ int nicadapter_dcbx_disable_for_all_ports();
 int nicadapter_dcbx_reset();
 int nicadapter_dcbx_enable();
 int nicadapter_dcbx_disable();
+// The DCBX on/off dialogue of a port instance (the second form: of the
+// current one): 103 without its entries, 131 without the parameter layer's
+// DCBX_Enable services, the read's code, 1 for a value that is neither on
+// (1) nor off (2), else the command's code.
+int nicadapter_dcbx_enable_disable_by_instance(int instance);
+int nicadapter_dcbx_enable_disable();
 
 int nicadapter_CAN_R4V_actions_be_performed(int instance, int show);
 int nicadapter_CAN_R4V_actions_be_performed_simp();
