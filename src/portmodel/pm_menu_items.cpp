@@ -69,7 +69,19 @@ int leave(const char* function, CFI_MENU& menu, bool pending) {
     return 0;
 }
 
+// The adapter-level parameters menu; no other menu leads to it, so it holds
+// only the rows that close every menu.
+CFI_PARAM_ROW g_cnaLevelParams[] = {
+    pm_menu::select_port_item(),
+    pm_menu::refresh_item(),
+    pm_menu::exit_item(&CNA_CnaLevelParamsExitMenu),
+    cfi_endRow(),
+};
+
 }  // namespace
+
+CFI_MENU cnaLevelParamsTbl{"CNA Level Parameters Menu", "CNA Level Parameters Menu", "enter selection", 0, 0, nullptr,
+                           g_cnaLevelParams, 0, "End Of Table", {}};
 
 int pm_menu::port_item(const char* function) {
     entering(function);
@@ -112,6 +124,7 @@ int CNA_PORTLevelInfoAndOperationsMenu() { return enter_with_ports(__func__, cfi
 int CNA_PORTLevelLinkMenu() { return enter_with_ports(__func__, cfi_portLinkConfigTbl); }
 int CNA_PORTLevelSettingsMenu() { return enter_with_ports(__func__, portSettingsConfigTbl); }
 int CNA_LoopBackTestMenu() { return enter(__func__, CNA_LoopBackTestMenuTbl); }
+int CNA_CnaLevelParametersMenu() { return enter(__func__, cnaLevelParamsTbl); }
 
 int CNA_PORTLevelStatisticsMenu() {
     entering(__func__);
@@ -132,6 +145,7 @@ int CNA_ConfigureVLANsExitMenu() { return leave(__func__, CNA_ConfigureVLANsMenu
 int CNA_linkConfigExitMenu() { return leave(__func__, cfi_portLinkConfigTbl, true); }
 int CNA_statisticsConfigExitMenu() { return leave(__func__, portStatisticsConfigTbl, true); }
 int CNA_LoopBackTestExitMenu() { return leave(__func__, CNA_LoopBackTestMenuTbl, false); }
+int CNA_CnaLevelParamsExitMenu() { return leave(__func__, cnaLevelParamsTbl, true); }
 
 int CNA_settingsConfigExitMenu() {
     entering(__func__);

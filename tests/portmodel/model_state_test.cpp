@@ -468,6 +468,7 @@ TEST_F(Model, MenuGatesAnswerAtOnceWithPausingOff) {
         {&CNA_settingsConfigExitMenu, &portSettingsConfigTbl},
         {&CNA_statisticsConfigExitMenu, &portStatisticsConfigTbl},
         {&CNA_LoopBackTestExitMenu, &CNA_LoopBackTestMenuTbl},
+        {&CNA_CnaLevelParamsExitMenu, &cnaLevelParamsTbl},
     };
     for (const Exit& e : exits) {
         e.menu->active = 1;
@@ -477,6 +478,14 @@ TEST_F(Model, MenuGatesAnswerAtOnceWithPausingOff) {
         EXPECT_EQ(e.menu->active, 0);
         EXPECT_EQ(out, "");
     }
+    // The adapter-level parameters menu is entered without a gate and left
+    // by its exit row.
+    StdinText exit_row("E\n");
+    std::string menu;
+    menu = output_of([] { EXPECT_EQ(CNA_CnaLevelParametersMenu(), 0); });
+    EXPECT_NE(menu.find("CNA Level Parameters Menu"), std::string::npos) << menu;
+    EXPECT_NE(menu.find(" 3. Exit\n"), std::string::npos) << menu;
+    EXPECT_EQ(cnaLevelParamsTbl.active, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // menus, and the CNA level items.
 #pragma once
 
+#include "framework/cfi_menu.h"
 #include "framework/cfi_row.h"
 #include "portmodel/portmodel.h"
 
@@ -21,6 +22,9 @@ int CNA_PORTLevelLinkMenu();
 int CNA_PORTLevelSettingsMenu();
 int CNA_PORTLevelStatisticsMenu();
 int CNA_LoopBackTestMenu();
+// The "CNA Level Parameters Menu"; no menu offers it.
+int CNA_CnaLevelParametersMenu();
+extern CFI_MENU cnaLevelParamsTbl;
 
 int CNA_HOSTLevelInfoAndOperationsExitMenu();
 int CNA_CNALevelInfoAndOperationsExitMenu();
@@ -31,6 +35,7 @@ int CNA_linkConfigExitMenu();
 int CNA_settingsConfigExitMenu();
 int CNA_statisticsConfigExitMenu();
 int CNA_LoopBackTestExitMenu();
+int CNA_CnaLevelParamsExitMenu();
 
 namespace pm_menu {
 // What a menu item that works on the current port does while the port model
