@@ -12,6 +12,7 @@
 #include "framework/tracen.h"
 
 #include "params/conf_rename.h"
+#include "params/port_params.h"
 #include "portmodel/portmodel.h"
 
 #include <cstdlib>
@@ -90,10 +91,7 @@ int cl2_setSPortParam(char* name, char* value, int check) {
     return check ? cfi_FW_searchSetParam(table, name, value) : cfi_FW_searchSetParamWithoutCheck(table, name, value);
 }
 
-int cl2_setSAdapterParam(char* name, char* value) {
-    // No adapter-level parameter rows are built yet: every name is unknown.
-    return cfi_FW_searchSetParam(nullptr, name, value);
-}
+int cl2_setSAdapterParam(char* name, char* value) { return cfi_FW_searchSetParam(nicAdapterTable, name, value); }
 
 int cl2_validate_port_args_for_n_or_c_switch(int argc, char** argv) {
     int first = 0;

@@ -4,6 +4,7 @@
 // at compile time.
 #include "commands/front_end.h"
 
+#include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 #include "commands/menu_items.h"
 #include "cna/cna_cache.h"
@@ -13,7 +14,10 @@
 #include "display/dsp_reports.h"
 #include "display/menu_items.h"
 #include "framework/cfi_menu.h"
+#include "framework/cfi_params.h"
+#include "params/conf_alias.h"
 #include "params/menu_items.h"
+#include "params/port_params.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
@@ -108,6 +112,7 @@ const NICADAPTER_UPPER_SERVICES kModelServices = [] {
     s.dsp_get_Tazmir_count = &dsp_get_Tazmir_count;
     s.dsp_get_R4V_count = &dsp_get_R4V_count;
     s.conf_save_port_configuraton = &conf_save_port_configuraton;
+    s.conf_change_CNA_Alias = &conf_change_CNA_Alias;
     return s;
 }();
 
@@ -129,4 +134,6 @@ void commands_bind() {
     cfi_bind_frontEnd(&lanvora_frontEnd);
     nicadapter_bind_upper(&kModelServices);
     dsp_bind_upper(&kDisplayServices);
+    cfi_setPortParamTable(PortParam);
+    params_bind_allow_cnas_in_802_3(&cl2_getAllowCNAsIn802_3Teams);
 }

@@ -1,0 +1,184 @@
+// The setting switches by parameter name: "-n" changes port settings and
+// "-nh" the adapter-level parameter. Their argument functions store the
+// typed values into the rows of the parameter tables; the actions walk the
+// rows for each port.
+#include "commands/cl2_params.h"
+
+#include "commands/cl2_pattern.h"
+#include "commands/commands.h"
+
+#include "framework/cfi_main.h"
+#include "framework/cfi_parser.h"
+#include "framework/cliret.h"
+#include "framework/tracen.h"
+#include "params/conf_alias.h"
+#include "params/conf_caps.h"
+#include "params/port_params.h"
+#include "portmodel/portmodel.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kUnsupported = CLI_ERR_CLI_PARAM_CONFIG_UNSUPPORTED_ERROR;
+
+// The common start of the walks: the port must exist and be loaded.
+int walk_start(int instance) {
+    if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    if (nicadapter_get_instance_struct(instance) == nullptr || nicadapter_get_instance_adapter(instance) == nullptr ||
+        nicadapter_get_instance_port(instance) == nullptr)
+        return CLI_ERR_CLI_PORTINV;
+    return 0;
+}
+
+bool selected(const CFI_PARAM_ROW& row, uint64_t mask) { return (row.groupMask & mask) != 0; }
+
+// The ports a setting action runs for: the selected one, else every one.
+std::vector<int> target_ports() {
+    const int instance = cl2_selected_instance();
+    if (instance >= 0) return {instance};
+    std::vector<int> all;
+    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) all.push_back(i);
+    return all;
+}
+
+void banner(const char* words, int instance) {
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+    TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", words, static_cast<long long>(instance) + 1);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+}
+
+}  // namespace
+
+int actionValidateNamesForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
+    const int rc = walk_start(instance);
+    if (rc != 0) return rc;
+    bool unsupported = false;
+    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
+        const CFI_PARAM_ROW& row = rows[i];
+        if (!selected(row, mask) || row.check == nullptr) continue;
+        // A value that was never given fails its check with 100: passed over.
+        if (row.check() == kUnsupported) {
+            TRACEN_LOG(TRACEN_LEVEL_USER, "Parameter %s is not supported for %lld. CNA Port Index\n",
+                       row.name ? row.name : "", static_cast<long long>(instance) + 1);
+            unsupported = true;
+        }
+    }
+    return unsupported ? static_cast<int>(CLI_ERR_CLI_INV) : 0;
+}
+
+int actionSetForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
+    int rc = walk_start(instance);
+    if (rc != 0) return rc;
+    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
+        const CFI_PARAM_ROW& row = rows[i];
+        if (!selected(row, mask) || row.check == nullptr || row.check() != 0 || row.paramAction == nullptr) continue;
+        rc = row.paramAction(&instance);
+        if (rc != 0) {
+            TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:error while calling actionSet\n");
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int actionPutForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
+    int rc = walk_start(instance);
+    if (rc != 0) return rc;
+    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    char work[256] = {};
+    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
+        const CFI_PARAM_ROW& row = rows[i];
+        if (!selected(row, mask) || row.check == nullptr || row.check() != 0 || row.put == nullptr) continue;
+        rc = row.put(port, work);
+        if (rc != 0) {
+            TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:error while calling actionPut\n");
+            return rc;
+        }
+    }
+    return 0;
+}
+
+void dump_CNAPortParams(const CFI_PARAM_ROW* rows) {
+    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
+        const CFI_PARAM_ROW& row = rows[i];
+        if (row.value == nullptr) continue;
+        const char* name = row.name ? row.name : "";
+        switch (row.valueType & 0x0f) {
+            case CFI_VT_TEXT:
+            case CFI_VT_TEXT_KEEP: {
+                const auto* text = static_cast<const char*>(row.value);
+                TRACEN_LOG(TRACEN_LEVEL_USER, "%-25s : %s\n", name, text);
+                TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:%s\n", text);
+                break;
+            }
+            case CFI_VT_INT:
+            case CFI_VT_INT_KEEP:
+                TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:%d\n", *static_cast<const int32_t*>(row.value));
+                break;
+            case CFI_VT_ONOFF:
+            case CFI_VT_ONOFF_KEEP: {
+                const int32_t v = *static_cast<const int32_t*>(row.value);
+                TRACEN_LOG(TRACEN_LEVEL_LOW, "%s", v == 1 ? "DBG:on\n" : v == 2 ? "DBG:off\n" : "DBG:inv\n");
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+int cl2_SETCNAPORTCFG_params(int argc, char** argv) {
+    if (argc == 0) return CLI_ERR_CLI_INV;
+    for (int i = 0; i < argc; ++i) TRACEN_LOG(TRACEN_LEVEL_TRACE, "argv[%d]=%s\n", i, argv[i]);
+    if (!nicadapter_CNAS_detected()) return CLI_ERR_CLI_NO_PORT;
+    params_setMaskAsGet(0);
+    return cl2_validate_port_args_for_n_or_c_switch(argc, argv);
+}
+
+int cl2_SETCNAPORTCFG() {
+    params_setMaskAsGet(0);
+    const int chosen = cl2_selected_instance();
+    std::vector<int> codes;
+    bool first = true;
+    for (int instance : target_ports()) {
+        nicadapter_set_current_instance(instance);
+        banner("Changing Values", instance);
+        int rc = actionValidateNamesForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES) +
+                 actionValidateNamesForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
+        if (chosen < 0 && !first && rc == 0) conf_sleep(1);
+        first = false;
+        if (rc == 0) {
+            rc += actionSetForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES);
+            rc += actionPutForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
+            rc += conf_save_configured_port_for_inst(instance);
+            dump_CNAPortParams(PortParam);
+        }
+        const long long number = static_cast<long long>(instance) + 1;
+        if (rc == 0)
+            TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved configured value(s) for %lld. CNA Port Index ===\n", number);
+        else if (chosen < 0 && rc == kUnsupported)
+            TRACEN_LOG(TRACEN_LEVEL_USER, "Parameter(s) are not supported for %lld. CNA Port Index ===\n", number);
+        else
+            TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to save one or all values for %lld. CNA Port Index ===\n", number);
+        codes.push_back(rc);
+    }
+    const int rc = cl2_all_ports_result(CL2_FORM_SETTINGS, codes.data(), static_cast<int>(codes.size()));
+    CORE_dbg_pause("cl2_SETCNAPORTCFG");
+    return rc;
+}
+
+int cl2_SETCNACFG() {
+    const int chosen = cl2_selected_instance();
+    std::vector<int> codes;
+    for (int instance : target_ports()) {
+        if (chosen < 0) banner("Changing CNA Values", instance);
+        codes.push_back(actionSetForMultipleParameters(nicAdapterTable, instance, NICADAPTER_GROUP_ALIAS));
+        dump_CNAPortParams(nicAdapterTable);
+    }
+    const int rc = cl2_all_ports_result(CL2_FORM_ADAPTER_SETTINGS, codes.data(), static_cast<int>(codes.size()));
+    CORE_dbg_pause("cl2_SETCNACFG");
+    return rc;
+}

@@ -1,0 +1,115 @@
+// Aliases applied at once: the port alias, the aliases of the port's two
+// MAC addresses and the adapter alias. Each sets the value given for its
+// row through the API, then keeps the model's copy in step.
+#include "params/conf_alias.h"
+
+#include "params/port_params.h"
+
+#include "framework/cliret.h"
+#include "framework/hostos.h"
+#include "framework/tracen.h"
+#include "portmodel/cnainterface.h"
+#include "portmodel/nicadapter.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+int resolve(int instance) { return instance == -1 ? nicadapter_get_current_instance() : instance; }
+
+bool has_entries(int instance) {
+    return nicadapter_get_instance_struct(instance) != nullptr && nicadapter_get_instance_adapter(instance) != nullptr &&
+           nicadapter_get_instance_port(instance) != nullptr;
+}
+
+void replace_alias(char (&target)[32], const std::string& value) {
+    std::memset(target, 0, sizeof target);
+    std::strncpy(target, value.c_str(), sizeof target - 1);
+}
+
+int set_mac_alias(int instance, int row, CNA_UINT32 type, const char* label, CNA_MACADDR CNA_PORT_PROPERTIES::*address,
+                  char (NICADAPTER_PORT_MISC::*alias)[32]) {
+    if (!has_entries(instance)) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to set MAC Alias(es)\n");
+        return CLI_ERR_CLI_NO_PORT;
+    }
+    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s: %s\n", label, get_CNA_MACADDR_string(&(port->port.*address)));
+    const char* value = params_cell(PortParam, row);
+    if (value == nullptr) return 1;
+    std::string text(value);
+    const int rc = cnainterface_setAliasByMACAddr(adapter->handle, type, port->port.*address, text.data());
+    replace_alias(port->port_misc.*alias, text);
+    return rc;
+}
+
+}  // namespace
+
+int conf_change_port_Alias_by_instance(int instance) {
+    instance = resolve(instance);
+    if (!has_entries(instance)) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to set Port Alias\n");
+        return CLI_ERR_CLI_NO_PORT;
+    }
+    const char* value = params_cell(PortParam, PORTPARAM_PORT_ALIAS);
+    if (value == nullptr) return 1;
+    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    std::string text(value);
+    const int rc = cnainterface_setPortAlias(static_cast<CNA_HANDLE>(port->info.port_handle), text.data());
+    replace_alias(port->port.Alias, text);
+    return rc;
+}
+
+int conf_set_Physical_MAC_Alias_by_instance(int instance) {
+    return set_mac_alias(instance, PORTPARAM_PHYS_MAC_ALIAS, 1, "Physical MAC Address        ",
+                         &CNA_PORT_PROPERTIES::PhysicalAddr, &NICADAPTER_PORT_MISC::alias_phys_mac);
+}
+
+int conf_set_LAA_MAC_Alias_by_instance(int instance) {
+    return set_mac_alias(instance, PORTPARAM_LAA_MAC_ALIAS, 2, "Active/LAA MAC Address      ",
+                         &CNA_PORT_PROPERTIES::LocalAdminAddr, &NICADAPTER_PORT_MISC::alias_laa_mac);
+}
+
+int conf_set_MAC_Aliases_by_instance(int instance) {
+    const int phys = conf_set_Physical_MAC_Alias_by_instance(instance);
+    if (phys == 0) TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved MAC Alias\n");
+    const int laa = conf_set_LAA_MAC_Alias_by_instance(instance);
+    if (laa == 0) TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved MAC Alias\n");
+    return phys != 0 || laa != 0 ? 1 : 0;
+}
+
+int conf_change_CNA_Alias(int instance) {
+    instance = resolve(instance);
+    if (!has_entries(instance)) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to set CNA Alias\n");
+        return CLI_ERR_CLI_NO_PORT;
+    }
+    const char* value = params_cell(nicAdapterTable, 0);
+    if (value == nullptr) return 1;
+    NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
+    std::string text(value);
+    const int rc = cnainterface_setAdapterAlias(adapter->handle, text.data());
+    replace_alias(adapter->alias, text);
+    return rc;
+}
+
+int conf_save_configured_port_for_inst(int instance) {
+    bool edited = false;
+    for (int i = 0; !cfi_isEndRow(PortParam[i]); ++i)
+        edited = edited || ((PortParam[i].groupMask & PORTPARAM_GROUP_SETTINGS) != 0 && PortParam[i].value != nullptr);
+    if (!edited) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "conf_save_configured_port_for_inst(%d): nothing to save\n", instance);
+        return 0;
+    }
+    // Sending edited port settings to the adapter is not built yet: say so
+    // rather than report settings as saved that never reached the adapter.
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "conf_save_configured_port_for_inst(%d): not implemented\n", instance);
+    return CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
+}
+
+void conf_sleep(unsigned seconds) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "conf_sleep: waiting %u second(s)\n", seconds);
+    OSS_Sleep(seconds);
+}
