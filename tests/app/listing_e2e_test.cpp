@@ -137,6 +137,18 @@ TEST(ListingE2E, PortArgumentExitCodes) {
         {{"-n", "1", "Frame_Size"}, 100, "Suspected 1 parameter when even number of parameters."},
         {{"-n", "1", "No_Such_Name", "1"}, 100, "Parameter No_Such_Name is invalid."},
         {{"-n", "Receive_Buffer_Count", "x", "Bogus", "1"}, 100, "Parameter Bogus is invalid."},
+        {{"-n", "1", "Frame_Size", "9601"}, 100, "Parameter Frame_Size is invalid."},
+        {{"-n", "1", "Large_Receive_Offload", "on"}, 100,
+         "Parameter Large_Receive_Offload is not supported for this adapter/port/OS."},
+        {{"-n", "1", "ping_count", "5"}, 100, "Parameter ping_count is invalid."},
+        // The value is taken and put for every port, but sending port settings
+        // to the adapter is not built, so no port reports them saved.
+        {{"-n", "Frame_Size", "9000"}, 198, "=== Changing Values for 4. CNA Port Index ==="},
+        {{"-n", "1", "Frame_Size", "9000"}, 198, "Failed to save one or all values for 1. CNA Port Index ==="},
+        {{"-n", "Jumbo_Frames_MTU_Value", "9000"}, 198, "Frame_Size                : 9000"},
+        {{"-nh", "TEAM_TYPE", "3"}, 100, "Parameter TEAM_TYPE is invalid."},
+        {{"-nh", "CNA_Alias"}, 100, ""},
+        {{"-nh", "x", "CNA_Alias", "a"}, 113, ""},
         {{"-allowedvalues", "1"}, 113, ""},
         {{"-allowedvalues", "x", "Frame_Size"}, 113, ""},
         {{"-allowedvalues", "9", "Frame_Size"}, 103, ""},
@@ -156,15 +168,38 @@ TEST(ListingE2E, PortArgumentExitCodes) {
     }
 }
 
+TEST(ListingE2E, SettingsByNameOnTheDemoHost) {
+    // The demo host keeps aliases in its own properties, so they take.
+    TempDir dir;
+    std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir.file("demo"),
+                          std::filesystem::copy_options::recursive);
+    const auto run = [&](const std::vector<std::string>& args) { return run_program("lanvora", args, "", "", dir.file("demo")); };
+    auto r = run({"-nh", "1", "Bogus", "x", "CNA_Alias", "Lab1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("Parameter Bogus is invalid."), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("CNA_Alias                 : Lab1"), std::string::npos) << r.out;
+    r = run({"-n", "1", "Port_Alias", "MyPort"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("=== Changing Values for 1. CNA Port Index ==="), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Port_Alias                : MyPort"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Successfully saved configured value(s) for 1. CNA Port Index ==="), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("2. CNA Port Index"), std::string::npos) << r.out;
+    r = run({"-i", "1"});
+    EXPECT_NE(r.out.find("Adapter Alias: Lab1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Port Alias: MyPort"), std::string::npos) << r.out;
+}
+
 TEST(ListingE2E, WithoutAdaptersEveryPortFormGives103) {
     const SimHost none({"--adapters", "none"});
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-i"}, {"-i", "x"}, {"-i", "1", "2"}, {"-pinfo"}, {"-rd"}, {"-n", "x", "a", "b"}}) {
+         {std::vector<std::string>{"-i"}, {"-i", "x"}, {"-i", "1", "2"}, {"-pinfo"}, {"-rd"}, {"-n", "x", "a", "b"},
+          {"-nh", "CNA_Alias", "a"}, {"-allowedvalues", "1"}}) {
         const auto r = none.lanvora(args);
         EXPECT_EQ(r.exit_code, 103) << args[0] << " " << r.out << r.err;
     }
     const auto r = none.lanvora({"-i"});
     EXPECT_NE((r.out + r.err).find("CNA instance specified is invalid or no CNAs."), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(none.lanvora({"-n"}).exit_code, 100);  // no word at all is refused before adapters are asked for
 }
 
 }  // namespace
