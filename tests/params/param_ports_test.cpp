@@ -16,6 +16,11 @@
 
 namespace {
 
+// Every cell of the port table (the framework clears only a table's first 64 rows).
+void clear_port_cells() {
+    for (int i = 0; i < PORTPARAM_END_ROW; ++i) cfi_FW_clearParam(PortParam, i);
+}
+
 class ParamPorts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,10 +29,10 @@ protected:
         cfgn_init_trace_cfg_values();
         nicadapter_initPortTable();
         ASSERT_GT(nicadapter_get_number_of_active_ports(), 2);
-        cfi_FW_clearParamTbl(PortParam);
+        clear_port_cells();
     }
     void TearDown() override {
-        cfi_FW_clearParamTbl(PortParam);
+        clear_port_cells();
         nicadapter_set_current_instance(-1);
         nicadapter_unloadAdapters();
     }

@@ -16,17 +16,22 @@
 
 namespace {
 
+// Every cell of the port table (the framework clears only a table's first 64 rows).
+void clear_port_cells() {
+    for (int i = 0; i < PORTPARAM_END_ROW; ++i) cfi_FW_clearParam(PortParam, i);
+}
+
 class ParamTables : public ::testing::Test {
 protected:
     void SetUp() override {
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
-        cfi_FW_clearParamTbl(PortParam);
+        clear_port_cells();
         cfi_FW_clearParamTbl(nicAdapterTable);
         params_bind_allow_cnas_in_802_3(nullptr);
     }
     void TearDown() override {
-        cfi_FW_clearParamTbl(PortParam);
+        clear_port_cells();
         cfi_FW_clearParamTbl(nicAdapterTable);
     }
     // Sets a row by name the way the setting switch does, then checks it.
@@ -165,7 +170,8 @@ TEST_F(ParamTables, ValueRulesOfTheChecks) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(set_by_name(c.table, c.name, c.value), c.rc) << c.name << "=" << c.value;
-        cfi_FW_clearParamTbl(c.table);
+        clear_port_cells();
+        cfi_FW_clearParamTbl(nicAdapterTable);
     }
 }
 
@@ -213,7 +219,7 @@ TEST_F(ParamTables, ArgumentCellsOfTheTestAndTeamSwitches) {
     set_ping_count("7");
     cfi_FW_clearParamTbl(nicAdapterTable);
     EXPECT_EQ(check_ping_count(), 0);  // each row keeps its own cell
-    cfi_FW_clearParamTbl(PortParam);
+    clear_port_cells();
     EXPECT_EQ(check_ping_count(), 100);  // never given
 
     params_bind_allow_cnas_in_802_3([]() -> unsigned char { return 1; });
