@@ -16,6 +16,7 @@
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "params/conf_alias.h"
+#include "params/conf_caps.h"
 #include "params/menu_items.h"
 #include "params/port_params.h"
 #include "portmodel/nicadapter.h"
@@ -123,6 +124,11 @@ const DSP_UPPER_SERVICES kDisplayServices = [] {
     s.TEAMS_DisplayTeamsList = &TEAMS_DisplayTeamsList;
     s.VLANS_DisplayVLANsList = &VLANS_DisplayVLANsList;
     s.VLANS_DisplayVLANsInformation = &VLANS_DisplayVLANsInformation;
+    s.port_params = PortParam;
+    s.adapter_params = nicAdapterTable;
+    s.display_Jumbo_Frames_Config = &display_Jumbo_Frames_Config;
+    s.conf_is_LARGE_RECEIVE_OFFLOAD_supported = &conf_is_LARGE_RECEIVE_OFFLOAD_supported;
+    s.CNA_set_TEAM_INST = &CNA_set_TEAM_INST;
     return s;
 }();
 
