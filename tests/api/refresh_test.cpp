@@ -268,6 +268,20 @@ TEST_F(Refresh, InterfacesOfTheIntermediateDriverAreNeverMerged) {
     EXPECT_EQ(bound["eth4"], "");
 }
 
+TEST_F(Refresh, TheFirstConvergedInstanceThatFailsToLoadIsTheAnswer) {
+    // Instance 0 names a port WWN its adapter's flash does not hold, so it
+    // cannot be loaded; instance 1 loads after it.
+    const std::string path = sim_path("sim/wqm/000/props");
+    std::string props;
+    for (const std::string& line : testsupport::split_lines(testsupport::read_text(path)))
+        props += (line.rfind("port_wwn=", 0) == 0 ? "port_wwn=21:00:00:0e:56:00:00:99" : line) + "\n";
+    testsupport::write_text(path, props);
+    EXPECT_EQ(cnaRefreshCacheData(), 38u);
+    const CacheCNAPort* eth10 = FindCacheCNAPortByIFGuid("eth10");
+    ASSERT_NE(eth10, nullptr) << "the instance after the failure is still loaded";
+    EXPECT_EQ(eth10->PortType, 2u);
+}
+
 TEST_F(Refresh, UnclaimedMakersInterfacesBecomeRecordsOfTheirOwn) {
     // Without Vintra in the tool library's list no back end claims its
     // interfaces: each becomes a record of its own after the last adapter.
