@@ -8,20 +8,24 @@
 #include "commands/commands.h"
 
 #include "framework/cfi_main.h"
+#include "framework/cfi_menu.h"
 #include "framework/cfi_parser.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
 #include "params/port_params.h"
+#include "portmodel/pm_legacy.h"
 #include "portmodel/portmodel.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kUnsupported = CLI_ERR_CLI_PARAM_CONFIG_UNSUPPORTED_ERROR;
+constexpr int kKeepValue = 44;  // an empty answer: the caller keeps the current value
 
 // The common start of the walks: the port must exist and be loaded.
 int walk_start(int instance) {
@@ -181,4 +185,36 @@ int cl2_SETCNACFG() {
     const int rc = cl2_all_ports_result(CL2_FORM_ADAPTER_SETTINGS, codes.data(), static_cast<int>(codes.size()));
     CORE_dbg_pause("cl2_SETCNACFG");
     return rc;
+}
+
+int CNA_readParam_gen(void* record, CFI_PARAM_ROW* rows, int row, const char* prompt) {
+    if (rows == nullptr || prompt == nullptr) return CLI_ERR_CLI_INV;
+    CFI_PARAM_ROW& r = rows[row];
+    char text[257] = {};
+    const int rc = CNA_getCharVal(&r, record, text);
+    if (rc != 0) return rc;
+    // The prompt holds one "%s" for the current value; anything else in it
+    // is printed as it is.
+    const std::string format(prompt);
+    const size_t at = format.find("%s");
+    const std::string shown = at == std::string::npos ? format : format.substr(0, at) + text + format.substr(at + 2);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s", shown.c_str());
+    char answer[256] = {};
+    const int read = cfi_ui_readUserInput(answer, sizeof answer);
+    if (read != 0) return read;
+    if (answer[0] == '\0') return kKeepValue;
+    const int set = r.set ? r.set(answer) : CLI_ERR_CLI_INV;
+    if (set == 0 && (r.check == nullptr || r.check() == 0)) return 0;
+    TRACEN_LOG(TRACEN_LEVEL_ERROR, "CNA parameter value %s invalid for %s.\n", answer, r.name ? r.name : "");
+    cfi_FW_clearParam(rows, row);
+    return CLI_ERR_CLI_INV;
+}
+
+int cl2_read_DCBX_Enable(NICADAPTER_PORT_ENTRY* port, const char* prompt) {
+    return CNA_readParam_gen(port, PortParam, PORTPARAM_DCBX_ENABLE, prompt);
+}
+
+int cl2_DCBX_Enable_value() {
+    const auto* value = static_cast<const int32_t*>(PortParam[PORTPARAM_DCBX_ENABLE].value);
+    return value != nullptr ? *value : 0;
 }

@@ -4,6 +4,7 @@
 // at compile time.
 #include "commands/front_end.h"
 
+#include "commands/cl2_params.h"
 #include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 #include "commands/menu_items.h"
@@ -114,6 +115,9 @@ const NICADAPTER_UPPER_SERVICES kModelServices = [] {
     s.dsp_get_R4V_count = &dsp_get_R4V_count;
     s.conf_save_port_configuraton = &conf_save_port_configuraton;
     s.conf_change_CNA_Alias = &conf_change_CNA_Alias;
+    s.set_DCBX_Enable = &set_DCBX_Enable;
+    s.read_DCBX_Enable = &cl2_read_DCBX_Enable;
+    s.DCBX_Enable_value = &cl2_DCBX_Enable_value;
     return s;
 }();
 

@@ -408,6 +408,8 @@ int check_VT_FAILBACKMODE() { return number_in_range(65, 1, 3); }
 
 }  // namespace pp
 
+int set_DCBX_Enable(const char* text) { return pp::set_row<PORTPARAM_DCBX_ENABLE>(text); }
+
 // Argument rows, called directly by the argument checks of the test switches.
 int set_Loopback_number_of_tests(const char* text) { return pp::set_row<PORTPARAM_LOOPBACK_NUMBER_OF_TESTS>(text); }
 int check_Loopback_number_of_tests() { return number_in_range(PORTPARAM_LOOPBACK_NUMBER_OF_TESTS, 1, 65535); }

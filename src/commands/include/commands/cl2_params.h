@@ -15,3 +15,11 @@ int actionSetForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t m
 int actionPutForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t mask);
 // Lists the rows that hold a value.
 void dump_CNAPortParams(const CFI_PARAM_ROW* rows);
+
+struct NICADAPTER_PORT_ENTRY;
+// Prompts for one row with its current value for the record in the
+// brackets; an empty answer keeps it (44), a refused one is cleared (100).
+int CNA_readParam_gen(void* record, CFI_PARAM_ROW* rows, int row, const char* prompt);
+// The DCBX on/off row as the port model's dialogue edits it.
+int cl2_read_DCBX_Enable(NICADAPTER_PORT_ENTRY* port, const char* prompt);
+int cl2_DCBX_Enable_value();

@@ -20,6 +20,7 @@ enum : int {
     PORTPARAM_PORT_ALIAS = 0,
     PORTPARAM_PHYS_MAC_ALIAS = 1,
     PORTPARAM_LAA_MAC_ALIAS = 2,
+    PORTPARAM_DCBX_ENABLE = 3,
     PORTPARAM_LOOPBACK_NUMBER_OF_TESTS = 8,
     PORTPARAM_LOOPBACK_ONERROR = 9,
     PORTPARAM_HEADER_DATA_SPLIT = 21,
@@ -62,7 +63,8 @@ constexpr uint64_t NICADAPTER_GROUP_ALIAS = 0x1;       // the adapter alias row
 // The value text of a row, or null while it has none.
 const char* params_cell(const CFI_PARAM_ROW* table, int row);
 
-// Handlers that the argument checks and tests call directly.
+// Handlers that the argument checks, dialogues and tests call directly.
+int set_DCBX_Enable(const char* text);
 int set_Loopback_number_of_tests(const char* text);
 int check_Loopback_number_of_tests();
 int set_Loopback_onerror(const char* text);
