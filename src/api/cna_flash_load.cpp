@@ -178,6 +178,11 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
         CNA_LOG_ERROR("cnaMkLoadFlashImage(): Unable to find Cached Adapter by Serial Number");
         return CNA_STATUS_INVALID_HANDLE;
     }
+    // The load reads regions (the VPD among them), edits and writes them
+    // back: held throughout so another process's change is not undone. The
+    // loads above already hold it; a direct caller gets it here.
+    cna::AccessMutexGuard guard(kNoTimeout);
+    if (!guard.held()) return guard.status();
     CNA_STATUS status = 0;
     bool healthOff = false;
     if (disableHealthM) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/vn_flash_lock.h"
 #include "flash/vnfu_sequence.h"
 #include "flash/vnfu_update.h"
 #include "flash/vnfu_vpd_edit.h"
@@ -65,6 +66,13 @@ VNFU_STATUS vnfuUpdateR4VVpdRegion(void* deviceHandle, int row, uint32_t deviceI
     } catch (const std::bad_alloc&) {
         vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VVpdRegion:: Unable to allocate memory for VPD!");
         return VNFU_STATUS_MEMORY_ALLOC;
+    }
+    // Another process's change of the region between this read and the
+    // write below would be undone by it: held from the read to the write.
+    vn::flash::RmwLock lock;
+    if (lock.status() != VN_STATUS_SUCCESS) {
+        vnfuLogMessage(VNFU_LOG_DEBUG, "UpdateR4VVpdRegion: flash lock not obtained, nothing written");
+        return VNFU_STATUS_REGION_READ;
     }
     VNFU_STATUS status = vnfuGetHBAOptionROMInfos(deviceHandle, row, vpd.data(), region, size);
     if (status != 0) {

@@ -7,17 +7,15 @@
 
 #include "driver/vn_flash.h"
 
+#include "run_at_once.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,11 +29,7 @@ const Family kFamilies[] = {{"kestra", 50}, {"r4v", 5}};
 
 class FlashTwoProcesses : public testing::TestWithParam<Family> {
 protected:
-    int rounds() const {
-        const char* r = std::getenv("LANVORA_FLASH_ROUNDS");
-        int n = r ? std::atoi(r) : 0;
-        return n > 0 ? n : GetParam().rounds;
-    }
+    int rounds() const { return testsupport::flash_rounds(GetParam().rounds); }
     void SetUp() override {
         testsupport::reset_sim_host({"--adapters", GetParam().adapters});
         cnaFreeLibrary();
@@ -48,23 +42,6 @@ protected:
     }
 };
 
-// Runs each body in a process of its own, all at once; their exit codes.
-std::vector<int> run_at_once(const std::vector<std::function<int()>>& bodies) {
-    std::vector<pid_t> pids;
-    for (const auto& body : bodies) {
-        pid_t p = ::fork();
-        if (p == 0) ::_exit(body());
-        pids.push_back(p);
-    }
-    std::vector<int> codes;
-    for (pid_t p : pids) {
-        int status = -1;
-        ::waitpid(p, &status, 0);
-        codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-    }
-    return codes;
-}
-
 char kPort0[] = "eth1";
 char kPort1[] = "eth2";
 
@@ -75,7 +52,7 @@ TEST_P(FlashTwoProcesses, PxeAndWolOnOneBoardRecordBothStay) {
     for (int round = 0; round < rounds(); ++round) {
         SCOPED_TRACE(round);
         VN_UINT32 pxe = round % 2, wol = 1 - round % 2;
-        auto codes = run_at_once({
+        auto codes = testsupport::run_at_once({
             [&] { return static_cast<int>(vn_change_pxe_status(kPort0, pxe)); },
             [&] { return static_cast<int>(vn_change_wol_status(kPort1, wol)); },
         });
@@ -100,7 +77,7 @@ TEST_P(FlashTwoProcesses, TwoWritersOfOneRegionLeaveOneWholeContent) {
             a[i] = 0xA0000000u + static_cast<VN_UINT32>(round * 0x10000 + i);
             b[i] = 0xB0000000u + static_cast<VN_UINT32>(round * 0x10000 + i);
         }
-        auto codes = run_at_once({
+        auto codes = testsupport::run_at_once({
             [&] { return static_cast<int>(vn_r4v_write_flash_region(kPort0, VN_REGION_FLASH_TEST, size, a.data())); },
             [&] { return static_cast<int>(vn_r4v_write_flash_region(kPort1, VN_REGION_FLASH_TEST, size, b.data())); },
         });
