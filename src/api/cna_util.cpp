@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -152,15 +153,18 @@ int CleanStr(const char* RevIn, char* RevOut, size_t outSize) {
 
 int getVersion(char* cVersion) {
     if (!cVersion) return 0;
-    int sum = 0;
-    for (const std::string& part : split(cVersion, " .\t\n")) sum += std::atoi(part.c_str());
+    // Summed wide and held at the int range: many large parts must not
+    // overflow (a version is only told apart from none by it).
+    long long sum = 0;
+    for (const std::string& part : split(cVersion, " .\t\n"))
+        sum = std::clamp<long long>(sum + std::atoi(part.c_str()), INT_MIN, INT_MAX);
     if (sum == 0) {
         // Never past the caller's text: a shorter text gets as much as fits.
         size_t room = std::strlen(cVersion);
         std::memcpy(cVersion, "N/A", std::min<size_t>(room, 3));
         cVersion[std::min<size_t>(room, 3)] = '\0';
     }
-    return sum;
+    return static_cast<int>(sum);
 }
 
 int isFcodeVersion(const char* FlashVersionString) {

@@ -3,6 +3,7 @@
 // write, port mirroring and the two counter readers.
 #include "driver/vntools.h"
 #include "npar_internal.h"
+#include "vn_reply_parse.h"
 
 #include <cstdio>
 #include <cstring>
@@ -392,11 +393,8 @@ VN_STATUS vn_r4v_get_eswitch_vport_stats(const char* interface, vncnic_esw_pstat
     if (st != VN_NPAR_SUCCESS) return st;
     for (const auto& entry : list) {
         if (prefix.empty() || entry.find(prefix) == std::string::npos) continue;
-        size_t colon = entry.find(':');
-        size_t dot = entry.find('.', colon == std::string::npos ? 0 : colon);
-        if (dot == std::string::npos) continue;
         unsigned f = 0;
-        if (std::sscanf(entry.c_str() + dot + 1, "%u", &f) != 1 || f >= kFuncs) continue;
+        if (!vn::reply::entry_function(entry, f) || f >= kFuncs) continue;
         st = ethtool_counters(npar::ifname_of(entry), per_func[f]);
         if (st != VN_NPAR_SUCCESS) return st;
     }

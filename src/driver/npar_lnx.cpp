@@ -5,6 +5,7 @@
 #include "npar_internal.h"
 #include "npar_sys.h"
 #include "vn_dispatch_families.h"
+#include "vn_reply_parse.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -335,12 +336,11 @@ VN_STATUS vn_get_eswitch_stats_v2(const char* device, esw_statistics_v2* qstats)
     };
     // The driver may answer with fewer entries than it announced.
     const uint32_t got = std::min({n, gs->len, st->n_stats});
-    for (uint32_t i = 0; i < got; ++i) {
-        const char* s = reinterpret_cast<const char*>(gs->data + static_cast<size_t>(i) * ETH_GSTRING_LEN);
-        std::string name(s, strnlen(s, ETH_GSTRING_LEN));
+    const std::vector<std::string> seen =
+        vn::reply::stat_names(gs->data, static_cast<size_t>(n) * ETH_GSTRING_LEN, got, ETH_GSTRING_LEN);
+    for (size_t i = 0; i < seen.size(); ++i)
         for (const auto& f : kFields)
-            if (name == f.name) qstats->*(f.field) = st->data[i];
-    }
+            if (seen[i] == f.name) qstats->*(f.field) = st->data[i];
     return VN_NPAR_SUCCESS;
 }
 

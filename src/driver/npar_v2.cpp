@@ -3,6 +3,7 @@
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
 #include "npar_internal.h"
+#include "vn_reply_parse.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -85,10 +86,7 @@ VN_STATUS counters_of(const std::string& ifname, esw_statistics_v2& out) {
 
 // "0000:05:01.3" -> slot 1, function 3.
 bool slot_func(const std::string& bdf, unsigned& slot, unsigned& func) {
-    size_t dot = bdf.rfind('.');
-    size_t colon = bdf.rfind(':', dot);
-    if (dot == std::string::npos || colon == std::string::npos) return false;
-    return std::sscanf(bdf.c_str() + colon + 1, "%x.%u", &slot, &func) == 2 && func < 8;
+    return vn::reply::bdf_slot_function(bdf, slot, func);
 }
 
 // The functions of the management interface's adapter, by serial number,

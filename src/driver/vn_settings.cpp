@@ -4,6 +4,7 @@
 #include "vn_handle_io.h"
 
 #include "platform/platform.h"
+#include "vn_reply_parse.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -131,21 +132,7 @@ VN_STATUS vn_get_pci_location(VN_ADAPTER_HANDLE Netcfgid, PVN_PINT8 pci_loc, VN_
     if (vn::drvinfo(Netcfgid, d) != 0) return VN_STATUS_SYSCALL_FAILED;
     char bus_info[sizeof d.bus_info + 1];
     vn::copy_field(bus_info, sizeof bus_info, d.bus_info, sizeof d.bus_info);
-    // domain:bus:device.function
-    std::string s = bus_info;
-    size_t p = s.find(':');
-    p = p == std::string::npos ? s.size() : p + 1;
-    auto take = [&](char end) {
-        size_t e = s.find(end, p);
-        if (e == std::string::npos) e = s.size();
-        std::string part = s.substr(p, std::min<size_t>(e - p, 15));
-        p = e < s.size() ? e + 1 : s.size();
-        return part;
-    };
-    std::string bus = take(':');
-    std::string dev = take('.');
-    std::string fn = s.substr(p, 15);
-    std::string text = "PCI bus " + bus + ", device " + dev + ", function " + fn;
+    std::string text = vn::reply::pci_location_text(bus_info);
     auto cap = static_cast<size_t>(size);
     if (text.size() < cap) {
         std::memcpy(pci_loc, text.c_str(), text.size() + 1);
@@ -166,7 +153,7 @@ VN_STATUS vn_get_functn_id(VN_ADAPTER_HANDLE hDevice, VN_UINT32* functionID) {
     if (st != VN_STATUS_SUCCESS) return st;
     unsigned bus = 0, dev = 0;
     int fn = 0;
-    if (std::sscanf(loc, "PCI bus %x, device %x, function %d", &bus, &dev, &fn) != 3) return VN_STATUS_OUT_OF_RANGE;
+    if (!vn::reply::parse_pci_location(loc, bus, dev, fn)) return VN_STATUS_OUT_OF_RANGE;
     *functionID = family == VN_FAMILY_VINTRA ? ((dev << 3) | static_cast<unsigned>(fn)) : static_cast<unsigned>(fn);
     return VN_STATUS_SUCCESS;
 }

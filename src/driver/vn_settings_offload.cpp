@@ -5,6 +5,7 @@
 #include "vn_handle_io.h"
 
 #include "platform/platform.h"
+#include "vn_reply_parse.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -259,10 +260,9 @@ VN_STATUS vn_get_rss_rings_count(VN_ADAPTER_HANDLE device, char* answer) {
     char buf[33] = {};
     ssize_t n = plat::pread(fd.get(), buf, 32, 0);
     if (n < 0) return VN_STATUS_SYSCALL_RESULT;
-    unsigned long rings = std::strtoul(buf, nullptr, 10);
-    unsigned index = rings == 2 ? 0 : rings == 4 ? 1 : rings == 8 ? 2 : 3;
-    if (index > 2) return VN_STATUS_OUT_OF_RANGE;
-    vn::answer(answer, "Receive Side Scaling Rings  [%u] { 0=2, 1=4,  2=8 }", index);
+    int index = vn::reply::rss_rings_index(buf);
+    if (index < 0) return VN_STATUS_OUT_OF_RANGE;
+    vn::answer(answer, "Receive Side Scaling Rings  [%u] { 0=2, 1=4,  2=8 }", static_cast<unsigned>(index));
     return VN_STATUS_SUCCESS;
 }
 

@@ -2,11 +2,13 @@
 // fixed fields of the statistics records.
 #include "driver/vntools.h"
 #include "vn_handle_io.h"
+#include "vn_reply_parse.h"
 
 #include <cstddef>
 #include <cstring>
 #include <linux/ethtool.h>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -155,11 +157,11 @@ Fail read_stats(const char* device, void* record, const StatName* table, size_t 
     values->n_stats = n;
     if (vn::ethtool(device, values) != 0) return Fail::Values;
     auto* out = static_cast<unsigned char*>(record);
-    for (uint32_t i = 0; i < n; ++i) {
-        const char* slot = reinterpret_cast<const char*>(names->data) + size_t{i} * ETH_GSTRING_LEN;
-        size_t len = ::strnlen(slot, ETH_GSTRING_LEN);
+    const std::vector<std::string> got =
+        vn::reply::stat_names(names->data, size_t{n} * ETH_GSTRING_LEN, n, ETH_GSTRING_LEN);
+    for (size_t i = 0; i < got.size(); ++i) {
         for (size_t r = 0; r < rows; ++r) {
-            if (std::strlen(table[r].name) == len && std::memcmp(table[r].name, slot, len) == 0) {
+            if (got[i] == table[r].name) {
                 uint64_t v = values->data[i];
                 std::memcpy(out + table[r].offset, &v, sizeof v);
             }

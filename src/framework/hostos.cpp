@@ -2,6 +2,7 @@
 // tests, dotted version comparisons.
 #include "framework/hostos.h"
 
+#include "framework/hostos_parse.h"
 #include "framework/tracen.h"
 
 #include <cstdio>
@@ -35,31 +36,7 @@ void copy_text(char (&dst)[N], const std::string& src) {
 bool group_members(const char* group, std::vector<std::string>& members) {
     std::string data;
     if (!group || plat::read_file("/etc/group", data) != 0) return false;
-    size_t pos = 0;
-    while (pos < data.size()) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string::npos) end = data.size();
-        const std::string line = data.substr(pos, end - pos);
-        pos = end + 1;
-        // name:password:gid:member,member
-        size_t c1 = line.find(':');
-        if (c1 == std::string::npos || line.compare(0, c1, group) != 0 || c1 != std::strlen(group))
-            continue;
-        size_t c2 = line.find(':', c1 + 1);
-        size_t c3 = c2 == std::string::npos ? std::string::npos : line.find(':', c2 + 1);
-        members.clear();
-        if (c3 == std::string::npos) return true;
-        std::string list = line.substr(c3 + 1);
-        size_t p = 0;
-        while (p <= list.size()) {
-            size_t comma = list.find(',', p);
-            if (comma == std::string::npos) comma = list.size();
-            if (comma > p) members.push_back(list.substr(p, comma - p));
-            p = comma + 1;
-        }
-        return true;
-    }
-    return false;
+    return hostos::group_members_in(data, group, members);
 }
 
 int user_in_group(const char* user, const char* group, int level) {
@@ -103,14 +80,8 @@ void GetLinuxDistributionType(char* description, size_t size) {
     for (const char* file : kReleaseFiles) {
         std::string data;
         if (plat::read_file(file, data) != 0) continue;
-        // First line, at most 126 characters, without its line feed.
-        std::string line = data.substr(0, data.find('\n'));
-        if (line.size() > 126) line.resize(126);
         if (data.empty()) return;
-        std::string text = "Linux - " + line;
-        const size_t room = size - 1 < 127 ? size - 1 : 127;
-        if (text.size() > room) text.resize(room);
-        std::snprintf(description, size, "%s", text.c_str());
+        std::snprintf(description, size, "%s", hostos::distribution_text(data, size).c_str());
         return;
     }
 }
