@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "host_cache.h"
 #include "simhost.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@
 namespace lanvora_fuzz {
 
 // The default simulated host (lo, eth0 of another maker, R4V, Kestra and
-// Vintra adapters on eth1-eth8), written once per process into a temporary
+// Vintra adapters on eth1-eth8), copied once per process into a temporary
 // folder that goes when the process ends. Must run before the first plat::
 // call, which picks the platform for the rest of the process.
 inline const std::string& host() {
@@ -36,10 +37,12 @@ inline const std::string& host() {
                 std::abort();
             }
             root = buf.data();
+            // A copy of the pristine host the test support keeps (its files
+            // linked, written once per build), not a host generated anew.
             plat::sim::HostOptions opt;
             opt.force = true;
-            std::string err;
-            if (!plat::sim::generate_host(root, opt, err)) {
+            std::string made_from, err;
+            if (!testsupport::hostcache::make_host(LANVORA_FUZZ_HOST_CACHE, root, opt, made_from, err)) {
                 std::fprintf(stderr, "lanvora-fuzz: simulated host not written: %s\n", err.c_str());
                 std::abort();
             }
