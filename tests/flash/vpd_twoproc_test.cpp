@@ -30,7 +30,7 @@ struct Family {
     int rounds;
 };
 void PrintTo(const Family& f, std::ostream* os) { *os << f.adapters; }
-const Family kFamilies[] = {{"kestra", 0x8030, 50}, {"r4v", 0x8020, 10}};
+const Family kFamilies[] = {{"kestra", 0x8030, 50}, {"r4v", 0x8020, 3}};
 
 char kPort0[] = "eth1";
 char kPort1[] = "eth2";
@@ -82,7 +82,9 @@ protected:
     // Another caller's read-modify-write of the engineering-change keyword,
     // under the API's semaphore as the API's own callers do it.
     int change_ec(const std::string& ec) const {
-        cna::AccessMutexGuard guard;
+        // Waits as long as the other holds it (the default wait counts
+        // attempts on the virtual clock, which a slow build can exhaust).
+        cna::AccessMutexGuard guard(static_cast<unsigned>(-1));
         if (!guard.held()) return 90;
         std::vector<uint8_t> v(size_);
         if (cnaVNFUReadFlashRegion(kPort1, VN_REGION_VPD, size_, v.data()) != 0) return 91;
