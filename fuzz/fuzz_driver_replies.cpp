@@ -5,6 +5,7 @@
 // address and interface look-ups.
 #include "fuzz_support.h"
 
+#include "cna/cna_reply_parse.h"
 #include "driver/vn_npar.h"
 #include "driver/vn_sriov.h"
 #include "driver/vntools.h"
@@ -27,6 +28,11 @@ void pci_location(const std::string& bus_info) {
     int fn = 0;
     vn::reply::parse_pci_location(text.c_str(), bus, dev, fn);
     vn::reply::parse_pci_location(bus_info.c_str(), bus, dev, fn);
+    // The API's reading of the same text.
+    unsigned short b = 0, d = 0;
+    CNA_UINT32 f = 0;
+    cna::parse_pci_location_text(text.c_str(), b, d, f);
+    cna::parse_pci_location_text(bus_info.c_str(), b, d, f);
 }
 
 void pf_lookups(const std::string& text, int function) {

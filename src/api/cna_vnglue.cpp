@@ -1,12 +1,12 @@
 // Device handles and MAC addresses through the hardware tool library.
 #include "cna/cna_vnglue.h"
 #include "cna/cna_log.h"
+#include "cna/cna_reply_parse.h"
 #include "cna/cna_status.h"
 
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -62,7 +62,7 @@ VN_STATUS cna_get_permanent_mac(VN_ADAPTER_HANDLE handle, VN_UINT8* buf, VN_SIZE
         if (st == 0) {
             unsigned short bus = 0, device = 0;
             location[sizeof location - 1] = '\0';
-            if (std::sscanf(location, "PCI bus %hx, device %hu, function %u", &bus, &device, &function) < 3) {
+            if (!cna::parse_pci_location_text(location, bus, device, function)) {
                 CNA_LOG_ERROR("Unable to parse vn_get_pci_location(%s) response [%s]", handle ? handle : "",
                               location);
                 st = CNA_STATUS_SYSTEM_ERROR;

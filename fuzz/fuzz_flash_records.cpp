@@ -1,0 +1,98 @@
+// Records the tool keeps in an adapter's flash: the board data (MAC
+// addresses, PXE and wake-on-LAN masks, model, partitioning masks) and the
+// partitioning and SR-IOV region with its 256-byte settings records, read
+// back through the adapter code from the simulated flash (the edits made to
+// such records in memory are the npar_records target). R4V board data, read
+// a word at a time through the simulated SPI controller, is tried only for
+// inputs starting with 'R'.
+#include "fuzz_support.h"
+
+#include "driver/vn_flash.h"
+#include "driver/vn_npar.h"
+#include "driver/vn_sriov.h"
+#include "driver/vntools.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kExtent = 0x2000;  // of each region: more than any reader takes
+
+// Where a region lies in an adapter's flash.
+struct Span {
+    VN_UINT32 start = 0, size = 0;
+};
+using Spans = std::vector<Span>;
+
+// The spans of the board data and the partitioning region, from the
+// adapter's own layout table.
+Spans record_spans(const char* interface) {
+    std::vector<char> dev(interface, interface + std::strlen(interface) + 1);
+    FLASH_LAYOUT_TABLE* flt = nullptr;
+    VN_UINT32 size = 0;
+    lanvora_fuzz::check(vn_r4v_get_flt(dev.data(), &flt, &size) == 0, "the layout table reads");
+    Spans spans;
+    s_flash_layout_entry e{};
+    for (VN_UINT32 k = 0; vn_flt_entry(flt, size, k, &e); ++k)
+        if (e.region == VN_REGION_BOARD_DATA || e.region == VN_NPAR_ACTIVE_REGION) spans.push_back({e.start_addr, e.size});
+    vn_r4v_freemem(flt);
+    lanvora_fuzz::check(!spans.empty(), "the record regions are in the table");
+    return spans;
+}
+
+// The input at the start of each region, the rest of the extent erased, so
+// that every run starts from the same flash.
+void put_records(const std::string& adapter, const Spans& spans, const uint8_t* data, size_t size) {
+    const std::string path = lanvora_fuzz::host() + "/sim/adapters/" + adapter + "/flash.bin";
+    int fd = plat::open(path, O_WRONLY);
+    lanvora_fuzz::check(fd >= 0, "the simulated flash opens");
+    for (const Span& span : spans) {
+        std::vector<uint8_t> area(std::min<size_t>(kExtent, span.size), 0xFF);
+        std::memcpy(area.data(), data, std::min(size, area.size()));
+        lanvora_fuzz::check(plat::pwrite(fd, area.data(), area.size(), span.start) == static_cast<ssize_t>(area.size()),
+                            "the simulated flash takes the records");
+    }
+    plat::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lanvora_fuzz::host();
+    static const Spans kestra = record_spans("eth3");
+    put_records("kestra0", kestra, data, size);
+    char dev[] = "eth3";
+    VN_UINT32 v = 0, vf1 = 0, vf2 = 0;
+    vn_check_pxe_status(dev, &v);
+    vn_check_wol_status(dev, &v);
+    char mac[120];
+    if (vn_get_permanent_mac(dev, mac, sizeof mac) == 0)
+        lanvora_fuzz::check(std::memchr(mac, '\0', sizeof mac) != nullptr, "the address text ends in its buffer");
+    VN_UINT8 model[32] = {};
+    vn_get_adapter_model(dev, model);
+    vn_get_sriov_status(dev, &v, &vf1, &vf2, nullptr);
+    lanvora_fuzz::check(vf1 <= 0xFF && vf2 <= 0xFF, "VF counts are one byte each");
+    vn_check_sriov_status(dev, &v, nullptr);
+    vn_npar_get_feature_mask(dev, &v);
+    vn_npar_get_feature_exclusivity_mask(dev, &v);
+    VN_UINT32 masks[64] = {};
+    VN_UINT32 room = sizeof masks;
+    vn_npar_get_func_cap_mask_array(dev, &room, masks);
+    std::vector<uint8_t> records(16 * 256);
+    VN_UINT32 functions = 16, bytes = static_cast<VN_UINT32>(records.size());
+    vn_r4v_read_active_npar_region_v2(dev, &functions, &bytes, records.data());
+
+    if (size > 0 && data[0] == 'R') {
+        static const Spans r4v = record_spans("eth1");
+        put_records("r4v0", r4v, data, size);
+        char d[] = "eth1";
+        tkr_board_info_t board;
+        vn_get_boardinfo(d, &board);
+        vn_check_pxe_status(d, &v);
+        vn_get_permanent_mac(d, mac, sizeof mac);
+    }
+    return 0;
+}
