@@ -1,8 +1,11 @@
 // The configuration file: name=value lines read into a list, mapped onto the
-// run's settings and feature masks, and one key rewritten in place.
+// run's settings and feature masks, and one key rewritten. The text is
+// parsed and rewritten in memory; reading and replacing the file itself is
+// the file tests' part.
 #include "fuzz_support.h"
 
 #include "framework/cfgn.h"
+#include "framework/cfgn_parse.h"
 #include "framework/cfi_list.h"
 
 #include <cstring>
@@ -11,14 +14,10 @@
 
 namespace {
 
-// Reads the file as the program's start does; false when it cannot be read.
-bool read_settings(const std::string& path, CFI_LISTM& list) {
+// Reads the text as the program's start reads the file.
+void read_settings(const std::string& text, CFI_LISTM& list) {
     cfi_listm_init(&list, 8, 8, sizeof(CFGN_NAME_VALUE));
-    if (cfgn_read_config_file(path.c_str(), &list) != CFGN_OK) {
-        cfi_listm_free(&list);
-        return false;
-    }
-    return true;
+    cfgn_parse_config_text(text, &list);
 }
 
 void map_settings(CFI_LISTM& list) {
@@ -50,11 +49,12 @@ Settings settings_of(CFI_LISTM& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = lanvora_fuzz::work_file("lanvora.cfg", data, size);
+    lanvora_fuzz::host();
+    const std::string text(reinterpret_cast<const char*>(data), size);
 
     cfgn_init_trace_cfg_values();
     CFI_LISTM list;
-    lanvora_fuzz::check(read_settings(path, list), "an existing file reads");
+    read_settings(text, list);
     map_settings(list);
     const Settings before = settings_of(list);
     for (const auto& [name, value] : before) {
@@ -66,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Rewriting one key changes that key and nothing else the file says.
     const char* const kKey = "net.cli.trace.level";
-    lanvora_fuzz::check(cfgn_update_config_file(path.c_str(), kKey, "400") == CFGN_OK,
-                        "update of an existing file");
-    lanvora_fuzz::check(read_settings(path, list), "the rewritten file reads");
+    read_settings(cfgn_updated_config_text(text, kKey, "400"), list);
     const Settings after = settings_of(list);
     cfi_listm_free(&list);
     Settings expected = before;

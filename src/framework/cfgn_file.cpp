@@ -1,6 +1,7 @@
 // The configuration file: name/value lines read into a list, and the update
 // of one key in an existing file.
 #include "framework/cfgn.h"
+#include "framework/cfgn_parse.h"
 
 #include "framework/tracen.h"
 
@@ -206,6 +207,12 @@ int cfgn_read_config_file(const char* path, CFI_LISTM* list) {
         TRACEN_LOG(700, "Unable to open %s\n", path ? path : "");
         return CFGN_FAIL;
     }
+    cfgn_parse_config_text(data, list);
+    return CFGN_OK;
+}
+
+void cfgn_parse_config_text(const std::string& data, CFI_LISTM* list) {
+    if (!list) return;
     uint64_t chunk_no = 0;
     for (const std::string& chunk : read_chunks(data)) {
         ++chunk_no;
@@ -219,7 +226,6 @@ int cfgn_read_config_file(const char* path, CFI_LISTM* list) {
         element.line = chunk_no;
         nlistm_append(list, &element);
     }
-    return CFGN_OK;
 }
 
 void cfgn_view_name_value_list(CFI_LISTM* list) {
@@ -246,13 +252,7 @@ int cfgn_check_names_uniqueness(CFI_LISTM* list) {
     return 1;
 }
 
-int cfgn_update_config_file(const char* path, const char* name, const char* value) {
-    if (!path || !*path) return CFGN_FAIL;
-    std::string data;
-    if (read_settings_file(path, data) != 0) {
-        TRACEN_LOG(700, "Unable to open %s\n", path);
-        return CFGN_FAIL;
-    }
+std::string cfgn_updated_config_text(const std::string& data, const char* name, const char* value) {
     const std::string key = name ? name : "";
     const std::string new_value = value ? value : "";
     std::string out;
@@ -273,6 +273,17 @@ int cfgn_update_config_file(const char* path, const char* name, const char* valu
         if (!out.empty() && out.back() != '\n') out += '\n';
         out += setting_line(key, new_value);
     }
+    return out;
+}
+
+int cfgn_update_config_file(const char* path, const char* name, const char* value) {
+    if (!path || !*path) return CFGN_FAIL;
+    std::string data;
+    if (read_settings_file(path, data) != 0) {
+        TRACEN_LOG(700, "Unable to open %s\n", path);
+        return CFGN_FAIL;
+    }
+    const std::string out = cfgn_updated_config_text(data, name, value);
 
     // The new content goes to a file beside the old one, which is replaced
     // only once the new one is complete: a failure leaves the old file as it was.
