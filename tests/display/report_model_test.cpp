@@ -165,6 +165,20 @@ TEST_F(Reports, IeeeSettingsOnlyOnTheVintraFamily) {
     int rc = -1;
     EXPECT_EQ(captured([&] { rc = dsp_dispaly_IEEEDCBX_CFG_by_instance(kKestra); }), "");
     EXPECT_EQ(rc, 0);
+    // The simulated Vintra functions are not active ports; the Kestra
+    // adapter taken for a Vintra one shows the block from the port entry.
+    nicadapter_get_instance_adapter(kKestra)->adapter.DeviceID = 0x8040;
+    NICADAPTER_PORT_DCBX& d = nicadapter_get_instance_port(kKestra)->dcbx;
+    d.IsIEEEDCBXEnabled = 1;
+    d.PFCConfigWilling = 1;
+    EXPECT_EQ(captured([&] { rc = dsp_dispaly_IEEEDCBX_CFG_by_instance(kKestra); }),
+              "Display IEEE DCBX Port Settings\n-------------------------------\nIEEE DCBX                      \n"
+              "-------------------------------\nIEEE DCBxEnabled: true\nMake Recommendation: false\n"
+              "ETS Config Willing: false\nPFC Config Willing: true\n");
+    EXPECT_EQ(rc, 0);
+    g_caps.DCBXConfigIeeeExt = 0;
+    EXPECT_EQ(captured([&] { rc = dsp_dispaly_IEEEDCBX_CFG_by_instance(kKestra); }), "");
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(Reports, TazmirFormWithBothFlagReadsFailingShowsNATwice) {
