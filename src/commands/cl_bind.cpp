@@ -18,6 +18,7 @@
 #include "framework/cfi_params.h"
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
+#include "params/conf_dcbx_caps.h"
 #include "params/menu_items.h"
 #include "params/port_params.h"
 #include "portmodel/nicadapter.h"
@@ -118,6 +119,7 @@ const NICADAPTER_UPPER_SERVICES kModelServices = [] {
     s.set_DCBX_Enable = &set_DCBX_Enable;
     s.read_DCBX_Enable = &cl2_read_DCBX_Enable;
     s.DCBX_Enable_value = &cl2_DCBX_Enable_value;
+    s.conf_get_port_capabilities_CNA_DCBx_CAPABILITIES = &conf_get_port_capabilities_CNA_DCBx_CAPABILITIES;
     return s;
 }();
 
