@@ -1,0 +1,46 @@
+// The switches that show a report of their own beyond the display table:
+// the IEEE DCBX settings and the VLAN and teaming report.
+#include "commands/commands.h"
+
+#include "commands/cl2_pattern.h"
+
+#include "display/dsp_reports.h"
+
+#include "framework/cfi_main.h"
+#include "framework/cliret.h"
+#include "framework/tracen.h"
+
+#include "portmodel/feature_switches.h"
+#include "portmodel/nicadapter.h"
+
+namespace {
+
+// The statistics layer's availability test, as the port model hands it on.
+bool statistics_available(int instance) {
+    auto fn = nicadapter_upper().statistics_are_available;
+    return fn == nullptr || fn(instance, 1) != 0;
+}
+
+int ieee_dcbx_of_port(int instance) {
+    if (!statistics_available(instance)) return CLI_ERR_CLI_STATS_UNAVAILABLE;
+    if (getSuppressionCode_IEEEDCBx_Functionality()) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "-ieeedcbx feature not support for this release.");
+        return 0;
+    }
+    if (nicadapter_isVintra(instance)) return dsp_dispaly_IEEEDCBX_CFG_by_instance(instance);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "-ieeedcbx option is not supported for R4V, Kestra CNAs");
+    return 0;
+}
+
+}  // namespace
+
+int cl2_IEEEDCBX_SETTINGS() {
+    return cl2_run_standard(__func__, &ieee_dcbx_of_port, &dsp_dispaly_IEEEDCBX_CFG_for_all_ports);
+}
+
+// The report runs the VLAN/teaming driver gate itself.
+int cl2_zvtdisplay() {
+    const int rc = dsp_zvt_display_implementation();
+    CORE_dbg_pause(nullptr);
+    return rc;
+}
