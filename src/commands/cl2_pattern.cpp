@@ -58,6 +58,10 @@ int cl2_all_ports_result(CL2_ALL_PORTS_FORM form, const int* codes, int count) {
                                                                       : static_cast<int>(CLI_ERR_CLI_PARAM_CONFIG_SETTING_ERROR);
         case CL2_FORM_ADAPTER_SETTINGS:
             return any ? static_cast<int>(CLI_ERR_CLI_PARAM_CONFIG_SETTING_ERROR) : 0;
+        case CL2_FORM_FIRST_FAILURE:
+            for (int i = 0; i < count; ++i)
+                if (codes[i] != 0) return codes[i];
+            return 0;
     }
     return last;
 }

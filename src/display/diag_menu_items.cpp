@@ -28,7 +28,6 @@ int PORTDIAG_LoopBack_DisplayTestParameters() { return pm_menu::port_item(__func
 int PORTDIAG_LoopBack_ResetTestParameters() { return pm_menu::port_item(__func__); }
 int PORTDIAG_LoopBack_ConfigureTestParameters() { return pm_menu::port_item(__func__); }
 int PORTDIAG_LoopBack_StartDiagnosticsTest() { return pm_menu::port_item(__func__); }
-int dsp_display_transceiver_DMI_data() { return pm_menu::port_item(__func__); }
 
 int cfi_PORTDIAG_Menu() {
     TRACEN_ENTER();

@@ -84,9 +84,7 @@ int suppress_CNA_Port_for_802_3(int instance, int teamType) {
     return port->interace_attr.IsCNA ? 1 : 0;
 }
 
-int dsp_display_active_port_summary(int instance, int show) {
-    if (show == 0) return 0;
-    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+int dsp_display_port_heading(int instance) {
     const NICADAPTER_ACTIVE_PORT* active = nicadapter_get_instance_struct(instance);
     const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
     const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
@@ -104,6 +102,16 @@ int dsp_display_active_port_summary(int instance, int show) {
     TRACEN_LOG(TRACEN_LEVEL_USER, " Loc. Mac: %s", get_CNA_MACADDR_string(&p.LocalAdminAddr));
     TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s Description: %s\n", kIndent, port->interace_attr.Description);
+    return 0;
+}
+
+int dsp_display_active_port_summary(int instance, int show) {
+    if (show == 0) return 0;
+    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    if (const int rc = dsp_display_port_heading(instance); rc != 0) return rc;
+    const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
+    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    const CNA_PORT_PROPERTIES& p = port->port;
     // The firmware label differs by family; the field shown is the same.
     const char* fwLabel = nicadapter_isTazmir(instance) ? "MPI FW Version" : "Active FW Ver. ";
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s CNA Serial Number: %s %s: %s Adapter Alias: %s\n", kIndent,

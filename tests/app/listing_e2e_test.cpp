@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_host.h"
 #include "testsupport.h"
 
 namespace {
@@ -17,33 +18,8 @@ using testsupport::run_program;
 using testsupport::TempDir;
 using testsupport::write_text;
 
-// Compares with tests/golden/<name>; LANVORA_UPDATE_GOLDEN=1 rewrites it.
-void expect_golden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(LANVORA_SOURCE_DIR) + "/tests/golden/" + name;
-    if (const char* update = std::getenv("LANVORA_UPDATE_GOLDEN"); update && *update == '1') {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        write_text(path, actual);
-    }
-    EXPECT_EQ(actual, read_text(path)) << "golden " << name << " (LANVORA_UPDATE_GOLDEN=1 rewrites it)";
-}
-
-// One simulated host per option set, written once for the test program.
-class SimHost {
-public:
-    explicit SimHost(const std::vector<std::string>& options) {
-        std::vector<std::string> args = options;
-        args.push_back(dir_.file("host"));
-        const auto r = run_program("lanvora-simhost", args, "");
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-    }
-    std::string root() const { return dir_.file("host"); }
-    testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
-        return run_program("lanvora", args, root(), "", dir_.path());
-    }
-
-private:
-    TempDir dir_;
-};
+using e2e::expect_golden;
+using e2e::SimHost;
 
 const SimHost& default_host() {
     static const SimHost host({});

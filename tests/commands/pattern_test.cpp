@@ -38,6 +38,9 @@ TEST(HandlerPattern, AllPortsForms) {
         {CL2_FORM_ADAPTER_SETTINGS, {0, 0}, 0},
         {CL2_FORM_ADAPTER_SETTINGS, {0, 199}, 198},
         {CL2_FORM_LAST, {}, 0},
+        {CL2_FORM_FIRST_FAILURE, {0, 113, 29}, 113},
+        {CL2_FORM_FIRST_FAILURE, {0, 0, 29}, 29},
+        {CL2_FORM_FIRST_FAILURE, {0, 0}, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cl2_all_ports_result(c.form, c.codes.data(), static_cast<int>(c.codes.size())), c.expected)

@@ -9,6 +9,7 @@ enum CL2_ALL_PORTS_FORM {
     CL2_FORM_LAST_AS_0_OR_1,    // 1 when the last port's code is not 0
     CL2_FORM_SETTINGS,          // 0; 199 when the last port ended with 199; else 198
     CL2_FORM_ADAPTER_SETTINGS,  // 0 when every port gave 0, else 198
+    CL2_FORM_FIRST_FAILURE,     // the first failing port's code; 0 when every port gave 0
 };
 
 // The code of an all-ports run over `count` per-port codes.

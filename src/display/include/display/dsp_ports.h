@@ -15,6 +15,9 @@ unsigned char allow802_3adTeamOverCNA();
 // 1 when the port must not be offered for a team of that type.
 int suppress_CNA_Port_for_802_3(int instance, int teamType);
 
+// The first lines of a port's summary (number, adapter, model, addresses,
+// description); "No CNAs Detected in system" and 103 for missing entries.
+int dsp_display_port_heading(int instance);
 // The summary block of one port; show 0 prints nothing. The result is the
 // status of the port's interface-resources read.
 int dsp_display_active_port_summary(int instance, int show);

@@ -1,0 +1,275 @@
+// The information and display switches: one row per switch, and the one
+// runner that every action of these switches is.
+#include "commands/cl_display_switches.h"
+
+#include "commands/commands.h"
+
+#include "display/dsp_print.h"
+#include "display/dsp_ports.h"
+#include "display/dsp_switch_services.h"
+
+#include "framework/cfi_main.h"
+#include "framework/cliret.h"
+#include "framework/tracen.h"
+
+#include "portmodel/nicadapter.h"
+#include "portmodel/portmodel.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// ---- operations the rows run -------------------------------------------------------------
+
+// Reports whose displays are not built yet answer "Function not implemented."
+int not_built(int instance) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "display for instance %d is not built yet\n", instance);
+    return CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
+}
+int not_built_all() { return not_built(-1); }
+
+int summary_of_port(int instance) { return dsp_display_active_port_summary(instance, 1); }
+
+// The by-instance DCBX and TLV displays the family dispatch calls.
+int dcbx_tazmir_form(int instance) { return not_built(instance); }
+int dcbx_config_form(int instance) { return not_built(instance); }
+int tlv_details(int instance) { return not_built(instance); }
+int tlv_raw(int instance) { return not_built(instance); }
+
+int vpd_one_port(int instance) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo: instance= %d\n", instance);
+    const int rc = not_built(instance);
+    if (rc != 0) cfi_CORE_printErr(rc);
+    return rc;
+}
+
+// Showing VPD of every port at once is not offered; without a port the
+// command used to end with 0 having shown nothing.
+int vpd_needs_port() {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo: instance = %d\n", -1);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "A CNA port is needed: -vpd <cna_port_inst>\n");
+    return CLI_ERR_CLI_INV;
+}
+
+int dcbx_reset_one(int instance) { return nicadapter_dcbx_reset_by_instance(static_cast<CNA_UINT32>(instance)); }
+int dcbx_on_one(int instance) { return nicadapter_dcbx_enable_by_instance(static_cast<CNA_UINT32>(instance)); }
+int dcbx_off_one(int instance) { return nicadapter_dcbx_disable_by_instance(static_cast<CNA_UINT32>(instance)); }
+
+int set_dcbx_one(int instance) {
+    if (nicadapter_isR4VGeneration(instance)) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_DCBX_CFG_SETTINGS: R4V generation port %d\n", instance);
+        return not_built(instance);
+    }
+    if (nicadapter_isTazmir(instance))
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_DCBX_CFG_SETTINGS: not supported for Tazmir port %d\n", instance);
+    return 0;
+}
+int nothing_for_all_ports() { return 0; }
+
+int wol_one(int instance) { return dsp_dispaly_WakeOnLAN_by_instance(instance) != 0 ? 1 : 0; }
+
+int allowed_values_one(int instance) {
+    nicadapter_set_current_instance(instance);
+    char name[256] = {};
+    std::strncpy(name, cl2_getSelectedPortParam(), sizeof name - 1);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "The value in selectedPortParam=%s\n", name);
+    return not_built(instance);
+}
+// Every port in turn becomes the current one; the last port's code.
+int allowed_values_for_all_ports() {
+    int rc = 0;
+    for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
+        nicadapter_set_current_instance(instance);
+        rc = not_built(instance);
+    }
+    return rc;
+}
+
+// ---- running a row -----------------------------------------------------------------------------
+
+// The one-port statistics gate; 0 lets the display run.
+int statistics_gate(const CL2_DISPLAY_SWITCH& row, int instance) {
+    if (statistics_are_available(instance, 1) & 0xFF) return 0;
+    if (std::strcmp(row.sw, "-sreset") == 0) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Invalid instance %d\n", instance);
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Invalid instance.\n");
+    }
+    return CLI_ERR_CLI_STATS_UNAVAILABLE;
+}
+
+int run_loop(const CL2_DISPLAY_SWITCH& row) {
+    const int count = nicadapter_get_number_of_active_ports();
+    std::vector<int> codes;
+    for (int instance = 0; instance < count; ++instance) {
+        if (row.banner != nullptr) {
+            TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+            TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", row.banner,
+                       static_cast<long long>(fromIndex(instance)));
+            TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+        }
+        codes.push_back(row.one_port(instance));
+    }
+    return cl2_all_ports_result(row.form, codes.data(), static_cast<int>(codes.size()));
+}
+
+int fold_187(int sofar, int rc) {
+    if (rc != 0) TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s\n", cliret_getDescription(rc));
+    return dsp_all_ports_fold(DSP_ALL_STATS_187, sofar, rc);
+}
+
+// A TLV display for one port of the R4V generation; nothing on other ports.
+int tlv_by_family(int instance, int (*display)(int), const char* which) {
+    if (nicadapter_isR4VGeneration(instance)) return display(instance);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s: %s port %d has no TLV display\n", which,
+               nicadapter_isTazmir(instance) ? "Tazmir" : "non-R4V", instance);
+    return 0;
+}
+
+int tlv_by_family_for_all_ports(int (*display)(int), const char* which) {
+    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    int result = 0;
+    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+        // The family of each port decides, not that of the current port.
+        if (!nicadapter_isR4VGeneration(i)) {
+            tlv_by_family(i, display, which);
+            continue;
+        }
+        TRACEN_LOG(TRACEN_LEVEL_USER, "\n=== Display Port DCBX TLV Information for %lld. CNA Port Index ===\n",
+                   static_cast<long long>(fromIndex(i)));
+        result = fold_187(result, display(i));
+    }
+    return result;
+}
+
+#define ONE_ALL(sw, action, one, all, gate) \
+    {sw, action, one, all, CL2_ALL_OWN, nullptr, CL2_FORM_LAST, gate, nullptr}
+#define ONE_LOOP(sw, action, one, banner, form, before) \
+    {sw, action, one, nullptr, CL2_ALL_LOOP, banner, form, false, before}
+
+}  // namespace
+
+int cl2_dcbx_by_family(int instance) {
+    return nicadapter_isTazmir(instance) ? dcbx_tazmir_form(instance) : dcbx_config_form(instance);
+}
+
+int cl2_dcbx_by_family_for_all_ports() {
+    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    int result = 0;
+    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+        const long long number = fromIndex(i);
+        // Each port is shown in the form of its own family.
+        if (nicadapter_isTazmir(i)) {
+            TRACEN_LOG(TRACEN_LEVEL_USER, "=== Display Port DCBX Information for %lld. CNA Port Index ===\n", number);
+            result = fold_187(result, (statistics_are_available(i, 1) & 0xFF) ? dcbx_tazmir_form(i)
+                                                                              : static_cast<int>(CLI_ERR_CLI_STATS_UNAVAILABLE));
+        } else {
+            TRACEN_LOG(TRACEN_LEVEL_USER, "\n=== Display Port DCBX Information for %lld. CNA Port Index ===\n", number);
+            result = fold_187(result, dcbx_config_form(i));
+        }
+    }
+    return result;
+}
+
+int cl2_tlv_details_by_family(int instance) { return tlv_by_family(instance, tlv_details, "-tlvdetails"); }
+int cl2_tlv_details_by_family_for_all_ports() { return tlv_by_family_for_all_ports(tlv_details, "-tlvdetails"); }
+int cl2_tlv_raw_by_family(int instance) { return tlv_by_family(instance, tlv_raw, "-tlvraw"); }
+int cl2_tlv_raw_by_family_for_all_ports() { return tlv_by_family_for_all_ports(tlv_raw, "-tlvraw"); }
+
+const CL2_DISPLAY_SWITCH cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT] = {
+    ONE_ALL("-i", "cl2_CNAINFO", summary_of_port, nicadapter_listPortInstances, false),
+    ONE_ALL("-icna", "cl2_CNAADAPTERINFO", not_built, not_built_all, false),
+    ONE_ALL("-pinfo", "cl2_pinfo", dsp_display_port_info_for_current_instance, dsp_display_port_info_for_all_ports,
+            false),
+    {"-vpd", "cl2_vpdinfo", vpd_one_port, vpd_needs_port, CL2_ALL_NONE, nullptr, CL2_FORM_LAST, false, nullptr},
+    ONE_ALL("-link", "cl2_PHYSICAL_LINK_STATUS", not_built, not_built_all, false),
+    ONE_ALL("-iset", "cl2_DISP_CONFIGURED_PORT_SETTINGS", not_built, not_built_all, false),
+    ONE_ALL("-idcbx", "cl2_DCBX_SETTINGS", cl2_dcbx_by_family, cl2_dcbx_by_family_for_all_ports, true),
+    ONE_ALL("-tlvdetails", "cl2_DCBX_TLV_SETTINGS", cl2_tlv_details_by_family, cl2_tlv_details_by_family_for_all_ports,
+            true),
+    ONE_ALL("-tlvraw", "cl2_DCBX_TLV_RAW_SETTINGS", cl2_tlv_raw_by_family, cl2_tlv_raw_by_family_for_all_ports, true),
+    ONE_ALL("-resetdcbx", "cl2_DCBX_RESET", dcbx_reset_one, nicadapter_dcbx_reset_for_all_ports, false),
+    ONE_ALL("-ondcbx", "cl2_DCBX_ON", dcbx_on_one, nicadapter_dcbx_enable_for_all_ports, false),
+    ONE_ALL("-offdcbx", "cl2_DCBX_OFF", dcbx_off_one, nicadapter_dcbx_disable_for_all_ports, false),
+    {"-set_dcbxparam", "cl2_DCBX_CFG_SETTINGS", set_dcbx_one, nothing_for_all_ports, CL2_ALL_NONE, nullptr,
+     CL2_FORM_LAST, true, nullptr},
+    // Statistics counters and their baselines are not built yet.
+    ONE_ALL("-statport", "cl2_stat", not_built, not_built_all, true),
+    ONE_ALL("-sreset", "cl2_reset_statistics", not_built, not_built_all, true),
+    ONE_ALL("-sunreset", "cl2_undo_reset_statistics", not_built, not_built_all, true),
+    ONE_ALL("-z", "cl2_zdisplay", not_built, not_built_all, false),
+    ONE_LOOP("-iwol", "cl2_display_wol_config", wol_one, "Displaying Port WOL Config", CL2_FORM_ANY_FAILURE_1,
+             nullptr),
+    ONE_LOOP("-c", "cl2_CNAPORTCFG", not_built, nullptr, CL2_FORM_FIRST_FAILURE, nullptr),
+    ONE_LOOP("-ch", "cl2_CNACFG", not_built, nullptr, CL2_FORM_LAST, nullptr),
+    ONE_ALL("-allowedvalues", "cl2_DISPCNAPORTCFGVALUES", allowed_values_one, allowed_values_for_all_ports, false),
+};
+
+const CL2_DISPLAY_SWITCH* cl2_find_display_switch(const char* sw) {
+    for (const auto& row : cl2_display_switches)
+        if (sw != nullptr && std::strcmp(row.sw, sw) == 0) return &row;
+    return nullptr;
+}
+
+int cl2_run_display_switch(const CL2_DISPLAY_SWITCH& row) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Entering: %s\n", row.action);
+    if (row.before != nullptr) row.before();
+    const int instance = cl2_selected_instance();
+    int rc = 0;
+    if (instance >= 0) {
+        rc = row.statistics_gate ? statistics_gate(row, instance) : 0;
+        if (rc == 0) rc = row.one_port(instance);
+    } else if (row.kind == CL2_ALL_LOOP) {
+        rc = run_loop(row);
+    } else {
+        rc = row.all_ports();
+    }
+    CORE_dbg_pause(row.action);
+    return rc;
+}
+
+namespace {
+
+const CL2_DISPLAY_SWITCH& row_of(const char* sw) { return *cl2_find_display_switch(sw); }
+
+}  // namespace
+
+#define CL2_DISPLAY_ACTION(name, sw) \
+    int name() { return cl2_run_display_switch(row_of(sw)); }
+
+CL2_DISPLAY_ACTION(cl2_CNAINFO, "-i")
+CL2_DISPLAY_ACTION(cl2_CNAADAPTERINFO, "-icna")
+CL2_DISPLAY_ACTION(cl2_pinfo, "-pinfo")
+CL2_DISPLAY_ACTION(cl2_PHYSICAL_LINK_STATUS, "-link")
+CL2_DISPLAY_ACTION(cl2_DISP_CONFIGURED_PORT_SETTINGS, "-iset")
+CL2_DISPLAY_ACTION(cl2_DCBX_SETTINGS, "-idcbx")
+CL2_DISPLAY_ACTION(cl2_DCBX_TLV_SETTINGS, "-tlvdetails")
+CL2_DISPLAY_ACTION(cl2_DCBX_TLV_RAW_SETTINGS, "-tlvraw")
+CL2_DISPLAY_ACTION(cl2_DCBX_RESET, "-resetdcbx")
+CL2_DISPLAY_ACTION(cl2_DCBX_ON, "-ondcbx")
+CL2_DISPLAY_ACTION(cl2_DCBX_OFF, "-offdcbx")
+CL2_DISPLAY_ACTION(cl2_DCBX_CFG_SETTINGS, "-set_dcbxparam")
+CL2_DISPLAY_ACTION(cl2_stat, "-statport")
+CL2_DISPLAY_ACTION(cl2_reset_statistics, "-sreset")
+CL2_DISPLAY_ACTION(cl2_undo_reset_statistics, "-sunreset")
+CL2_DISPLAY_ACTION(cl2_zdisplay, "-z")
+CL2_DISPLAY_ACTION(cl2_display_wol_config, "-iwol")
+CL2_DISPLAY_ACTION(cl2_CNAPORTCFG, "-c")
+CL2_DISPLAY_ACTION(cl2_CNACFG, "-ch")
+CL2_DISPLAY_ACTION(cl2_DISPCNAPORTCFGVALUES, "-allowedvalues")
+
+int cl2_vpdinfo() {
+    const int rc = cl2_run_display_switch(row_of("-vpd"));
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo: returns %d\n", rc);
+    return rc;
+}
+
+int cl2_vpdinfo_params(int count, char** list) {
+    if (!nicadapter_CNAS_detected()) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo_params: No NIC CNAs detected");
+        return CLI_ERR_CLI_NO_PORT;
+    }
+    const int rc = cl2_validate_port_args(count, list);
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo_params: returns %d\n", rc);
+    return rc;
+}

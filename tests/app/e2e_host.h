@@ -1,0 +1,44 @@
+// What the end-to-end tests of the real binary share: golden files and a
+// simulated host written once per option set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace e2e {
+
+// Compares with tests/golden/<name>; LANVORA_UPDATE_GOLDEN=1 rewrites it.
+inline void expect_golden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(LANVORA_SOURCE_DIR) + "/tests/golden/" + name;
+    if (const char* update = std::getenv("LANVORA_UPDATE_GOLDEN"); update && *update == '1') {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        testsupport::write_text(path, actual);
+    }
+    EXPECT_EQ(actual, testsupport::read_text(path)) << "golden " << name << " (LANVORA_UPDATE_GOLDEN=1 rewrites it)";
+}
+
+// One simulated host per option set.
+class SimHost {
+public:
+    explicit SimHost(const std::vector<std::string>& options) {
+        std::vector<std::string> args = options;
+        args.push_back(dir_.file("host"));
+        const auto r = testsupport::run_program("lanvora-simhost", args, "");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    std::string root() const { return dir_.file("host"); }
+    testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
+        return testsupport::run_program("lanvora", args, root(), "", dir_.path());
+    }
+
+private:
+    testsupport::TempDir dir_;
+};
+
+}  // namespace e2e
