@@ -11,6 +11,7 @@
 #include "cna/cna_cache.h"
 #include "cna/cna_handles.h"
 #include "display/display.h"
+#include "display/dsp_switch_services.h"
 #include "display/dsp_ports.h"
 #include "display/dsp_reports.h"
 #include "display/menu_items.h"
@@ -120,6 +121,7 @@ const NICADAPTER_UPPER_SERVICES kModelServices = [] {
     s.read_DCBX_Enable = &cl2_read_DCBX_Enable;
     s.DCBX_Enable_value = &cl2_DCBX_Enable_value;
     s.conf_get_port_capabilities_CNA_DCBx_CAPABILITIES = &conf_get_port_capabilities_CNA_DCBx_CAPABILITIES;
+    s.statistics_are_available = &statistics_are_available;
     return s;
 }();
 

@@ -173,6 +173,8 @@ int dsp_get_Tazmir_R4V_count_impl(int (*filter)(int instance), int show, int* co
         if (filter != nullptr && filter(i) == 0) continue;
         n += family == 1 ? nicadapter_isTazmir(i) : nicadapter_isR4VGeneration(i);
     }
+    // The caller's count gets the total, not the 0 it was cleared to.
+    if (count != nullptr) *count = n;
     return n;
 }
 

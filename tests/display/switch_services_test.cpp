@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/dsp_ports.h"
 #include "display/dsp_switch_services.h"
 #include "portmodel/nicadapter.h"
 #include "report_capture.h"
@@ -110,6 +111,17 @@ TEST_F(SwitchServices, MtuLineAtTheCallersLevel) {
     EXPECT_EQ(out, expected);
     EXPECT_EQ(captured([&] { rc = dsp_display_MTU_for_port_inst(1, 400); }), "");
     EXPECT_EQ(rc, 0);
+}
+
+TEST_F(SwitchServices, FamilyCounts) {
+    // The default host: two R4V and two Kestra ports, no Tazmir port.
+    int count = -1;
+    EXPECT_EQ(dsp_get_Tazmir_R4V_count_impl(nullptr, 1, &count, nullptr, 0), 4);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(dsp_get_Tazmir_R4V_count_impl([](int i) { return i == 0 ? 1 : 0; }, 1, &count, nullptr, 0), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(dsp_get_Tazmir_count(), 0);
+    EXPECT_EQ(dsp_get_R4V_count(), 4);
 }
 
 }  // namespace
