@@ -137,6 +137,9 @@ const DSP_UPPER_SERVICES kDisplayServices = [] {
     s.display_Jumbo_Frames_Config = &display_Jumbo_Frames_Config;
     s.conf_is_LARGE_RECEIVE_OFFLOAD_supported = &conf_is_LARGE_RECEIVE_OFFLOAD_supported;
     s.CNA_set_TEAM_INST = &CNA_set_TEAM_INST;
+    s.cl2_display_port_params = &cl2_display_port_params;
+    s.cl2_display_adapter_params = &cl2_display_adapter_params;
+    s.dsp_dispaly_Transceiver_DMI_Data_by_instance = &dsp_dispaly_Transceiver_DMI_Data_by_instance;
     return s;
 }();
 

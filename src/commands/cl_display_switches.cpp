@@ -5,6 +5,7 @@
 #include "commands/commands.h"
 
 #include "display/dsp_print.h"
+#include "display/dsp_reports.h"
 #include "display/dsp_ports.h"
 #include "display/dsp_switch_services.h"
 
@@ -32,10 +33,13 @@ int not_built_all() { return not_built(-1); }
 int summary_of_port(int instance) { return dsp_display_active_port_summary(instance, 1); }
 
 // The by-instance DCBX and TLV displays the family dispatch calls.
-int dcbx_tazmir_form(int instance) { return not_built(instance); }
-int dcbx_config_form(int instance) { return not_built(instance); }
-int tlv_details(int instance) { return not_built(instance); }
-int tlv_raw(int instance) { return not_built(instance); }
+int dcbx_tazmir_form(int instance) { return dsp_dispaly_DCBX_by_instance(instance); }
+int dcbx_config_form(int instance) { return dsp_dispaly_DCBX_CFG_by_instance(instance); }
+int tlv_details(int instance) { return dsp_dispaly_TLVs_Details_by_instance(instance); }
+int tlv_raw(int instance) { return dsp_dispaly_TLVs_Raw_by_instance(instance); }
+
+int port_configuration(int instance) { return dsp_dispaly_CNA_Port_Configuration_by_instance(instance, 1); }
+int adapter_configuration(int instance) { return dsp_dispaly_CNA_Configuration_by_instance(instance, 1); }
 
 int vpd_one_port(int instance) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo: instance= %d\n", instance);
@@ -178,12 +182,14 @@ int cl2_tlv_raw_by_family_for_all_ports() { return tlv_by_family_for_all_ports(t
 
 const CL2_DISPLAY_SWITCH cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT] = {
     ONE_ALL("-i", "cl2_CNAINFO", summary_of_port, nicadapter_listPortInstances, false),
-    ONE_ALL("-icna", "cl2_CNAADAPTERINFO", not_built, not_built_all, false),
+    ONE_ALL("-icna", "cl2_CNAADAPTERINFO", dsp_dispaly_CNA_by_instance, dsp_dispaly_all_CNAs, false),
     ONE_ALL("-pinfo", "cl2_pinfo", dsp_display_port_info_for_current_instance, dsp_display_port_info_for_all_ports,
             false),
     {"-vpd", "cl2_vpdinfo", vpd_one_port, vpd_needs_port, CL2_ALL_NONE, nullptr, CL2_FORM_LAST, false, nullptr},
-    ONE_ALL("-link", "cl2_PHYSICAL_LINK_STATUS", not_built, not_built_all, false),
-    ONE_ALL("-iset", "cl2_DISP_CONFIGURED_PORT_SETTINGS", not_built, not_built_all, false),
+    ONE_ALL("-link", "cl2_PHYSICAL_LINK_STATUS", dsp_dispaly_physical_link_status_by_instance,
+            dsp_dispaly_physical_link_status_for_all_ports, false),
+    ONE_ALL("-iset", "cl2_DISP_CONFIGURED_PORT_SETTINGS", dsp_displayConfiguredPortSettings,
+            dsp_displayConfiguredPortSettings_for_all_ports, false),
     ONE_ALL("-idcbx", "cl2_DCBX_SETTINGS", cl2_dcbx_by_family, cl2_dcbx_by_family_for_all_ports, true),
     ONE_ALL("-tlvdetails", "cl2_DCBX_TLV_SETTINGS", cl2_tlv_details_by_family, cl2_tlv_details_by_family_for_all_ports,
             true),
@@ -197,11 +203,11 @@ const CL2_DISPLAY_SWITCH cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT] = {
     ONE_ALL("-statport", "cl2_stat", not_built, not_built_all, true),
     ONE_ALL("-sreset", "cl2_reset_statistics", not_built, not_built_all, true),
     ONE_ALL("-sunreset", "cl2_undo_reset_statistics", not_built, not_built_all, true),
-    ONE_ALL("-z", "cl2_zdisplay", not_built, not_built_all, false),
+    ONE_ALL("-z", "cl2_zdisplay", dsp_dispaly_Z_by_instance, dsp_dispaly_Z_for_all_ports, false),
     ONE_LOOP("-iwol", "cl2_display_wol_config", wol_one, "Displaying Port WOL Config", CL2_FORM_ANY_FAILURE_1,
              nullptr),
-    ONE_LOOP("-c", "cl2_CNAPORTCFG", not_built, nullptr, CL2_FORM_FIRST_FAILURE, nullptr),
-    ONE_LOOP("-ch", "cl2_CNACFG", not_built, nullptr, CL2_FORM_LAST, nullptr),
+    ONE_LOOP("-c", "cl2_CNAPORTCFG", port_configuration, nullptr, CL2_FORM_FIRST_FAILURE, nullptr),
+    ONE_LOOP("-ch", "cl2_CNACFG", adapter_configuration, nullptr, CL2_FORM_LAST, nullptr),
     ONE_ALL("-allowedvalues", "cl2_DISPCNAPORTCFGVALUES", allowed_values_one, allowed_values_for_all_ports, false),
 };
 

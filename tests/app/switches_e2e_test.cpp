@@ -109,12 +109,10 @@ TEST(SwitchesE2E, TlvFormsArePickedPerPort) {
             EXPECT_EQ(r.out.find(banner) != std::string::npos, port >= 3) << sw << " port " << port << "\n" << r.out;
         }
     }
-    // The DCBX forms: the Tazmir banner has no blank line before it.
+    // The DCBX forms: the run-time form on the Tazmir ports 1-2 (no blank line
+    // before their banner), the configuration form on the others.
     r = four_families().lanvora({"-idcbx"});
-    EXPECT_NE(r.out.find("\n=== Display Port DCBX Information for 3. CNA Port Index ===\n"), std::string::npos);
-    EXPECT_EQ(r.out.find("\n\n=== Display Port DCBX Information for 2. CNA Port Index ===\n"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("=== Display Port DCBX Information for 2. CNA Port Index ===\n"), std::string::npos);
+    expect_golden("switches/idcbx_all.txt", r.out + r.err);
 }
 
 }  // namespace
