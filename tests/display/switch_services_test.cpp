@@ -36,7 +36,8 @@ CFI_PARAM_ROW row(int32_t id, const char* name, uint64_t group, int32_t type) {
 class SwitchServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::sim_host();
+        // Other tests of this program leave hosts of other families behind.
+        testsupport::reset_sim_host();
         nicadapter_initPortTable();
         ASSERT_GT(nicadapter_get_number_of_active_ports(), 1);
     }
