@@ -1,6 +1,6 @@
 // The port model as the built program shows it: the instances a load gives
 // on simulated hosts of every family, the partitioning filter, disabled
-// ports and the host export switch.
+// ports, the DCBX switches and the host export switch.
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +116,30 @@ TEST(ModelE2E, PortWithAZeroMacIsNotedAndIsNoInstance) {
     // Three instances: the number a fourth would have is refused.
     EXPECT_EQ(host.lanvora({"-i", "4"}).exit_code, 103);
     EXPECT_EQ(host.lanvora({"-i", "3"}).exit_code, 0);
+}
+
+TEST(ModelE2E, DcbxSwitchesReportEveryPortAndTheFirstFailure) {
+    // The simulated ports refuse every DCBX change (29).
+    const Host host({"--adapters", "r4v"});
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {{"-resetdcbx"}, {"Failed DCBX reset for 1. CNA Port\n", "Failed DCBX reset for 2. CNA Port\n"}, 29},
+        {{"-resetdcbx", "2"}, {"Failed DCBX reset for 2. CNA Port\n"}, 29},
+        {{"-ondcbx"}, {"Failed DCBX enable for 1. CNA Port\n", "Failed DCBX enable for 2. CNA Port\n"}, 29},
+        {{"-offdcbx", "1"}, {"Failed DCBX disable for 1. CNA Port\n"}, 29},
+        {{"-offdcbx", "3"}, {}, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const RunResult r = host.lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        testsupport::expect_in_order(r.out + r.err, c.lines);
+        EXPECT_EQ(count_of(r.out + r.err, " CNA Port\n"), static_cast<int>(c.lines.size())) << r.out << r.err;
+    }
 }
 
 TEST(ModelE2E, SaveWritesTheHostElement) {
