@@ -122,6 +122,7 @@ const NICADAPTER_UPPER_SERVICES kModelServices = [] {
     s.DCBX_Enable_value = &cl2_DCBX_Enable_value;
     s.conf_get_port_capabilities_CNA_DCBx_CAPABILITIES = &conf_get_port_capabilities_CNA_DCBx_CAPABILITIES;
     s.statistics_are_available = &statistics_are_available;
+    s.dsp_dispaly_CNA_by_instance = &dsp_dispaly_CNA_by_instance;
     return s;
 }();
 
