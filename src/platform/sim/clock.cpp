@@ -23,16 +23,21 @@ int clock_fd(const std::string& root) {
         int fd;
         dev_t dev;
         ino_t ino;
+        uint64_t epoch;  // of the folder when the file was last known to be this one
     };
     static std::mutex mu;
     static std::map<std::string, Kept> fds;
-    std::lock_guard<std::mutex> g(mu);
     const std::string path = root + "/sim/clock";
+    uint64_t epoch = fcache::dir_epoch(root + "/sim");
+    std::lock_guard<std::mutex> g(mu);
     auto it = fds.find(root);
     if (it != fds.end()) {
+        if (epoch != 0 && epoch == it->second.epoch) return it->second.fd;
         struct stat now;
-        if (::stat(path.c_str(), &now) == 0 && it->second.ino == now.st_ino && it->second.dev == now.st_dev)
+        if (::stat(path.c_str(), &now) == 0 && it->second.ino == now.st_ino && it->second.dev == now.st_dev) {
+            it->second.epoch = epoch;
             return it->second.fd;
+        }
         ::close(it->second.fd);
         fds.erase(it);
     }
@@ -40,7 +45,7 @@ int clock_fd(const std::string& root) {
     own_file(path);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0) fds[root] = Kept{fd, st.st_dev, st.st_ino};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) fds[root] = Kept{fd, st.st_dev, st.st_ino, 0};
     return fd;
 }
 

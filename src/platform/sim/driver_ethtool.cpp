@@ -194,8 +194,7 @@ int set_ring(const DevCtx& dev, KvList& kv, const ethtool_ringparam* r) {
 int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) {
     if (!cmdp) return -EFAULT;
     if (ifname.empty() || ifname.find('/') != std::string::npos) return -ENODEV;
-    struct stat st;
-    if (::stat((root + "/sys/class/net/" + ifname).c_str(), &st) != 0) return -ENODEV;
+    if (!fcache::listed(root + "/sys/class/net", ifname)) return -ENODEV;
     DevCtx dev = dev_ctx(root, ifname);
     uint32_t cmd;
     std::memcpy(&cmd, cmdp, sizeof cmd);

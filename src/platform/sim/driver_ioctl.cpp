@@ -74,8 +74,7 @@ int sim_if_ioctl(const std::string& root, unsigned long request, struct ifreq* i
     std::string ifname = namebuf;
     if (request == SIOCETHTOOL) return sim_ethtool(root, ifname, ifr->ifr_data);
     if (ifname.empty() || ifname.find('/') != std::string::npos) return -ENODEV;
-    struct stat st;
-    if (::stat((root + "/sys/class/net/" + ifname).c_str(), &st) != 0) return -ENODEV;
+    if (!fcache::listed(root + "/sys/class/net", ifname)) return -ENODEV;
     DevCtx dev = dev_ctx(root, ifname);
     std::string name = req_name(request);
     if (int f = fault_for(dev, "ioctl", name); f < 0) return f;

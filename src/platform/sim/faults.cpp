@@ -6,7 +6,6 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace plat::sim {
 
@@ -22,10 +21,8 @@ struct Rule {
 };
 
 struct FaultSet {
-    struct timespec mtime = {};
-    off_t size = -1;
-    ino_t ino = 0;
-    bool present = false;
+    uint64_t stamp = 0;  // of the file's content the rules were parsed from
+    bool known = false;
     std::vector<Rule> rules;
 };
 
@@ -80,26 +77,18 @@ std::vector<Rule> parse_rules(const std::string& text) {
 std::mutex g_mu;
 std::map<std::string, FaultSet> g_sets;
 
-// Reloads the rules of `root` when the file changed since the last look.
+// Reloads the rules of `root` when the file changed since the last look
+// (a rewritten file starts its counts afresh).
 FaultSet& current(const std::string& root) {
     FaultSet& fs = g_sets[root];
-    std::string path = root + "/sim/faults";
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        fs = FaultSet{};
-        return fs;
-    }
-    if (fs.present && st.st_size == fs.size && st.st_ino == fs.ino &&
-        st.st_mtim.tv_sec == fs.mtime.tv_sec && st.st_mtim.tv_nsec == fs.mtime.tv_nsec)
-        return fs;
     std::string text;
+    uint64_t stamp = 0;
+    bool present = fcache::read(root + "/sim/faults", text, &stamp);
+    if (fs.known && stamp == fs.stamp) return fs;
     fs = FaultSet{};
-    if (!file_read(path, text)) return fs;
-    fs.present = true;
-    fs.mtime = st.st_mtim;
-    fs.size = st.st_size;
-    fs.ino = st.st_ino;
-    fs.rules = parse_rules(text);
+    fs.known = true;
+    fs.stamp = stamp;
+    if (present) fs.rules = parse_rules(text);
     return fs;
 }
 
@@ -119,6 +108,19 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
         return r.effect;
     }
     return 0;
+}
+
+}  // namespace plat::sim
+
+namespace plat::sim {
+
+bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {
+    std::lock_guard<std::mutex> g(g_mu);
+    auto it = g_sets.find(dev.root);
+    if (it == g_sets.end()) return false;
+    for (const Rule& r : it->second.rules)
+        if ((r.scope == "*" || r.scope == dev.ifname) && r.op == op && (r.what == "*" || r.what == what)) return true;
+    return false;
 }
 
 }  // namespace plat::sim

@@ -29,6 +29,7 @@
 #include "models.h"
 #include "nor_flash.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,8 @@ struct Chip {
     std::map<uint64_t, std::deque<uint32_t>> script;
     std::deque<uint32_t> sem_script;
     bool holds_flash_sem = false;
+    bool loaded = false;
+    uint64_t stamps[3] = {};  // of crb_regs, crb_script, flash_sem_script as parsed
 };
 
 std::mutex g_mu;
@@ -146,12 +149,20 @@ void save_scripts(const std::string& ad, const Chip& c) {
         for (uint32_t v : vals) text += " " + hex(v);
         text += "\n";
     }
-    if (text.empty()) ::unlink((ad + "/crb_script").c_str());
-    else file_write(ad + "/crb_script", text);
+    if (text.empty()) {
+        ::unlink((ad + "/crb_script").c_str());
+        fcache::forget(ad + "/crb_script");
+    } else {
+        file_write(ad + "/crb_script", text);
+    }
     std::string sem;
     for (uint32_t v : c.sem_script) sem += std::to_string(v) + " ";
-    if (sem.empty()) ::unlink((ad + "/flash_sem_script").c_str());
-    else file_write(ad + "/flash_sem_script", sem + "\n");
+    if (sem.empty()) {
+        ::unlink((ad + "/flash_sem_script").c_str());
+        fcache::forget(ad + "/flash_sem_script");
+    } else {
+        file_write(ad + "/flash_sem_script", sem + "\n");
+    }
 }
 
 // A process that ends holding a flash semaphore leaves it held for everyone:
@@ -366,18 +377,28 @@ void crb_put(const DevCtx& dev, Chip& c, uint64_t reg, uint32_t value) {
 void chip_revalidate(const DevCtx& dev) {
     if (dev.adapter_dir.empty()) return;
     nor::revalidate(dev.adapter_dir);
+    std::string regs, script, sem;
+    uint64_t stamps[3] = {};
+    bool has_regs = fcache::read(dev.adapter_dir + "/crb_regs", regs, &stamps[0]);
+    bool has_script = fcache::read(dev.adapter_dir + "/crb_script", script, &stamps[1]);
+    bool has_sem = fcache::read(dev.adapter_dir + "/flash_sem_script", sem, &stamps[2]);
     std::lock_guard<std::mutex> g(g_mu);
     Chip& c = g_chips[dev.adapter_dir];
-    c.regs.clear();
-    for (const auto& [k, v] : kv_load(dev.adapter_dir + "/crb_regs")) {
-        uint64_t a = 0, x = 0;
-        if (parse_u64(k, a) && parse_u64(v, x)) c.regs[a] = static_cast<uint32_t>(x);
+    // Parsed again only when a file was read again (changed since).
+    if (!c.loaded || c.stamps[0] != stamps[0]) {
+        c.regs.clear();
+        std::istringstream in(has_regs ? regs : std::string());
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t eq = line.rfind('=');
+            uint64_t a = 0, x = 0;
+            if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+            if (parse_u64(line.substr(0, eq), a) && parse_u64(line.substr(eq + 1), x)) c.regs[a] = static_cast<uint32_t>(x);
+        }
     }
-    c.script.clear();
-    c.sem_script.clear();
-    std::string text;
-    if (::access((dev.adapter_dir + "/crb_script").c_str(), F_OK) == 0 && file_read(dev.adapter_dir + "/crb_script", text)) {
-        std::istringstream in(text);
+    if (!c.loaded || c.stamps[1] != stamps[1]) {
+        c.script.clear();
+        std::istringstream in(has_script ? script : std::string());
         std::string line, reg;
         uint64_t a = 0;
         while (std::getline(in, line)) {
@@ -385,11 +406,12 @@ void chip_revalidate(const DevCtx& dev) {
             if (ls >> reg && parse_u64(reg, a)) c.script[a] = parse_values(ls);
         }
     }
-    if (::access((dev.adapter_dir + "/flash_sem_script").c_str(), F_OK) == 0 &&
-        file_read(dev.adapter_dir + "/flash_sem_script", text)) {
-        std::istringstream in(text);
+    if (!c.loaded || c.stamps[2] != stamps[2]) {
+        std::istringstream in(has_sem ? sem : std::string());
         c.sem_script = parse_values(in);
     }
+    std::copy(std::begin(stamps), std::end(stamps), std::begin(c.stamps));
+    c.loaded = true;
 }
 
 ssize_t crb_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace plat::sim {
 
@@ -22,6 +23,25 @@ ssize_t read_attr_file(const DevCtx& dev, const char* attr, void* buf, size_t le
     std::string text;
     if (!file_read(dev.dev_dir + "/" + attr, text)) return -EIO;
     return read_text_at(text, buf, len, off);
+}
+
+bool write_in_place(const std::string& path, const void* data, size_t len) {
+    if (!own_file(path)) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) && ::ftruncate(fd, static_cast<off_t>(len)) == 0;
+    ::close(fd);
+    fcache::forget(path);
+    return ok;
+}
+
+bool append_to(const std::string& path, const void* data, size_t len) {
+    if (!own_file(path)) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, data, len) == static_cast<ssize_t>(len);
+    ::close(fd);
+    return ok;
 }
 
 // The text a sysfs store sees: up to the first NUL or line end.
@@ -41,11 +61,13 @@ ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t
     if (len == 0) return 0;
     char c = *static_cast<const char*>(buf);
     if (c != '0' && c != '1') return -EINVAL;
-    if (!file_write(dev.dev_dir + "/diag_mode", std::string(1, c) + "\n")) return -EIO;
+    // Written in place: the file always holds one character and its line
+    // end, so a reader sees the old mode or the new one.
+    const char text[2] = {c, '\n'};
+    if (!write_in_place(dev.dev_dir + "/diag_mode", text, sizeof text)) return -EIO;
     // Every switch is kept so that the order of bindings can be followed.
     make_dirs(dev.if_dir);
-    own_file(dev.if_dir + "/diag_mode_log");
-    std::ofstream(dev.if_dir + "/diag_mode_log", std::ios::app) << c;
+    if (!append_to(dev.if_dir + "/diag_mode_log", &c, 1)) return -EIO;
     return static_cast<ssize_t>(len);
 }
 

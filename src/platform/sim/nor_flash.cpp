@@ -70,8 +70,17 @@ int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
 }
 
 void revalidate(const std::string& adapter_dir) {
+    // Nothing in the folder was replaced since the last look: every kept
+    // descriptor still names its file.
+    static std::map<std::string, uint64_t> seen;  // epoch by folder, under g_mu
+    uint64_t epoch = fcache::dir_epoch(adapter_dir);
     std::string prefix = adapter_dir + "/";
     std::lock_guard<std::mutex> g(g_mu);
+    if (epoch != 0) {
+        uint64_t& last = seen[adapter_dir];
+        if (last == epoch) return;
+        last = epoch;
+    }
     for (auto it = g_kept.lower_bound(prefix); it != g_kept.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
         struct stat st;
         if (::stat(it->first.c_str(), &st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino) {

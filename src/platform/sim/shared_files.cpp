@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,8 +42,25 @@ bool copy_to(int from, const std::string& to, mode_t mode) {
 }  // namespace
 
 bool own_file(const std::string& path) {
+    // A file found to be the host's own stays so until its folder changes
+    // (only a new link could share it again).
+    static std::mutex mu;
+    static std::map<std::string, uint64_t> own;  // epoch of the folder by path
+    std::string folder = path.substr(0, path.find_last_of('/'));
+    uint64_t epoch = fcache::dir_epoch(folder);
+    if (epoch != 0) {
+        std::lock_guard<std::mutex> g(mu);
+        auto it = own.find(path);
+        if (it != own.end() && it->second == epoch) return true;
+    }
     struct stat st;
-    if (!shared(path, st)) return true;
+    if (!shared(path, st)) {
+        if (epoch != 0) {
+            std::lock_guard<std::mutex> g(mu);
+            own[path] = epoch;
+        }
+        return true;
+    }
     // Processes of one host take turns: the second finds the copy made.
     std::string dir = path.substr(0, path.find_last_of('/') + 1);
     int lock = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -102,6 +102,9 @@ const AttrModel* find_attr_model(const std::string& name);
 // use the rules seen at its open).
 constexpr int kShortTransfer = 1;
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
+// True when a rule seen so far names `op` on `what` for the device (counts
+// nothing).
+bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what);
 
 // The virtual clock in milliseconds (monotonic); sleeping advances it.
 uint64_t clock_now_ms(const std::string& root);
@@ -144,6 +147,40 @@ int identity_sem_key(const std::string& root, int key);
 // pristine host stays as it was. True when the file is the host's own (or
 // does not exist).
 bool own_file(const std::string& host_path);
+
+// The state files the models read at nearly every request (the device's
+// adapter id, the driver state, registers, scripts, faults) are read through
+// a per-process cache. An inotify watch on each folder read from keeps it
+// true: any change of a file there, by this process, another one or a test
+// writing the file directly, drops that file's entry, so the next read goes
+// to the file again. Where inotify is not to be had, every read goes to the
+// file. Changes are looked at by each read, or once by a Batch around a
+// request that reads several files.
+namespace fcache {
+// The content of `path`; false when it does not exist. `stamp`, when given,
+// receives a number that stays the same as long as the content was not read
+// again from the file (callers that parse the content keep the parse while
+// the stamp holds).
+bool read(const std::string& path, std::string& out, uint64_t* stamp = nullptr);
+bool exists(const std::string& path);
+// Changes whenever a file in `dir` is created, removed, renamed or re-linked,
+// or the folder itself goes; 0 when the folder cannot be watched (then
+// callers look for themselves).
+uint64_t dir_epoch(const std::string& dir);
+// True when the folder `dir` has an entry `name` (its listing is kept like
+// a file's content).
+bool listed(const std::string& dir, const std::string& name);
+// Drops what is known of `path` (after writing it).
+void forget(const std::string& path);
+// Looks at the changes once for the requests it spans (one thread).
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
+}  // namespace fcache
 
 // Parses decimal or 0x-prefixed text; false when it is no number.
 bool parse_u64(const std::string& text, uint64_t& out);

@@ -53,6 +53,7 @@ public:
     }
 
     int open(const std::string& path, int flags, unsigned mode) override {
+        sim::fcache::Batch batch;
         std::string host = resolve(path);
         sim::DevCtx dev;
         std::string attr;
@@ -73,6 +74,8 @@ public:
     }
 
     ssize_t read(int fd, void* buf, size_t len) override {
+        // A plain file with no fault for it reads as it is.
+        if (plain(fd, "read")) return os::read(fd, buf, len);
         off_t pos = os::lseek(fd, 0, SEEK_CUR);
         if (pos < 0) return os::read(fd, buf, len);
         ssize_t n = pread(fd, buf, len, static_cast<uint64_t>(pos));
@@ -80,6 +83,7 @@ public:
         return n;
     }
     ssize_t write(int fd, const void* buf, size_t len) override {
+        if (plain(fd, "write")) return os::write(fd, buf, len);
         off_t pos = os::lseek(fd, 0, SEEK_CUR);
         if (pos < 0) return os::write(fd, buf, len);
         ssize_t n = pwrite(fd, buf, len, static_cast<uint64_t>(pos));
@@ -132,9 +136,16 @@ public:
         return os::read_link(resolve(path), target);
     }
 
-    int ethtool(const std::string& ifname, void* cmd) override { return sim::sim_ethtool(root_, ifname, cmd); }
-    int if_ioctl(unsigned long request, struct ifreq* ifr) override { return sim::sim_if_ioctl(root_, request, ifr); }
+    int ethtool(const std::string& ifname, void* cmd) override {
+        sim::fcache::Batch batch;
+        return sim::sim_ethtool(root_, ifname, cmd);
+    }
+    int if_ioctl(unsigned long request, struct ifreq* ifr) override {
+        sim::fcache::Batch batch;
+        return sim::sim_if_ioctl(root_, request, ifr);
+    }
     int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) override {
+        sim::fcache::Batch batch;
         return sim::sim_run(root_, argv, output, exit_status);
     }
     void* dl_open(const std::string& name) override {
@@ -186,6 +197,14 @@ private:
         dev = sim::dev_ctx(root_, p.substr(kNet.size(), if_end - kNet.size()));
         attr = p.substr(if_end + kDev.size());
         return true;
+    }
+
+    // No model answers the descriptor and no fault strikes `op` on it.
+    bool plain(int fd, const char* op) {
+        Open o;
+        if (!lookup(fd, o) || o.attr.empty()) return true;
+        if (o.model) return false;
+        return !sim::fault_rules_for(o.dev, op, o.attr);
     }
 
     bool lookup(int fd, Open& o) {

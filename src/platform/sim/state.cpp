@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,15 +31,17 @@ bool file_write(const std::string& path, const std::string& data) {
         f << data;
         if (!f.flush()) return false;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    bool ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    // Read again from the file by whatever the same request reads next.
+    fcache::forget(path);
+    return ok;
 }
 
 bool make_dirs(const std::string& path) {
     if (path.empty()) return false;
+    // Mostly the folder is there already: one call.
+    if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             std::string p = path.substr(0, i);
@@ -48,9 +52,18 @@ bool make_dirs(const std::string& path) {
 }
 
 KvList kv_load(const std::string& path) {
-    KvList kv;
+    // The parse of a file is kept as long as its content was not read again.
+    static std::mutex mu;
+    static std::map<std::string, std::pair<uint64_t, KvList>> parsed;
     std::string text;
-    if (!file_read(path, text)) return kv;
+    uint64_t stamp = 0;
+    if (!fcache::read(path, text, &stamp)) return {};
+    {
+        std::lock_guard<std::mutex> g(mu);
+        auto it = parsed.find(path);
+        if (it != parsed.end() && it->second.first == stamp) return it->second.second;
+    }
+    KvList kv;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -60,6 +73,8 @@ KvList kv_load(const std::string& path) {
         if (eq == std::string::npos) continue;
         kv.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
+    std::lock_guard<std::mutex> g(mu);
+    parsed[path] = {stamp, kv};
     return kv;
 }
 
@@ -101,7 +116,7 @@ DevCtx dev_ctx(const std::string& root, const std::string& ifname) {
     d.dev_dir = root + "/sys/class/net/" + ifname + "/device";
     d.if_dir = root + "/sim/if/" + ifname;
     std::string id;
-    if (file_read(d.dev_dir + "/sim_adapter", id)) {
+    if (fcache::read(d.dev_dir + "/sim_adapter", id)) {
         while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
         if (!id.empty() && id.find('/') == std::string::npos) d.adapter_dir = root + "/sim/adapters/" + id;
     }

@@ -1,0 +1,269 @@
+// The simulator's state files, read through a per-process cache that an
+// inotify watch on their folders keeps true (see fcache in sim.h).
+#include "sim.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <dirent.h>
+#include <pthread.h>
+#include <set>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat::sim::fcache {
+
+namespace {
+
+constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                             IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Events that change which file a name stands for.
+constexpr uint32_t kStructural = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
+
+struct Entry {
+    bool present = false;
+    std::string content;
+    uint64_t stamp = 0;  // unique per read from the file
+};
+
+struct Dir {
+    int wd = -1;  // -1: not watched (never cached)
+    uint64_t epoch = 0;
+    std::map<std::string, Entry> files;  // by name
+    bool listed = false;                 // `names` holds the folder's entries
+    std::set<std::string> names;
+};
+
+struct State {
+    std::mutex mu;
+    int fd = -2;  // -2: not tried yet, -1: no inotify here
+    std::map<std::string, Dir> dirs;  // by folder path
+    std::map<int, std::string> by_wd;
+    uint64_t stamps = 0;
+    uint64_t epochs = 0;
+};
+
+State& state() {
+    static State* s = new State;  // outlives every static destructor that reads a file
+    return *s;
+}
+
+thread_local int t_batch = 0;
+
+// Forgets what is known of the folder and stops watching it; a later read
+// there watches the folder found at the path then.
+void unwatch(State& s, Dir& d) {
+    if (d.wd >= 0) {
+        ::inotify_rm_watch(s.fd, d.wd);
+        s.by_wd.erase(d.wd);
+    }
+    d.wd = -1;
+    d.files.clear();
+    d.listed = false;
+    d.epoch = ++s.epochs;
+}
+
+// `path` and every folder below it: what names them may be another folder now
+// (moved, removed, a link pointed elsewhere).
+void drop_below(State& s, const std::string& path) {
+    for (auto it = s.dirs.lower_bound(path); it != s.dirs.end(); ++it) {
+        const std::string& p = it->first;
+        if (p.compare(0, path.size(), path) != 0) break;
+        if (p.size() == path.size() || p[path.size()] == '/') unwatch(s, it->second);
+    }
+}
+
+void forget_all(State& s) {
+    for (auto& [path, d] : s.dirs) unwatch(s, d);
+}
+
+// A child made by fork shares the parent's inotify descriptor; reading it
+// would take the parent's events, so the child starts afresh.
+void after_fork_in_child() {
+    State& s = state();
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -2;
+    s.dirs.clear();
+    s.by_wd.clear();
+}
+
+bool ready(State& s) {
+    if (s.fd == -2) {
+        s.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        static bool hooked = [] { return ::pthread_atfork(nullptr, nullptr, after_fork_in_child) == 0; }();
+        (void)hooked;
+    }
+    return s.fd >= 0;
+}
+
+void drain(State& s) {
+    if (!ready(s)) return;
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(s.fd, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                forget_all(s);
+                continue;
+            }
+            auto w = s.by_wd.find(ev->wd);
+            if (w == s.by_wd.end()) continue;
+            const std::string path = w->second;
+            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                // The folder went, and with it what lay below its path.
+                drop_below(s, path);
+                continue;
+            }
+            Dir& dir = s.dirs[path];
+            if (ev->len > 0) dir.files.erase(ev->name);
+            else dir.files.clear();
+            if (ev->mask & kStructural) {
+                dir.epoch = ++s.epochs;
+                dir.listed = false;
+                if (ev->len > 0) drop_below(s, path + "/" + ev->name);
+            }
+        }
+    }
+}
+
+std::string parent_of(const std::string& dir) {
+    size_t slash = dir.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : dir.substr(0, slash);
+}
+
+// The folder's record, watched when it can be. Its parent is watched too, so
+// that a folder moved or a link replaced at the path is noticed.
+Dir* watched(State& s, const std::string& dir, bool guard = true) {
+    if (!ready(s)) return nullptr;
+    Dir& d = s.dirs[dir];
+    if (d.wd < 0) {
+        d.wd = ::inotify_add_watch(s.fd, dir.c_str(), kEvents);
+        if (d.wd < 0) return nullptr;
+        // Another path for a folder already watched gives the same number.
+        auto old = s.by_wd.find(d.wd);
+        if (old != s.by_wd.end() && old->second != dir) {
+            auto o = s.dirs.find(old->second);
+            if (o != s.dirs.end()) {
+                o->second.wd = -1;
+                o->second.files.clear();
+                o->second.listed = false;
+                o->second.epoch = ++s.epochs;
+            }
+        }
+        s.by_wd[d.wd] = dir;
+        d.files.clear();
+        d.listed = false;
+        d.epoch = ++s.epochs;
+        std::string parent = parent_of(dir);
+        // The parent's own record may be made now: `d` stays valid (map).
+        if (guard && !parent.empty()) watched(s, parent, false);
+    }
+    return &d;
+}
+
+void split(const std::string& path, std::string& dir, std::string& name) {
+    size_t slash = path.find_last_of('/');
+    dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool read_file(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        // A regular file that gives less than asked is at its end.
+        if (static_cast<size_t>(n) < sizeof buf) break;
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+Batch::Batch() {
+    State& s = state();
+    if (t_batch++ == 0) {
+        std::lock_guard<std::mutex> g(s.mu);
+        drain(s);
+    }
+}
+Batch::~Batch() { --t_batch; }
+
+bool read(const std::string& path, std::string& out, uint64_t* stamp) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (t_batch == 0) drain(s);
+    std::string dir, name;
+    split(path, dir, name);
+    Dir* d = watched(s, dir);
+    if (!d) {
+        if (stamp) *stamp = ++s.stamps;  // unwatched: changed, as far as anyone can tell
+        return read_file(path, out);
+    }
+    auto it = d->files.find(name);
+    if (it == d->files.end()) {
+        Entry e;
+        e.present = read_file(path, e.content);
+        e.stamp = ++s.stamps;
+        it = d->files.emplace(name, std::move(e)).first;
+    }
+    if (stamp) *stamp = it->second.stamp;
+    if (it->second.present) out = it->second.content;
+    return it->second.present;
+}
+
+bool exists(const std::string& path) {
+    std::string ignored;
+    return read(path, ignored);
+}
+
+uint64_t dir_epoch(const std::string& dir) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (t_batch == 0) drain(s);
+    Dir* d = watched(s, dir);
+    return d ? d->epoch : 0;
+}
+
+bool listed(const std::string& dir, const std::string& name) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (t_batch == 0) drain(s);
+    Dir* d = watched(s, dir);
+    if (!d) {
+        struct stat st;
+        return ::stat((dir + "/" + name).c_str(), &st) == 0;
+    }
+    if (!d->listed) {
+        d->names.clear();
+        if (DIR* h = ::opendir(dir.c_str())) {
+            while (const struct dirent* e = ::readdir(h)) d->names.insert(e->d_name);
+            ::closedir(h);
+        }
+        d->listed = true;
+    }
+    return name != "." && name != ".." && d->names.count(name) != 0;
+}
+
+void forget(const std::string& path) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    std::string dir, name;
+    split(path, dir, name);
+    auto d = s.dirs.find(dir);
+    if (d != s.dirs.end()) d->second.files.erase(name);
+}
+
+}  // namespace plat::sim::fcache

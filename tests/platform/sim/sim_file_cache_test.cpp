@@ -1,0 +1,99 @@
+// The simulator keeps its state files in memory between requests; whatever
+// changes them between two requests (the test itself, in place or by
+// replacing a file, a folder or a link, or another process) is seen by the
+// next request.
+#include "platform/device_path.h"
+#include "platform/platform.h"
+#include "simhost_fixture.h"
+
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <linux/ethtool.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+std::string driver_version(const std::string& ifname) {
+    ethtool_drvinfo d{};
+    d.cmd = ETHTOOL_GDRVINFO;
+    if (plat::ethtool(ifname, &d) != 0) return "(failed)";
+    return d.version;
+}
+
+// A plain chip register as the port's "crb" attribute gives it.
+uint32_t crb_word(const std::string& ifname, uint32_t reg) {
+    plat::Fd fd = plat::open_device_attr(ifname.c_str(), "crb", O_RDWR);
+    uint32_t v = 0;
+    if (!fd || plat::pread(fd.get(), &v, sizeof v, reg) != static_cast<ssize_t>(sizeof v)) return 0xDEAD;
+    return v;
+}
+
+std::string adapter_of(const std::string& ifname) {
+    std::string id = sim_read("/sys/class/net/" + ifname + "/device/sim_adapter");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
+
+// Overwrites the file's bytes where they are (no new file, same size, as a
+// stream opened for update does).
+void overwrite_in_place(const std::string& path, const std::string& text) {
+    std::fstream f(sim_path(path), std::ios::binary | std::ios::in | std::ios::out);
+    f << text;
+}
+
+class SimFileCache : public ::testing::Test {
+protected:
+    void SetUp() override { reset_sim_host(); }
+};
+
+}  // namespace
+
+TEST_F(SimFileCache, AFileChangedInPlaceBetweenRequestsIsReadAgain) {
+    sim_write("sim/if/eth1/driver", "driver=vncnic\nversion=1.0.0\n");  // the host's own file
+    EXPECT_EQ(driver_version("eth1"), "1.0.0");
+    overwrite_in_place("sim/if/eth1/driver", "driver=vncnic\nversion=2.0.0\n");
+    EXPECT_EQ(driver_version("eth1"), "2.0.0");
+}
+
+TEST_F(SimFileCache, AFolderOrLinkReplacedAtItsPathIsReadFromTheNewOne) {
+    const std::string a = adapter_of("eth1"), b = adapter_of("eth3");
+    ASSERT_NE(a, b);
+    sim_write("sim/adapters/" + a + "/crb_regs", "0x00001000=0x11111111\n");
+    sim_write("sim/adapters/" + b + "/crb_regs", "0x00001000=0x22222222\n");
+    EXPECT_EQ(crb_word("eth1", 0x1000), 0x11111111u);
+
+    // The port's device link now leads to the other adapter's function.
+    const std::string link = sim_path("/sys/class/net/eth1/device");
+    const auto target = std::filesystem::read_symlink(sim_path("/sys/class/net/eth3/device"));
+    std::filesystem::remove(link);
+    std::filesystem::create_directory_symlink(target, link);
+    EXPECT_EQ(crb_word("eth1", 0x1000), 0x22222222u);
+
+    // A folder moved away and another made in its place.
+    const std::string before = driver_version("eth3");
+    std::filesystem::rename(sim_path("sim/if/eth3"), sim_path("sim/if/eth3.old"));
+    std::filesystem::create_directories(sim_path("sim/if/eth3"));
+    sim_write("sim/if/eth3/driver", "driver=kestra_nic\nversion=7.7.7\n");
+    EXPECT_EQ(driver_version("eth3"), "7.7.7");
+    EXPECT_NE(before, "7.7.7");
+}
+
+TEST_F(SimFileCache, AChildProcessTakesNoChangeNoticeFromItsParent) {
+    sim_write("sim/if/eth1/driver", "driver=vncnic\nversion=1.0.0\n");
+    EXPECT_EQ(driver_version("eth1"), "1.0.0");
+    overwrite_in_place("sim/if/eth1/driver", "driver=vncnic\nversion=2.0.0\n");
+    // The child makes its requests before the parent looks again.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(driver_version("eth1") == "2.0.0" && driver_version("eth3") != "(failed)" ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(driver_version("eth1"), "2.0.0");
+}
