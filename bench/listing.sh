@@ -16,7 +16,15 @@ for p in "$lanvora" "$simhost"; do
 done
 
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# The hosts' semaphore sets (their keys are listed in each host) go with them.
+cleanup() {
+    for keys in "$dir"/*/sim/sem_keys; do
+        [ -f "$keys" ] || continue
+        while read -r key; do ipcrm -S "$key" 2>/dev/null || true; done < "$keys"
+    done
+    rm -rf "$dir"
+}
+trap cleanup EXIT
 "$simhost" --adapters kestra:32 "$dir/h64"
 "$simhost" --adapters kestra:64 "$dir/h128"
 rounds=5

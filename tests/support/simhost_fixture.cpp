@@ -2,6 +2,7 @@
 
 #include "host_cache.h"
 #include "simhost.h"
+#include "testsupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,7 @@ struct SharedHost {
     bool made = false;
     bool clean = true;      // no pristine file was changed in place
     std::string made_from;  // the pristine host the host is a copy of
+    std::set<int> sem_keys;  // semaphore keys of the hosts reset away
     std::recursive_mutex mu;
 
     SharedHost() {
@@ -69,6 +73,11 @@ struct SharedHost {
     }
     ~SharedHost() {
         if (!owned) return;
+        // The host's semaphore sets go with it (every process of the host is
+        // done by now), also those of hosts this one replaced.
+        for (int key : remove_host_semaphores(root)) sem_keys.insert(key);
+        for (int key : sem_keys)
+            if (int id = ::semget(static_cast<key_t>(key), 0, 0); id >= 0) ::semctl(id, 0, IPC_RMID);
         // A copy goes back for a later test process to mend and use.
         if (clean && !made_from.empty()) {
             hostcache::put_back(root, made_from);
@@ -82,6 +91,14 @@ struct SharedHost {
         if (!owned) {
             if (err) *err = "the host belongs to the parent test";
             return false;
+        }
+        // A reset takes the listed keys away with the host's files; the sets
+        // stay in use by this process and are removed at its end.
+        {
+            std::ifstream in(root + "/sim/sem_keys");
+            std::string line;
+            while (std::getline(in, line))
+                if (long key = std::strtol(line.c_str(), nullptr, 16); key > 0) sem_keys.insert(static_cast<int>(key));
         }
         std::vector<std::string> args = options;
         args.push_back("--force");

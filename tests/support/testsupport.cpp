@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,7 +27,27 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
+    // Hosts made here, at the top or one level down, take their semaphore
+    // sets with them.
+    remove_host_semaphores(path_);
+    for (const auto& e : std::filesystem::directory_iterator(path_, ec))
+        if (e.is_directory(ec)) remove_host_semaphores(e.path().string());
     std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<int> remove_host_semaphores(const std::string& root) {
+    std::vector<int> keys;
+    std::ifstream in(root + "/sim/sem_keys");
+    std::string line;
+    while (std::getline(in, line)) {
+        char* end = nullptr;
+        long key = std::strtol(line.c_str(), &end, 16);
+        if (end == line.c_str() || key <= 0) continue;
+        keys.push_back(static_cast<int>(key));
+        int id = ::semget(static_cast<key_t>(key), 0, 0);
+        if (id >= 0) ::semctl(id, 0, IPC_RMID);
+    }
+    return keys;
 }
 
 std::string bin_dir() {

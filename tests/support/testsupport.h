@@ -29,6 +29,12 @@ struct RunResult {
     std::string err;  // standard error
 };
 
+// Removes the System V semaphore sets a simulated host's processes used
+// (listed in <root>/sim/sem_keys) and returns their keys; a set removed
+// while some process still uses it fails that process's next semaphore call,
+// so this runs only once the host's processes are done.
+std::vector<int> remove_host_semaphores(const std::string& root);
+
 // Folder of the built programs (lanvora, lanvora-simhost).
 std::string bin_dir();
 

@@ -8,10 +8,14 @@
 //   <root>/etc/passwd, <root>/etc/group the names, in the usual colon format
 //   <root>/etc/hostname                 the host name
 //   <root>/proc/sys/kernel/osrelease    the kernel release
+//   <root>/sim/sem_keys                 the semaphore keys handed out, "0x%08x" a line
 #include "sim.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
 #include <sys/utsname.h>
 
 namespace plat::sim {
@@ -83,7 +87,23 @@ int identity_sem_key(const std::string& root, int key) {
     uint32_t h = 2166136261u;
     for (unsigned char c : root) h = (h ^ c) * 16777619u;
     uint32_t k = (static_cast<uint32_t>(key) ^ h) & 0x7FFFFFFFu;
-    return k == 0 ? 1 : static_cast<int>(k);  // never IPC_PRIVATE
+    if (k == 0) k = 1;  // never IPC_PRIVATE
+    // The host lists the keys its processes used (sim/sem_keys), so that
+    // whoever removes the host can remove its semaphore sets with it.
+    char line[16];
+    std::snprintf(line, sizeof line, "0x%08x\n", k);
+    const std::string path = root + "/sim/sem_keys";
+    std::string known;
+    fcache::read(path, known);
+    if (known.find(line) == std::string::npos && own_file(path)) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ssize_t w = ::write(fd, line, std::strlen(line));
+            (void)w;
+            ::close(fd);
+        }
+    }
+    return static_cast<int>(k);
 }
 
 }  // namespace plat::sim

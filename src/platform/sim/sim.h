@@ -23,6 +23,8 @@
 //   sim/faults                                  injected faults (see below)
 //   sim/clock                                   the virtual clock, decimal ms
 //   sim/lib/                                    libraries dl_open may load
+//   sim/sem_keys                                System V semaphore keys used
+//                                               on the host, one a line
 //   install/                                    the program's own folder
 //
 // Keys of sim/if/<if>/driver: driver, version, fw_version, bus_info, speed,
