@@ -110,6 +110,32 @@ void put_image_status(FlashImage& img, uint32_t at, bool active, uint16_t genera
     img.put32(at + 12, sig);
 }
 
+// The per-port DCBX settings: DCBX on, willing, pause type 1, and a
+// bandwidth split that differs by port (SAN 40, 50, 60, 70 percent) so that
+// a read of the wrong port's region shows. R4V keeps the SAN share at byte
+// 86; Kestra and Vintra keep eight priority groups (group 0 LAN, group 1
+// SAN) and the FCoE priority 3 mapped to group 1; Vintra adds its IEEE flags.
+void put_dcbx(FlashImage& img, const FlashRegion* layout, size_t n, bool r4v, bool vintra) {
+    constexpr uint8_t kRegions[] = {0x76, 0x85, 0xA7, 0xA8};
+    for (unsigned port = 0; port < (r4v ? 2u : 4u); ++port) {
+        uint32_t at = start_of(layout, n, kRegions[port]);
+        if (at == 0) continue;
+        const uint8_t san = static_cast<uint8_t>(40 + 10 * port);
+        img.zero(at, 1024);
+        img.put8(at + 32, 0x10 | (1 << 5));  // enabled, pause type 1
+        if (r4v) {
+            img.put8(at + 78, 0x1);  // willing
+            img.put8(at + 86, san);
+            continue;
+        }
+        img.put8(at + 338, 0x1 | (3 << 4));  // willing, FCoE priority 3
+        img.put8(at + 347, static_cast<uint8_t>(100 - san));  // group 0
+        img.put8(at + 346, san);                              // group 1
+        img.put8(at + 372, 0x01);  // priority 2: group 0, priority 3: group 1
+        if (vintra) img.put8(at + 412, 0x1 | 0x2 | 0x8);  // ETS and PFC willing, IEEE DCBX on
+    }
+}
+
 // MAC of PCI function n: the generated one, or one made up past the last.
 void mac_of(const GenAdapter& a, unsigned n, uint8_t mac[6]) {
     for (const auto& f : a.functions)
@@ -193,6 +219,7 @@ void gen_r4v(const GenAdapter& a, FlashImage& img, KvList& regs) {
     kv_set(regs, hex(0x6501014), hex(0x1));
     kv_set(regs, hex(0x8202290), hex(0x80000000));
     put_cam_ram(regs, a, kR4vCamRam, 8);
+    put_dcbx(img, layout, n, true, false);
 }
 
 void gen_kestra(const GenAdapter& a, FlashImage& img, KvList& regs, bool vintra) {
@@ -233,6 +260,7 @@ void gen_kestra(const GenAdapter& a, FlashImage& img, KvList& regs, bool vintra)
     put_vpd(img, start_of(layout, n, 0x81), "Velnor 10GbE Converged Network Adapter",
             vintra ? "VN8442-CK" : "VN8342-CK", a.serial);
     put_cam_ram(regs, a, kKestraCamRamOffset, 16);
+    put_dcbx(img, layout, n, false, vintra);
 }
 
 // Regions whose content the tools never interpret still hold data, as on a
