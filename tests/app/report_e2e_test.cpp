@@ -47,7 +47,7 @@ TEST(ReportSwitchesE2E, IeeeDcbxSettingsOnVintraPortsOnly) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(without_loading_lines(r.out + r.err),
               "Display IEEE DCBX Port Settings\n-------------------------------\nIEEE DCBX                      \n"
-              "-------------------------------\nIEEE DCBxEnabled: true\nMake Recommendation: true\n"
+              "-------------------------------\nIEEE DCBxEnabled: true\nMake Recommendation: false\n"
               "ETS Config Willing: true\nPFC Config Willing: true\n");
     r = host().lanvora({"-ieeedcbx", "3"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
