@@ -1,69 +1,114 @@
-// The report switches of the real binary on a simulated host with the four
-// adapter families: the IEEE DCBX settings and the VLAN/teaming report.
+// The reports of the port model through the real binary: adapter
+// information, link status, configured settings, the DCBX, IEEE DCBX and TLV
+// displays, the composite report and the VLAN/teaming report, on a
+// simulated host with the four families and on the shipped demo host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "e2e_host.h"
 #include "testsupport.h"
 
 namespace {
 
+using e2e::expect_golden;
+using e2e::SimHost;
+using testsupport::count_of;
 using testsupport::run_program;
 using testsupport::TempDir;
 
 // Ports 1-2 Tazmir, 3-4 R4V, 5-6 Kestra, 7-10 the NIC functions of the
 // Vintra adapter (listed when the tool library is asked to).
-class FourFamilies {
-public:
-    FourFamilies() {
-        const auto r = run_program("lanvora-simhost", {"--adapters", "r4v,kestra,vintra,tazmir", root()}, "");
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        testsupport::write_text(root() + "/install/lanvora.cfg", "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n");
-    }
-    std::string root() const { return dir_.file("host"); }
-    testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
-        return run_program("lanvora", args, root(), "", dir_.path());
-    }
+const SimHost& families() {
+    static const SimHost host({"--adapters", "r4v,kestra,vintra,tazmir"});
+    static const bool vintra_listed = [] {
+        testsupport::write_text(host.root() + "/install/lanvora.cfg", "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n");
+        return true;
+    }();
+    (void)vintra_listed;
+    return host;
+}
 
-private:
-    TempDir dir_;
+struct GoldenCase {
+    std::vector<std::string> args;
+    int code;
+    const char* golden;
 };
 
-const FourFamilies& host() {
-    static const FourFamilies h;
-    return h;
+TEST(ReportsE2E, FourFamilies) {
+    const GoldenCase cases[] = {
+        {{"-icna"}, 0, "reports/icna_all.txt"},
+        {{"-icna", "4"}, 0, "reports/icna_4.txt"},
+        {{"-link"}, 0, "reports/link_all.txt"},
+        {{"-iset"}, 0, "reports/iset_all.txt"},
+        {{"-idcbx", "3"}, 0, "reports/idcbx_r4v.txt"},
+        {{"-idcbx", "5"}, 0, "reports/idcbx_kestra.txt"},
+        {{"-idcbx", "1"}, 29, "reports/idcbx_tazmir.txt"},
+        {{"-ieeedcbx", "7"}, 0, "reports/ieeedcbx_vintra.txt"},
+        {{"-ieeedcbx", "3"}, 0, "reports/ieeedcbx_r4v.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto r = families().lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
+        expect_golden(c.golden, r.out + r.err);
+    }
 }
 
-std::string without_loading_lines(const std::string& text) {
-    std::string out;
-    for (const auto& line : testsupport::split_lines(text))
-        if (line.rfind("Loading", 0) != 0) out += line + "\n";
-    return out;
+TEST(ReportsE2E, EveryAdapterOnceAndIeeeBlocksOnTheVintraFunctions) {
+    auto r = families().lanvora({"-icna"});
+    EXPECT_EQ(count_of(r.out, "Adapter Model               : "), 4) << r.out;
+    EXPECT_EQ(count_of(r.out, "=== CNA Information for "), 4);
+    r = families().lanvora({"-ieeedcbx"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "=== Display Port IEEE DCBX Information for "), 10);
+    EXPECT_EQ(count_of(r.out, "IEEE DCBxEnabled: "), 4);
 }
 
-TEST(ReportSwitchesE2E, IeeeDcbxSettingsOnVintraPortsOnly) {
-    auto r = host().lanvora({"-ieeedcbx", "7"});
+TEST(ReportsE2E, CompositeReportGoesPastFailingSections) {
+    // Port 1 (Tazmir) without its transceiver data; its DCBX negotiation
+    // state cannot be read and its statistics are not available either.
+    const SimHost host({"--adapters", "r4v,kestra,vintra,tazmir"});
+    std::filesystem::remove(host.root() + "/sim/wqm/000/sfp.bin");
+    const auto r = host.lanvora({"-z", "1"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(without_loading_lines(r.out + r.err),
-              "Display IEEE DCBX Port Settings\n-------------------------------\nIEEE DCBX                      \n"
-              "-------------------------------\nIEEE DCBxEnabled: true\nMake Recommendation: false\n"
-              "ETS Config Willing: true\nPFC Config Willing: true\n");
-    r = host().lanvora({"-ieeedcbx", "3"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(without_loading_lines(r.out + r.err), "-ieeedcbx option is not supported for R4V, Kestra CNAs\n");
-    // Every port: a banner each, the block on the four Vintra functions.
-    r = host().lanvora({"-ieeedcbx"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(testsupport::count_of(r.out, "=== Display Port IEEE DCBX Information for "), 10);
-    EXPECT_EQ(testsupport::count_of(r.out, "IEEE DCBxEnabled: "), 4);
+    EXPECT_EQ(count_of(r.out, "\n*** ") - count_of(r.out, "\n*** End of: ") - count_of(r.out, "*** Displaying for "),
+              11);
+    EXPECT_EQ(count_of(r.out, "*** End of: "), 1);
+    EXPECT_NE(r.out.find("DCBX Negotiation          : NA\n"), std::string::npos);
+    expect_golden("reports/z_1_failing.txt", r.out + r.err);
 }
 
-TEST(ReportSwitchesE2E, VlanAndTeamingReportWithoutTheDriver) {
-    const auto r = host().lanvora({"-zvt"});
+TEST(ReportsE2E, VlanAndTeamingReportWithoutTheDriver) {
+    const auto r = families().lanvora({"-zvt"});
     EXPECT_EQ(r.exit_code, 183) << r.out << r.err;
     EXPECT_NE(r.out.find("No Vlan Information available since the VT driver is not installed\n"), std::string::npos)
         << r.out;
+}
+
+// The demo host reports the machine's own name; the golden must not depend on it.
+std::string without_host_name(const std::string& text) {
+    std::string out;
+    for (const auto& line : testsupport::split_lines(text))
+        out += (line.rfind("Hostname", 0) == 0 ? line.substr(0, line.find(':') + 1) + " <host>" : line) + "\n";
+    return out;
+}
+
+TEST(ReportsE2E, DemoHost) {
+    TempDir dir;
+    std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir.file("demo"),
+                          std::filesystem::copy_options::recursive);
+    const GoldenCase cases[] = {
+        {{"-icna"}, 0, "reports/demo_icna.txt"},
+        {{"-link"}, 0, "reports/demo_link.txt"},
+        {{"-iset", "1"}, 0, "reports/demo_iset_1.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_program("lanvora", c.args, "", "", dir.file("demo"));
+        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
+        expect_golden(c.golden, without_host_name(r.out + r.err));
+    }
 }
 
 }  // namespace
