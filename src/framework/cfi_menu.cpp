@@ -206,6 +206,8 @@ int lnvui_internalEnterMenu(CFI_MENU* menu) {
             cfi_CORE_pause(nullptr);
             if (cfi___eoeiim__) {
                 menu->active = 0;
+                // Leaving from inside a menu skips the normal end, which frees the port table.
+                cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanPortTable);
                 CORE_onExit(1);
             }
             continue;
