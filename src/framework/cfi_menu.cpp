@@ -206,8 +206,9 @@ int lnvui_internalEnterMenu(CFI_MENU* menu) {
             cfi_CORE_pause(nullptr);
             if (cfi___eoeiim__) {
                 menu->active = 0;
-                // Leaving from inside a menu skips the normal end, which frees the port table.
+                // Leaving from inside a menu skips the normal end: free the port model here.
                 cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanPortTable);
+                cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_unloadAdapters, 0);
                 CORE_onExit(1);
             }
             continue;
