@@ -39,6 +39,21 @@ int walk_start(int instance) {
 
 bool selected(const CFI_PARAM_ROW& row, uint64_t mask) { return (row.groupMask & mask) != 0; }
 
+// Runs `apply` for every selected row whose value passes its check; the
+// first failure ends the walk.
+template <typename Apply>
+int apply_checked_rows(CFI_PARAM_ROW* rows, uint64_t mask, const char* what, Apply apply) {
+    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
+        const CFI_PARAM_ROW& row = rows[i];
+        if (!selected(row, mask) || row.check == nullptr || row.check() != 0) continue;
+        if (const int rc = apply(row); rc != 0) {
+            TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:error while calling %s\n", what);
+            return rc;
+        }
+    }
+    return 0;
+}
+
 // The ports a setting action runs for: the selected one, else every one.
 std::vector<int> target_ports() {
     const int instance = cl2_selected_instance();
@@ -46,12 +61,6 @@ std::vector<int> target_ports() {
     std::vector<int> all;
     for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) all.push_back(i);
     return all;
-}
-
-void banner(const char* words, int instance) {
-    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-    TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", words, static_cast<long long>(instance) + 1);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
 }
 
 }  // namespace
@@ -74,35 +83,21 @@ int actionValidateNamesForMultipleParameters(CFI_PARAM_ROW* rows, int instance, 
 }
 
 int actionSetForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
-    int rc = walk_start(instance);
+    const int rc = walk_start(instance);
     if (rc != 0) return rc;
-    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
-        const CFI_PARAM_ROW& row = rows[i];
-        if (!selected(row, mask) || row.check == nullptr || row.check() != 0 || row.paramAction == nullptr) continue;
-        rc = row.paramAction(&instance);
-        if (rc != 0) {
-            TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:error while calling actionSet\n");
-            return rc;
-        }
-    }
-    return 0;
+    return apply_checked_rows(rows, mask, "actionSet", [&](const CFI_PARAM_ROW& row) {
+        return row.paramAction != nullptr ? row.paramAction(&instance) : 0;
+    });
 }
 
 int actionPutForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
-    int rc = walk_start(instance);
+    const int rc = walk_start(instance);
     if (rc != 0) return rc;
     NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
     char work[256] = {};
-    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
-        const CFI_PARAM_ROW& row = rows[i];
-        if (!selected(row, mask) || row.check == nullptr || row.check() != 0 || row.put == nullptr) continue;
-        rc = row.put(port, work);
-        if (rc != 0) {
-            TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:error while calling actionPut\n");
-            return rc;
-        }
-    }
-    return 0;
+    return apply_checked_rows(rows, mask, "actionPut", [&](const CFI_PARAM_ROW& row) {
+        return row.put != nullptr ? row.put(port, work) : 0;
+    });
 }
 
 void dump_CNAPortParams(const CFI_PARAM_ROW* rows) {
@@ -149,7 +144,7 @@ int cl2_SETCNAPORTCFG() {
     bool first = true;
     for (int instance : target_ports()) {
         nicadapter_set_current_instance(instance);
-        banner("Changing Values", instance);
+        cl2_port_banner("Changing Values", instance);
         int rc = actionValidateNamesForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES) +
                  actionValidateNamesForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
         if (chosen < 0 && !first && rc == 0) conf_sleep(1);
@@ -178,7 +173,7 @@ int cl2_SETCNACFG() {
     const int chosen = cl2_selected_instance();
     std::vector<int> codes;
     for (int instance : target_ports()) {
-        if (chosen < 0) banner("Changing CNA Values", instance);
+        if (chosen < 0) cl2_port_banner("Changing CNA Values", instance);
         codes.push_back(actionSetForMultipleParameters(nicAdapterTable, instance, NICADAPTER_GROUP_ALIAS));
         dump_CNAPortParams(nicAdapterTable);
     }

@@ -76,15 +76,18 @@ int cl2_run_standard(const char* action, int (*one_port)(int instance), int (*al
     return rc;
 }
 
+void cl2_port_banner(const char* words, int instance) {
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+    TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", words, static_cast<long long>(instance) + 1);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+}
+
 int cl2_run_each_port(const char* words, int (*one_port)(int instance), CL2_ALL_PORTS_FORM form) {
     const int count = nicadapter_get_number_of_active_ports();
     std::vector<int> codes;
     codes.reserve(static_cast<size_t>(count > 0 ? count : 0));
     for (int instance = 0; instance < count; ++instance) {
-        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-        TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", words,
-                   static_cast<long long>(instance) + 1);
-        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+        if (words != nullptr) cl2_port_banner(words, instance);
         codes.push_back(one_port(instance));
     }
     return cl2_all_ports_result(form, codes.data(), static_cast<int>(codes.size()));

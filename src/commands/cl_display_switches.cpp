@@ -17,7 +17,6 @@
 #include "portmodel/portmodel.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -100,21 +99,6 @@ int statistics_gate(const CL2_DISPLAY_SWITCH& row, int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Invalid instance.\n");
     }
     return CLI_ERR_CLI_STATS_UNAVAILABLE;
-}
-
-int run_loop(const CL2_DISPLAY_SWITCH& row) {
-    const int count = nicadapter_get_number_of_active_ports();
-    std::vector<int> codes;
-    for (int instance = 0; instance < count; ++instance) {
-        if (row.banner != nullptr) {
-            TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-            TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", row.banner,
-                       static_cast<long long>(fromIndex(instance)));
-            TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-        }
-        codes.push_back(row.one_port(instance));
-    }
-    return cl2_all_ports_result(row.form, codes.data(), static_cast<int>(codes.size()));
 }
 
 int fold_187(int sofar, int rc) {
@@ -226,7 +210,7 @@ int cl2_run_display_switch(const CL2_DISPLAY_SWITCH& row) {
         rc = row.statistics_gate ? statistics_gate(row, instance) : 0;
         if (rc == 0) rc = row.one_port(instance);
     } else if (row.kind == CL2_ALL_LOOP) {
-        rc = run_loop(row);
+        rc = cl2_run_each_port(row.banner, row.one_port, row.form);
     } else {
         rc = row.all_ports();
     }

@@ -12,11 +12,9 @@
 int statistics_are_available(int instance, int verbose) {
     if (!nicadapter_CNAS_detected()) return 0;
     if (instance == -1) instance = nicadapter_get_current_instance();
-    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
-    if (nicadapter_get_instance_struct(instance) == nullptr || nicadapter_get_instance_adapter(instance) == nullptr ||
-        port == nullptr)
-        return 0;
-    if (port->port.isReconstructedFCoEPort) {
+    DSP_INSTANCE at;
+    if (!dsp_instance_entries(instance, &at)) return 0;
+    if (at.port->port.isReconstructedFCoEPort) {
         if (verbose) {
             TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
             TRACEN_LOG(TRACEN_LEVEL_WARNING,

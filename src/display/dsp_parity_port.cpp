@@ -4,6 +4,7 @@
 #include "display/dsp_print.h"
 #include "display/dsp_switch_services.h"
 #include "display/reports.h"
+#include "dsp_report_internal.h"
 
 #include "framework/cliret.h"
 #include "framework/tracen.h"
@@ -23,7 +24,7 @@ bool entries_exist(int instance) {
 }
 
 CNA_HANDLE handle_of(int instance) {
-    return static_cast<CNA_HANDLE>(nicadapter_get_instance_port(instance)->info.port_handle);
+    return dsp_report::port_handle(nicadapter_get_instance_port(instance));
 }
 
 bool reset_supported(int instance) {

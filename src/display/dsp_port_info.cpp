@@ -4,6 +4,7 @@
 
 #include "display/dsp_print.h"
 #include "display/dsp_words.h"
+#include "dsp_report_internal.h"
 
 #include "framework/cfgn.h"
 #include "framework/cliret.h"
@@ -47,11 +48,6 @@ CNA_UINT32 mtu_of(const NICADAPTER_PORT_ENTRY* port) {
     return j.rxMaxSize > j.txMaxSize ? j.rxMaxSize : j.txMaxSize;
 }
 
-bool entries_exist(int instance) {
-    return nicadapter_get_instance_struct(instance) != nullptr && nicadapter_get_instance_adapter(instance) != nullptr &&
-           nicadapter_get_instance_port(instance) != nullptr;
-}
-
 void trace_failure(const char* call, int rc) {
     if (rc == 29)
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s returned %d (0x%x) - NOT Supported\n", call, rc, static_cast<unsigned>(rc));
@@ -73,7 +69,7 @@ int displayLinkProperties(const NICADAPTER_PORT_ENTRY* port) {
     if (port == nullptr) return CLI_ERR_CLI_INV;
     CNA_LINK_PROPERTIES link;
     std::memset(&link, 0, sizeof link);
-    const int rc = cnainterface_getLinkProperties(static_cast<CNA_HANDLE>(port->info.port_handle), &link);
+    const int rc = cnainterface_getLinkProperties(dsp_report::port_handle(port), &link);
     if (rc != 0) return rc;
     TRACEN_LOG(TRACEN_LEVEL_USER, "Duplex Settings             : %s\n",
                dsp_link_duplex_settings(static_cast<int32_t>(link.Duplex)));
@@ -109,8 +105,9 @@ int dsp_display_ConnactionName(const NICADAPTER_PORT_ENTRY* port) {
 }
 
 int dsp_display_SRIOV_status(int instance) {
-    if (!entries_exist(instance)) return CLI_ERR_CLI_NO_PORT;
-    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    DSP_INSTANCE at;
+    if (!dsp_instance_entries(instance, &at)) return CLI_ERR_CLI_NO_PORT;
+    const NICADAPTER_PORT_ENTRY* port = at.port;
     CNA_UINT32 status = 0;
     CNA_UINT32 reserved = 0;
     char ifName[sizeof port->port.IfName];
@@ -126,12 +123,11 @@ int dsp_display_SRIOV_status(int instance) {
 }
 
 int dsp_display_Board_Temperature(int instance) {
-    if (!entries_exist(instance)) return CLI_ERR_CLI_NO_PORT;
-    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    DSP_INSTANCE at;
+    if (!dsp_instance_entries(instance, &at)) return CLI_ERR_CLI_NO_PORT;
     CNA_UINT32 celsius = 0;
     CNA_UINT32 reserved = 0;
-    const int rc =
-        cnainterface_getBoardTemperature(static_cast<CNA_HANDLE>(port->info.port_handle), &celsius, &reserved);
+    const int rc = cnainterface_getBoardTemperature(dsp_report::port_handle(at.port), &celsius, &reserved);
     if (rc != 0) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "HBA Temperature (C)         : NA\n");
         trace_failure("cnainterface_getBoardTemperature", rc);

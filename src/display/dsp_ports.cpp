@@ -77,27 +77,24 @@ int suppress_CNA_Port_for_802_3(int instance, int teamType) {
     if (allow802_3adTeamOverCNA() & 0xFF) return 0;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "suppress_CNA_Port_for_802_3: Dis-allow CNAs for 802.3 teams\n");
     if (!nicadapter_CNAS_detected()) return 0;
-    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
-    if (nicadapter_get_instance_struct(instance) == nullptr || nicadapter_get_instance_adapter(instance) == nullptr ||
-        port == nullptr)
-        return 0;
-    return port->interace_attr.IsCNA ? 1 : 0;
+    DSP_INSTANCE at;
+    if (!dsp_instance_entries(instance, &at)) return 0;
+    return at.port->interace_attr.IsCNA ? 1 : 0;
 }
 
 int dsp_display_port_heading(int instance) {
-    const NICADAPTER_ACTIVE_PORT* active = nicadapter_get_instance_struct(instance);
-    const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
-    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
-    if (active == nullptr || adapter == nullptr || port == nullptr) {
+    DSP_INSTANCE at;
+    if (!dsp_instance_entries(instance, &at)) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n%s\n\n", "No CNAs Detected in system");
         return CLI_ERR_CLI_NO_PORT;
     }
+    const NICADAPTER_PORT_ENTRY* port = at.port;
     const CNA_PORT_PROPERTIES& p = port->port;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "pport->interace_attr.Name=%s\n", port->interace_attr.Name);
     TRACEN_LOG(TRACEN_LEVEL_USER, "%2lld. CNA: %lld CNA Port index: %lld (CNA Physical Port: %lld) CNA Model: %s\n",
-               static_cast<long long>(fromIndex(instance)), static_cast<long long>(active->adapter_idx) + 1,
+               static_cast<long long>(fromIndex(instance)), static_cast<long long>(at.active->adapter_idx) + 1,
                static_cast<long long>(adjustPortIndexDisplay(instance)), static_cast<long long>(p.PhysPortNo) + 1,
-               adapter->adapter.Model);
+               at.adapter->adapter.Model);
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s Mac Phys. Address: %s", kIndent, get_CNA_MACADDR_string(&p.PhysicalAddr));
     TRACEN_LOG(TRACEN_LEVEL_USER, " Loc. Mac: %s", get_CNA_MACADDR_string(&p.LocalAdminAddr));
     TRACEN_LOG(TRACEN_LEVEL_USER, "\n");

@@ -22,11 +22,14 @@ int dsp_instance_preamble(int instance, DSP_INSTANCE* out) {
     *out = DSP_INSTANCE{nullptr, nullptr, nullptr};
     if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    return dsp_instance_entries(instance, out) ? 0 : CLI_ERR_CLI_PORTINV;
+}
+
+bool dsp_instance_entries(int instance, DSP_INSTANCE* out) {
     out->active = nicadapter_get_instance_struct(instance);
     out->adapter = nicadapter_get_instance_adapter(instance);
     out->port = nicadapter_get_instance_port(instance);
-    if (out->active == nullptr || out->adapter == nullptr || out->port == nullptr) return CLI_ERR_CLI_PORTINV;
-    return 0;
+    return out->active != nullptr && out->adapter != nullptr && out->port != nullptr;
 }
 
 int dsp_all_ports_fold(DSP_ALL_PORTS_KIND kind, int sofar, int rc) {

@@ -20,27 +20,10 @@
 #include <set>
 #include <string>
 
+using dsp_report::banner_heading;
 using dsp_report::text;
 
 namespace {
-
-// The by-instance checks of the configuration displays (no pause when no
-// adapter is detected), then their heading when a banner is asked for.
-int configuration_heading(int instance, int banner, const char* heading) {
-    if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
-    if (!nicadapter_CNAS_detected()) {
-        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
-        return CLI_ERR_CLI_NO_PORT;
-    }
-    DSP_INSTANCE at;
-    if (int rc = dsp_instance_preamble(instance, &at)) return rc;
-    if (banner != 0) {
-        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-        TRACEN_LOG(TRACEN_LEVEL_USER, heading, static_cast<long long>(instance) + 1);
-        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-    }
-    return 0;
-}
 
 // The "MAC Address Function" lines: one per port of the adapter that is an
 // active instance, numbered by its PCI function.
@@ -185,7 +168,8 @@ int dsp_displayConfiguredPortSettings_for_all_ports() {
 
 int dsp_dispaly_CNA_Port_Configuration_by_instance(int instance, int banner) {
     TRACEN_ENTER();
-    if (int rc = configuration_heading(instance, banner, "=== Displaying CNA Port config info for %lld. CNA Port Index ===\n"))
+    DSP_INSTANCE at;
+    if (int rc = banner_heading(instance, banner, "=== Displaying CNA Port config info for %lld. CNA Port Index ===\n", &at))
         return rc;
     const DSP_UPPER_SERVICES& up = dsp_upper();
     const int listed =
@@ -196,7 +180,8 @@ int dsp_dispaly_CNA_Port_Configuration_by_instance(int instance, int banner) {
 
 int dsp_dispaly_CNA_Configuration_by_instance(int instance, int banner) {
     TRACEN_ENTER();
-    if (int rc = configuration_heading(instance, banner, "=== Displaying CNA config info for %lld. CNA Port Index ===\n"))
+    DSP_INSTANCE at;
+    if (int rc = banner_heading(instance, banner, "=== Displaying CNA config info for %lld. CNA Port Index ===\n", &at))
         return rc;
     const DSP_UPPER_SERVICES& up = dsp_upper();
     return up.cl2_display_adapter_params != nullptr ? up.cl2_display_adapter_params(instance, up.adapter_params, 1)

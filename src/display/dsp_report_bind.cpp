@@ -1,9 +1,11 @@
-// The services the reports take from the layers above, and their answers
-// when a service is not bound.
+// The services the reports take from the layers above, their answers when a
+// service is not bound, and the port checks the reports share.
 #include "display/dsp_reports.h"
 
+#include "display/dsp_print.h"
 #include "dsp_report_internal.h"
 
+#include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
 
@@ -41,6 +43,21 @@ int jumbo_frames_config(int instance) {
 int large_receive_offload_supported() {
     auto fn = dsp_upper().conf_is_LARGE_RECEIVE_OFFLOAD_supported;
     return fn != nullptr ? fn() : 0;
+}
+
+int banner_heading(int instance, int banner, const char* heading, DSP_INSTANCE* at) {
+    if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
+    if (!nicadapter_CNAS_detected()) {
+        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
+        return CLI_ERR_CLI_NO_PORT;
+    }
+    if (int rc = dsp_instance_preamble(instance, at)) return rc;
+    if (banner != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+        TRACEN_LOG(TRACEN_LEVEL_USER, heading, static_cast<long long>(instance) + 1);
+        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+    }
+    return 0;
 }
 
 }  // namespace dsp_report

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+struct DSP_INSTANCE;
 struct NICADAPTER_PORT_ENTRY;
 
 namespace dsp_report {
@@ -28,5 +29,10 @@ bool statistics_available(int instance);
 const CNA_DCBX_CAPABILITIES* dcbx_capabilities(int instance);
 int jumbo_frames_config(int instance);
 int large_receive_offload_supported();
+
+// The by-instance checks of the reports that take a banner flag (no pause
+// when no adapter is detected: the command form answers without waiting for
+// Enter), then `heading` with the 1-based instance when a banner is asked for.
+int banner_heading(int instance, int banner, const char* heading, DSP_INSTANCE* at);
 
 }  // namespace dsp_report

@@ -4,6 +4,7 @@
 #include "display/dsp_switch_services.h"
 #include "display/dsp_words.h"
 #include "display/reports.h"
+#include "dsp_report_internal.h"
 
 #include "framework/cliret.h"
 #include "framework/tracen.h"
@@ -14,11 +15,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-CNA_HANDLE port_handle(const NICADAPTER_PORT_ENTRY* port) { return static_cast<CNA_HANDLE>(port->info.port_handle); }
-
-}  // namespace
+using dsp_report::port_handle;
 
 int dsp_display_transceiver_DMI_data_by_instance_implementation(NICADAPTER_PORT_ENTRY* port) {
     if (port == nullptr) return CLI_ERR_CLI_PORTINV;
@@ -46,23 +43,11 @@ int dsp_display_transceiver_DMI_data() {
 
 int dsp_dispaly_Transceiver_DMI_Data_by_instance(int instance, int banner) {
     TRACEN_ENTER();
-    if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
-    if (!nicadapter_CNAS_detected()) {
-        // The command form answers without waiting for Enter.
-        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
-        return CLI_ERR_CLI_NO_PORT;
-    }
-    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
-    if (nicadapter_get_instance_struct(instance) == nullptr || nicadapter_get_instance_adapter(instance) == nullptr ||
-        port == nullptr)
-        return CLI_ERR_CLI_PORTINV;
-    if (banner != 0) {
-        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-        TRACEN_LOG(TRACEN_LEVEL_USER, "=== Displaying Transceiver DMI Data for %lld. CNA Port Index ===\n",
-                   static_cast<long long>(fromIndex(instance)));
-        TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-    }
-    const int d = dsp_display_transceiver_DMI_data_by_instance_implementation(port);
+    DSP_INSTANCE at;
+    if (int rc = dsp_report::banner_heading(instance, banner,
+                                            "=== Displaying Transceiver DMI Data for %lld. CNA Port Index ===\n", &at))
+        return rc;
+    const int d = dsp_display_transceiver_DMI_data_by_instance_implementation(at.port);
     if (d != 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Error: Failed with error %lld (%s)\n", static_cast<long long>(d),
                    cnainterface_getNETWQMAPIErrorDescription(d));
@@ -97,16 +82,16 @@ int dsp_dispaly_WakeOnLAN_by_instance(int instance) {
 
 int dsp_display_MTU_for_port_inst(int instance, int level) {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
-    const NICADAPTER_ACTIVE_PORT* active = nicadapter_get_instance_struct(instance);
-    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
-    if (active == nullptr || nicadapter_get_instance_adapter(instance) == nullptr || port == nullptr) {
+    DSP_INSTANCE at;
+    if (!dsp_instance_entries(instance, &at)) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n%s\n\n", "No CNAs Detected in system");
         return CLI_ERR_CLI_NO_PORT;
     }
+    const NICADAPTER_PORT_ENTRY* port = at.port;
     const char* tx = dsp_get_boolean_true_false_description(port->port.JumboFrames.txEnabled);
     const char* rx = dsp_get_boolean_true_false_description(port->port.JumboFrames.rxEnabled);
     TRACEN_LOG(level, "%2lld. CNA: %lld CNA Port index: %lld MTU : %6lld (txEnabled=%s rxEnabled=%s)\n",
-               static_cast<long long>(fromIndex(instance)), static_cast<long long>(active->adapter_idx) + 1,
+               static_cast<long long>(fromIndex(instance)), static_cast<long long>(at.active->adapter_idx) + 1,
                static_cast<long long>(adjustPortIndexDisplay(instance)),
                static_cast<long long>(nicadapter_get_MTU_value(port)), tx, rx);
     return 0;

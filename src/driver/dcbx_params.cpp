@@ -37,7 +37,7 @@ VN_STATUS get(char* device, VN_UINT32 fam, PVN_UINT32 buffer, PVN_UINT32 buff_le
         *buff_len = size;
         return VN_STATUS_DATA_TOO_LARGE;
     }
-    return row->read_region(device, region, size, buffer);
+    return row->ops->read_flash_region(device, region, size, buffer);
 }
 
 VN_STATUS set(char* device, VN_UINT32 fam, PVN_UINT32 buffer, PVN_UINT32 buff_len) {
@@ -47,7 +47,7 @@ VN_STATUS set(char* device, VN_UINT32 fam, PVN_UINT32 buffer, PVN_UINT32 buff_le
     VN_STATUS st = region_of(device, *row, region);
     if (st != VN_STATUS_SUCCESS) return st;
     if (!buffer || !buff_len) return VN_STATUS_INVALID_PARAM;
-    return row->write_region(device, region, *buff_len, buffer);
+    return row->ops->write_flash_region(device, region, *buff_len, buffer);
 }
 
 }  // namespace vn::dcbx

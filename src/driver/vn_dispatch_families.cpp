@@ -86,12 +86,9 @@ constexpr Ops kKestraVintraOps = {
 
 // Only these device IDs are served; the other IDs of the same chips are not.
 constexpr Row kRows[] = {
-    {0x8020, VN_FAMILY_R4V, "vncnic", &kR4vOps, 2, vn_internal_r4v_read_flash_region,
-     vn_internal_r4v_write_flash_region, 8},
-    {0x8030, VN_FAMILY_KESTRA, "kestra_nic", &kKestraVintraOps, 4, vn_kestra_read_flash_region,
-     vn_kestra_write_flash_region, 8},
-    {0x8040, VN_FAMILY_VINTRA, "vncnic", &kKestraVintraOps, 4, vn_kestra_read_flash_region,
-     vn_kestra_write_flash_region, 0},
+    {0x8020, VN_FAMILY_R4V, "vncnic", &kR4vOps, 2, 8},
+    {0x8030, VN_FAMILY_KESTRA, "kestra_nic", &kKestraVintraOps, 4, 8},
+    {0x8040, VN_FAMILY_VINTRA, "vncnic", &kKestraVintraOps, 4, 0},
 };
 
 }  // namespace

@@ -55,8 +55,6 @@ struct Row {
     const char* driver;         // the kernel driver serving it
     const Ops* ops;             // the operations that take the family's calls
     unsigned dcbx_ports;        // ports with a local DCBX region of their own
-    RegionTransfer read_region;  // the family's flash region transfers
-    RegionTransfer write_region;
     unsigned npar_functions;    // partitioning functions; 0: as the driver reports
 };
 

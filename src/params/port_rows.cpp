@@ -21,6 +21,7 @@ using pp::entry;
 using pp::kInvalid;
 using pp::kShortText;
 using pp::kUnsupported;
+using pp::number_in_range;
 
 // At most 31 characters of the cell into a 32-character alias field.
 int put_alias(void* record, int row, char* (*field)(Entry*)) {
@@ -30,30 +31,28 @@ int put_alias(void* record, int row, char* (*field)(Entry*)) {
     std::strncpy(target, cell(row), 31);
     return 0;
 }
-int get_alias(const char* alias, char* text) {
-    std::snprintf(text, 31, "%s", dsp_display_Alias(alias));
+int get_alias(void* record, char* text, char* (*field)(Entry*), int missing) {
+    if (record == nullptr || text == nullptr) return missing;
+    std::snprintf(text, 31, "%s", dsp_display_Alias(field(entry(record))));
     return 0;
 }
 char* port_alias(Entry* e) { return e->port.Alias; }
 char* phys_alias(Entry* e) { return e->port_misc.alias_phys_mac; }
 char* laa_alias(Entry* e) { return e->port_misc.alias_laa_mac; }
 
-// The on value of an on/off cell.
-bool cell_on(int row) {
+// Both DCBX flag rows write the one DCBX-enabled flag of the port; a cell
+// holds the on/off value as a number.
+int put_dcbx_enabled(void* record, int row) {
     const auto* v = static_cast<const int32_t*>(PortParam[row].value);
-    return v != nullptr && *v == 1;
+    if (record == nullptr || v == nullptr) return 1;
+    entry(record)->port_misc.dcbx_enabled = *v == 1 ? 1 : 0;
+    return 0;
 }
 
 // Digits only (blanks around allowed) and the number within [lo, hi].
 int digits_in_range(int row, long long lo, long long hi) {
     const char* v = cell(row);
     if (v == nullptr || !nutils_only_digits(v)) return kInvalid;
-    const long long n = pp::number(v);
-    return n >= lo && n <= hi ? 0 : kInvalid;
-}
-int number_in_range(int row, long long lo, long long hi) {
-    const char* v = cell(row);
-    if (v == nullptr) return kInvalid;
     const long long n = pp::number(v);
     return n >= lo && n <= hi ? 0 : kInvalid;
 }
@@ -121,33 +120,15 @@ namespace pp {
 int put_Port_Alias(void* record, void*) { return put_alias(record, 0, port_alias); }
 int put_Port_Physical_MAC_Alias(void* record, void*) { return put_alias(record, 1, phys_alias); }
 int put_Port_LAA_MAC_Alias(void* record, void*) { return put_alias(record, 2, laa_alias); }
-int get_Port_Alias(void* record, char* text) {
-    if (record == nullptr || text == nullptr) return 1;
-    return get_alias(entry(record)->port.Alias, text);
-}
-int get_Port_Physical_MAC_Alias(void* record, char* text) {
-    if (record == nullptr || text == nullptr) return 1;
-    return get_alias(entry(record)->port_misc.alias_phys_mac, text);
-}
-int get_Port_LAA_MAC_Alias(void* record, char* text) {
-    if (record == nullptr || text == nullptr) return 0;
-    return get_alias(entry(record)->port_misc.alias_laa_mac, text);
-}
+int get_Port_Alias(void* record, char* text) { return get_alias(record, text, port_alias, 1); }
+int get_Port_Physical_MAC_Alias(void* record, char* text) { return get_alias(record, text, phys_alias, 1); }
+int get_Port_LAA_MAC_Alias(void* record, char* text) { return get_alias(record, text, laa_alias, 0); }
 int actSet_Port_Alias(int* instance) { return apply_alias(instance, &conf_change_port_Alias_by_instance); }
 int actSetPort_Physical_MAC_Alias(int* instance) { return apply_alias(instance, &conf_set_Physical_MAC_Alias_by_instance); }
 int actSet_LAA_MAC_Alias(int* instance) { return apply_alias(instance, &conf_set_LAA_MAC_Alias_by_instance); }
 
-// Both DCBX flag rows write the one DCBX-enabled flag of the port.
-int put_DCBX_Enable(void* record, void*) {
-    if (record == nullptr || PortParam[3].value == nullptr) return 1;
-    entry(record)->port_misc.dcbx_enabled = cell_on(3) ? 1 : 0;
-    return 0;
-}
-int put_DCBX_Opera(void* record, void*) {
-    if (record == nullptr || PortParam[4].value == nullptr) return 1;
-    entry(record)->port_misc.dcbx_enabled = cell_on(4) ? 1 : 0;
-    return 0;
-}
+int put_DCBX_Enable(void* record, void*) { return put_dcbx_enabled(record, 3); }
+int put_DCBX_Opera(void* record, void*) { return put_dcbx_enabled(record, 4); }
 int get_DCBX_Enable(void* record, char*) { return record != nullptr && entry(record)->port_misc.dcbx_enabled == 1 ? 1 : 0; }
 int get_DCBX_Opera(void* record, char* text) { return get_DCBX_Enable(record, text); }
 
@@ -427,7 +408,7 @@ int check_ping_timeout() { return digits_in_range(PORTPARAM_PING_TIMEOUT, 1, INT
 int set_ping_ttl(const char* text) { return pp::set_row<PORTPARAM_PING_TTL>(text); }
 int check_ping_ttl() { return digits_in_range(PORTPARAM_PING_TTL, 1, INT64_MAX); }
 int set_beacon(const char* text) { return pp::set_row<PORTPARAM_BEACON>(text); }
-int check_beacon() { return pp::is_on_off(cell(PORTPARAM_BEACON)) ? 0 : kInvalid; }
+int check_beacon() { return pp::check_on_off<PORTPARAM_BEACON>(); }
 
 // Team setting rows set directly by the team argument checks.
 int set_VT_NAME(const char* text) { return pp::set_row<PORTPARAM_VT_NAME>(text); }

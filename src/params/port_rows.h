@@ -61,12 +61,16 @@ template <int Row>
 int check_on_off() {
     return is_on_off(cell(Row)) ? 0 : kInvalid;
 }
-template <int Row, long long Lo, long long Hi, uint32_t Bit>
-int check_range_bit() {
-    const char* v = cell(Row);
+// The cell read as a number within [lo, hi].
+inline int number_in_range(int row, long long lo, long long hi) {
+    const char* v = cell(row);
     if (v == nullptr) return kInvalid;
     const long long n = number(v);
-    if (n < Lo || n > Hi) return kInvalid;
+    return n >= lo && n <= hi ? 0 : kInvalid;
+}
+template <int Row, long long Lo, long long Hi, uint32_t Bit>
+int check_range_bit() {
+    if (const int rc = number_in_range(Row, Lo, Hi); rc != 0) return rc;
     return cap(Bit);
 }
 // Values ruled by the port's capability records; Bit 0 and Selector 0:
@@ -122,13 +126,8 @@ int get_decimal(void* record, char* text) {
     std::snprintf(text, kShortText, "%u", static_cast<unsigned>(*Field(entry(record))));
     return 0;
 }
-template <CNA_UINT32* (*Field)(Entry*), const char* (*Words)(uint64_t)>
-int get_words64(void* record, char* text) {
-    if (record == nullptr || text == nullptr) return 1;
-    std::snprintf(text, kShortText, "%s", Words(*Field(entry(record))));
-    return 0;
-}
-template <CNA_UINT32* (*Field)(Entry*), const char* (*Words)(uint32_t)>
+// Words: the display's describing function, whatever width it takes.
+template <CNA_UINT32* (*Field)(Entry*), auto Words>
 int get_words(void* record, char* text) {
     if (record == nullptr || text == nullptr) return 1;
     std::snprintf(text, kShortText, "%s", Words(*Field(entry(record))));

@@ -28,6 +28,24 @@ void trim_blanks(char* text);
 // Copies at most size - 1 characters and terminates.
 void copy_text(char* out, size_t size, const char* text);
 
+// An all-zero address: a disabled port, or no address at all.
+bool zero_mac(const CNA_UINT8* mac);
+inline bool zero_mac(const CNA_MACADDR& mac) { return zero_mac(mac.Data); }
+
+// Every port entry of every adapter, active or not.
+template <typename Step>
+void for_each_port_entry(Step step) {
+    const NICADAPTER_GLOB* g = get_pglob();
+    for (CNA_UINT32 a = 0; a < g->adapter_count; ++a) {
+        const int ports = nicadapter_get_number_of_ports(a);
+        for (int p = 0; p < ports; ++p)
+            if (NICADAPTER_PORT_ENTRY* e = nicadapter_get_port_struct(a, static_cast<CNA_UINT32>(p))) step(*e);
+    }
+}
+
+// The entry's interface record from the loaded interface list, or zeros.
+void set_interface_attr(NICADAPTER_PORT_ENTRY& e);
+
 // The adapter and port entry of an instance, or nulls.
 struct InstanceEntries {
     NICADAPTER_ACTIVE_PORT* active = nullptr;

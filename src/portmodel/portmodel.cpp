@@ -83,13 +83,6 @@ int nicadapter_buildActivePortsTable() {
 
 int nicadapter_updatePortStateAtReset() {
     if (!nicadapter_CNAS_detected()) return 0;
-    const NICADAPTER_GLOB* g = get_pglob();
-    for (CNA_UINT32 a = 0; a < g->adapter_count; ++a) {
-        const int ports = nicadapter_get_number_of_ports(a);
-        for (int p = 0; p < ports; ++p) {
-            NICADAPTER_PORT_ENTRY* e = nicadapter_get_port_struct(a, static_cast<CNA_UINT32>(p));
-            if (e) e->portAtRefresh = e->port;
-        }
-    }
+    pm::for_each_port_entry([](NICADAPTER_PORT_ENTRY& e) { e.portAtRefresh = e.port; });
     return 0;
 }

@@ -140,11 +140,7 @@ int create_port_list_based_on_user_input(const int* numbers, int* list) {
 
 int portImport_Menu() {
     TRACEN_ENTER();
-    if (!nicadapter_CNAS_detected()) {
-        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
-        nicadapter_pause();
-        return CLI_ERR_CLI_NO_PORT;
-    }
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
     return cfi_ui_enterMenu(&g_importMenu);
 }
 

@@ -25,12 +25,6 @@ CNA_UINT8 glob_lnvPauseON = 1;
 const NICADAPTER_UPPER_SERVICES kNoServices{};
 const NICADAPTER_UPPER_SERVICES* g_upper = nullptr;
 
-bool zero_mac(const CNA_MACADDR& m) {
-    for (int i = 0; i < 6; ++i)
-        if (m.Data[i] != 0) return false;
-    return true;
-}
-
 const CNA_ADAPTER_PROPERTIES* props(const NICADAPTER_ADAPTER_ENTRY* a) { return a ? &a->adapter : nullptr; }
 
 bool device_in(const NICADAPTER_ADAPTER_ENTRY* a, CNA_UINT16 first, CNA_UINT16 last) {
@@ -63,6 +57,12 @@ void pm::trim_blanks(char* text) {
 void pm::copy_text(char* out, size_t size, const char* text) {
     if (out == nullptr || size == 0) return;
     std::snprintf(out, size, "%s", text ? text : "");
+}
+
+bool pm::zero_mac(const CNA_UINT8* mac) {
+    for (int i = 0; i < 6; ++i)
+        if (mac[i] != 0) return false;
+    return true;
 }
 
 pm::InstanceEntries pm::entries_of(int instance) {
@@ -249,7 +249,7 @@ NICADAPTER_GLOB* nicadapter_get_data_pointers(int instance) {
 int nicadapter_is_port_available(int instance) {
     if (!nicadapter_CNAS_detected()) return 0;
     const pm::InstanceEntries e = pm::entries_of(instance);
-    return e.complete() && !zero_mac(e.port->port.LocalAdminAddr) ? 1 : 0;
+    return e.complete() && !pm::zero_mac(e.port->port.LocalAdminAddr) ? 1 : 0;
 }
 
 int nicadapter_find_any_available_port(CNA_UINT32* out) {

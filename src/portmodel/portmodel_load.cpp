@@ -20,12 +20,6 @@
 
 namespace {
 
-bool zero_mac(const CNA_MACADDR& m) {
-    for (int i = 0; i < 6; ++i)
-        if (m.Data[i] != 0) return false;
-    return true;
-}
-
 template <typename F, typename... A>
 void upper_do(F NICADAPTER_UPPER_SERVICES::*field, A... a) {
     if (auto fn = nicadapter_upper().*field) fn(a...);
@@ -49,13 +43,13 @@ void load_ports(CNA_UINT32 i, CNA_HANDLE handle, const CNA_PORT_PROPERTIES* port
         TRACEN_LOG(TRACEN_LEVEL_USER,
                    "Loading: %2lld. CNA Physical Port : %lld (Index : %2lld) Function ID : %2lld ...            \n",
                    i + 1LL, src.PhysPortNo + 1LL, j + 1LL, static_cast<long long>(src.FunctionID));
-        if (!zero_mac(src.LocalAdminAddr)) e.port = src;
+        if (!pm::zero_mac(src.LocalAdminAddr)) e.port = src;
         e.info.adapter_idx = static_cast<int32_t>(i);
         e.info.is_active = 1;
         e.mtu_value = e.mtu_valueAtRefresh = src.JumboFrames.rxMaxSize;
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "RXMAX SIZE = %lld\n", static_cast<long long>(src.JumboFrames.rxMaxSize));
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "TXMAX SIZE = %lld\n", static_cast<long long>(src.JumboFrames.txMaxSize));
-        if (zero_mac(e.port.LocalAdminAddr)) {
+        if (pm::zero_mac(e.port.LocalAdminAddr)) {
             e.info.is_active = 0;
             TRACEN_LOG(TRACEN_LEVEL_WARNING,
                        "%lld. CNA - One or more ports are disabled and will not be available to view or select.\n",
@@ -78,8 +72,7 @@ void load_ports(CNA_UINT32 i, CNA_HANDLE handle, const CNA_PORT_PROPERTIES* port
         }
         s.portHandles.push_back(portHandle);
         e.info.port_handle = static_cast<int32_t>(portHandle);
-        const CNA_INTERFACE_ATTR* iface = findInterfaceForIfName(e.port.IfName, g->interfaces, g->interface_count);
-        if (iface) e.interace_attr = *iface;
+        pm::set_interface_attr(e);
     }
 }
 

@@ -48,14 +48,8 @@ bool separated_form(const char* text) {
     return true;
 }
 
-bool is_zero_mac(const CNA_UINT8* mac) {
-    for (int i = 0; i < 6; ++i)
-        if (mac[i] != 0) return false;
-    return true;
-}
-
 void mac_text(const CNA_UINT8* mac, char* out, size_t size) {
-    if (mac == nullptr || is_zero_mac(mac)) {
+    if (mac == nullptr || pm::zero_mac(mac)) {
         std::snprintf(out, size, "None");
         return;
     }
@@ -201,15 +195,8 @@ CNA_UINT32 nicadapter_core_GetValueFromString(const char* text) {
 
 int nicadapter_populate_mac_map_list() {
     g_macMap.clear();
-    const NICADAPTER_GLOB* g = get_pglob();
-    for (CNA_UINT32 a = 0; a < g->adapter_count; ++a) {
-        const int ports = nicadapter_get_number_of_ports(a);
-        for (int p = 0; p < ports; ++p) {
-            const NICADAPTER_PORT_ENTRY* e = nicadapter_get_port_struct(a, static_cast<CNA_UINT32>(p));
-            if (e == nullptr) continue;
-            g_macMap.push_back({e->port.PhysicalAddr, e->port.LocalAdminAddr});
-        }
-    }
+    pm::for_each_port_entry(
+        [](const NICADAPTER_PORT_ENTRY& e) { g_macMap.push_back({e.port.PhysicalAddr, e.port.LocalAdminAddr}); });
     return 0;
 }
 
@@ -224,20 +211,28 @@ const NICADAPTER_MAC_PAIR* nicadapter_get_mac_map_list(int* count) {
     return g_macMap.empty() ? nullptr : g_macMap.data();
 }
 
-const CNA_MACADDR* nicadapter_get_physical_mac_for_laa_mac_impl(const NICADAPTER_MAC_PAIR* pairs, int count,
-                                                                const CNA_UINT8* mac) {
+namespace {
+
+// The other half of the first pair whose `key` half is `mac`.
+using PairHalf = CNA_MACADDR NICADAPTER_MAC_PAIR::*;
+const CNA_MACADDR* other_half(const NICADAPTER_MAC_PAIR* pairs, int count, const CNA_UINT8* mac, PairHalf key,
+                              PairHalf other) {
     if (pairs == nullptr || mac == nullptr) return nullptr;
     for (int i = 0; i < count; ++i)
-        if (nicadapter_equal_MACs(pairs[i].laa.Data, mac)) return &pairs[i].phy;
+        if (nicadapter_equal_MACs((pairs[i].*key).Data, mac)) return &(pairs[i].*other);
     return nullptr;
+}
+
+}  // namespace
+
+const CNA_MACADDR* nicadapter_get_physical_mac_for_laa_mac_impl(const NICADAPTER_MAC_PAIR* pairs, int count,
+                                                                const CNA_UINT8* mac) {
+    return other_half(pairs, count, mac, &NICADAPTER_MAC_PAIR::laa, &NICADAPTER_MAC_PAIR::phy);
 }
 
 const CNA_MACADDR* nicadapter_get_lla_mac_for_physical_mac_impl(const NICADAPTER_MAC_PAIR* pairs, int count,
                                                                 const CNA_UINT8* mac) {
-    if (pairs == nullptr || mac == nullptr) return nullptr;
-    for (int i = 0; i < count; ++i)
-        if (nicadapter_equal_MACs(pairs[i].phy.Data, mac)) return &pairs[i].laa;
-    return nullptr;
+    return other_half(pairs, count, mac, &NICADAPTER_MAC_PAIR::phy, &NICADAPTER_MAC_PAIR::laa);
 }
 
 const CNA_MACADDR* nicadapter_get_physical_mac_for_laa_mac(const CNA_UINT8* mac) {

@@ -79,14 +79,14 @@ int dcbx_current(const DcbxCommand& cmd) {
     return rc;
 }
 
-void set_interface_attr(NICADAPTER_PORT_ENTRY& e) {
+}  // namespace
+
+void pm::set_interface_attr(NICADAPTER_PORT_ENTRY& e) {
     const NICADAPTER_GLOB* g = get_pglob();
     const CNA_INTERFACE_ATTR* iface = findInterfaceForIfName(e.port.IfName, g->interfaces, g->interface_count);
     if (iface) e.interace_attr = *iface;
     else std::memset(&e.interace_attr, 0, sizeof e.interace_attr);
 }
-
-}  // namespace
 
 // ---- readers run by the load ---------------------------------------------------------
 
@@ -154,13 +154,14 @@ int nicadapter_update_port_misc_properties() {
         m.oper_dcbx_enabled = cnainterface_getOperDCBXEnabled(port_handle(e), &flag) == 0 ? flag : 0;
         flag = 0;
         m.dcbx_enabled = cnainterface_getDCBXEnabled(port_handle(e), &flag) == 0 ? flag : 0;
-        char alias[32] = {};
-        if (cnainterface_getAliasByMACAddr(a.handle, 1, e.port.PhysicalAddr, alias, sizeof alias) != 0) alias[0] = '\0';
-        pm::copy_text(m.alias_phys_mac, sizeof m.alias_phys_mac, alias);
-        std::memset(alias, 0, sizeof alias);
-        if (cnainterface_getAliasByMACAddr(a.handle, 2, e.port.LocalAdminAddr, alias, sizeof alias) != 0)
-            alias[0] = '\0';
-        pm::copy_text(m.alias_laa_mac, sizeof m.alias_laa_mac, alias);
+        // Kind 1 is the physical address, 2 the current one; no alias reads as empty.
+        const auto alias_of = [&](CNA_UINT32 kind, CNA_MACADDR mac, char* out, size_t size) {
+            char alias[32] = {};
+            if (cnainterface_getAliasByMACAddr(a.handle, kind, mac, alias, sizeof alias) != 0) alias[0] = '\0';
+            pm::copy_text(out, size, alias);
+        };
+        alias_of(1, e.port.PhysicalAddr, m.alias_phys_mac, sizeof m.alias_phys_mac);
+        alias_of(2, e.port.LocalAdminAddr, m.alias_laa_mac, sizeof m.alias_laa_mac);
         if (cnainterface_getOperBandwidthConfig(port_handle(e), &m.oper_bandwidth) != 0)
             std::memset(&m.oper_bandwidth, 0, sizeof m.oper_bandwidth);
         e.VLANID_without_VT_driver = 0;
@@ -224,12 +225,7 @@ int nicadapter_reload_interfaces() {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to re-load interfaces\n");
         return 1;
     }
-    if (nicadapter_CNAS_detected()) {
-        for (CNA_UINT32 a = 0; a < g->adapter_count; ++a)
-            for (int p = 0; p < nicadapter_get_number_of_ports(a); ++p)
-                if (NICADAPTER_PORT_ENTRY* e = nicadapter_get_port_struct(a, static_cast<CNA_UINT32>(p)))
-                    set_interface_attr(*e);
-    }
+    if (nicadapter_CNAS_detected()) pm::for_each_port_entry(&pm::set_interface_attr);
     return 0;
 }
 

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e_host.h"
 #include "testsupport.h"
 
 namespace {
-
-using testsupport::run_program;
-using testsupport::TempDir;
 
 // One listed port: its interface (the "Description" line) and whether it
 // is shown as a converged port.
@@ -35,11 +33,8 @@ std::vector<Listed> listed_ports(const std::string& out) {
 }
 
 TEST(DiscoveryE2E, EveryFamilysPortsAreListedAndTheConvergedOnesMarked) {
-    TempDir dir;
-    const auto made = run_program("lanvora-simhost",
-                                  {"--adapters", "r4v,kestra,vintra,tazmir", "--virtual-ifs", dir.file("host")}, "");
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-    const auto r = run_program("lanvora", {"-i"}, dir.file("host"), "", dir.path());
+    const e2e::SimHost host({"--adapters", "r4v,kestra,vintra,tazmir", "--virtual-ifs"});
+    const auto r = host.lanvora({"-i"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     // The converged adapter sorts first (its serial number); Vintra's ports
     // are left out by the tool library's default feature mask; the other

@@ -1,5 +1,5 @@
-// What the end-to-end tests of the real binary share: golden files and a
-// simulated host written once per option set.
+// What the end-to-end tests of the real binary share: golden files, a
+// simulated host written once per option set and a copy of the demo host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,22 +23,46 @@ inline void expect_golden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, testsupport::read_text(path)) << "golden " << name << " (LANVORA_UPDATE_GOLDEN=1 rewrites it)";
 }
 
-// One simulated host per option set.
+// One simulated host per option set (default adapters when empty); without
+// `adapters` nothing is written: a host without adapters.
 class SimHost {
 public:
-    explicit SimHost(const std::vector<std::string>& options) {
+    explicit SimHost(const std::vector<std::string>& options, bool adapters = true) {
+        if (!adapters) return;
         std::vector<std::string> args = options;
-        args.push_back(dir_.file("host"));
+        args.push_back(root());
         const auto r = testsupport::run_program("lanvora-simhost", args, "");
         EXPECT_EQ(r.exit_code, 0) << r.err;
     }
     std::string root() const { return dir_.file("host"); }
-    testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
-        return testsupport::run_program("lanvora", args, root(), "", dir_.path());
+    testsupport::RunResult lanvora(const std::vector<std::string>& args, const std::string& input = "") const {
+        return testsupport::run_program("lanvora", args, root(), input, dir_.path());
     }
 
 private:
     testsupport::TempDir dir_;
+};
+
+// The shipped demo folder, copied so a run leaves the tree alone.
+class DemoHost {
+public:
+    DemoHost() {
+        std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir_.file("demo"),
+                              std::filesystem::copy_options::recursive);
+    }
+    testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
+        return testsupport::run_program("lanvora", args, "", "", dir_.file("demo"));
+    }
+
+private:
+    testsupport::TempDir dir_;
+};
+
+// A run compared with a golden file.
+struct GoldenCase {
+    std::vector<std::string> args;
+    int code;
+    const char* golden;
 };
 
 }  // namespace e2e

@@ -3,8 +3,6 @@
 // exit codes of the port-argument forms.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,12 +11,12 @@
 
 namespace {
 
-using testsupport::read_text;
-using testsupport::run_program;
 using testsupport::TempDir;
 using testsupport::write_text;
 
+using e2e::DemoHost;
 using e2e::expect_golden;
+using e2e::GoldenCase;
 using e2e::SimHost;
 
 const SimHost& default_host() {
@@ -26,30 +24,20 @@ const SimHost& default_host() {
     return host;
 }
 
-TEST(ListingE2E, AllPortsOnTheDefaultHost) {
-    const auto r = default_host().lanvora({"-i"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    expect_golden("listing/sim_i.txt", r.out + r.err);
-}
-
-TEST(ListingE2E, OnePort) {
-    const auto r = default_host().lanvora({"-i", "1"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    expect_golden("listing/sim_i_1.txt", r.out + r.err);
-}
-
-TEST(ListingE2E, PortInformationWithAddresses) {
-    // Port 1 (eth1): IPv4 by DHCP, two IPv6 addresses, a DHCP server and three
-    // name servers, so the lists take continuation lines.
-    const auto r = default_host().lanvora({"-pinfo", "1"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    expect_golden("listing/sim_pinfo_1.txt", r.out + r.err);
-}
-
-TEST(ListingE2E, PortInformationOfEveryPort) {
-    const auto r = default_host().lanvora({"-pinfo"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    expect_golden("listing/sim_pinfo_all.txt", r.out + r.err);
+TEST(ListingE2E, DefaultHost) {
+    const GoldenCase cases[] = {
+        {{"-i"}, 0, "listing/sim_i.txt"},
+        {{"-i", "1"}, 0, "listing/sim_i_1.txt"},
+        // Port 1 (eth1): IPv4 by DHCP, two IPv6 addresses, a DHCP server and
+        // three name servers, so the lists take continuation lines.
+        {{"-pinfo", "1"}, 0, "listing/sim_pinfo_1.txt"},
+        {{"-pinfo"}, 0, "listing/sim_pinfo_all.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto r = default_host().lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
+        expect_golden(c.golden, r.out + r.err);
+    }
 }
 
 TEST(ListingE2E, BondSlaveWithAnEmptyAddressBlock) {
@@ -65,16 +53,16 @@ TEST(ListingE2E, BondSlaveWithAnEmptyAddressBlock) {
 }
 
 TEST(ListingE2E, DemoHost) {
-    // The demo folder as shipped, copied so the run leaves the tree alone.
-    TempDir dir;
-    std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir.file("demo"),
-                          std::filesystem::copy_options::recursive);
-    const auto r = run_program("lanvora", {"-i"}, "", "", dir.file("demo"));
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    expect_golden("listing/demo_i.txt", r.out + r.err);
-    const auto one = run_program("lanvora", {"-i", "1"}, "", "", dir.file("demo"));
-    EXPECT_EQ(one.exit_code, 0) << one.out << one.err;
-    expect_golden("listing/demo_i_1.txt", one.out + one.err);
+    const DemoHost demo;
+    const GoldenCase cases[] = {
+        {{"-i"}, 0, "listing/demo_i.txt"},
+        {{"-i", "1"}, 0, "listing/demo_i_1.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto r = demo.lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
+        expect_golden(c.golden, r.out + r.err);
+    }
 }
 
 struct ExitCase {
@@ -151,10 +139,8 @@ TEST(ListingE2E, PortArgumentExitCodes) {
 
 TEST(ListingE2E, SettingsByNameOnTheDemoHost) {
     // The demo host keeps aliases in its own properties, so they take.
-    TempDir dir;
-    std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir.file("demo"),
-                          std::filesystem::copy_options::recursive);
-    const auto run = [&](const std::vector<std::string>& args) { return run_program("lanvora", args, "", "", dir.file("demo")); };
+    const DemoHost demo;
+    const auto run = [&](const std::vector<std::string>& args) { return demo.lanvora(args); };
     auto r = run({"-nh", "1", "Bogus", "x", "CNA_Alias", "Lab1"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find("Parameter Bogus is invalid."), std::string::npos) << r.out << r.err;

@@ -7,42 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "e2e_host.h"
 #include "testsupport.h"
 
 namespace {
 
+using e2e::SimHost;
 using testsupport::count_of;
-using testsupport::run_program;
 using testsupport::RunResult;
-using testsupport::TempDir;
-
-// A host written by the generator with `options` (default adapters when
-// empty), or an empty folder: a host without adapters.
-class Host {
-public:
-    explicit Host(const std::vector<std::string>& options, bool adapters = true) {
-        if (!adapters) return;
-        std::vector<std::string> args = options;
-        args.push_back(root());
-        const RunResult r = run_program("lanvora-simhost", args, "");
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-    }
-    std::string root() const { return dir_.file("host"); }
-    RunResult run(const std::string& script, const std::vector<std::string>& args = {}) const {
-        return run_program("lanvora", args, root(), script, work_.path());
-    }
-
-private:
-    TempDir dir_;
-    TempDir work_;
-};
 
 class Menus : public ::testing::Test {
 protected:
     RunResult run(const std::string& script, const std::vector<std::string>& args = {}) {
-        return host_.run(script, args);
+        return host_.lanvora(args, script);
     }
-    Host host_{{}};
+    SimHost host_{{}};
 };
 
 TEST_F(Menus, MainMenuShowsItsItemsAndExits) {
@@ -84,8 +63,8 @@ TEST_F(Menus, NestedMenusAndPortItems) {
 TEST(MenuGates, AdapterAndPortMenusNeedAPort) {
     // Without adapters the CNA and port level menus are not entered: their
     // items write the message and pause, and the main menu comes back.
-    const Host empty({}, false);
-    const RunResult r = empty.run("5\n\n6\n\nE\n");
+    const SimHost empty({}, false);
+    const RunResult r = empty.lanvora({}, "5\n\n6\n\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count_of(r.out + r.err, "No CNAs Detected in system\n"), 2);
     EXPECT_EQ(count_of(r.out, " 1. CNA Information\n"), 0);
@@ -97,9 +76,9 @@ TEST(MenuGates, AdapterAndPortMenusNeedAPort) {
 TEST(MenuGates, TeamsAndVlansSwitchedOffByTheConfiguration) {
     // Two pauses each (the gate's and the item's own), no message at the
     // default trace level, back in the main menu.
-    const Host host({});
+    const SimHost host({});
     testsupport::write_text(host.root() + "/install/lanvora.cfg", "net.cli.trace.generic.params.25 = l\n");
-    const RunResult r = host.run("3\n\n\n4\n\n\nE\n");
+    const RunResult r = host.lanvora({}, "3\n\n\n4\n\n\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count_of(r.out, " 1. Display Teams List\n"), 0);
     EXPECT_EQ(count_of(r.out, " 1. Display VLAN List\n"), 0);

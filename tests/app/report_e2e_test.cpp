@@ -13,11 +13,11 @@
 
 namespace {
 
+using e2e::DemoHost;
 using e2e::expect_golden;
+using e2e::GoldenCase;
 using e2e::SimHost;
 using testsupport::count_of;
-using testsupport::run_program;
-using testsupport::TempDir;
 
 // Ports 1-2 Tazmir, 3-4 R4V, 5-6 Kestra, 7-10 the NIC functions of the
 // Vintra adapter (listed when the tool library is asked to).
@@ -30,12 +30,6 @@ const SimHost& families() {
     (void)vintra_listed;
     return host;
 }
-
-struct GoldenCase {
-    std::vector<std::string> args;
-    int code;
-    const char* golden;
-};
 
 TEST(ReportsE2E, FourFamilies) {
     const GoldenCase cases[] = {
@@ -96,16 +90,14 @@ std::string without_host_name(const std::string& text) {
 }
 
 TEST(ReportsE2E, DemoHost) {
-    TempDir dir;
-    std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir.file("demo"),
-                          std::filesystem::copy_options::recursive);
+    const DemoHost demo;
     const GoldenCase cases[] = {
         {{"-icna"}, 0, "reports/demo_icna.txt"},
         {{"-link"}, 0, "reports/demo_link.txt"},
         {{"-iset", "1"}, 0, "reports/demo_iset_1.txt"},
     };
     for (const auto& c : cases) {
-        const auto r = run_program("lanvora", c.args, "", "", dir.file("demo"));
+        const auto r = demo.lanvora(c.args);
         EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
         expect_golden(c.golden, without_host_name(r.out + r.err));
     }

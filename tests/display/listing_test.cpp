@@ -12,6 +12,7 @@
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
+#include "report_capture.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
@@ -19,8 +20,7 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using report_test::captured;
 
 int g_accept_odd_calls = 0;
 int accept_none(int) { return 0; }
@@ -49,10 +49,7 @@ protected:
     }
     // Runs the list and returns what it printed.
     std::string list(int (*filter)(int), int* count, int* slots, int teamType, int& rc) {
-        CaptureStdout();
-        rc = dsp_display_all_active_ports(filter, 1, count, slots, 0, teamType);
-        tracen_flush_console();
-        return GetCapturedStdout();
+        return captured([&] { rc = dsp_display_all_active_ports(filter, 1, count, slots, 0, teamType); });
     }
     NICADAPTER_UPPER_SERVICES services_{};
     int ports_ = 0;
@@ -108,10 +105,9 @@ int fails_on_odd(int instance) { return instance % 2 ? 113 : 0; }
 int succeeds(int) { return 0; }
 
 TEST_F(Listing, AllPortsFormsBannerEveryPortAndKeepTheFirstFailure) {
-    CaptureStdout();
-    const int rc = dsp_for_all_ports("=== Test for %lld. CNA Port Index ===\n", fails_on_odd, DSP_ALL_FIRST_FAILURE);
-    tracen_flush_console();
-    const std::string out = GetCapturedStdout();
+    int rc = 0;
+    const std::string out = captured(
+        [&] { rc = dsp_for_all_ports("=== Test for %lld. CNA Port Index ===\n", fails_on_odd, DSP_ALL_FIRST_FAILURE); });
     EXPECT_EQ(rc, 113);  // never the sum of the failures
     for (int i = 1; i <= ports_; ++i)
         EXPECT_NE(out.find("=== Test for " + std::to_string(i) + ". CNA Port Index ===\n"), std::string::npos) << i;
@@ -120,10 +116,7 @@ TEST_F(Listing, AllPortsFormsBannerEveryPortAndKeepTheFirstFailure) {
 }
 
 TEST_F(Listing, ShowZeroPrintsNothing) {
-    CaptureStdout();
-    EXPECT_EQ(dsp_display_active_port_summary(0, 0), 0);
-    tracen_flush_console();
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(captured([] { EXPECT_EQ(dsp_display_active_port_summary(0, 0), 0); }), "");
 }
 
 }  // namespace
@@ -143,10 +136,7 @@ protected:
         port_->if_ip_properties = nullptr;
     }
     std::string run(int (*fn)(int)) {
-        CaptureStdout();
-        EXPECT_EQ(fn(0), 0);
-        tracen_flush_console();
-        return GetCapturedStdout();
+        return captured([&] { EXPECT_EQ(fn(0), 0); });
     }
     NICADAPTER_PORT_ENTRY* port_ = nullptr;
 };

@@ -15,18 +15,14 @@
 #include "portmodel/nicadapter.h"
 #include "report_capture.h"
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 namespace {
 
 using report_test::captured;
+using testsupport::count_of;
 
 constexpr int kTazmir = 0, kR4V = 2, kKestra = 4;
-
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -86,22 +82,22 @@ TEST_F(Reports, AdapterReportShowsEveryAdapterOnceWithItsFamilyLines) {
     EXPECT_EQ(rc, 0);
     // Three adapters of two active ports each: one report per adapter, under
     // the banner of its first port.
-    EXPECT_EQ(count_of(out, "Adapter Model"), 3u) << out;
-    EXPECT_EQ(count_of(out, "=== CNA Information for "), 3u);
+    EXPECT_EQ(count_of(out, "Adapter Model"), 3) << out;
+    EXPECT_EQ(count_of(out, "=== CNA Information for "), 3);
     for (const char* banner : {"for 1. CNA", "for 3. CNA", "for 5. CNA"}) EXPECT_TRUE(has(out, banner)) << banner;
-    EXPECT_EQ(count_of(out, "MAC Address Function 1 "), 3u);
-    EXPECT_EQ(count_of(out, "MAC Address Function 2 "), 3u);
+    EXPECT_EQ(count_of(out, "MAC Address Function 1 "), 3);
+    EXPECT_EQ(count_of(out, "MAC Address Function 2 "), 3);
     // Tazmir: MPI firmware and the FCoE lines; the others neither.
-    EXPECT_EQ(count_of(out, "MPI Firmware Version        : "), 1u);
-    EXPECT_EQ(count_of(out, "Running Firmware Version    : "), 2u);
-    EXPECT_EQ(count_of(out, "FCoE Driver Version"), 1u);
+    EXPECT_EQ(count_of(out, "MPI Firmware Version        : "), 1);
+    EXPECT_EQ(count_of(out, "Running Firmware Version    : "), 2);
+    EXPECT_EQ(count_of(out, "FCoE Driver Version"), 1);
     EXPECT_FALSE(has(out, "UEFI Version"));
     EXPECT_TRUE(has(out, "Device CHX ID               : CHX8020\n"));
 
     const std::string one = captured([&] { rc = dsp_dispaly_CNA_by_instance(kR4V + 1); });
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(count_of(one, "Adapter Model"), 1u);
-    EXPECT_EQ(count_of(one, "MAC Address Function"), 2u) << one;
+    EXPECT_EQ(count_of(one, "Adapter Model"), 1);
+    EXPECT_EQ(count_of(one, "MAC Address Function"), 2) << one;
 }
 
 TEST_F(Reports, InvalidInstanceGives113WithoutALine) {
@@ -145,7 +141,7 @@ TEST_F(Reports, FlashConfigurationPerFamily) {
     EXPECT_FALSE(has(r4v, "Priority Group 0 Bandwidth"));
     const std::string kestra = captured([&] { rc = dsp_dispaly_DCBX_CFG_by_instance(kKestra); });
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(count_of(kestra, "Bandwidth Percentage: "), 9u) << kestra;  // LAN and eight groups
+    EXPECT_EQ(count_of(kestra, "Bandwidth Percentage: "), 9) << kestra;  // LAN and eight groups
     EXPECT_FALSE(has(kestra, "SAN Bandwidth"));
     // The Tazmir family has the run-time form instead.
     EXPECT_EQ(captured([&] { rc = dsp_dispaly_DCBX_CFG_by_instance(kTazmir); }), "");
@@ -200,10 +196,10 @@ TEST_F(Reports, TazmirFormOfAllPortsSkipsR4VGenerationPortsAndGoesOn) {
     nicadapter_get_instance_adapter(kKestra)->adapter.DeviceID = 0x8000;
     int rc = -1;
     const std::string out = captured([&] { rc = dsp_dispaly_DCBX_for_all_ports(); });
-    EXPECT_EQ(count_of(out, "=== Display Port DCBX Information for "), 4u) << out;
+    EXPECT_EQ(count_of(out, "=== Display Port DCBX Information for "), 4) << out;
     for (const char* banner : {"for 1. CNA", "for 2. CNA", "for 5. CNA", "for 6. CNA"})
         EXPECT_TRUE(has(out, banner)) << banner;
-    EXPECT_EQ(count_of(out, "DCBX Enable  "), 4u);
+    EXPECT_EQ(count_of(out, "DCBX Enable  "), 4);
     EXPECT_EQ(rc, 187);  // the negotiation state cannot be read on these ports
 }
 
@@ -251,8 +247,8 @@ TEST_F(Reports, CompositeReportKeepsGoingPastFailingSections) {
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(has(out, "\n**********************************\n**********************************\n"
                          "*** Displaying for 1. CNA Port ***\n")) << out;
-    EXPECT_EQ(count_of(out, "\n*** ") - count_of(out, "\n*** End of: ") - 1, 11u);  // less the box title
-    EXPECT_EQ(count_of(out, "*** End of: "), 1u);
+    EXPECT_EQ(count_of(out, "\n*** ") - count_of(out, "\n*** End of: ") - 1, 11);  // less the box title
+    EXPECT_EQ(count_of(out, "*** End of: "), 1);
     EXPECT_TRUE(has(out, "***  for 1. CNA Port ***\n"));  // the port information section's empty title
     EXPECT_TRUE(has(out, "*** End of: Display Transceiver DMI Data (-trans) for 1. CNA Port ***\n"));
     EXPECT_TRUE(has(out, "DCBX Enable               : NA\n"));
@@ -265,7 +261,7 @@ TEST_F(Reports, VlanAndTeamingReportNeedsTheDriver) {
     EXPECT_EQ(rc, 183);
     const std::string all = captured([&] { rc = dsp_dispaly_Z_for_all_ports(); });
     EXPECT_EQ(rc, 1);
-    EXPECT_EQ(count_of(all, "=== Combined info for "), 6u);
+    EXPECT_EQ(count_of(all, "=== Combined info for "), 6);
 }
 
 }  // namespace

@@ -37,18 +37,15 @@ TEST(TransceiverWords, SensorLinesInOrderWithTheirPrecision) {
     const std::string out = captured([&] { dsp_print_DMI_environment(env); });
     const auto lines = testsupport::split_lines(out);
     ASSERT_EQ(lines.size(), 35u) << out;  // five sensors of five values, a status and a blank line
-    EXPECT_EQ(lines[0], "Temp             : 41.50");
-    EXPECT_EQ(lines[1], "TempHighAlarm    : 80.00");
-    EXPECT_EQ(lines[2], "TempHighWarn     : 75.00");
-    EXPECT_EQ(lines[3], "TempLowWarn      : 0.00");
-    EXPECT_EQ(lines[4], "TempLowAlarm     : -5.00");
-    EXPECT_EQ(lines[5], "TempStatus       : 7 (OTHER)");
-    EXPECT_EQ(lines[6], "");
-    EXPECT_EQ(lines[12], "VoltageStatus    : 3 (NORMAL)");
-    EXPECT_EQ(lines[14], "TxBias           : 0.00");
-    EXPECT_EQ(lines[21], "TxPower          : 0.5000");
-    EXPECT_EQ(lines[32], "RxPowerLowAlarm  : 0.0125");
-    EXPECT_EQ(lines[33], "RxPowerStatus    : 0 (UNKNOWN)");
+    const std::pair<size_t, const char*> expected[] = {
+        {0, "Temp             : 41.50"},       {1, "TempHighAlarm    : 80.00"},
+        {2, "TempHighWarn     : 75.00"},       {3, "TempLowWarn      : 0.00"},
+        {4, "TempLowAlarm     : -5.00"},       {5, "TempStatus       : 7 (OTHER)"},
+        {6, ""},                               {12, "VoltageStatus    : 3 (NORMAL)"},
+        {14, "TxBias           : 0.00"},       {21, "TxPower          : 0.5000"},
+        {32, "RxPowerLowAlarm  : 0.0125"},     {33, "RxPowerStatus    : 0 (UNKNOWN)"},
+    };
+    for (const auto& [at, line] : expected) EXPECT_EQ(lines[at], line) << "line " << at;
 }
 
 TEST(TransceiverWords, FilterWordsAreUnsignedLowerCaseHex) {

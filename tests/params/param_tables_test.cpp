@@ -34,10 +34,6 @@ protected:
         clear_port_cells();
         cfi_FW_clearParamTbl(nicAdapterTable);
     }
-    // Sets a row by name the way the setting switch does, then checks it.
-    static int set_by_name(CFI_PARAM_ROW* table, const char* name, const char* value) {
-        return cfi_FW_searchSetParam(table, name, value);
-    }
 };
 
 TEST_F(ParamTables, PortTableLayout) {
@@ -169,7 +165,8 @@ TEST_F(ParamTables, ValueRulesOfTheChecks) {
         {nicAdapterTable, "CNA_Alias", "Lab1", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(set_by_name(c.table, c.name, c.value), c.rc) << c.name << "=" << c.value;
+        // Set by name the way the setting switch does, then checked.
+        EXPECT_EQ(cfi_FW_searchSetParam(c.table, c.name, c.value), c.rc) << c.name << "=" << c.value;
         clear_port_cells();
         cfi_FW_clearParamTbl(nicAdapterTable);
     }

@@ -17,38 +17,21 @@
 #include "framework/tracen.h"
 
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// Standard input holding exactly `text`, then its end.
-class StdinText {
+// Standard input holding exactly `text`, then its end; the menu layer
+// forgets any earlier end of input on the way in and out.
+class StdinText : testsupport::StdinLines {
 public:
-    explicit StdinText(const std::string& text) {
-        saved_ = ::dup(0);
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
-        ::close(fds[1]);
-        ::dup2(fds[0], 0);
-        ::close(fds[0]);
-        cfi_ui_resetInput();
-    }
-    ~StdinText() {
-        ::dup2(saved_, 0);
-        ::close(saved_);
-        cfi_ui_resetInput();
-    }
-    StdinText(const StdinText&) = delete;
-    StdinText& operator=(const StdinText&) = delete;
-
-private:
-    int saved_ = -1;
+    explicit StdinText(const std::string& text) : StdinLines(text, true) { cfi_ui_resetInput(); }
+    ~StdinText() { cfi_ui_resetInput(); }
 };
 
 // What `run` writes to standard output, then to standard error.

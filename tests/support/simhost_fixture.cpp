@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,9 +74,8 @@ struct SharedHost {
         if (!owned) return;
         // The host's semaphore sets go with it (every process of the host is
         // done by now), also those of hosts this one replaced.
-        for (int key : remove_host_semaphores(root)) sem_keys.insert(key);
-        for (int key : sem_keys)
-            if (int id = ::semget(static_cast<key_t>(key), 0, 0); id >= 0) ::semctl(id, 0, IPC_RMID);
+        for (int key : host_semaphore_keys(root)) sem_keys.insert(key);
+        for (int key : sem_keys) remove_semaphore(key);
         // A copy goes back for a later test process to mend and use.
         if (clean && !made_from.empty()) {
             hostcache::put_back(root, made_from);
@@ -94,12 +92,7 @@ struct SharedHost {
         }
         // A reset takes the listed keys away with the host's files; the sets
         // stay in use by this process and are removed at its end.
-        {
-            std::ifstream in(root + "/sim/sem_keys");
-            std::string line;
-            while (std::getline(in, line))
-                if (long key = std::strtol(line.c_str(), nullptr, 16); key > 0) sem_keys.insert(static_cast<int>(key));
-        }
+        for (int key : host_semaphore_keys(root)) sem_keys.insert(key);
         std::vector<std::string> args = options;
         args.push_back("--force");
         args.push_back(root);

@@ -35,19 +35,24 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::vector<int> remove_host_semaphores(const std::string& root) {
+std::vector<int> host_semaphore_keys(const std::string& root) {
     std::vector<int> keys;
     std::ifstream in(root + "/sim/sem_keys");
     std::string line;
     while (std::getline(in, line)) {
-        char* end = nullptr;
-        long key = std::strtol(line.c_str(), &end, 16);
-        if (end == line.c_str() || key <= 0) continue;
-        keys.push_back(static_cast<int>(key));
-        int id = ::semget(static_cast<key_t>(key), 0, 0);
-        if (id >= 0) ::semctl(id, 0, IPC_RMID);
+        long key = std::strtol(line.c_str(), nullptr, 16);
+        if (key > 0) keys.push_back(static_cast<int>(key));
     }
     return keys;
+}
+
+void remove_semaphore(int key) {
+    int id = ::semget(static_cast<key_t>(key), 0, 0);
+    if (id >= 0) ::semctl(id, 0, IPC_RMID);
+}
+
+void remove_host_semaphores(const std::string& root) {
+    for (int key : host_semaphore_keys(root)) remove_semaphore(key);
 }
 
 std::string bin_dir() {

@@ -29,11 +29,15 @@ struct RunResult {
     std::string err;  // standard error
 };
 
-// Removes the System V semaphore sets a simulated host's processes used
-// (listed in <root>/sim/sem_keys) and returns their keys; a set removed
-// while some process still uses it fails that process's next semaphore call,
-// so this runs only once the host's processes are done.
-std::vector<int> remove_host_semaphores(const std::string& root);
+// The System V semaphore keys a simulated host's processes used (listed in
+// <root>/sim/sem_keys).
+std::vector<int> host_semaphore_keys(const std::string& root);
+// Removes the semaphore set of `key`, if any. A set removed while some
+// process still uses it fails that process's next semaphore call, so this
+// runs only once the host's processes are done.
+void remove_semaphore(int key);
+// Removes the sets of every key the host lists.
+void remove_host_semaphores(const std::string& root);
 
 // Folder of the built programs (lanvora, lanvora-simhost).
 std::string bin_dir();
@@ -52,18 +56,20 @@ int count_of(const std::string& text, const std::string& what);
 // Fails the test when `needles` do not all occur in `text` in that order.
 void expect_in_order(const std::string& text, const std::vector<std::string>& needles);
 
-// Feeds exactly the given lines to standard input for its lifetime; every
-// line is consumed, so the input never reaches its end.
+// Feeds exactly the given lines to standard input for its lifetime. By
+// default the input never reaches its end, so every line is consumed; with
+// `ends` it ends after them, as when a user's input runs out.
 class StdinLines {
 public:
-    explicit StdinLines(const std::string& lines) {
+    explicit StdinLines(const std::string& lines, bool ends = false) {
         saved_ = ::dup(0);
         int fds[2];
         if (::pipe(fds) != 0) return;
         if (::write(fds[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return;
         ::dup2(fds[0], 0);
         ::close(fds[0]);
-        writer_ = fds[1];
+        if (ends) ::close(fds[1]);
+        else writer_ = fds[1];
     }
     ~StdinLines() {
         ::dup2(saved_, 0);

@@ -18,6 +18,10 @@ struct Rule {
     uint64_t seen = 0;
     uint64_t times = 0;  // 0: every matching operation from `after` on
     uint64_t fired = 0;
+
+    bool names(const DevCtx& dev, const std::string& o, const std::string& w) const {
+        return (scope == "*" || scope == dev.ifname) && op == o && (what == "*" || what == w);
+    }
 };
 
 struct FaultSet {
@@ -99,9 +103,7 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
     auto it = g_sets.find(dev.root);
     FaultSet& fs = (reload || it == g_sets.end()) ? current(dev.root) : it->second;
     for (Rule& r : fs.rules) {
-        if (r.scope != "*" && r.scope != dev.ifname) continue;
-        if (r.op != op) continue;
-        if (r.what != "*" && r.what != what) continue;
+        if (!r.names(dev, op, what)) continue;
         if (r.seen++ < r.after) continue;
         if (r.times && r.fired >= r.times) continue;
         ++r.fired;
@@ -110,16 +112,12 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
     return 0;
 }
 
-}  // namespace plat::sim
-
-namespace plat::sim {
-
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {
     std::lock_guard<std::mutex> g(g_mu);
     auto it = g_sets.find(dev.root);
     if (it == g_sets.end()) return false;
     for (const Rule& r : it->second.rules)
-        if ((r.scope == "*" || r.scope == dev.ifname) && r.op == op && (r.what == "*" || r.what == what)) return true;
+        if (r.names(dev, op, what)) return true;
     return false;
 }
 

@@ -3,7 +3,6 @@
 #include "sim.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -53,6 +52,13 @@ State& state() {
 
 thread_local int t_batch = 0;
 
+// Forgets what is known of the folder's content.
+void forget_content(State& s, Dir& d) {
+    d.files.clear();
+    d.listed = false;
+    d.epoch = ++s.epochs;
+}
+
 // Forgets what is known of the folder and stops watching it; a later read
 // there watches the folder found at the path then.
 void unwatch(State& s, Dir& d) {
@@ -61,9 +67,7 @@ void unwatch(State& s, Dir& d) {
         s.by_wd.erase(d.wd);
     }
     d.wd = -1;
-    d.files.clear();
-    d.listed = false;
-    d.epoch = ++s.epochs;
+    forget_content(s, d);
 }
 
 // `path` and every folder below it: what names them may be another folder now
@@ -151,15 +155,11 @@ Dir* watched(State& s, const std::string& dir, bool guard = true) {
             auto o = s.dirs.find(old->second);
             if (o != s.dirs.end()) {
                 o->second.wd = -1;
-                o->second.files.clear();
-                o->second.listed = false;
-                o->second.epoch = ++s.epochs;
+                forget_content(s, o->second);
             }
         }
         s.by_wd[d.wd] = dir;
-        d.files.clear();
-        d.listed = false;
-        d.epoch = ++s.epochs;
+        forget_content(s, d);
         std::string parent = parent_of(dir);
         // The parent's own record may be made now: `d` stays valid (map).
         if (guard && !parent.empty()) watched(s, parent, false);
@@ -222,11 +222,6 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     if (stamp) *stamp = it->second.stamp;
     if (it->second.present) out = it->second.content;
     return it->second.present;
-}
-
-bool exists(const std::string& path) {
-    std::string ignored;
-    return read(path, ignored);
 }
 
 uint64_t dir_epoch(const std::string& dir) {

@@ -377,28 +377,25 @@ void crb_put(const DevCtx& dev, Chip& c, uint64_t reg, uint32_t value) {
 void chip_revalidate(const DevCtx& dev) {
     if (dev.adapter_dir.empty()) return;
     nor::revalidate(dev.adapter_dir);
+    // A file that is not there reads as empty.
     std::string regs, script, sem;
     uint64_t stamps[3] = {};
-    bool has_regs = fcache::read(dev.adapter_dir + "/crb_regs", regs, &stamps[0]);
-    bool has_script = fcache::read(dev.adapter_dir + "/crb_script", script, &stamps[1]);
-    bool has_sem = fcache::read(dev.adapter_dir + "/flash_sem_script", sem, &stamps[2]);
+    fcache::read(dev.adapter_dir + "/crb_regs", regs, &stamps[0]);
+    fcache::read(dev.adapter_dir + "/crb_script", script, &stamps[1]);
+    fcache::read(dev.adapter_dir + "/flash_sem_script", sem, &stamps[2]);
     std::lock_guard<std::mutex> g(g_mu);
     Chip& c = g_chips[dev.adapter_dir];
     // Parsed again only when a file was read again (changed since).
     if (!c.loaded || c.stamps[0] != stamps[0]) {
         c.regs.clear();
-        std::istringstream in(has_regs ? regs : std::string());
-        std::string line;
-        while (std::getline(in, line)) {
-            size_t eq = line.rfind('=');
+        for (const auto& [k, v] : kv_parse(regs)) {
             uint64_t a = 0, x = 0;
-            if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-            if (parse_u64(line.substr(0, eq), a) && parse_u64(line.substr(eq + 1), x)) c.regs[a] = static_cast<uint32_t>(x);
+            if (parse_u64(k, a) && parse_u64(v, x)) c.regs[a] = static_cast<uint32_t>(x);
         }
     }
     if (!c.loaded || c.stamps[1] != stamps[1]) {
         c.script.clear();
-        std::istringstream in(has_script ? script : std::string());
+        std::istringstream in(script);
         std::string line, reg;
         uint64_t a = 0;
         while (std::getline(in, line)) {
@@ -407,7 +404,7 @@ void chip_revalidate(const DevCtx& dev) {
         }
     }
     if (!c.loaded || c.stamps[2] != stamps[2]) {
-        std::istringstream in(has_sem ? sem : std::string());
+        std::istringstream in(sem);
         c.sem_script = parse_values(in);
     }
     std::copy(std::begin(stamps), std::end(stamps), std::begin(c.stamps));

@@ -116,6 +116,7 @@ void clock_advance_ms(const std::string& root, uint64_t ms);
 
 // key=value lines in file order.
 using KvList = std::vector<std::pair<std::string, std::string>>;
+KvList kv_parse(const std::string& text);  // name=value lines; '#' lines and others skipped
 KvList kv_load(const std::string& path);  // empty when absent
 bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
@@ -164,7 +165,6 @@ namespace fcache {
 // again from the file (callers that parse the content keep the parse while
 // the stamp holds).
 bool read(const std::string& path, std::string& out, uint64_t* stamp = nullptr);
-bool exists(const std::string& path);
 // Changes whenever a file in `dir` is created, removed, renamed or re-linked,
 // or the folder itself goes; 0 when the folder cannot be watched (then
 // callers look for themselves).

@@ -51,6 +51,20 @@ bool make_dirs(const std::string& path) {
     return true;
 }
 
+KvList kv_parse(const std::string& text) {
+    KvList kv;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        // Names may hold blanks ("tx dma map error"); values never hold '='.
+        size_t eq = line.rfind('=');
+        if (eq == std::string::npos) continue;
+        kv.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return kv;
+}
+
 KvList kv_load(const std::string& path) {
     // The parse of a file is kept as long as its content was not read again.
     static std::mutex mu;
@@ -63,16 +77,7 @@ KvList kv_load(const std::string& path) {
         auto it = parsed.find(path);
         if (it != parsed.end() && it->second.first == stamp) return it->second.second;
     }
-    KvList kv;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        // Names may hold blanks ("tx dma map error"); values never hold '='.
-        size_t eq = line.rfind('=');
-        if (eq == std::string::npos) continue;
-        kv.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-    }
+    KvList kv = kv_parse(text);
     std::lock_guard<std::mutex> g(mu);
     parsed[path] = {stamp, kv};
     return kv;

@@ -23,8 +23,11 @@ int cl2_selected_instance();
 // debugging hook.
 int cl2_run_standard(const char* action, int (*one_port)(int instance), int (*all_ports)());
 
-// A handler loop over every active port, each headed by an empty line,
-// "=== <words> for N. CNA Port Index ===" and an empty line.
+// An empty line, "=== <words> for N. CNA Port Index ===" and an empty line.
+void cl2_port_banner(const char* words, int instance);
+
+// A handler loop over every active port, each headed by cl2_port_banner;
+// null `words`: no heading.
 int cl2_run_each_port(const char* words, int (*one_port)(int instance), CL2_ALL_PORTS_FORM form);
 
 // The validators of the setting switches and their setters.

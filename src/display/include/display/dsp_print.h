@@ -24,6 +24,9 @@ struct DSP_INSTANCE {
     NICADAPTER_PORT_ENTRY* port;
 };
 int dsp_instance_preamble(int instance, DSP_INSTANCE* out);
+// The three model entries of an instance, without the checks above; false
+// when one of them is missing.
+bool dsp_instance_entries(int instance, DSP_INSTANCE* out);
 
 // How an all-ports report turns its per-port results into one.
 enum DSP_ALL_PORTS_KIND {
