@@ -9,6 +9,9 @@
 #include "display/dsp_ports.h"
 #include "display/dsp_switch_services.h"
 
+#include "params/conf_allowed.h"
+#include "params/conf_caps.h"
+
 #include "framework/cfi_main.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
@@ -36,6 +39,12 @@ int dcbx_tazmir_form(int instance) { return dsp_dispaly_DCBX_by_instance(instanc
 int dcbx_config_form(int instance) { return dsp_dispaly_DCBX_CFG_by_instance(instance); }
 int tlv_details(int instance) { return dsp_dispaly_TLVs_Details_by_instance(instance); }
 int tlv_raw(int instance) { return dsp_dispaly_TLVs_Raw_by_instance(instance); }
+
+// The support tests of the listed parameters read the Get masks.
+int use_get_masks() {
+    params_setMaskAsGet(1);
+    return 0;
+}
 
 int port_configuration(int instance) { return dsp_dispaly_CNA_Port_Configuration_by_instance(instance, 1); }
 int adapter_configuration(int instance) { return dsp_dispaly_CNA_Configuration_by_instance(instance, 1); }
@@ -77,14 +86,14 @@ int allowed_values_one(int instance) {
     char name[256] = {};
     std::strncpy(name, cl2_getSelectedPortParam(), sizeof name - 1);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "The value in selectedPortParam=%s\n", name);
-    return not_built(instance);
+    return disp_allowedPortConfigurationValues(instance, name, 1);
 }
 // Every port in turn becomes the current one; the last port's code.
 int allowed_values_for_all_ports() {
     int rc = 0;
     for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
         nicadapter_set_current_instance(instance);
-        rc = not_built(instance);
+        rc = disp_allowedConfigurationValuesForAllPorts(instance);
     }
     return rc;
 }
@@ -190,7 +199,7 @@ const CL2_DISPLAY_SWITCH cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT] = {
     ONE_ALL("-z", "cl2_zdisplay", dsp_dispaly_Z_by_instance, dsp_dispaly_Z_for_all_ports, false),
     ONE_LOOP("-iwol", "cl2_display_wol_config", wol_one, "Displaying Port WOL Config", CL2_FORM_ANY_FAILURE_1,
              nullptr),
-    ONE_LOOP("-c", "cl2_CNAPORTCFG", port_configuration, nullptr, CL2_FORM_FIRST_FAILURE, nullptr),
+    ONE_LOOP("-c", "cl2_CNAPORTCFG", port_configuration, nullptr, CL2_FORM_FIRST_FAILURE, use_get_masks),
     ONE_LOOP("-ch", "cl2_CNACFG", adapter_configuration, nullptr, CL2_FORM_LAST, nullptr),
     ONE_ALL("-allowedvalues", "cl2_DISPCNAPORTCFGVALUES", allowed_values_one, allowed_values_for_all_ports, false),
 };

@@ -5,6 +5,7 @@
 #include "display/dsp_ports.h"
 #include "display/dsp_print.h"
 #include "display/reports.h"
+#include "dsp_report_internal.h"
 
 #include "framework/cfi_bind.h"
 #include "framework/cliret.h"
@@ -18,11 +19,18 @@ namespace {
 
 int call_or(int (*fn)(), int fallback) { return fn != nullptr ? fn() : fallback; }
 
+// The Ethernet set, then the NIC set. Without the counter displays each set
+// answers as the display would before reading counters: a port without
+// statistics gets the availability notice and 186, any other port 190.
 int statistics_sets(int instance) {
     auto fn = dsp_upper().stats_display_port_statistics_via_external_file;
-    if (fn == nullptr) return CLI_ERR_CLI_STATS_UNAVAILABLE;
-    const int ethernet = fn(instance, 1);
-    return ethernet | fn(instance, 5);
+    int collected = 0;
+    for (int set : {1, 5}) {
+        if (fn != nullptr) collected |= fn(instance, set);
+        else if (!dsp_report::statistics_available(instance)) collected |= CLI_ERR_CLI_STATS_UNAVAILABLE;
+        else collected |= CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
+    }
+    return collected;
 }
 
 int transceiver(int instance) {

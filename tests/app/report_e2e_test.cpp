@@ -42,6 +42,16 @@ TEST(ReportsE2E, FourFamilies) {
         {{"-idcbx", "1"}, 29, "reports/idcbx_tazmir.txt"},
         {{"-ieeedcbx", "7"}, 0, "reports/ieeedcbx_vintra.txt"},
         {{"-ieeedcbx", "3"}, 0, "reports/ieeedcbx_r4v.txt"},
+        // The API offers no TLVs on any port here (the capability flags are
+        // off): one R4V-generation port gives the display's 1, shown as
+        // "Error encountered." (115); all ports give 187 after the banners
+        // of the R4V-generation ports; other families show nothing.
+        {{"-tlvraw", "3"}, 1, "reports/tlvraw_r4v.txt"},
+        {{"-tlvdetails", "5"}, 1, "reports/tlvdetails_kestra.txt"},
+        {{"-tlvraw"}, 187, "reports/tlvraw_all.txt"},
+        {{"-tlvdetails"}, 187, "reports/tlvdetails_all.txt"},
+        {{"-tlvraw", "1"}, 0, "reports/tlvraw_tazmir.txt"},
+        {{"-tlvdetails", "7"}, 0, "reports/tlvdetails_vintra.txt"},
     };
     for (const auto& c : cases) {
         const auto r = families().lanvora(c.args);
@@ -60,18 +70,37 @@ TEST(ReportsE2E, EveryAdapterOnceAndIeeeBlocksOnTheVintraFunctions) {
     EXPECT_EQ(count_of(r.out, "IEEE DCBxEnabled: "), 4);
 }
 
+// Eleven section lines, the one closing line, and 0 whatever failed.
+void expect_whole_composite_report(const testsupport::RunResult& r) {
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "\n*** ") - count_of(r.out, "\n*** End of: ") - count_of(r.out, "*** Displaying for "),
+              11);
+    EXPECT_EQ(count_of(r.out, "*** End of: "), 1);
+}
+
 TEST(ReportsE2E, CompositeReportGoesPastFailingSections) {
     // Port 1 (Tazmir) without its transceiver data; its DCBX negotiation
     // state cannot be read and its statistics are not available either.
     const SimHost host({"--adapters", "r4v,kestra,vintra,tazmir"});
     std::filesystem::remove(host.root() + "/sim/wqm/000/sfp.bin");
     const auto r = host.lanvora({"-z", "1"});
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count_of(r.out, "\n*** ") - count_of(r.out, "\n*** End of: ") - count_of(r.out, "*** Displaying for "),
-              11);
-    EXPECT_EQ(count_of(r.out, "*** End of: "), 1);
+    expect_whole_composite_report(r);
     EXPECT_NE(r.out.find("DCBX Negotiation          : NA\n"), std::string::npos);
     expect_golden("reports/z_1_failing.txt", r.out + r.err);
+}
+
+TEST(ReportsE2E, CompositeReportOfAPortWithoutStatisticsOrTransceiver) {
+    // The storage library lists only port 1 of the converged adapter, so
+    // port 2 is rebuilt from flash: no statistics and no DCBX data (the
+    // notice once for DCBX, once per statistics set); no transceiver data.
+    const SimHost host({"--adapters", "r4v,kestra,vintra,tazmir"});
+    std::filesystem::remove_all(host.root() + "/sim/wqm/001");
+    std::filesystem::remove(host.root() + "/sim/wqm/000/sfp.bin");
+    const auto r = host.lanvora({"-z", "2"});
+    expect_whole_composite_report(r);
+    EXPECT_EQ(count_of(r.out, "Statistics data and DCBX Information is unavailable for this port"), 3) << r.out;
+    EXPECT_NE(r.out.find("Error: Failed with error 43 ("), std::string::npos) << r.out;
+    expect_golden("reports/z_2_unavailable.txt", r.out + r.err);
 }
 
 TEST(ReportsE2E, VlanAndTeamingReportWithoutTheDriver) {
@@ -95,6 +124,9 @@ TEST(ReportsE2E, DemoHost) {
         {{"-icna"}, 0, "reports/demo_icna.txt"},
         {{"-link"}, 0, "reports/demo_link.txt"},
         {{"-iset", "1"}, 0, "reports/demo_iset_1.txt"},
+        // No demo port is of the R4V generation: no TLV display, 0.
+        {{"-tlvraw"}, 0, "reports/demo_tlvraw.txt"},
+        {{"-tlvdetails", "1"}, 0, "reports/demo_tlvdetails_1.txt"},
     };
     for (const auto& c : cases) {
         const auto r = demo.lanvora(c.args);

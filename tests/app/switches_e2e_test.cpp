@@ -1,6 +1,7 @@
 // The display switches end to end on a simulated host with all four adapter
 // families: parity words to exit codes, transceiver data, the Wake-on-LAN
-// table, VPD without a port and the per-port choice of the DCBX/TLV forms.
+// table, VPD without a port, allowed parameter values and the per-port
+// choice of the DCBX/TLV forms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +96,27 @@ TEST(SwitchesE2E, VpdNeedsAPort) {
     const auto r = four_families().lanvora({"-vpd"});
     EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
     EXPECT_NE(r.out.find("A CNA port is needed: -vpd <cna_port_inst>\n"), std::string::npos) << r.out;
+}
+
+TEST(SwitchesE2E, AllowedValues) {
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* golden;
+    } cases[] = {
+        {{"-allowedvalues", "3", "Frame_Size"}, 0, "switches/allowedvalues_3_frame_size.txt"},
+        // The Tazmir family keeps jumbo frames as flags, not as a frame size.
+        {{"-allowedvalues", "1", "Frame_Size"}, 0, "switches/allowedvalues_1_frame_size.txt"},
+        {{"-allowedvalues", "5", "No_Such_Name"}, 0, "switches/allowedvalues_5_unknown.txt"},
+        {{"-allowedvalues"}, 0, "switches/allowedvalues_all.txt"},
+        {{"-allowedvalues", "3"}, 113, "switches/allowedvalues_one_word.txt"},
+        {{"-allowedvalues", "9", "Frame_Size"}, 103, "switches/allowedvalues_no_port.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto r = four_families().lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << joined(c.args) << "\n" << r.out << r.err;
+        expect_golden(c.golden, r.out + r.err);
+    }
 }
 
 TEST(SwitchesE2E, TlvFormsArePickedPerPort) {

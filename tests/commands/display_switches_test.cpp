@@ -4,10 +4,14 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "commands/cl_display_switches.h"
 #include "commands/front_end.h"
+#include "display/dsp_reports.h"
+#include "portmodel/nicadapter.h"
+#include "simhost_fixture.h"
 
 namespace {
 
@@ -24,6 +28,45 @@ TEST(DisplaySwitches, EveryRowIsACommandWithAnAction) {
         EXPECT_TRUE(bound) << row.sw;
     }
     EXPECT_EQ(cl2_find_display_switch("-trans"), nullptr);
+}
+
+// The simulator has no way to make one port's configuration display fail,
+// so the parameter lister it calls fails on the ports a case names.
+std::set<int> g_failing;
+int lister_failing_on_chosen_ports(int instance, CFI_PARAM_ROW*, uint64_t) {
+    return g_failing.count(instance) != 0 ? 100 : 0;
+}
+
+TEST(DisplaySwitches, PortConfigurationOfEveryPortGivesTheFirstFailure) {
+    testsupport::reset_sim_host();
+    ASSERT_EQ(nicadapter_initPortTable(), 0);
+    const int last = nicadapter_get_number_of_active_ports() - 1;
+    ASSERT_GE(last, 2);
+    const DSP_UPPER_SERVICES* bound = &dsp_upper();
+    DSP_UPPER_SERVICES services = *bound;
+    services.cl2_display_port_params = &lister_failing_on_chosen_ports;
+    dsp_bind_upper(&services);
+    const CL2_DISPLAY_SWITCH& row = *cl2_find_display_switch("-c");
+    struct Case {
+        std::set<int> failing;
+        int all_ports;
+        std::vector<int> one_port;  // ports 0 .. last
+    };
+    const Case cases[] = {
+        {{}, 0, {}},
+        // A failure of an earlier port is not hidden by a later port that worked.
+        {{0}, 1, {1, 0}},
+        {{last}, 1, {0, 0}},
+        {{1, last}, 1, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        g_failing = c.failing;
+        EXPECT_EQ(cl2_run_display_switch(row), c.all_ports) << "failing ports " << c.failing.size();
+        for (size_t i = 0; i < c.one_port.size(); ++i)
+            EXPECT_EQ(row.one_port(static_cast<int>(i)), c.one_port[i]) << "port " << i;
+    }
+    dsp_bind_upper(bound);
+    nicadapter_unloadAdapters();
 }
 
 }  // namespace
