@@ -2,6 +2,7 @@
 // runner that every action of these switches is.
 #include "commands/cl_display_switches.h"
 
+#include "commands/cl_vpd.h"
 #include "commands/commands.h"
 
 #include "display/dsp_print.h"
@@ -51,7 +52,7 @@ int adapter_configuration(int instance) { return dsp_dispaly_CNA_Configuration_b
 
 int vpd_one_port(int instance) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo: instance= %d\n", instance);
-    const int rc = not_built(instance);
+    const int rc = PORTFW_ShowVPDByInst(instance);
     if (rc != 0) cfi_CORE_printErr(rc);
     return rc;
 }

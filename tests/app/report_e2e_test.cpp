@@ -127,6 +127,8 @@ TEST(ReportsE2E, DemoHost) {
         // No demo port is of the R4V generation: no TLV display, 0.
         {{"-tlvraw"}, 0, "reports/demo_tlvraw.txt"},
         {{"-tlvdetails", "1"}, 0, "reports/demo_tlvdetails_1.txt"},
+        // Demo adapters have no VPD to read (29).
+        {{"-vpd", "1"}, 29, "reports/demo_vpd_1.txt"},
     };
     for (const auto& c : cases) {
         const auto r = demo.lanvora(c.args);

@@ -1,10 +1,11 @@
 // The display switches end to end on a simulated host with all four adapter
 // families: parity words to exit codes, transceiver data, the Wake-on-LAN
-// table, VPD without a port, allowed parameter values and the per-port
+// table, VPD with and without a port, allowed parameter values and the per-port
 // choice of the DCBX/TLV forms.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_host.h"
@@ -96,6 +97,14 @@ TEST(SwitchesE2E, VpdNeedsAPort) {
     const auto r = four_families().lanvora({"-vpd"});
     EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
     EXPECT_NE(r.out.find("A CNA port is needed: -vpd <cna_port_inst>\n"), std::string::npos) << r.out;
+}
+
+TEST(SwitchesE2E, VpdOfThePortsAdapter) {
+    for (const auto& [port, golden] : {std::pair{"1", "switches/vpd_1.txt"}, std::pair{"3", "switches/vpd_3.txt"}}) {
+        const auto r = four_families().lanvora({"-vpd", port});
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        expect_golden(golden, r.out + r.err);
+    }
 }
 
 TEST(SwitchesE2E, AllowedValues) {
