@@ -110,11 +110,16 @@ TEST(ReportsE2E, VlanAndTeamingReportWithoutTheDriver) {
         << r.out;
 }
 
-// The demo host reports the machine's own name; the golden must not depend on it.
-std::string without_host_name(const std::string& text) {
+// The demo host reports the machine's own name, kernel and user; the
+// golden must not depend on them.
+std::string without_machine_lines(const std::string& text) {
     std::string out;
-    for (const auto& line : testsupport::split_lines(text))
-        out += (line.rfind("Hostname", 0) == 0 ? line.substr(0, line.find(':') + 1) + " <host>" : line) + "\n";
+    for (const auto& line : testsupport::split_lines(text)) {
+        bool machine = false;
+        for (const char* label : {"Hostname", "Host Name", "Host Version", "Host Type", "User Type"})
+            machine = machine || line.rfind(label, 0) == 0;
+        out += (machine ? line.substr(0, line.find(':') + 1) + " <host>" : line) + "\n";
+    }
     return out;
 }
 
@@ -129,11 +134,17 @@ TEST(ReportsE2E, DemoHost) {
         {{"-tlvdetails", "1"}, 0, "reports/demo_tlvdetails_1.txt"},
         // Demo adapters have no VPD to read (29).
         {{"-vpd", "1"}, 29, "reports/demo_vpd_1.txt"},
+        // Demo ports offer no DCBX configuration and no transceiver data; the
+        // composite report goes past both.
+        {{"-idcbx", "1"}, 0, "reports/demo_idcbx_1.txt"},
+        {{"-ieeedcbx", "1"}, 0, "reports/demo_ieeedcbx_1.txt"},
+        {{"-trans", "1"}, 29, "reports/demo_trans_1.txt"},
+        {{"-z", "1"}, 0, "reports/demo_z_1.txt"},
     };
     for (const auto& c : cases) {
         const auto r = demo.lanvora(c.args);
         EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
-        expect_golden(c.golden, without_host_name(r.out + r.err));
+        expect_golden(c.golden, without_machine_lines(r.out + r.err));
     }
 }
 
