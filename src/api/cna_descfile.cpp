@@ -2,6 +2,7 @@
 // of "0xSSSS,0xVVVV,CHXDDDD,description" lines.
 #include "cna/cna_descfile.h"
 #include "cna/cna_log.h"
+#include "cna/cna_read_once.h"
 #include "cna/cna_util.h"
 
 #include "blowfish_tables.h"
@@ -166,6 +167,12 @@ int get_property_file_size(const char* fName, unsigned int* glob_imageBufferSize
     if (!fName || !*fName || !glob_imageBufferSize) {
         CNA_LOG_ERROR("ERROR: parameter fName is NULL");
         return 1;
+    }
+    // The places a description file may lie are tried for every port; a
+    // missing one is asked once per pass over the adapters.
+    if (cna::read_once::can_open(fName, O_RDONLY) < 0) {
+        CNA_LOG_ERROR("Error opening of %s file", fName);
+        return 14;
     }
     int fd = plat::open(fName, O_RDONLY);
     if (fd < 0) {

@@ -9,6 +9,7 @@
 #include "cna/cna_flash.h"
 #include "cna/cna_log.h"
 #include "cna/cna_mk.h"
+#include "cna/cna_read_once.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
 #include "cna/cna_vnglue.h"
@@ -284,7 +285,7 @@ bool pci_devices_line_vendor(const std::string& line, CNA_UINT32 bus, CNA_UINT32
 
 VendorLookup getLinuxVendorID(CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function, WQ_UINT16* vendor) {
     std::string text;
-    if (plat::read_file("/proc/bus/pci/devices", text, 1 << 20) != 0) return VENDOR_LIST_UNREADABLE;
+    if (cna::read_once::read_file("/proc/bus/pci/devices", text, 1 << 20) != 0) return VENDOR_LIST_UNREADABLE;
     const bool extra = device_list_has_extra_column();
     size_t start = 0;
     while (start < text.size()) {

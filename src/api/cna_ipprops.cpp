@@ -8,6 +8,7 @@
 #include "cna/cna_log.h"
 #include "cna/cna_port.h"
 #include "cna/cna_pref.h"
+#include "cna/cna_read_once.h"
 
 #include "platform/platform.h"
 
@@ -99,13 +100,13 @@ void ipv4_from(const sockaddr& sa, CNA_IPADDR& addr) {
 
 CNA_STATUS dhcp_servers(const std::string& name, std::vector<CNA_IPADDR>& out) {
     std::string text;
-    if (plat::read_file("/var/lib/dhclient/dhclient-" + name + ".leases", text, 1u << 20) == 0) {
+    if (cna::read_once::read_file("/var/lib/dhclient/dhclient-" + name + ".leases", text, 1u << 20) == 0) {
         CNA_IPADDR server;
         if (cna::parse_dhclient_leases(text, server)) out.push_back(server);
         return CNA_STATUS_SUCCESS;
     }
     LogDebug(__FILE__, __LINE__, "Unable to open file %s", ("/var/lib/dhclient/dhclient-" + name + ".leases").c_str());
-    if (plat::read_file("/var/lib/dhcpcd/dhcpcd-" + name + ".info", text, 1u << 20) != 0) return CNA_STATUS_FILE_ACCESS;
+    if (cna::read_once::read_file("/var/lib/dhcpcd/dhcpcd-" + name + ".info", text, 1u << 20) != 0) return CNA_STATUS_FILE_ACCESS;
     CNA_IPADDR server;
     bool found = false;
     CNA_STATUS st = cna::parse_dhcpcd_info(text, server, found);
@@ -116,7 +117,7 @@ CNA_STATUS dhcp_servers(const std::string& name, std::vector<CNA_IPADDR>& out) {
 CNA_STATUS dhcp_enabled(const std::string& name, bool& dhcp) {
     for (const char* dir : {"/etc/sysconfig/network-scripts/", "/etc/sysconfig/network/", "/etc/opt/krz/platform/"}) {
         std::string path = std::string(dir) + "ifcfg-" + name, text;
-        if (plat::read_file(path, text, 1u << 20) != 0) {
+        if (cna::read_once::read_file(path, text, 1u << 20) != 0) {
             LogDebug(__FILE__, __LINE__, "getRedHatDHCPEnabled() - Unable to open file %s", path.c_str());
             continue;
         }
@@ -148,7 +149,7 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
             LogError(__FILE__, __LINE__, "Error %u %s calling ioctl(SIOCGIFADDR) for %s", errno, std::strerror(errno),
                      name.c_str());
         std::string route;
-        if (plat::read_file("/proc/net/route", route, 1u << 20) == 0)
+        if (cna::read_once::read_file("/proc/net/route", route, 1u << 20) == 0)
             cna::parse_default_gateway(route, name, head.IPv4GatewayAddr);
         ifr = ifreq{};
         std::memcpy(ifr.ifr_name, name.data(), name.size());
@@ -163,7 +164,7 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
             lists.ipv4.push_back(a);
         }
         std::string inet6;
-        if (plat::read_file("/proc/net/if_inet6", inet6, 1u << 20) == 0) lists.ipv6 = cna::parse_if_inet6(inet6, name);
+        if (cna::read_once::read_file("/proc/net/if_inet6", inet6, 1u << 20) == 0) lists.ipv6 = cna::parse_if_inet6(inet6, name);
         for (const auto& a : lists.ipv6) {
             if (a.Data[0] == 0xFE && (a.Data[1] & 0xC0) == 0x80) {
                 std::snprintf(head.InterfaceScopeID, sizeof head.InterfaceScopeID, "%s", name.c_str());
@@ -172,7 +173,7 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
         }
         dhcp_servers(name, lists.dhcp);
         std::string resolv;
-        if (plat::read_file("/etc/resolv.conf", resolv, 1u << 20) == 0)
+        if (cna::read_once::read_file("/etc/resolv.conf", resolv, 1u << 20) == 0)
             lists.dns = cna::parse_resolv_conf(resolv);
         else
             LogError(__FILE__, __LINE__, "Unable to open file /etc/resolv.conf");

@@ -2,6 +2,7 @@
 #include "cna/cna_pref.h"
 
 #include "cna/cna_log.h"
+#include "cna/cna_read_once.h"
 
 #include "platform/platform.h"
 
@@ -218,9 +219,7 @@ CNA_PROP_FILE* stream_or_demo(CNA_PROP_FILE* given, std::unique_ptr<CNA_PROP_FIL
 
 CNA_PROP_FILE* cnaPropFileOpen(const char* path, bool writable) {
     if (!path || !*path) return nullptr;
-    int fd = plat::open(path, writable ? O_RDWR : O_RDONLY);
-    if (fd < 0) return nullptr;
-    plat::close(fd);
+    if (cna::read_once::can_open(path, writable ? O_RDWR : O_RDONLY) < 0) return nullptr;
     auto file = std::make_unique<CNA_PROP_FILE>();
     file->path = path;
     return file.release();
@@ -230,12 +229,10 @@ void cnaPropFileClose(CNA_PROP_FILE* file) { std::unique_ptr<CNA_PROP_FILE> owne
 
 CNA_PROP_FILE* cnaPrefOpenPreferenceFile(const char* preferenceFileName) {
     if (!preferenceFileName) return nullptr;
-    int fd = plat::open(preferenceFileName, O_RDWR);
-    if (fd < 0) {
-        CNA_LOG_DEBUG("errno %d-%s opening file %s", -fd, std::strerror(-fd), preferenceFileName);
+    if (int rc = cna::read_once::can_open(preferenceFileName, O_RDWR); rc < 0) {
+        CNA_LOG_DEBUG("errno %d-%s opening file %s", -rc, std::strerror(-rc), preferenceFileName);
         return nullptr;
     }
-    plat::close(fd);
     auto file = std::make_unique<CNA_PROP_FILE>();
     file->path = preferenceFileName;
     return file.release();
@@ -253,7 +250,7 @@ char* cnaPrefGetProperty(CNA_PROP_FILE* file, const char* key) {
     CNA_PROP_FILE* f = stream_or_demo(file, owned);
     if (!f) return nullptr;
     std::string text, found;
-    if (plat::read_file(f->path, text, kMaxPropertiesFile) < 0) return nullptr;
+    if (cna::read_once::read_file(f->path, text, kMaxPropertiesFile) < 0) return nullptr;
     if (find_value(text, key, found) != Lookup::Value) return nullptr;
     std::snprintf(value, sizeof value, "%s", found.c_str());
     return value;
@@ -286,7 +283,9 @@ int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const cha
         return -1;
     }
     // The lock goes with the descriptor, after the new file is in place.
-    return replace_file(path, fd.get(), with_key(text, key, value)) ? 0 : -1;
+    bool replaced = replace_file(path, fd.get(), with_key(text, key, value));
+    cna::read_once::files_changed();
+    return replaced ? 0 : -1;
 }
 
 int cnaFixPathString(char* /*path*/) { return 0; }

@@ -8,6 +8,7 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_host.h"
 #include "cna/cna_library.h"
+#include "cna/cna_read_once.h"
 #include "cna/cna_log.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
@@ -162,7 +163,11 @@ CNA_STATUS cnaRefreshCacheData(void) {
         CNA_LOG_ERROR("cnaRefreshCacheData() cross-process semaphore not obtained, cache left as it was");
         return lock.status();
     }
-    CNA_STATUS st = rebuild();
+    CNA_STATUS st;
+    {
+        cna::ReadOnce pass;
+        st = rebuild();
+    }
     setInitialLoad(CNA_FALSE);
     return st;
 }

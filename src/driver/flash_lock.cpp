@@ -1,4 +1,5 @@
 #include "driver/vn_flash_lock.h"
+#include "driver/vn_read_once.h"
 
 #include <atomic>
 
@@ -16,13 +17,16 @@ void vn_set_flash_lock_hooks(const VN_FLASH_LOCK_HOOKS* hooks) {
 namespace vn::flash {
 
 RmwLock::RmwLock() {
-    const VN_FLASH_LOCK_HOOKS* h = g_hooks.load();
-    if (!h) return;
-    if (h->take() != 0) {
-        status_ = VN_STATUS_MUTEX_ERROR;
-        return;
+    if (const VN_FLASH_LOCK_HOOKS* h = g_hooks.load()) {
+        if (h->take() != 0) {
+            status_ = VN_STATUS_MUTEX_ERROR;
+            return;
+        }
+        give_ = h->give;
     }
-    give_ = h->give;
+    // What is written back is built from what the flash holds once the lock
+    // is held, never from a read kept from before.
+    vn::read_once::flash_changed();
 }
 
 RmwLock::~RmwLock() {

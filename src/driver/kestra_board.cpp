@@ -2,6 +2,7 @@
 #include "dcbx_params.h"
 #include "driver/vn_flash.h"
 #include "driver/vn_flash_lock.h"
+#include "driver/vn_read_once.h"
 #include "driver/vntools.h"
 #include "kestra_diag.h"
 #include "platform/device_path.h"
@@ -31,12 +32,11 @@ constexpr VN_UINT32 kWolOffset = offsetof(kestra_board_info_t, wol_mask);
 
 VN_STATUS read_config_word(char* interface, VN_UINT32 byte_off, VN_UINT32& word) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
-    plat::Fd fd = plat::open_device_attr(interface, "config", O_RDONLY);
-    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     VN_UINT8 cfg[64] = {};
-    ssize_t n = plat::pread(fd.get(), cfg, sizeof cfg, 0);
+    vn::read_once::AttrRead r = vn::read_once::attr(interface, "config", O_RDONLY, cfg, sizeof cfg, 0, false);
+    if (!r.opened) return VN_STATUS_SYSCALL_FAILED;
     // The word must lie inside what the read delivered.
-    if (n < 0 || static_cast<size_t>(n) < byte_off + 4) return VN_STATUS_SYSCALL_FAILED;
+    if (r.n < 0 || static_cast<size_t>(r.n) < byte_off + 4) return VN_STATUS_SYSCALL_FAILED;
     std::memcpy(&word, cfg + byte_off, 4);
     return VN_STATUS_SUCCESS;
 }

@@ -2,6 +2,7 @@
 // reads, 64 KiB sector erases and chunked writes announced by command words.
 #include "driver/vn_flash.h"
 #include "driver/vn_flash_lock.h"
+#include "driver/vn_read_once.h"
 #include "flash_update.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
@@ -43,11 +44,10 @@ VN_UINT32 le32(const VN_UINT8* p) {
 
 VN_STATUS vn_kestra_read_page_from_flash_offset(char* interface, VN_UINT64 offset, void* buffer, VN_UINT32 size) {
     if (!interface || !buffer || size == 0) return VN_STATUS_INVALID_PARAM;
-    plat::Fd f = open_flash(interface);
-    if (!f) return VN_STATUS_SYSCALL_FAILED;
     // A short read is finished, never taken for the page.
-    ssize_t n = plat::pread_full(f.get(), buffer, size, offset);
-    return n == static_cast<ssize_t>(size) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
+    vn::read_once::AttrRead r = vn::read_once::attr(interface, "flash", O_RDWR, buffer, size, offset, true);
+    if (!r.opened) return VN_STATUS_SYSCALL_FAILED;
+    return r.n == static_cast<ssize_t>(size) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
 
 VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, void* buffer, VN_UINT32 size) {
@@ -76,6 +76,7 @@ VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, vo
 
 VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
+    vn::read_once::flash_changed();
     plat::Fd f = open_flash(interface);
     if (!f) return VN_STATUS_SYSCALL_FAILED;
     // A command field is taken whole or not at all.
@@ -85,12 +86,14 @@ VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
 
 VN_STATUS vn_kestra_write_flash_chunck(int fd, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
     if (size == 0 || size > VN_FLASH_PAGE_SIZE || !buffer) return VN_STATUS_INVALID_PARAM;
+    vn::read_once::flash_changed();
     ssize_t n = plat::pwrite_full(fd, buffer, size, offset);
     return n == static_cast<ssize_t>(size) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
 
 VN_STATUS vn_kestra_write_flash_from_offset(char* interface, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
+    vn::read_once::flash_changed();
     plat::Fd f = open_flash(interface);
     if (!f) return VN_STATUS_SYSCALL_FAILED;
     if (plat::pwrite(f.get(), kWriteCommand, sizeof kWriteCommand, 0) != static_cast<ssize_t>(sizeof kWriteCommand))

@@ -2,6 +2,7 @@
 // checks, the host's partitioning functions and the driver's partitioning
 // version from its register dump.
 #include "driver/vn_flash.h"
+#include "driver/vn_read_once.h"
 #include "npar_internal.h"
 #include "npar_sys.h"
 #include "vn_dispatch_families.h"
@@ -274,10 +275,11 @@ VN_STATUS vn_get_interface_version(const char* interface, vncnic_npar_ifvers_t* 
 
 VN_STATUS vn_npar_internal_get_device(const char* interface, VN_UINT32* device_id) {
     if (!interface || !device_id) return VN_NPAR_NO_MEMORY;
-    plat::Fd f(plat::open_device_attr(interface, "config", O_RDONLY));
-    if (!f.ok()) return VN_NPAR_SYSCALL_FAILED;
-    uint8_t raw[4] = {};
-    if (plat::pread(f.get(), raw, sizeof raw, 0) < 0) return VN_NPAR_SYSCALL_FAILED;
+    // The same read as the tool library's family look-up, so one pass over
+    // the adapters reads the space once.
+    uint8_t raw[64] = {};
+    vn::read_once::AttrRead r = vn::read_once::attr(interface, "config", O_RDONLY, raw, sizeof raw, 0, false);
+    if (!r.opened || r.n < 0) return VN_NPAR_SYSCALL_FAILED;
     if (const vn::family::Row* row = vn::family::by_device_id(static_cast<VN_UINT16>(vnsys::le32(raw) >> 16)))
         *device_id = row->family;
     return VN_NPAR_SUCCESS;

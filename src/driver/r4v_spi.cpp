@@ -2,6 +2,7 @@
 // commands one 32-bit word at a time, and the flash's protection bits.
 // Every register access goes to the interface the caller has bound.
 #include "driver/vn_flash.h"
+#include "driver/vn_read_once.h"
 #include "driver/vn_regs.h"
 #include "platform/platform.h"
 
@@ -176,6 +177,7 @@ int rom_wip_poll() {
 }
 
 int rom_wrsr(VN_UINT32 data) {
+    vn::read_once::flash_changed();
     if (rom_wren() != 0 || !put(kRomWdata, data) || !put(kRomInstr, kOpWrsr) || wait_rom_done() != 0) return -1;
     return rom_wip_poll();
 }
@@ -183,6 +185,7 @@ int rom_wrsr(VN_UINT32 data) {
 // An erase that goes ahead without confirmed write enable reports success on
 // a flash that ignored it; it is refused instead.
 int do_rom_se(VN_UINT32 addr) {
+    vn::read_once::flash_changed();
     if (rom_wren() != 0 || !put(kRomAddr, addr) || !put(kRomAbyteCnt, 3) || !put(kRomInstr, kOpSectorErase) ||
         wait_rom_done() != 0)
         return -1;
@@ -192,6 +195,7 @@ int do_rom_se(VN_UINT32 addr) {
 int rom_se(VN_UINT32 addr) { return do_rom_se(addr); }
 
 int do_rom_be(VN_UINT32 addr) {
+    vn::read_once::flash_changed();
     if (rom_wren() != 0 || !put(kRomAddr, addr) || !put(kRomInstr, kOpBulkErase) || wait_rom_done() != 0) return -1;
     return rom_wip_poll();
 }
@@ -207,7 +211,15 @@ int do_rom_indirect_read(VN_UINT32 addr, VN_UINT32* data) {
 }
 
 int do_rom_fast_read_inline(VN_UINT32 addr, VN_UINT32* data) { return do_rom_indirect_read(addr, data); }
-int do_rom_fast_read(VN_UINT32 addr, VN_UINT32* data) { return do_rom_fast_read_inline(addr, data); }
+// Within a pass over the adapters a word of the bound device's flash is read
+// from the chip once.
+int do_rom_fast_read(VN_UINT32 addr, VN_UINT32* data) {
+    const char* device = tkr_bound_device();
+    if (vn::read_once::kept_word(device, addr, *data)) return 0;
+    int rc = do_rom_fast_read_inline(addr, data);
+    if (rc == 0) vn::read_once::keep_word(device, addr, *data);
+    return rc;
+}
 
 int do_rom_direct_read(VN_UINT32 addr, VN_UINT32* data) {
     uint32_t v = 0;
@@ -217,6 +229,7 @@ int do_rom_direct_read(VN_UINT32 addr, VN_UINT32* data) {
 }
 
 int do_rom_fast_write(VN_UINT32 addr, VN_UINT32 data) {
+    vn::read_once::flash_changed();
     if (rom_wren() != 0 || !put(kRomWdata, data) || !put(kRomAddr, addr) || !put(kRomAbyteCnt, 3) ||
         !put(kRomInstr, kOpPp) || wait_busy_seen() != 0 || wait_rom_done() != 0)
         return -1;

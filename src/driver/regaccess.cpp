@@ -163,6 +163,8 @@ int mksys_is_marlix_interface(const char* if_name) {
 
 int mksys_has_sysfs_diag() { return mksys_diag.diag_file_name[0] ? 0 : -1; }
 
+const char* tkr_bound_device() { return mksys_diag.diag_file_name[0] ? mksys_diag.diag_file_name : nullptr; }
+
 int set_tkr_interface(const char* name, int port) {
     const drv_if_t* r = row();
     if (!r) return 1;

@@ -1,6 +1,7 @@
 // Handles, the library's version and feature mask, and the chip family
 // behind an interface.
 #include "driver/vntools.h"
+#include "driver/vn_read_once.h"
 #include "vn_dispatch_families.h"
 #include "vn_handle_io.h"
 
@@ -81,11 +82,9 @@ VN_STATUS vn_nic_get_api_features(VNTOOLS_API_FEATURES* mask) {
 
 VN_STATUS vn_internal_get_device(char* interface, VN_UINT32* device_id) {
     if (!device_id) return VN_STATUS_SYSCALL_FAILED;
-    plat::Fd fd = plat::open_device_attr(interface, "config", O_RDONLY);
-    if (!fd) return VN_STATUS_SYSCALL_FAILED;
     unsigned char buf[64] = {};
-    ssize_t n = plat::pread(fd.get(), buf, sizeof buf, 0);
-    if (n < 0) return VN_STATUS_SYSCALL_FAILED;
+    vn::read_once::AttrRead r = vn::read_once::attr(interface, "config", O_RDONLY, buf, sizeof buf, 0, false);
+    if (!r.opened || r.n < 0) return VN_STATUS_SYSCALL_FAILED;
     // A short space reads as device 0, which no family has.
     VN_UINT16 id = static_cast<VN_UINT16>(buf[2] | (buf[3] << 8));
     const vn::family::Row* row = vn::family::by_device_id(id);

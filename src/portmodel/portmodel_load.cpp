@@ -14,6 +14,7 @@
 #include <cna/cna_cache.h>
 #include <cna/cna_library.h>
 #include <cna/cna_port.h>
+#include <cna/cna_read_once.h>
 #include <cna/cna_refresh.h>
 
 #include <new>
@@ -211,6 +212,9 @@ int nicadapter_initPortTable() {
 
 int nicadapter_loadAdapters(int) {
     TRACEN_ENTER();
+    // The load asks every port's adapter and the host the same questions
+    // many times over; within it each is asked once.
+    cna::ReadOnce pass;
     utime_start();
     utime_startB();
     nicadapter_init();

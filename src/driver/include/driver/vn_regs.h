@@ -84,6 +84,8 @@ void* my_mmap();
 int set_tkr_interface(const char* name, int port);
 int mksys_is_marlix_interface(const char* if_name);
 int mksys_has_sysfs_diag();
+// What names the bound device (its diagnostic-mode file), null when none is bound.
+const char* tkr_bound_device();
 int tkr_drv_init();
 int tkr_nic_init();
 

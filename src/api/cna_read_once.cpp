@@ -1,0 +1,77 @@
+// Host files read once per pass over the adapters (see cna_read_once.h).
+#include "cna/cna_read_once.h"
+
+#include "platform/platform.h"
+
+#include <atomic>
+#include <map>
+#include <utility>
+
+namespace cna {
+
+namespace {
+
+// Bumped by every write of a file this library reads; a thread's kept texts
+// older than it are dropped.
+std::atomic<uint64_t> g_writes{0};
+
+struct Text {
+    int rc = 0;
+    std::string text;
+};
+
+// What this thread read in the pass named `pass`, with no write since.
+struct Kept {
+    uint64_t pass = 0;
+    uint64_t seen = 0;
+    std::map<std::pair<std::string, size_t>, Text> files;
+    std::map<std::pair<std::string, int>, int> opens;
+
+    bool usable() {
+        const uint64_t now_pass = vn::read_once::pass();
+        if (now_pass == 0) {
+            if (pass != 0) *this = Kept{};
+            return false;
+        }
+        const uint64_t now = g_writes.load(std::memory_order_acquire);
+        if (now_pass != pass || now != seen) *this = Kept{now_pass, now, {}, {}};
+        return true;
+    }
+};
+
+thread_local Kept t_kept;
+
+}  // namespace
+
+namespace read_once {
+
+int read_file(const std::string& path, std::string& text, size_t max) {
+    if (!t_kept.usable()) return plat::read_file(path, text, max);
+    auto key = std::make_pair(path, max);
+    if (auto it = t_kept.files.find(key); it != t_kept.files.end()) {
+        text = it->second.text;
+        return it->second.rc;
+    }
+    int rc = plat::read_file(path, text, max);
+    // A missing file is as telling as a present one; it too is asked once.
+    t_kept.files.emplace(std::move(key), Text{rc, rc == 0 ? text : std::string()});
+    return rc;
+}
+
+int can_open(const std::string& path, int flags) {
+    const bool keep = t_kept.usable();
+    auto key = std::make_pair(path, flags);
+    if (keep)
+        if (auto it = t_kept.opens.find(key); it != t_kept.opens.end()) return it->second;
+    int fd = plat::open(path, flags);
+    int rc = fd < 0 ? fd : 0;
+    if (fd >= 0) plat::close(fd);
+    if (keep) t_kept.opens.emplace(std::move(key), rc);
+    return rc;
+}
+
+void files_changed() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
+
+}  // namespace read_once
+
+}  // namespace cna

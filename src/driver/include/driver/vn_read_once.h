@@ -1,0 +1,54 @@
+// Reading an adapter once per pass over the adapters.
+//
+// Discovering the ports asks the same adapter the same questions many times
+// over (its family for every dispatched call, its flash layout table for every
+// region, the same regions from several callers). While a Scope lives on the
+// calling thread, what only a write can change - the PCI configuration space
+// and the flash - is read from the device once and then taken from what was
+// kept. Every flash write or erase of this library, on any thread, drops what
+// is kept, so a change made through the library is always seen. Failed reads
+// are never kept: the next read asks the device again. Without a Scope every
+// read goes to the device, as before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace vn::read_once {
+
+class Scope {
+public:
+    Scope();
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
+
+// A Scope lives on this thread.
+bool active();
+
+// Names the pass the outermost Scope on this thread stands for (no two alike
+// in a process); 0 when none lives. Layers above key what they keep by it.
+uint64_t pass();
+
+// What a device attribute read gave: `opened` false when the attribute could
+// not be opened; else `n` is the byte count read or a negative errno.
+struct AttrRead {
+    bool opened = false;
+    ssize_t n = -1;
+};
+
+// Reads `size` bytes at `off` of the attribute `attr` of `interface`, opened
+// with `flags` (pread_full when `full`, else one pread), or takes them from a
+// read of the same bytes in this Scope.
+AttrRead attr(const char* interface, const char* attr, int flags, void* buf, size_t size, uint64_t off, bool full);
+
+// R4V flash words as the SPI controller gave them, by the bound device.
+bool kept_word(const char* device, uint32_t addr, uint32_t& value);
+void keep_word(const char* device, uint32_t addr, uint32_t value);
+
+// The flash of some adapter is about to change (write, erase, status).
+void flash_changed();
+
+}  // namespace vn::read_once

@@ -1,0 +1,108 @@
+// Reads kept within a pass over the adapters: taken from what was read while
+// the pass lasts, dropped by every write of the library, never used to build
+// what a read-modify-write puts back, and not kept at all outside a pass.
+#include "driver/vn_flash.h"
+#include "driver/vn_read_once.h"
+#include "driver/vntools.h"
+#include "flash_testing.h"
+#include "platform/platform.h"
+#include "simhost_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using testsupport::reset_sim_host;
+
+namespace {
+
+struct Port {
+    const char* family;
+    const char* name;
+    const char* adapter;
+};
+void PrintTo(const Port& p, std::ostream* os) { *os << p.family; }
+// Default host: R4V flash through the SPI controller, Kestra through pages.
+const Port kPorts[] = {{"r4v", "eth1", "r4v0"}, {"kestra", "eth3", "kestra0"}};
+
+class ReadOnce : public testing::TestWithParam<Port> {
+protected:
+    void SetUp() override {
+        reset_sim_host();
+        std::snprintf(port_, sizeof port_, "%s", GetParam().name);
+        VN_UINT32 size = 0;
+        FLASH_LAYOUT_TABLE* flt = nullptr;
+        VN_UINT32 flt_size = 0;
+        ASSERT_EQ(vn_r4v_get_flt(port(), &flt, &flt_size), 0u);
+        s_flash_layout_entry e{};
+        ASSERT_EQ(VNR4VGetFlashLayoutEntry(port(), flt, flt_size, VN_REGION_FLASH_TEST, &e), 0u);
+        vn_r4v_freemem(flt);
+        start_ = e.start_addr;
+        ASSERT_EQ(vn_get_flash_region_size(port(), VN_REGION_FLASH_TEST, &size), 0u);
+        ASSERT_GE(size, VN_FLASH_PAGE_SIZE);
+    }
+    void TearDown() override { EXPECT_EQ(flashtest::violations(), ""); }
+
+    char* port() { return port_; }
+    // The region's first `bytes` as the library reads them.
+    std::vector<VN_UINT32> head(VN_UINT32 bytes = 16) {
+        std::vector<VN_UINT32> w(bytes / 4, 0);
+        EXPECT_EQ(vn_r4v_read_flash_region(port(), VN_REGION_FLASH_TEST, bytes, w.data()), 0u);
+        return w;
+    }
+    // Changes a word of the region behind the library's back.
+    void change_behind(unsigned word, VN_UINT32 value) {
+        std::string img = flashtest::image(GetParam().adapter);
+        flashtest::put_word(img, start_ + 4 * word, value);
+        flashtest::set_image(GetParam().adapter, img);
+    }
+    VN_UINT32 stored(unsigned word) { return flashtest::word_at(flashtest::image(GetParam().adapter), start_ + 4 * word); }
+
+    VN_UINT32 start_ = 0;
+    char port_[8] = {};
+};
+
+TEST_P(ReadOnce, APassReadsOnceAndSeesItsOwnWrites) {
+    {
+        vn::read_once::Scope pass;
+        const std::vector<VN_UINT32> first = head();
+        change_behind(0, first[0] ^ 0xFFFFu);
+        EXPECT_EQ(head(), first) << "read again within the pass";
+
+        VN_UINT32 mine = 0x600DF00Du;
+        ASSERT_EQ(vn_r4v_write_flash_region(port(), VN_REGION_FLASH_TEST, 4, &mine), 0u);
+        EXPECT_EQ(head()[0], mine) << "a write of the library is seen at once";
+    }
+    change_behind(1, 0x12345678u);
+    EXPECT_EQ(head()[1], 0x12345678u) << "kept past the pass";
+}
+
+TEST_P(ReadOnce, ARewriteStartsFromTheFlashNotFromAKeptRead) {
+    vn::read_once::Scope pass;
+    head(VN_FLASH_PAGE_SIZE);  // as much as a rewrite reads at a time
+    // Another process changes the sector the next write rewrites.
+    change_behind(2, 0xCAFEBABEu);
+    VN_UINT32 mine = 0x0BADC0DEu;
+    ASSERT_EQ(vn_r4v_write_flash_region(port(), VN_REGION_FLASH_TEST, 4, &mine), 0u);
+    EXPECT_EQ(stored(0), mine);
+    EXPECT_EQ(stored(2), 0xCAFEBABEu) << "the other process's change was undone";
+}
+
+TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
+    reset_sim_host();
+    char eth3[] = "eth3";
+    VN_UINT32 family = 0;
+    vn::read_once::Scope pass;
+    ASSERT_EQ(vn_internal_get_device(eth3, &family), 0u);
+    const uint64_t opens = plat::seam_counts().opens;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(vn_internal_get_device(eth3, &family), 0u);
+    EXPECT_EQ(plat::seam_counts().opens, opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ReadOnce, testing::ValuesIn(kPorts),
+                         [](const testing::TestParamInfo<Port>& i) { return std::string(i.param.family); });
+
+}  // namespace
