@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -163,6 +164,30 @@ std::string cnaGetAdapterDescriptionKey() {
 
 // ---- lookup ----
 
+namespace {
+
+// The key schedule costs hundreds of block encryptions, and every port's
+// description is looked up in up to three places with the same key: it is
+// made once per key.
+bool key_schedule(const std::string& key, BLOWFISH_CTX& ctx) {
+    static std::mutex mu;
+    static std::string made_for;
+    static std::unique_ptr<BLOWFISH_CTX> made;
+    std::lock_guard<std::mutex> g(mu);
+    if (!made || made_for != key) {
+        auto fresh = std::make_unique<BLOWFISH_CTX>();
+        if (!BlowfishInit(fresh.get(), reinterpret_cast<const CNA_UINT8*>(key.data()),
+                          static_cast<int16_t>(std::min<size_t>(key.size(), INT16_MAX))))
+            return false;
+        made = std::move(fresh);
+        made_for = key;
+    }
+    ctx = *made;
+    return true;
+}
+
+}  // namespace
+
 int get_property_file_size(const char* fName, unsigned int* glob_imageBufferSize) {
     if (!fName || !*fName || !glob_imageBufferSize) {
         CNA_LOG_ERROR("ERROR: parameter fName is NULL");
@@ -219,11 +244,8 @@ int cnaGetInterfaceDescription2(const char* fname, CNA_UINT16 subVendorID, CNA_U
 
     char prefix[40];
     std::snprintf(prefix, sizeof prefix, "0x%4.4X,0x%4.4X,CHX%4.4X,", subSystemID, subVendorID, deviceID);
-    std::string key = cnaGetAdapterDescriptionKey();
     BLOWFISH_CTX ctx;
-    if (!BlowfishInit(&ctx, reinterpret_cast<const CNA_UINT8*>(key.data()),
-                      static_cast<int16_t>(std::min<size_t>(key.size(), INT16_MAX))))
-        return 0;
+    if (!key_schedule(cnaGetAdapterDescriptionKey(), ctx)) return 0;
 
     unsigned size = 0;
     if (get_property_file_size(fname, &size) != 0) return 0;

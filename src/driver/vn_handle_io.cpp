@@ -1,5 +1,7 @@
 #include "vn_handle_io.h"
 
+#include "driver/vn_read_once.h"
+
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <linux/ethtool.h>
 #include <net/if.h>
+#include <string>
 
 namespace vn {
 
@@ -16,9 +19,15 @@ int ethtool(const char* ifname, void* rec) {
 }
 
 int drvinfo(const char* ifname, ethtool_drvinfo& d) {
+    // Every handle opened asks which driver serves the interface; within a
+    // pass over the adapters the driver is asked once.
+    const std::string key = std::string("drvinfo/") + (ifname ? ifname : "");
+    if (ifname && read_once::kept(key, &d, sizeof d)) return 0;
     std::memset(&d, 0, sizeof d);
     d.cmd = ETHTOOL_GDRVINFO;
-    return ethtool(ifname, &d);
+    int rc = ethtool(ifname, &d);
+    if (rc == 0 && ifname) read_once::keep(key, &d, sizeof d);
+    return rc;
 }
 
 int if_request(const char* ifname, unsigned long request, ifreq& ifr) {

@@ -37,17 +37,22 @@ struct Kept {
     uint64_t seen = 0;  // g_changes when the kept reads were made
     std::map<AttrKey, std::vector<unsigned char>> attrs;
     std::map<std::pair<std::string, uint32_t>, uint32_t> words;
+    std::map<std::string, std::vector<unsigned char>> other;
 
     // True when reads may be kept; drops them when the flash changed since.
     bool usable() {
         if (depth == 0) return false;
         uint64_t now = g_changes.load(std::memory_order_acquire);
         if (now != seen) {
-            attrs.clear();
-            words.clear();
+            clear();
             seen = now;
         }
         return true;
+    }
+    void clear() {
+        attrs.clear();
+        words.clear();
+        other.clear();
     }
 };
 
@@ -63,8 +68,7 @@ Scope::Scope() {
 
 Scope::~Scope() {
     if (--t_kept.depth > 0) return;
-    t_kept.attrs.clear();
-    t_kept.words.clear();
+    t_kept.clear();
     t_kept.pass = 0;
 }
 
@@ -90,6 +94,20 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
         t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
     }
     return {true, n};
+}
+
+bool kept(const std::string& key, void* buf, size_t size) {
+    if (!t_kept.usable()) return false;
+    auto it = t_kept.other.find(key);
+    if (it == t_kept.other.end() || it->second.size() != size) return false;
+    std::memcpy(buf, it->second.data(), size);
+    return true;
+}
+
+void keep(const std::string& key, const void* buf, size_t size) {
+    if (!t_kept.usable()) return;
+    const auto* p = static_cast<const unsigned char*>(buf);
+    t_kept.other[key].assign(p, p + size);
 }
 
 bool kept_word(const char* device, uint32_t addr, uint32_t& value) {

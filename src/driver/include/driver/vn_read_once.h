@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 namespace vn::read_once {
@@ -43,6 +44,11 @@ struct AttrRead {
 // with `flags` (pread_full when `full`, else one pread), or takes them from a
 // read of the same bytes in this Scope.
 AttrRead attr(const char* interface, const char* attr, int flags, void* buf, size_t size, uint64_t off, bool full);
+
+// Other answers of an adapter, kept under a key of the caller's: kept()
+// fills `buf` and answers true when this pass holds `size` bytes for `key`.
+bool kept(const std::string& key, void* buf, size_t size);
+void keep(const std::string& key, const void* buf, size_t size);
 
 // R4V flash words as the SPI controller gave them, by the bound device.
 bool kept_word(const char* device, uint32_t addr, uint32_t& value);
