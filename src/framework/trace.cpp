@@ -167,8 +167,6 @@ static int log_text(int64_t line, const char* file, int level, const char* text,
         if (!run_marker) return 0;
         to_console = false;
     }
-    const std::string stamp =
-        cfg->net_cli_trace_output_file_datetimeprefix.value ? time_stamp() : std::string();
     const bool text_only = trace_glob_vars.display_str_only != 0;
     const bool src = cfg->net_cli_trace_output_src_line_and_file.value != 0;
     const bool buffered = cfg->net_cli_trace_output_buffered.value != 0;
@@ -183,7 +181,9 @@ static int log_text(int64_t line, const char* file, int level, const char* text,
                             buffered);
     }
     if (cfg->net_cli_trace_output_file.value && trace_glob_vars.fd >= 0) {
-        std::string out = text_only ? std::string() : stamp;
+        // Only the file's lines carry the time (reading the clock is not free).
+        std::string out =
+            text_only || !cfg->net_cli_trace_output_file_datetimeprefix.value ? std::string() : time_stamp();
         out += decorate(trace_TranslateMessageTypeToString(level, 1), true, text, text_only, src,
                         line, file);
         write_all(trace_glob_vars.fd, out);

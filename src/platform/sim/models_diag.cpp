@@ -29,7 +29,10 @@ bool write_in_place(const std::string& path, const void* data, size_t len) {
     if (!own_file(path)) return false;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = ::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) && ::ftruncate(fd, static_cast<off_t>(len)) == 0;
+    // A file of the length written already (the usual case) needs no
+    // truncate, which costs far more than asking for the length.
+    bool ok = ::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) &&
+              (::lseek(fd, 0, SEEK_END) == static_cast<off_t>(len) || ::ftruncate(fd, static_cast<off_t>(len)) == 0);
     ::close(fd);
     fcache::forget(path);
     return ok;
@@ -66,8 +69,12 @@ ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t
     const char text[2] = {c, '\n'};
     if (!write_in_place(dev.dev_dir + "/diag_mode", text, sizeof text)) return -EIO;
     // Every switch is kept so that the order of bindings can be followed.
-    make_dirs(dev.if_dir);
-    if (!append_to(dev.if_dir + "/diag_mode_log", &c, 1)) return -EIO;
+    // The interface's folder is made by the first switch.
+    const std::string log = dev.if_dir + "/diag_mode_log";
+    if (!append_to(log, &c, 1)) {
+        make_dirs(dev.if_dir);
+        if (!append_to(log, &c, 1)) return -EIO;
+    }
     return static_cast<ssize_t>(len);
 }
 
