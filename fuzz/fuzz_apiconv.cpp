@@ -8,7 +8,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string text = lanvora_fuzz::c_text(data, size);
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back('\0');

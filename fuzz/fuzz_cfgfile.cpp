@@ -49,7 +49,7 @@ Settings settings_of(CFI_LISTM& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     cfgn_init_trace_cfg_values();

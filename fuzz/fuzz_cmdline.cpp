@@ -76,7 +76,7 @@ CFI_PARAM_ROW* g_tables[] = {g_commands, g_items, nullptr};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     // Arguments: the program name, then the input's pieces.
     std::vector<std::string> pieces{"lanvora"};
     std::string cur;

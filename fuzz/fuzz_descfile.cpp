@@ -24,7 +24,7 @@ void check_text(const char* text, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     cnaSetAdapterDescriptionKey("");
 
     const std::string key = kAdapterDescDefaultKey;

@@ -15,15 +15,14 @@ namespace {
 
 constexpr VN_UINT32 kFlashSize = 4u << 20;
 
-// Puts the input at the table's address; the rest of the flash above it
-// reads as erased, so every run starts from the same flash. Only what the
-// last run wrote is erased again: writing the whole area each time cost
-// more than the parse.
-void write_table(const std::string& adapter, const uint8_t* data, size_t size, size_t& last, bool whole) {
+// Puts the input at the table's address, followed by erased flash to the end
+// of the table's room (the host is put back before each input, so every run
+// starts from the same flash).
+void write_table(const std::string& adapter, const uint8_t* data, size_t size) {
+    constexpr size_t kTableRoom = 0x1000;
     const size_t room = kFlashSize - VN_FLASH_LAYOUT_ADDR;
-    std::vector<uint8_t> area(whole ? room : std::min(room, std::max(size, last)), 0xFF);
+    std::vector<uint8_t> area(std::min(room, std::max(size, kTableRoom)), 0xFF);
     std::memcpy(area.data(), data, std::min(size, area.size()));
-    last = std::min(size, room);
     const std::string path = lanvora_fuzz::host() + "/sim/adapters/" + adapter + "/flash.bin";
     int fd = plat::open(path, O_WRONLY);
     lanvora_fuzz::check(fd >= 0, "the simulated flash opens");
@@ -40,12 +39,9 @@ void check_text(const char* text, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
-    static size_t last_kestra = 0, last_r4v = 0;
-    static bool first = true;  // the first run of the process erases both areas whole
-    write_table("kestra0", data, size, last_kestra, first);
-    write_table("r4v0", data, size, last_r4v, first);
-    first = false;
+    lanvora_fuzz::begin_input();
+    write_table("kestra0", data, size);
+    write_table("r4v0", data, size);
 
     char kestra[] = "eth3";
     char r4v[] = "eth1";

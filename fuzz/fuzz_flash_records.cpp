@@ -61,7 +61,7 @@ void put_records(const std::string& adapter, const Spans& spans, const uint8_t* 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     static const Spans kestra = record_spans("eth3");
     put_records("kestra0", kestra, data, size);
     char dev[] = "eth3";

@@ -29,7 +29,7 @@ void search(const std::vector<VN_UINT8>& table, VN_UINT32 flt_size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     // As the adapter code reads it: the length from the header, never less
     // than the header, the flash's bytes (zero past the input) in a buffer of
     // that size.

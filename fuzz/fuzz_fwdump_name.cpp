@@ -5,7 +5,7 @@
 #include "fwdump_saved.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     // A directory entry's name: no '/' and no NUL, at most 255 bytes.
     std::string name(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
     name = name.substr(0, name.find('\0'));

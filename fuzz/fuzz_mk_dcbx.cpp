@@ -9,7 +9,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     // An exact copy, so that any read past the bytes is caught.
     const std::vector<CNA_UINT8> region(data, data + size);
     for (CNA_UINT16 device : {CNA_UINT16(0x8020), CNA_UINT16(0x8030), CNA_UINT16(0x8040)}) {

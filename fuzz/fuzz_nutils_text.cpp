@@ -13,7 +13,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     std::string in(reinterpret_cast<const char*>(data), size);
     size_t eol = in.find('\n');
     std::string delims = eol == std::string::npos ? std::string(",") : in.substr(0, std::min<size_t>(eol, 8));

@@ -10,7 +10,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const char* c = text.c_str();  // typed text ends at its first zero byte
     for (int type : {CFI_VT_INT, CFI_VT_TEXT, CFI_VT_WTEXT, CFI_VT_ONOFF, CFI_VT_INT_KEEP, CFI_VT_ONOFF_KEEP,

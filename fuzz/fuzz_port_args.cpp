@@ -11,7 +11,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const char* c = text.c_str();  // an argument ends at its first zero byte
 

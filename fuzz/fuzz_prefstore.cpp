@@ -7,7 +7,7 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string path = lanvora_fuzz::work_file("prefstore.properties", data, size);
     CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());

@@ -13,7 +13,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     for (const auto& name : cna::proc_net_dev_names(text)) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string path = lanvora_fuzz::work_file(kAgentPropertiesName, data, size);
     CNA_PROP_FILE* file = cnaPropFileOpen(path.c_str(), false);
     lanvora_fuzz::check(file != nullptr, "an existing file opens");

@@ -23,7 +23,7 @@ CNA_UINT32 word_sum(const std::vector<CNA_UINT8>& b, size_t words) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     // An exact copy, so that any read past the bytes is caught.
     std::vector<CNA_UINT8> region(data, data + size);
     const CNA_UINT32 n = static_cast<CNA_UINT32>(size);

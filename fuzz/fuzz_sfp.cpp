@@ -18,7 +18,7 @@ bool valid_group(CNA_BOOLEAN valid, CNA_UINT8 status) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     // An exact copy, so that any read past the bytes is caught.
     std::vector<CNA_UINT8> pages(data, data + size);
 

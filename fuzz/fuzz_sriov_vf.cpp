@@ -7,7 +7,7 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     const std::string out(reinterpret_cast<const char*>(data), size);
     // Lines as the reader of the tool's output cuts them.
     size_t pos = 0;

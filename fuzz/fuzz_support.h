@@ -2,7 +2,9 @@
 // files on it, and a check that ends the run on a wrong result.
 //
 // Every target runs on a simulated host so that no input can reach the real
-// system's devices, programs or files. The targets also build without
+// system's devices, programs or files. The host is held in memory (its files
+// are read once); each input starts with begin_input, which puts it back as
+// it was made. The targets also build without
 // libFuzzer (the replay test); nothing here depends on it.
 #pragma once
 
@@ -48,14 +50,28 @@ inline const std::string& host() {
             }
             ::setenv("LANVORA_SIM_ROOT", root.c_str(), 1);
             std::filesystem::create_directories(root + "/work");
+            // Held in memory from here on: an input costs no disk access,
+            // and putting the host back between inputs is cheap.
+            if (!plat::sim::use_memory_host(root, err)) {
+                std::fprintf(stderr, "lanvora-fuzz: simulated host not loaded: %s\n", err.c_str());
+                std::abort();
+            }
         }
         ~Host() {
+            plat::sim::remove_host_semaphore_sets(root);
             std::error_code ec;
             std::filesystem::remove_all(root, ec);
         }
     };
     static Host h;
     return h.root;
+}
+
+// Starts an input: the host as it was made, whatever earlier inputs changed
+// (files, flash, the clock), so that every input runs alike.
+inline void begin_input() {
+    host();
+    plat::sim::reset_memory_host();
 }
 
 // Writes `size` bytes to a file of the host's work folder; returns its path.

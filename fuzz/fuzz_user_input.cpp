@@ -49,7 +49,7 @@ constexpr char kGuard = 0x5A;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     if (size == 0) return 0;
     const int room = kSizes[data[0] % std::size(kSizes)];
     StdinFeed feed(data + 1, std::min(size - 1, kPipeRoom));

@@ -7,7 +7,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::host();
+    lanvora_fuzz::begin_input();
     // An exact copy, so that any read past the bytes is caught.
     std::vector<VN_UINT8> vpd(data, data + size);
     const VN_UINT32 n = static_cast<VN_UINT32>(size);

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace plat {
 
@@ -20,6 +21,18 @@ public:
     virtual off_t lseek(int fd, off_t offset, int whence) = 0;
     virtual int close(int fd) = 0;
     virtual int read_link(const std::string& path, std::string& target) = 0;
+
+    // Files by path (as the seam's callers name them) and by descriptor
+    // beyond reading and writing: the system's calls on resolve(path) unless
+    // overridden. Results 0 or a negative errno; list_dir leaves the order.
+    virtual int stat_path(const std::string& path, struct stat& st);
+    virtual int list_dir(const std::string& path, std::vector<std::string>& names);
+    virtual int make_dir(const std::string& path, unsigned mode);
+    virtual int rename_file(const std::string& from, const std::string& to);
+    virtual int remove_file(const std::string& path);
+    virtual int stat_fd(int fd, struct stat& st);
+    virtual int lock_fd(int fd, int op);  // flock operations
+    virtual int sync_fd(int fd);
 
     virtual int ethtool(const std::string& ifname, void* cmd) = 0;
     virtual int if_ioctl(unsigned long request, struct ifreq* ifr) = 0;

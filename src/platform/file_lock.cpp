@@ -1,40 +1,41 @@
-// Advisory locks and file identity on descriptors of the seam. Both
-// platforms hand out real descriptors, so these act on them directly.
-#include "platform/platform.h"
+// Advisory locks and file identity on descriptors of the seam, through the
+// backend that handed the descriptor out.
+#include "backend.h"
 
 #include <cerrno>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace plat {
 
-int lock_file(int fd, bool exclusive) {
-    int r;
-    do { r = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH); } while (r < 0 && errno == EINTR);
-    return r < 0 ? -errno : 0;
-}
+namespace detail {
+Backend& current_backend();
+}  // namespace detail
 
-int unlock_file(int fd) { return ::flock(fd, LOCK_UN) < 0 ? -errno : 0; }
+int lock_file(int fd, bool exclusive) { return detail::current_backend().lock_fd(fd, exclusive ? LOCK_EX : LOCK_SH); }
+
+int unlock_file(int fd) { return detail::current_backend().lock_fd(fd, LOCK_UN); }
 
 bool same_file(int fd, const std::string& path) {
     struct stat a, b;
-    if (::fstat(fd, &a) != 0 || ::stat(resolve(path).c_str(), &b) != 0) return false;
+    Backend& be = detail::current_backend();
+    if (be.stat_fd(fd, a) != 0 || be.stat_path(path, b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int file_mode(int fd, unsigned& mode) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return -errno;
+    int rc = detail::current_backend().stat_fd(fd, st);
+    if (rc < 0) return rc;
     mode = static_cast<unsigned>(st.st_mode & 07777);
     return 0;
 }
 
 bool is_regular_file(int fd) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return detail::current_backend().stat_fd(fd, st) == 0 && S_ISREG(st.st_mode);
 }
 
-int sync_file(int fd) { return ::fsync(fd) < 0 ? -errno : 0; }
+int sync_file(int fd) { return detail::current_backend().sync_fd(fd); }
 
 }  // namespace plat

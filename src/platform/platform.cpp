@@ -16,6 +16,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <sys/ipc.h>
+#include <sys/file.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -96,6 +97,46 @@ int append_file(const std::string& path, const std::string& data) {
 
 int list_dir(const std::string& path, std::vector<std::string>& names) {
     names.clear();
+    int rc = backend().list_dir(path, names);
+    if (rc < 0) return rc;
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return backend().stat_path(path, st) == 0;
+}
+
+bool is_dir(const std::string& path) {
+    struct stat st;
+    return backend().stat_path(path, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int file_size(const std::string& path, uint64_t& size) {
+    struct stat st;
+    int rc = backend().stat_path(path, st);
+    if (rc < 0) return rc;
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+int file_mtime(const std::string& path, int64_t& mtime_ns) {
+    struct stat st;
+    int rc = backend().stat_path(path, st);
+    if (rc < 0) return rc;
+    mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return 0;
+}
+
+int make_dir(const std::string& path, unsigned mode) { return backend().make_dir(path, mode); }
+int rename_file(const std::string& from, const std::string& to) { return backend().rename_file(from, to); }
+int remove_file(const std::string& path) { return backend().remove_file(path); }
+
+int Backend::stat_path(const std::string& path, struct stat& st) {
+    return ::stat(resolve(path).c_str(), &st) == 0 ? 0 : -errno;
+}
+int Backend::list_dir(const std::string& path, std::vector<std::string>& names) {
     DIR* d = ::opendir(resolve(path).c_str());
     if (!d) return -errno;
     while (dirent* e = ::readdir(d)) {
@@ -103,43 +144,30 @@ int list_dir(const std::string& path, std::vector<std::string>& names) {
         if (n != "." && n != "..") names.push_back(n);
     }
     ::closedir(d);
-    std::sort(names.begin(), names.end());
     return 0;
 }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(resolve(path).c_str(), &st) == 0;
-}
-
-bool is_dir(const std::string& path) {
-    struct stat st;
-    return ::stat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int file_size(const std::string& path, uint64_t& size) {
-    struct stat st;
-    if (::stat(resolve(path).c_str(), &st) != 0) return -errno;
-    size = static_cast<uint64_t>(st.st_size);
-    return 0;
-}
-
-int file_mtime(const std::string& path, int64_t& mtime_ns) {
-    struct stat st;
-    if (::stat(resolve(path).c_str(), &st) != 0) return -errno;
-    mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return 0;
-}
-
-int make_dir(const std::string& path, unsigned mode) {
+int Backend::make_dir(const std::string& path, unsigned mode) {
     return ::mkdir(resolve(path).c_str(), mode) == 0 ? 0 : -errno;
 }
-int rename_file(const std::string& from, const std::string& to) {
+int Backend::rename_file(const std::string& from, const std::string& to) {
     return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0 ? 0 : -errno;
 }
-int remove_file(const std::string& path) {
+int Backend::remove_file(const std::string& path) {
     return ::unlink(resolve(path).c_str()) == 0 ? 0 : -errno;
 }
+int Backend::stat_fd(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 ? 0 : -errno; }
+int Backend::lock_fd(int fd, int op) {
+    int r;
+    do { r = ::flock(fd, op); } while (r < 0 && errno == EINTR);
+    return r < 0 ? -errno : 0;
+}
+int Backend::sync_fd(int fd) { return ::fsync(fd) < 0 ? -errno : 0; }
+
+// Locks and file identity (file_lock.cpp) reach the backend through these.
+namespace detail {
+Backend& current_backend() { return backend(); }
+}  // namespace detail
+
 int current_dir(std::string& dir) {
     char buf[4096];
     if (!::getcwd(buf, sizeof buf)) return -errno;

@@ -1,5 +1,6 @@
 // The virtual clock: waits advance it instead of sleeping, and it is kept in
 // the state directory so that every run on a host sees one timeline.
+#include "host_fs.h"
 #include "sim.h"
 
 #include <fcntl.h>
@@ -34,18 +35,18 @@ int clock_fd(const std::string& root) {
     if (it != fds.end()) {
         if (epoch != 0 && epoch == it->second.epoch) return it->second.fd;
         struct stat now;
-        if (::stat(path.c_str(), &now) == 0 && it->second.ino == now.st_ino && it->second.dev == now.st_dev) {
+        if (hostfs::stat(path, now) == 0 && it->second.ino == now.st_ino && it->second.dev == now.st_dev) {
             it->second.epoch = epoch;
             return it->second.fd;
         }
-        ::close(it->second.fd);
+        hostfs::close(it->second.fd);
         fds.erase(it);
     }
     make_dirs(root + "/sim");
     own_file(path);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = hostfs::open(path, O_RDWR | O_CREAT, 0644);
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0) fds[root] = Kept{fd, st.st_dev, st.st_ino, 0};
+    if (fd >= 0 && hostfs::fstat(fd, st) == 0) fds[root] = Kept{fd, st.st_dev, st.st_ino, 0};
     return fd;
 }
 
@@ -56,9 +57,9 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
     // descriptor, so they take turns here.
     static std::mutex turn;
     std::lock_guard<std::mutex> g(turn);
-    ::flock(fd, add ? LOCK_EX : LOCK_SH);
+    hostfs::flock(fd, add ? LOCK_EX : LOCK_SH);
     char buf[32] = {};
-    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ssize_t n = hostfs::pread(fd, buf, sizeof buf - 1, 0);
     uint64_t now = 0;
     if (n > 0) parse_u64(std::string(buf, static_cast<size_t>(n)), now);
     if (add) {
@@ -66,12 +67,12 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
         std::string text = std::to_string(now) + "\n";
         // The time only grows, so its text covers the old one; what was
         // there is cut only when it was longer (not a number of ours).
-        if (static_cast<ssize_t>(text.size()) >= n || ::ftruncate(fd, 0) == 0) {
-            ssize_t w = ::pwrite(fd, text.data(), text.size(), 0);
+        if (static_cast<ssize_t>(text.size()) >= n || hostfs::ftruncate(fd, 0) == 0) {
+            ssize_t w = hostfs::pwrite(fd, text.data(), text.size(), 0);
             (void)w;
         }
     }
-    ::flock(fd, LOCK_UN);
+    hostfs::flock(fd, LOCK_UN);
     return now;
 }
 

@@ -1,5 +1,6 @@
 // The simulator's state files, read through a per-process cache that an
 // inotify watch on their folders keeps true (see fcache in sim.h).
+#include "host_fs.h"
 #include "sim.h"
 
 #include <cerrno>
@@ -193,15 +194,25 @@ bool read_file(const std::string& path, std::string& out) {
 }  // namespace
 
 Batch::Batch() {
+    if (hostfs::memory()) return;  // nothing to watch: every read asks the memory host
     State& s = state();
     if (t_batch++ == 0) {
         std::lock_guard<std::mutex> g(s.mu);
         drain(s);
     }
 }
-Batch::~Batch() { --t_batch; }
+Batch::~Batch() {
+    if (!hostfs::memory()) --t_batch;
+}
 
 bool read(const std::string& path, std::string& out, uint64_t* stamp) {
+    // A host in memory is read as cheaply as this cache: its version numbers
+    // are the stamps.
+    if (hostfs::memory()) {
+        uint64_t v = hostfs::read_versioned(path, out);
+        if (stamp) *stamp = v;
+        return v != 0;
+    }
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     if (t_batch == 0) drain(s);
@@ -225,6 +236,7 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
 }
 
 uint64_t dir_epoch(const std::string& dir) {
+    if (hostfs::memory()) return hostfs::epoch(dir);
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     if (t_batch == 0) drain(s);
@@ -233,6 +245,10 @@ uint64_t dir_epoch(const std::string& dir) {
 }
 
 bool listed(const std::string& dir, const std::string& name) {
+    if (hostfs::memory()) {
+        struct stat st;
+        return name != "." && name != ".." && hostfs::lstat(dir + "/" + name, st) == 0;
+    }
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     if (t_batch == 0) drain(s);
@@ -253,6 +269,7 @@ bool listed(const std::string& dir, const std::string& name) {
 }
 
 void forget(const std::string& path) {
+    if (hostfs::memory()) return;
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     std::string dir, name;

@@ -9,10 +9,13 @@
 //   <root>/etc/hostname                 the host name
 //   <root>/proc/sys/kernel/osrelease    the kernel release
 //   <root>/sim/sem_keys                 the semaphore keys handed out, "0x%08x" a line
+#include "host_fs.h"
 #include "sim.h"
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sstream>
 #include <unistd.h>
@@ -82,6 +85,16 @@ int identity_uname(const std::string& root, struct utsname* out) {
     return 0;
 }
 
+namespace {
+void note_key_on_disk(const std::string& path, const char* line) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t w = ::write(fd, line, std::strlen(line));
+    (void)w;
+    ::close(fd);
+}
+}  // namespace
+
 int identity_sem_key(const std::string& root, int key) {
     // FNV-1a over the state directory, folded into the caller's key.
     uint32_t h = 2166136261u;
@@ -93,16 +106,18 @@ int identity_sem_key(const std::string& root, int key) {
     char line[16];
     std::snprintf(line, sizeof line, "0x%08x\n", k);
     const std::string path = root + "/sim/sem_keys";
+    if (hostfs::memory()) {
+        // A host held in memory still lists its keys on the disk: the sets
+        // are the system's, and outlive every reset of the host.
+        static std::mutex mu;
+        static std::set<std::string> noted;
+        std::lock_guard<std::mutex> g(mu);
+        if (noted.insert(path + "\n" + line).second) note_key_on_disk(path, line);
+        return static_cast<int>(k);
+    }
     std::string known;
     fcache::read(path, known);
-    if (known.find(line) == std::string::npos && own_file(path)) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ssize_t w = ::write(fd, line, std::strlen(line));
-            (void)w;
-            ::close(fd);
-        }
-    }
+    if (known.find(line) == std::string::npos && own_file(path)) note_key_on_disk(path, line);
     return static_cast<int>(k);
 }
 

@@ -28,6 +28,7 @@
 // is opened; the state files stay open (nor::kept_fd).
 #include "models.h"
 #include "nor_flash.h"
+#include "host_fs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -102,28 +103,23 @@ std::string kept_read(const std::string& ad, const char* name) {
     int fd = nor::kept_fd(ad, name);
     if (fd < 0) return {};
     char buf[32] = {};
-    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ssize_t n = hostfs::pread(fd, buf, sizeof buf - 1, 0);
     return n > 0 ? trim(std::string(buf, static_cast<size_t>(n))) : std::string();
 }
 
 void kept_write(const std::string& ad, const char* name, const std::string& text) {
     int fd = nor::kept_fd(ad, name, true);
     if (fd < 0) return;
-    ssize_t w = ::pwrite(fd, text.data(), text.size(), 0);
+    ssize_t w = hostfs::pwrite(fd, text.data(), text.size(), 0);
     (void)w;
-    int t = ::ftruncate(fd, static_cast<off_t>(text.size()));
+    int t = hostfs::ftruncate(fd, text.size());
     (void)t;
 }
 
 // Rare, and also run at process exit: a plain append.
 void record_violation(const std::string& ad, const std::string& what) {
     own_file(ad + "/violations");
-    int fd = ::open((ad + "/violations").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    std::string line = what + "\n";
-    ssize_t w = ::write(fd, line.data(), line.size());
-    (void)w;
-    ::close(fd);
+    hostfs::append_file(ad + "/violations", what + "\n");
 }
 
 std::string op_text(uint32_t op) {
@@ -150,7 +146,7 @@ void save_scripts(const std::string& ad, const Chip& c) {
         text += "\n";
     }
     if (text.empty()) {
-        ::unlink((ad + "/crb_script").c_str());
+        hostfs::unlink(ad + "/crb_script");
         fcache::forget(ad + "/crb_script");
     } else {
         file_write(ad + "/crb_script", text);
@@ -158,7 +154,7 @@ void save_scripts(const std::string& ad, const Chip& c) {
     std::string sem;
     for (uint32_t v : c.sem_script) sem += std::to_string(v) + " ";
     if (sem.empty()) {
-        ::unlink((ad + "/flash_sem_script").c_str());
+        hostfs::unlink(ad + "/flash_sem_script");
         fcache::forget(ad + "/flash_sem_script");
     } else {
         file_write(ad + "/flash_sem_script", sem + "\n");
@@ -290,7 +286,7 @@ void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
         set_status_register(ad, sr & ~kSrWel);
         return;
     case kOpWrsr:
-        if ((sr & kSrWel) && !((sr & kSrSrwd) && ::access((ad + "/wp_pin").c_str(), F_OK) == 0)) {
+        if ((sr & kSrWel) && !((sr & kSrSrwd) && hostfs::exists(ad + "/wp_pin"))) {
             sr = c.wdata & (kSrBp | kSrSrwd);
             wrote = true;
         }

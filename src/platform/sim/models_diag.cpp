@@ -1,5 +1,6 @@
 // Driver attributes of the diagnostic side: diagnostic mode, external
 // loopback and the RSS ring count.
+#include "host_fs.h"
 #include "models.h"
 
 #include <algorithm>
@@ -27,24 +28,20 @@ ssize_t read_attr_file(const DevCtx& dev, const char* attr, void* buf, size_t le
 
 bool write_in_place(const std::string& path, const void* data, size_t len) {
     if (!own_file(path)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = hostfs::open(path, O_WRONLY | O_CREAT, 0644);
     if (fd < 0) return false;
     // A file of the length written already (the usual case) needs no
     // truncate, which costs far more than asking for the length.
-    bool ok = ::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) &&
-              (::lseek(fd, 0, SEEK_END) == static_cast<off_t>(len) || ::ftruncate(fd, static_cast<off_t>(len)) == 0);
-    ::close(fd);
+    bool ok = hostfs::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) &&
+              (hostfs::lseek(fd, 0, SEEK_END) == static_cast<off_t>(len) || hostfs::ftruncate(fd, len) == 0);
+    hostfs::close(fd);
     fcache::forget(path);
     return ok;
 }
 
 bool append_to(const std::string& path, const void* data, size_t len) {
     if (!own_file(path)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, data, len) == static_cast<ssize_t>(len);
-    ::close(fd);
-    return ok;
+    return hostfs::append_file(path, std::string(static_cast<const char*>(data), len));
 }
 
 // The text a sysfs store sees: up to the first NUL or line end.

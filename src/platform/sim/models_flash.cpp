@@ -13,6 +13,7 @@
 // ("0xOFF=0xVALUE" lines) pins it or gives any other word.
 #include "models.h"
 #include "nor_flash.h"
+#include "host_fs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,7 +48,7 @@ ssize_t flash_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off
     if (is_command(buf, len, "0xdeadbeef")) {
         // The driver erases whole sectors only.
         if (off % nor::kSectorSize != 0) return -EINVAL;
-        ::unlink(armed_path(dev).c_str());
+        hostfs::unlink(armed_path(dev));
         int rc = nor::erase_sector(dev.adapter_dir, off);
         return rc < 0 ? rc : static_cast<ssize_t>(len);
     }
@@ -55,7 +56,7 @@ ssize_t flash_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off
         file_write(armed_path(dev), "1\n");
         return static_cast<ssize_t>(len);
     }
-    if (::access(armed_path(dev).c_str(), F_OK) != 0) return -EPERM;
+    if (!hostfs::exists(armed_path(dev))) return -EPERM;
     if (len == 0 || len > kMaxChunk) return -EINVAL;
     int rc = nor::program(dev.adapter_dir, off, buf, len);
     return rc < 0 ? rc : static_cast<ssize_t>(len);

@@ -3,12 +3,12 @@
 // eSwitch and per-function counters. The records are the driver's raw
 // little-endian layouts (16, 16, 16, 8 and 176 bytes); every eSwitch write is
 // also appended to "npar/esw_writes" so that tests can follow their order.
+#include "host_fs.h"
 #include "models.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace plat::sim {
 
@@ -101,7 +101,7 @@ ssize_t esw_config_write(const DevCtx& dev, const void* buf, size_t len, uint64_
                 ":" + std::to_string(vlan) + ":" + std::to_string(b[off + 5]);
     }
     own_file(npar_dir(dev) + "/esw_writes");
-    std::ofstream(npar_dir(dev) + "/esw_writes", std::ios::app) << line << "\n";
+    hostfs::append_file(npar_dir(dev) + "/esw_writes", line + "\n");
     return rc;
 }
 

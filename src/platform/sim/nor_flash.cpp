@@ -1,4 +1,5 @@
 #include "nor_flash.h"
+#include "host_fs.h"
 #include "sim.h"
 
 #include <algorithm>
@@ -31,13 +32,13 @@ void count(const std::string& adapter_dir, bool erase) {
     int fd = kept_fd(adapter_dir, "flash_counters", true);
     if (fd < 0) return;
     char buf[64] = {};
-    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ssize_t n = hostfs::pread(fd, buf, sizeof buf - 1, 0);
     unsigned long erases = 0, programs = 0;
     if (n > 0) std::sscanf(buf, "erases=%lu\nprograms=%lu", &erases, &programs);
     (erase ? erases : programs) += 1;
     char out[64];
     int len = std::snprintf(out, sizeof out, "erases=%010lu\nprograms=%010lu\n", erases, programs);
-    ssize_t w = ::pwrite(fd, out, static_cast<size_t>(len), 0);
+    ssize_t w = hostfs::pwrite(fd, out, static_cast<size_t>(len), 0);
     (void)w;
 }
 
@@ -45,8 +46,8 @@ void log_op(const std::string& adapter_dir, const char* line) {
     int fd = kept_fd(adapter_dir, "flash_ops", true);
     if (fd < 0) return;
     // Appended at the end as it is now (a test may have emptied the file).
-    off_t end = ::lseek(fd, 0, SEEK_END);
-    ssize_t w = ::pwrite(fd, line, std::strlen(line), end < 0 ? 0 : end);
+    off_t end = hostfs::lseek(fd, 0, SEEK_END);
+    ssize_t w = hostfs::pwrite(fd, line, std::strlen(line), static_cast<uint64_t>(end < 0 ? 0 : end));
     (void)w;
 }
 
@@ -58,11 +59,11 @@ int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
     auto it = g_kept.find(path);
     if (it != g_kept.end()) return it->second.fd;
     if (!own_file(path)) return -1;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0), 0644);
     if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (hostfs::fstat(fd, st) != 0) {
+        hostfs::close(fd);
         return -1;
     }
     g_kept[path] = Kept{fd, st.st_dev, st.st_ino};
@@ -83,11 +84,11 @@ void revalidate(const std::string& adapter_dir) {
     }
     for (auto it = g_kept.lower_bound(prefix); it != g_kept.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
         struct stat st;
-        if (::stat(it->first.c_str(), &st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino) {
+        if (hostfs::stat(it->first, st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino) {
             ++it;
             continue;
         }
-        ::close(it->second.fd);
+        hostfs::close(it->second.fd);
         it = g_kept.erase(it);
     }
 }
@@ -96,7 +97,7 @@ std::string image_path(const std::string& adapter_dir) { return adapter_dir + "/
 
 bool take_fault(const std::string& adapter_dir, const std::string& kind) {
     std::string path = adapter_dir + "/flash_faults";
-    if (::access(path.c_str(), F_OK) != 0) return false;
+    if (!hostfs::exists(path)) return false;
     std::string text;
     if (!file_read(path, text)) return false;
     std::istringstream in(text);
@@ -127,8 +128,8 @@ ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t le
     len = static_cast<size_t>(std::min<uint64_t>(len, kFlashSize - addr));
     int fd = kept_fd(adapter_dir, "flash.bin");
     if (fd < 0) return -EIO;
-    ssize_t n = ::pread(fd, buf, len, static_cast<off_t>(addr));
-    if (n < 0) return -errno;
+    ssize_t n = hostfs::pread(fd, buf, len, addr);
+    if (n < 0) return n;
     // A short image reads as erased flash.
     if (static_cast<size_t>(n) < len) std::memset(static_cast<char*>(buf) + n, 0xFF, len - static_cast<size_t>(n));
     return static_cast<ssize_t>(len);
@@ -141,7 +142,7 @@ int erase_sector(const std::string& adapter_dir, uint64_t addr) {
     std::vector<char> ff(kSectorSize, static_cast<char>(0xFF));
     int fd = kept_fd(adapter_dir, "flash.bin");
     if (fd < 0) return -EIO;
-    if (::pwrite(fd, ff.data(), ff.size(), static_cast<off_t>(base)) != static_cast<ssize_t>(ff.size())) return -EIO;
+    if (hostfs::pwrite(fd, ff.data(), ff.size(), base) != static_cast<ssize_t>(ff.size())) return -EIO;
     count(adapter_dir, true);
     char line[64];
     std::snprintf(line, sizeof line, "erase 0x%06llx\n", static_cast<unsigned long long>(base));
@@ -157,12 +158,12 @@ int program(const std::string& adapter_dir, uint64_t addr, const void* data, siz
         std::vector<unsigned char> cur(len);
         int fd = kept_fd(adapter_dir, "flash.bin");
         if (fd < 0) return -EIO;
-        ssize_t n = ::pread(fd, cur.data(), len, static_cast<off_t>(addr));
+        ssize_t n = hostfs::pread(fd, cur.data(), len, addr);
         if (n < 0) return -EIO;
         if (static_cast<size_t>(n) < len) std::memset(cur.data() + n, 0xFF, len - static_cast<size_t>(n));
         const unsigned char* in = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < len; ++i) cur[i] &= in[i];
-        if (::pwrite(fd, cur.data(), len, static_cast<off_t>(addr)) != static_cast<ssize_t>(len)) return -EIO;
+        if (hostfs::pwrite(fd, cur.data(), len, addr) != static_cast<ssize_t>(len)) return -EIO;
     }
     count(adapter_dir, false);
     char line[64];

@@ -1,6 +1,7 @@
 // The host's `ip` tool, as far as virtual functions go: "link show IF" and
 // "link set IF vf N SETTING VALUE ...", on the same state "sriov_numvfs"
 // keeps.
+#include "host_fs.h"
 #include "models.h"
 #include "programs.h"
 
@@ -107,7 +108,7 @@ int sim_prog_ip(const std::string& root, const std::vector<std::string>& argv, s
     const std::string& ifname = argv[3];
     struct stat st;
     if (ifname.empty() || ifname.find('/') != std::string::npos ||
-        ::stat((root + "/sys/class/net/" + ifname).c_str(), &st) != 0)
+        hostfs::stat(root + "/sys/class/net/" + ifname, st) != 0)
         return fail(output, exit_status, "Cannot find device \"" + ifname + "\"", 1);
     DevCtx dev = dev_ctx(root, ifname);
     if (argv[2] == "show") {

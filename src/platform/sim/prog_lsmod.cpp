@@ -1,8 +1,8 @@
 // The host's module lister: one line per loaded module under a heading,
 // from the kernel's module list.
 #include "programs.h"
+#include "host_fs.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace plat::sim {
@@ -14,14 +14,15 @@ int sim_prog_lsmod(const std::string& root, const std::vector<std::string>& argv
         exit_status = 1;
         return 0;
     }
-    std::ifstream in(root + "/proc/modules");
-    if (!in) {
+    std::string modules;
+    if (!hostfs::read_file(root + "/proc/modules", modules)) {
         output = "lsmod: ERROR: could not open '/proc/modules'\n";
         exit_status = 1;
         return 0;
     }
     std::ostringstream out;
     out << "Module                  Size  Used by\n";
+    std::istringstream in(modules);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream f(line);

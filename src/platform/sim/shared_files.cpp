@@ -1,5 +1,6 @@
 // Files a host shares with a pristine copy (see own_file in sim.h).
 #include "sim.h"
+#include "host_fs.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,7 +16,7 @@ namespace plat::sim {
 namespace {
 
 bool shared(const std::string& path, struct stat& st) {
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+    return hostfs::stat(path, st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 bool copy_to(int from, const std::string& to, mode_t mode) {

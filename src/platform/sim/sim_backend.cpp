@@ -1,5 +1,6 @@
 // The simulated host behind the platform seam.
 #include "../backend.h"
+#include "host_fs.h"
 #include "models.h"
 #include "sim.h"
 
@@ -8,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -66,37 +68,38 @@ public:
         }
         // A change in place leaves a pristine host this one shares files with as it was.
         if ((flags & O_ACCMODE) != O_RDONLY && has_prefix(host, root_ + "/") && !sim::own_file(host)) return -EIO;
-        int fd = os::open(host, flags, mode);
+        int fd = sim::hostfs::open(host, flags, mode);
         if (fd < 0) return fd;
         std::lock_guard<std::mutex> g(mu_);
-        open_[fd] = Open{dev, attr, model};
+        open_[fd] = std::make_shared<const Open>(Open{dev, attr, model});
         return fd;
     }
 
     ssize_t read(int fd, void* buf, size_t len) override {
         // A plain file with no fault for it reads as it is.
-        if (plain(fd, "read")) return os::read(fd, buf, len);
-        off_t pos = os::lseek(fd, 0, SEEK_CUR);
-        if (pos < 0) return os::read(fd, buf, len);
+        if (plain(fd, "read")) return sim::hostfs::read(fd, buf, len);
+        off_t pos = sim::hostfs::lseek(fd, 0, SEEK_CUR);
+        if (pos < 0) return sim::hostfs::read(fd, buf, len);
         ssize_t n = pread(fd, buf, len, static_cast<uint64_t>(pos));
-        if (n > 0) os::lseek(fd, pos + n, SEEK_SET);
+        if (n > 0) sim::hostfs::lseek(fd, pos + n, SEEK_SET);
         return n;
     }
     ssize_t write(int fd, const void* buf, size_t len) override {
-        if (plain(fd, "write")) return os::write(fd, buf, len);
-        off_t pos = os::lseek(fd, 0, SEEK_CUR);
-        if (pos < 0) return os::write(fd, buf, len);
+        if (plain(fd, "write")) return sim::hostfs::write(fd, buf, len);
+        off_t pos = sim::hostfs::lseek(fd, 0, SEEK_CUR);
+        if (pos < 0) return sim::hostfs::write(fd, buf, len);
         ssize_t n = pwrite(fd, buf, len, static_cast<uint64_t>(pos));
-        if (n > 0) os::lseek(fd, pos + n, SEEK_SET);
+        if (n > 0) sim::hostfs::lseek(fd, pos + n, SEEK_SET);
         return n;
     }
     ssize_t pread(int fd, void* buf, size_t len, uint64_t off) override {
-        Open o;
-        if (!lookup(fd, o) || o.attr.empty()) return os::pread(fd, buf, len, off);
+        std::shared_ptr<const Open> kept = lookup(fd);
+        if (!kept || kept->attr.empty()) return sim::hostfs::pread(fd, buf, len, off);
+        const Open& o = *kept;
         int f = sim::fault_for(o.dev, "read", o.attr, false);
         if (f < 0) return f;
         auto transfer = [&](void* to) {
-            return (o.model && o.model->read) ? o.model->read(o.dev, to, len, off) : os::pread(fd, to, len, off);
+            return (o.model && o.model->read) ? o.model->read(o.dev, to, len, off) : sim::hostfs::pread(fd, to, len, off);
         };
         if (f != sim::kShortTransfer) return transfer(buf);
         // A short read delivers only the bytes it reports; the rest of the
@@ -109,21 +112,22 @@ public:
         return n;
     }
     ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) override {
-        Open o;
-        if (!lookup(fd, o) || o.attr.empty()) return os::pwrite(fd, buf, len, off);
+        std::shared_ptr<const Open> kept = lookup(fd);
+        if (!kept || kept->attr.empty()) return sim::hostfs::pwrite(fd, buf, len, off);
+        const Open& o = *kept;
         int f = sim::fault_for(o.dev, "write", o.attr, false);
         if (f < 0) return f;
         if (f == sim::kShortTransfer) len /= 2;
         return (o.model && o.model->write) ? o.model->write(o.dev, buf, len, off)
-                                           : os::pwrite(fd, buf, len, off);
+                                           : sim::hostfs::pwrite(fd, buf, len, off);
     }
-    off_t lseek(int fd, off_t offset, int whence) override { return os::lseek(fd, offset, whence); }
+    off_t lseek(int fd, off_t offset, int whence) override { return sim::hostfs::lseek(fd, offset, whence); }
     int close(int fd) override {
         {
             std::lock_guard<std::mutex> g(mu_);
             open_.erase(fd);
         }
-        return os::close(fd);
+        return sim::hostfs::close(fd);
     }
     int read_link(const std::string& path, std::string& target) override {
         // The program finds its installation folder through its own exe
@@ -133,8 +137,21 @@ public:
             target = root_ + "/install/lanvora";
             return 0;
         }
-        return os::read_link(resolve(path), target);
+        return sim::hostfs::readlink(resolve(path), target);
     }
+
+    int stat_path(const std::string& path, struct stat& st) override { return sim::hostfs::stat(resolve(path), st); }
+    int list_dir(const std::string& path, std::vector<std::string>& names) override {
+        return sim::hostfs::list(resolve(path), names);
+    }
+    int make_dir(const std::string& path, unsigned mode) override { return sim::hostfs::mkdir(resolve(path), mode); }
+    int rename_file(const std::string& from, const std::string& to) override {
+        return sim::hostfs::rename(resolve(from), resolve(to));
+    }
+    int remove_file(const std::string& path) override { return sim::hostfs::unlink(resolve(path)); }
+    int stat_fd(int fd, struct stat& st) override { return sim::hostfs::fstat(fd, st); }
+    int lock_fd(int fd, int op) override { return sim::hostfs::flock(fd, op); }
+    int sync_fd(int fd) override { return sim::hostfs::fsync(fd); }
 
     int ethtool(const std::string& ifname, void* cmd) override {
         sim::fcache::Batch batch;
@@ -201,24 +218,24 @@ private:
 
     // No model answers the descriptor and no fault strikes `op` on it.
     bool plain(int fd, const char* op) {
-        Open o;
-        if (!lookup(fd, o) || o.attr.empty()) return true;
-        if (o.model) return false;
-        return !sim::fault_rules_for(o.dev, op, o.attr);
+        std::shared_ptr<const Open> o = lookup(fd);
+        if (!o || o->attr.empty()) return true;
+        if (o->model) return false;
+        return !sim::fault_rules_for(o->dev, op, o->attr);
     }
 
-    bool lookup(int fd, Open& o) {
+    // What was opened at `fd` (null for a descriptor of no open here); shared
+    // so that a transfer does not copy it.
+    std::shared_ptr<const Open> lookup(int fd) {
         std::lock_guard<std::mutex> g(mu_);
         auto it = open_.find(fd);
-        if (it == open_.end()) return false;
-        o = it->second;
-        return true;
+        return it == open_.end() ? nullptr : it->second;
     }
 
     std::string root_;
     std::string cwd_;  // at start
     std::mutex mu_;
-    std::map<int, Open> open_;
+    std::map<int, std::shared_ptr<const Open>> open_;
 };
 
 }  // namespace

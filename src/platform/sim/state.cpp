@@ -1,10 +1,10 @@
 // Small text files that hold the simulated host's state between runs.
+#include "host_fs.h"
 #include "sim.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -13,26 +13,22 @@
 
 namespace plat::sim {
 
-bool file_read(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::stringstream ss;
-    ss << f.rdbuf();
-    out = ss.str();
-    return true;
-}
+bool file_read(const std::string& path, std::string& out) { return hostfs::read_file(path, out); }
 
 bool file_write(const std::string& path, const std::string& data) {
     // A reader in another process never sees half a file.
     std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f << data;
-        if (!f.flush()) return false;
+    int fd = hostfs::open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < data.size();) {
+        ssize_t n = hostfs::write(fd, data.data() + done, data.size() - done);
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
     }
-    bool ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    ok = hostfs::close(fd) == 0 && ok;
+    ok = ok && hostfs::rename(tmp, path) == 0;
+    if (!ok) hostfs::unlink(tmp);
     // Read again from the file by whatever the same request reads next.
     fcache::forget(path);
     return ok;
@@ -41,11 +37,12 @@ bool file_write(const std::string& path, const std::string& data) {
 bool make_dirs(const std::string& path) {
     if (path.empty()) return false;
     // Mostly the folder is there already: one call.
-    if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
+    int rc = hostfs::mkdir(path, 0755);
+    if (rc == 0 || rc == -EEXIST) return true;
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
-            std::string p = path.substr(0, i);
-            if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            rc = hostfs::mkdir(path.substr(0, i), 0755);
+            if (rc != 0 && rc != -EEXIST) return false;
         }
     }
     return true;
@@ -153,8 +150,7 @@ void if_set(const DevCtx& dev, const std::string& key, const std::string& value)
 void log_request(const DevCtx& dev, const std::string& line) {
     make_dirs(dev.if_dir);
     own_file(dev.if_dir + "/requests");
-    std::ofstream f(dev.if_dir + "/requests", std::ios::app);
-    f << line << "\n";
+    hostfs::append_file(dev.if_dir + "/requests", line + "\n");
 }
 
 }  // namespace plat::sim

@@ -34,6 +34,20 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
 // it reads anything there: a test fixture writes its host only then.
 void set_before_first_use(void (*hook)());
 
+// Test and fuzz harnesses only (nothing a user sets reaches these): the host
+// at `root` is read into memory once, and from then on this process's
+// simulator answers every path inside it from memory, with no disk access.
+// Call before the first use of the seam. reset_memory_host puts every file,
+// folder and link back as it was read, cheaply (changed files only); a
+// harness calls it between inputs.
+bool use_memory_host(const std::string& root, std::string& err);
+void reset_memory_host();
+
+// Removes the System V semaphore sets whose keys the host's processes listed
+// in <root>/sim/sem_keys; returns the keys of the sets removed. For whoever
+// removes a host.
+std::vector<int> remove_host_semaphore_sets(const std::string& root);
+
 // The text of --help.
 const char* simhost_usage();
 
