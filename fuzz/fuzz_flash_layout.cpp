@@ -57,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (vn_get_serial_id(kestra, field) == VN_STATUS_SUCCESS) check_text(field, sizeof field);
 
     // The R4V reads its flash a word at a time through the SPI controller,
-    // which the simulator serves slowly: only short tables go that way.
+    // nine register accesses a word: only short tables starting with 'R' go
+    // that way, so that the rest run at the speed of the table code.
     const VN_UINT32 declared = size >= 4 ? VN_UINT32{data[2]} | VN_UINT32{data[3]} << 8 : 0;
-    if (declared > 256) return 0;
+    if (size == 0 || data[0] != 'R' || declared > 256) return 0;
     VN_UINT32 bytes = 0;
     vn_get_flash_region_size(r4v, VN_REGION_VPD, &bytes);
     return 0;
