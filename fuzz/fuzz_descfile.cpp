@@ -27,9 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lanvora_fuzz::begin_input();
     cnaSetAdapterDescriptionKey("");
 
-    const std::string key = kAdapterDescDefaultKey;
-    BLOWFISH_CTX ctx;
-    BlowfishInit(&ctx, reinterpret_cast<const CNA_UINT8*>(key.data()), static_cast<int16_t>(key.size()));
+    // The key schedule once: it costs more than everything else of a run.
+    static const BLOWFISH_CTX ctx = [] {
+        const std::string key = kAdapterDescDefaultKey;
+        BLOWFISH_CTX c;
+        BlowfishInit(&c, reinterpret_cast<const CNA_UINT8*>(key.data()), static_cast<int16_t>(key.size()));
+        return c;
+    }();
     std::vector<CNA_UINT8> file(data, data + size);
     const size_t whole = std::min<size_t>(size / 8 * 8, 32768 - 8);
     if (whole) BlowfishEncryptBuffer(&ctx, file.data(), data, static_cast<int16_t>(whole));
