@@ -29,6 +29,7 @@ constexpr size_t kBlock = 4096;
 constexpr int kFdBase = 1 << 28;
 constexpr dev_t kDev = 0x4d454d;  // one device for every memory file
 constexpr int kMaxLinks = 40;
+constexpr size_t kKeptPaths = 8192;  // paths whose resolution is kept
 
 using Block = std::shared_ptr<std::string>;
 
@@ -125,7 +126,7 @@ public:
         }
         moved_.clear();
         ++generation_;
-        dirs_.clear();
+        forget_paths();
     }
 
     // ---- names ----
@@ -133,6 +134,46 @@ public:
     // The inode a path names, following links (the last one only with
     // `follow`). `where` gets the path of the last component as found.
     int lookup(const std::string& path, bool follow, Node& node, std::string& where) {
+        // Where a path leads changes only when a folder or link does: what
+        // was found is kept until then.
+        auto& known = paths_[follow ? 1 : 0];
+        auto hit = known.find(path);
+        if (hit != known.end()) {
+            where = hit->second;
+            auto it = names_.find(where);
+            if (it == names_.end()) {
+                node.reset();
+                return -ENOENT;
+            }
+            node = it->second;
+            return 0;
+        }
+        int rc = resolve(path, follow, node, where);
+        if ((rc == 0 || rc == -ENOENT) && !where.empty() && !(node && is_link(node) && follow)) {
+            if (known.size() >= kKeptPaths) known.clear();
+            known.emplace(path, where);
+        }
+        return rc;
+    }
+
+    // lookup without the path found, for the calls that only read.
+    int find(const std::string& path, bool follow, Node& node) {
+        auto& known = paths_[follow ? 1 : 0];
+        auto hit = known.find(path);
+        if (hit == known.end()) {
+            std::string where;
+            return lookup(path, follow, node, where);
+        }
+        auto it = names_.find(hit->second);
+        if (it == names_.end()) {
+            node.reset();
+            return -ENOENT;
+        }
+        node = it->second;
+        return 0;
+    }
+
+    int resolve(const std::string& path, bool follow, Node& node, std::string& where) {
         int hops = 0;
         std::string p = path;
         for (;;) {
@@ -165,8 +206,7 @@ public:
 
     int stat(const std::string& path, bool follow, struct stat& st) {
         Node n;
-        std::string where;
-        int rc = lookup(path, follow, n, where);
+        int rc = find(path, follow, n);
         if (rc < 0) return rc;
         fill(n, st);
         return 0;
@@ -176,8 +216,10 @@ public:
         Node n;
         std::string where;
         bool nofollow = (flags & O_NOFOLLOW) != 0;
-        int rc = lookup(path, !nofollow, n, where);
+        int rc = find(path, !nofollow, n);
         if (rc == 0 && nofollow && is_link(n)) return -ELOOP;
+        // Only a file to be made needs the path it will have.
+        if (rc == -ENOENT && (flags & O_CREAT)) rc = lookup(path, !nofollow, n, where);
         if (rc == -ENOENT && !where.empty() && (flags & O_CREAT)) {
             auto parent = names_.find(parent_of(where));
             if (parent == names_.end() || !is_dir(parent->second)) return -ENOENT;
@@ -343,8 +385,7 @@ public:
     // none, or it is no plain file).
     uint64_t read_whole(const std::string& path, std::string& out) {
         Node n;
-        std::string where;
-        if (lookup(path, true, n, where) != 0 || !S_ISREG(n->cur.mode)) return 0;
+        if (find(path, true, n) != 0 || !S_ISREG(n->cur.mode)) return 0;
         out.resize(static_cast<size_t>(n->cur.size));
         OpenFile f{n, 0, O_RDONLY};
         pread(f, out.data(), out.size(), 0);
@@ -353,8 +394,7 @@ public:
 
     uint64_t version(const std::string& path) {
         Node n;
-        std::string where;
-        return lookup(path, true, n, where) == 0 ? n->version : 0;
+        return find(path, true, n) == 0 ? n->version : 0;
     }
     // Grows with every name made, removed or replaced in `dir`, and with
     // every reset.
@@ -381,8 +421,11 @@ private:
     std::set<std::string> moved_;         // names made, removed or replaced since
     std::vector<Node> dirty_;             // loaded files written since
     std::unordered_map<int, OpenFile> fds_;
-    // The folders a path's folder part resolved to, while no name changed.
+    // The folders a path's folder part resolved to, and where whole paths
+    // led (without and with the last link followed), while no folder or
+    // link changed.
     std::unordered_map<std::string, std::string> dirs_;
+    std::unordered_map<std::string, std::string> paths_[2];
     int next_fd_ = kFdBase;
     uint64_t versions_ = 0;
     uint64_t inos_ = 0;
@@ -403,7 +446,13 @@ private:
     // link came or went, which may change what other paths lead to.
     void changed(const std::string& path, bool structure) {
         ++dir_epochs_[parent_of(path)];
-        if (structure) dirs_.clear();
+        if (structure) forget_paths();
+    }
+
+    void forget_paths() {
+        dirs_.clear();
+        paths_[0].clear();
+        paths_[1].clear();
     }
 
     void erase_below(const std::string& dir) {

@@ -40,6 +40,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace plat::sim {
@@ -85,7 +86,7 @@ struct Chip {
 };
 
 std::mutex g_mu;
-std::map<std::string, Chip> g_chips;  // by adapter folder
+std::unordered_map<std::string, Chip> g_chips;  // by adapter folder
 
 std::string hex(uint64_t v) {
     char b[24];

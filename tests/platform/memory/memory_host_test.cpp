@@ -208,3 +208,20 @@ TEST(MemoryHost, SemaphoreKeysAreListedOnTheDiskSoTheSetsCanBeRemoved) {
     struct semid_ds ds {};
     EXPECT_NE(::semctl(id, 0, IPC_STAT, &ds), 0) << "the set is still there";
 }
+
+TEST(MemoryHost, APathThroughALinkFollowsTheLinkAsItIsNow) {
+    const std::string root = host();
+    // The PCI configuration space differs between the two functions.
+    const std::string attr = "/sys/class/net/eth3/device/config";
+    const std::string eth3 = seam(attr);  // looked up once through eth3's device link
+    const std::string eth4 = disk(root + "/sys/class/net/eth4/device/config");
+    ASSERT_NE(eth3, eth4);
+    ASSERT_EQ(plat::rename_file("/sys/class/net/eth3/device", "/sys/class/net/eth3/moved"), 0);
+    EXPECT_FALSE(plat::exists(attr));
+    // eth4's device link put in its place: the same path now leads there.
+    ASSERT_EQ(plat::rename_file("/sys/class/net/eth4/device", "/sys/class/net/eth3/device"), 0);
+    EXPECT_EQ(seam(attr), eth4);
+    plat::sim::reset_memory_host();
+    EXPECT_EQ(seam(attr), eth3);
+    EXPECT_FALSE(plat::exists("/sys/class/net/eth3/moved"));
+}
