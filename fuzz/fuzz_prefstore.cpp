@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             size_t len = std::strlen(value);
             lanvora_fuzz::check(len > 0 && len <= 1023, "a value is not empty and fits its buffer");
             lanvora_fuzz::check(std::strpbrk(value, "=\n") == nullptr, "a value holds no separator");
-            lanvora_fuzz::check(value[len - 1] != '\r', "a value loses its final carriage return");
+            // One final carriage return goes (a CR LF line end); any before it
+            // are the value's.
+            lanvora_fuzz::check(value[len - 1] != '\r' || input.find(std::string(value) + "\r") != std::string::npos,
+                                "a value loses its final carriage return");
         }
         CNA_BOOLEAN b = 9;
         cnaDemoGetBOOLEAN(fp, key, &b);
