@@ -3,16 +3,22 @@
 // utilities, port level, port settings, data center bridging).
 #include "commands/menu_items.h"
 
+#include "commands/cl_vpd.h"
 #include "commands/commands.h"
 
+#include "display/dsp_reports.h"
+#include "display/dsp_switch_services.h"
 #include "display/menu_items.h"
 #include "framework/cfi_cmdline.h"
+#include "framework/cfi_main.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cliret.h"
 #include "framework/hostos.h"
 #include "framework/tracen.h"
 #include "params/menu_items.h"
 #include "portmodel/menu_items.h"
+#include "portmodel/nicadapter.h"
 #include "teaming/menu_items.h"
 #include "update/menu_items.h"
 
@@ -77,17 +83,47 @@ int PORT_DataCenterBridgingExitMenu() {
 // it holds no port.
 int MM_PORTInformationMenu() { return pm_menu::port_item(__func__); }
 int MM_SRIOVTest() { return pm_menu::port_item(__func__); }
-int PORTFW_ShowVPD() { return pm_menu::port_item(__func__); }
-int PORT_DCB_Info() { return pm_menu::port_item(__func__); }
-int PORT_DCB_CFG_Info() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSave() { return pm_menu::port_item(__func__); }
-int PORT_IEEEDCB_CFG_Info() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSave() { return pm_menu::port_item(__func__); }
 int PORT_NetDisplaySet() { return pm_menu::port_item(__func__); }
 int PORT_NetConfigureSet() { return pm_menu::port_item(__func__); }
 int RestoreDefaultsForPort() { return pm_menu::port_item(__func__); }
+
+int PORTFW_ShowVPD() {
+    TRACEN_ENTER();
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    const int rc = PORTFW_ShowVPDByInst(nicadapter_get_current_instance());
+    if (rc != 0) cfi_CORE_printErr(rc);
+    nicadapter_pause();
+    return rc;
+}
+
+namespace {
+
+// The DCBX displays of the menus show a port only when it has statistics
+// (warned otherwise); the pause follows either way.
+int dcbx_item(int (*display)(int instance), const char* unavailable_trace) {
+    const int instance = nicadapter_get_current_instance();
+    int rc = CLI_ERR_CLI_STATS_UNAVAILABLE;
+    if (statistics_are_available(instance, 1)) {
+        rc = display(instance);
+    } else if (unavailable_trace != nullptr) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s", unavailable_trace);
+    }
+    nicadapter_pause();
+    return rc;
+}
+
+}  // namespace
+
+int PORT_DCB_Info() {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "PORT_DCB_Info - started\n");
+    return dcbx_item(&dsp_dispaly_DCBX_by_instance, "PORT_DCB_Info - statistics not available\n");
+}
+int PORT_DCB_CFG_Info() { return dcbx_item(&dsp_dispaly_DCBX_CFG_by_instance, nullptr); }
+int PORT_IEEEDCB_CFG_Info() { return dcbx_item(&dsp_dispaly_IEEEDCBX_CFG_by_instance, nullptr); }
 
 using pm_menu::exit_item;
 using pm_menu::refresh_item;

@@ -137,6 +137,21 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
     EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 9);
 }
 
+TEST_F(Menus, VpdAndDcbxItemsShowTheCurrentPort) {
+    // Port 1 (R4V) selected in the port level menu; the settings menu's DCBX
+    // configuration, then its IEEE item (nothing to show on R4V), then the
+    // CNA level menu's VPD: each pauses once.
+    const RunResult r = run("6\n9\n1\n4\n6\n\n9\n\nE\nE\n5\n5\n\nE\nE\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    testsupport::expect_in_order(r.out, {"Display DCBX Port Settings\n", "SAN Bandwidth Percentage: ",
+                                         "Press the Enter key to continue.", "Press the Enter key to continue.",
+                                         "VPD\n", "Serial Number                  : SIM201000000\n",
+                                         "Press the Enter key to continue."});
+    EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 3);
+    EXPECT_EQ(count_of(r.out, "Display IEEE DCBX Port Settings"), 0);
+    EXPECT_EQ(count_of(r.out + r.err, "Function not supported"), 0);
+}
+
 TEST_F(Menus, InvalidInputIsReportedAndAskedAgain) {
     // Each invalid selection pauses; the empty line after it ends the pause.
     const RunResult r = run("x\n\n0\n\n12\n\n\n\n 1\n\nE\n");
