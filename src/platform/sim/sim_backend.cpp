@@ -27,6 +27,10 @@ int sim_run(const std::string& root, const std::vector<std::string>& argv, std::
 namespace {
 
 bool has_prefix(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+// `path` is `dir` or lies below it.
+bool under(const std::string& path, const std::string& dir) {
+    return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+}
 
 class SimBackend final : public Backend {
 public:
@@ -34,44 +38,52 @@ public:
         while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
         char cwd[4096];
         if (::getcwd(cwd, sizeof cwd)) cwd_ = cwd;
+        sim::DevCtx host;
+        host.root = root_;
+        host_ctx_ = std::make_shared<const sim::DevCtx>(std::move(host));
     }
 
     std::string resolve(const std::string& path) override {
+        return into_host(path) ? root_ + path : path;
+    }
+
+    // A system path that lies in the host (resolve's rule, without building
+    // a string: it runs at every open).
+    bool into_host(const std::string& path) const {
         // Not /tmp: what a user names there (a trace file, an image) is the
         // user's, as on the real machine.
-        static const char* const kSystem[] = {"/sys/", "/proc/", "/etc/", "/opt/", "/var/", "/dev/"};
+        static const char* const kSystem[] = {"/sys", "/proc", "/etc", "/opt", "/var", "/dev"};
         // Paths already inside the state directory (a test's temporary
         // files) are taken as they are.
-        if (has_prefix(path, root_ + "/") || path == root_) return path;
+        if (under(path, root_)) return false;
         // The working directory is the user's, wherever it lies: a file
         // named there (a trace file, a configuration) is never moved into
         // the host.
-        if (cwd_.size() > 1 && (path == cwd_ || has_prefix(path, cwd_ + "/"))) return path;
-        for (const char* p : kSystem) {
-            std::string dir(p);
-            if (has_prefix(path, dir) || path + "/" == dir) return root_ + path;
-        }
-        return path;
+        if (cwd_.size() > 1 && under(path, cwd_)) return false;
+        for (const char* dir : kSystem)
+            if (under(path, dir)) return true;
+        return false;
     }
 
     int open(const std::string& path, int flags, unsigned mode) override {
         sim::fcache::Batch batch;
         std::string host = resolve(path);
-        sim::DevCtx dev;
+        std::shared_ptr<const sim::DevCtx> dev;
         std::string attr;
         const sim::AttrModel* model = nullptr;
         if (device_attr(path, dev, attr)) {
-            int f = sim::fault_for(dev, "open", attr);
+            int f = sim::fault_for(*dev, "open", attr);
             if (f < 0) return f;
-            if (!dev.ifname.empty()) model = sim::find_attr_model(attr);
-            if (model) sim::chip_revalidate(dev);
+            if (!dev->ifname.empty()) model = sim::find_attr_model(attr);
+            if (model) sim::chip_revalidate(*dev);
         }
         // A change in place leaves a pristine host this one shares files with as it was.
-        if ((flags & O_ACCMODE) != O_RDONLY && has_prefix(host, root_ + "/") && !sim::own_file(host)) return -EIO;
+        if ((flags & O_ACCMODE) != O_RDONLY && host.size() > root_.size() && under(host, root_) && !sim::own_file(host))
+            return -EIO;
         int fd = sim::hostfs::open(host, flags, mode);
         if (fd < 0) return fd;
         std::lock_guard<std::mutex> g(mu_);
-        open_[fd] = std::make_shared<const Open>(Open{dev, attr, model});
+        open_[fd] = std::make_shared<const Open>(Open{std::move(dev), std::move(attr), model});
         return fd;
     }
 
@@ -96,10 +108,10 @@ public:
         std::shared_ptr<const Open> kept = lookup(fd);
         if (!kept || kept->attr.empty()) return sim::hostfs::pread(fd, buf, len, off);
         const Open& o = *kept;
-        int f = sim::fault_for(o.dev, "read", o.attr, false);
+        int f = sim::fault_for(*o.dev, "read", o.attr, false);
         if (f < 0) return f;
         auto transfer = [&](void* to) {
-            return (o.model && o.model->read) ? o.model->read(o.dev, to, len, off) : sim::hostfs::pread(fd, to, len, off);
+            return (o.model && o.model->read) ? o.model->read(*o.dev, to, len, off) : sim::hostfs::pread(fd, to, len, off);
         };
         if (f != sim::kShortTransfer) return transfer(buf);
         // A short read delivers only the bytes it reports; the rest of the
@@ -115,10 +127,10 @@ public:
         std::shared_ptr<const Open> kept = lookup(fd);
         if (!kept || kept->attr.empty()) return sim::hostfs::pwrite(fd, buf, len, off);
         const Open& o = *kept;
-        int f = sim::fault_for(o.dev, "write", o.attr, false);
+        int f = sim::fault_for(*o.dev, "write", o.attr, false);
         if (f < 0) return f;
         if (f == sim::kShortTransfer) len /= 2;
-        return (o.model && o.model->write) ? o.model->write(o.dev, buf, len, off)
+        return (o.model && o.model->write) ? o.model->write(*o.dev, buf, len, off)
                                            : sim::hostfs::pwrite(fd, buf, len, off);
     }
     off_t lseek(int fd, off_t offset, int whence) override { return sim::hostfs::lseek(fd, offset, whence); }
@@ -191,7 +203,7 @@ public:
 
 private:
     struct Open {
-        sim::DevCtx dev;
+        std::shared_ptr<const sim::DevCtx> dev;
         std::string attr;
         const sim::AttrModel* model = nullptr;
     };
@@ -199,19 +211,20 @@ private:
     // "/sys/class/net/<if>/device/<attr>" names a driver attribute; any
     // other system file is named by its system path, so that faults can be
     // injected on it too. False for the program's own files.
-    bool device_attr(const std::string& path, sim::DevCtx& dev, std::string& attr) {
+    bool device_attr(const std::string& path, std::shared_ptr<const sim::DevCtx>& dev, std::string& attr) {
         static const std::string kNet = "/sys/class/net/";
-        std::string p = path;
-        if (has_prefix(p, root_ + "/")) p = p.substr(root_.size());
-        else if (resolve(path) == path) return false;
-        dev.root = root_;
+        std::string p;
+        if (path.size() > root_.size() && under(path, root_)) p = path.substr(root_.size());
+        else if (into_host(path)) p = path;
+        else return false;
+        dev = host_ctx_;
         attr = p;
         if (!has_prefix(p, kNet)) return true;
         size_t if_end = p.find('/', kNet.size());
         if (if_end == std::string::npos) return true;
         static const std::string kDev = "/device/";
         if (p.compare(if_end, kDev.size(), kDev) != 0) return true;
-        dev = sim::dev_ctx(root_, p.substr(kNet.size(), if_end - kNet.size()));
+        dev = device(p.substr(kNet.size(), if_end - kNet.size()));
         attr = p.substr(if_end + kDev.size());
         return true;
     }
@@ -221,7 +234,7 @@ private:
         std::shared_ptr<const Open> o = lookup(fd);
         if (!o || o->attr.empty()) return true;
         if (o->model) return false;
-        return !sim::fault_rules_for(o->dev, op, o->attr);
+        return !sim::fault_rules_for(*o->dev, op, o->attr);
     }
 
     // What was opened at `fd` (null for a descriptor of no open here); shared
@@ -232,10 +245,33 @@ private:
         return it == open_.end() ? nullptr : it->second;
     }
 
+    // An interface's device, kept while the file naming its adapter reads
+    // the same (building it anew at every open cost more than the open).
+    std::shared_ptr<const sim::DevCtx> device(const std::string& ifname) {
+        std::string id;
+        uint64_t stamp = 0;
+        sim::fcache::read(root_ + "/sys/class/net/" + ifname + "/device/sim_adapter", id, &stamp);
+        std::lock_guard<std::mutex> g(mu_);
+        Kept& k = devices_[ifname];
+        if (!k.dev || k.stamp != stamp || stamp == 0) {
+            k.dev = std::make_shared<const sim::DevCtx>(sim::dev_ctx(root_, ifname));
+            k.stamp = stamp;
+        }
+        return k.dev;
+    }
+
+    struct Kept {
+        std::shared_ptr<const sim::DevCtx> dev;
+        uint64_t stamp = 0;
+    };
+
     std::string root_;
     std::string cwd_;  // at start
+    // The context of files outside a device folder: the host alone.
+    std::shared_ptr<const sim::DevCtx> host_ctx_;
     std::mutex mu_;
     std::map<int, std::shared_ptr<const Open>> open_;
+    std::map<std::string, Kept> devices_;  // by interface
 };
 
 }  // namespace
