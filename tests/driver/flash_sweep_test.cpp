@@ -102,7 +102,7 @@ public:
             if (e.is_regular_file() && !files_.count(name)) std::filesystem::remove(e.path());
         }
         // Written in place: the simulator keeps some of them open.
-        for (const auto& [name, text] : files_) sim_write(dir_ + "/" + name, text);
+        for (const auto& [name, text] : files_) testsupport::sim_restore(dir_ + "/" + name, text);
     }
     std::string image() const { return sim_read(dir_ + "/flash.bin"); }
 

@@ -5,7 +5,10 @@
 #include "testsupport.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -166,18 +169,35 @@ std::string sim_path(const std::string& path) {
     return sim_host() + "/" + path;
 }
 
-std::string sim_read(const std::string& path) {
-    std::ifstream f(sim_path(path), std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+std::string sim_read(const std::string& path) { return read_text(sim_path(path)); }
 
 void sim_write(const std::string& path, const std::string& text) {
     std::string p = sim_path(path);
     unshare(p);
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << text;
+}
+
+void sim_restore(const std::string& path, const std::string& text) {
+    const std::string p = sim_path(path);
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+        static_cast<size_t>(st.st_size) != text.size())
+        return sim_write(path, text);
+    int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return sim_write(path, text);
+    // Blocks that already hold their content are left alone.
+    constexpr size_t kBlock = 4096;
+    char buf[kBlock];
+    bool ok = true;
+    for (size_t at = 0; ok && at < text.size(); at += kBlock) {
+        size_t n = std::min(kBlock, text.size() - at);
+        ok = ::pread(fd, buf, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+        if (ok && std::memcmp(buf, text.data() + at, n) != 0)
+            ok = ::pwrite(fd, text.data() + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    }
+    ::close(fd);
+    if (!ok) sim_write(path, text);
 }
 
 void sim_set_faults(const std::string& lines) {

@@ -47,6 +47,9 @@ std::string sim_path(const std::string& system_path);
 // relative to the state directory ("sim/faults").
 std::string sim_read(const std::string& path);
 void sim_write(const std::string& path, const std::string& text);
+// As sim_write, for a file put back again and again (a flash image between
+// the trials of a test): only what differs from `text` is written, in place.
+void sim_restore(const std::string& path, const std::string& text);
 
 // Replaces the host's fault file (format in src/platform/sim/sim.h).
 void sim_set_faults(const std::string& lines);

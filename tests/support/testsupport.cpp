@@ -123,10 +123,30 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 }
 
 std::string read_text(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    // Flash images are read after every step of some tests: in as few
+    // reads as the file's size allows.
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        size_t room = out.capacity() - out.size();
+        if (room >= sizeof buf) {
+            size_t at = out.size();
+            out.resize(out.capacity());
+            ssize_t n = ::read(fd, &out[at], room);
+            out.resize(at + static_cast<size_t>(n > 0 ? n : 0));
+            if (n <= 0) break;
+            continue;
+        }
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
 void write_text(const std::string& path, const std::string& text) {
