@@ -113,8 +113,12 @@ void kept_write(const std::string& ad, const char* name, const std::string& text
     if (fd < 0) return;
     ssize_t w = hostfs::pwrite(fd, text.data(), text.size(), 0);
     (void)w;
-    int t = hostfs::ftruncate(fd, text.size());
-    (void)t;
+    // These files hold texts of one length: a truncate (far dearer than
+    // asking for the length) is rarely needed.
+    if (hostfs::lseek(fd, 0, SEEK_END) != static_cast<off_t>(text.size())) {
+        int t = hostfs::ftruncate(fd, text.size());
+        (void)t;
+    }
 }
 
 // Rare, and also run at process exit: a plain append.
@@ -250,7 +254,9 @@ bool is_flash_op(uint32_t op) {
 void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
     const std::string& ad = dev.adapter_dir;
     if (!is_flash_op(op)) return;
-    if (kept_read(ad, "flash_sem") != "held")
+    // A semaphore this process took is still held: only the file can tell
+    // whether another process holds it.
+    if (!c.holds_flash_sem && kept_read(ad, "flash_sem") != "held")
         record_violation(ad, "flash command " + op_text(op) + " without the flash semaphore");
     uint32_t want_abytes = needs_address(op) ? 3 : 0;
     if (c.abytes != want_abytes || c.dummy != 0) {

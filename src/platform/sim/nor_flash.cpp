@@ -96,10 +96,10 @@ void revalidate(const std::string& adapter_dir) {
 std::string image_path(const std::string& adapter_dir) { return adapter_dir + "/flash.bin"; }
 
 bool take_fault(const std::string& adapter_dir, const std::string& kind) {
+    // Asked at every command: the file (mostly absent) through the cache.
     std::string path = adapter_dir + "/flash_faults";
-    if (!hostfs::exists(path)) return false;
     std::string text;
-    if (!file_read(path, text)) return false;
+    if (!fcache::read(path, text)) return false;
     std::istringstream in(text);
     std::string line, out;
     bool fired = false, changed = false;
