@@ -81,6 +81,11 @@ struct Chip {
     std::map<uint64_t, std::deque<uint32_t>> script;
     std::deque<uint32_t> sem_script;
     bool holds_flash_sem = false;
+    // The flash's status register as last read or written by this process;
+    // trusted only while it holds the flash semaphore (no other process may
+    // give the flash a command then).
+    bool sr_known = false;
+    uint32_t sr = 0;
     bool loaded = false;
     uint64_t stamps[3] = {};  // of crb_regs, crb_script, flash_sem_script as parsed
 };
@@ -182,6 +187,9 @@ uint32_t reg_value(const Chip& c, uint64_t reg, uint32_t def = 0) {
 }
 
 void set_reg(const DevCtx& dev, Chip& c, uint64_t reg, uint32_t value) {
+    // The driver marks itself the lock holder at every lock: a value the
+    // file holds already is not written again.
+    if (auto it = c.regs.find(reg); it != c.regs.end() && it->second == value) return;
     c.regs[reg] = value;
     std::string path = dev.adapter_dir + "/crb_regs";
     KvList kv = kv_load(path);
@@ -197,15 +205,20 @@ void set_reg(const DevCtx& dev, Chip& c, uint64_t reg, uint32_t value) {
     kv_save(path, kv);
 }
 
-uint32_t status_register(const std::string& ad) {
+uint32_t status_register(const std::string& ad, Chip& c) {
+    if (c.holds_flash_sem && c.sr_known) return c.sr;
     uint64_t v = 0;
-    return parse_u64(kept_read(ad, "flash_sr"), v) ? static_cast<uint32_t>(v) : 0;
+    c.sr = parse_u64(kept_read(ad, "flash_sr"), v) ? static_cast<uint32_t>(v) : 0;
+    c.sr_known = c.holds_flash_sem;
+    return c.sr;
 }
 
-void set_status_register(const std::string& ad, uint32_t v) {
+void set_status_register(const std::string& ad, Chip& c, uint32_t v) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02x\n", v & 0xFF);
     kept_write(ad, "flash_sr", text);
+    c.sr = v & 0xFF;
+    c.sr_known = c.holds_flash_sem;
 }
 
 uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
@@ -268,7 +281,7 @@ void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
         return;
     }
     if (op == kOpRdsr) {
-        c.rdata = status_register(ad) | (c.wip_polls > 0 ? kSrWip : 0);
+        c.rdata = status_register(ad, c) | (c.wip_polls > 0 ? kSrWip : 0);
         if (c.wip_polls > 0) --c.wip_polls;
         return;
     }
@@ -283,14 +296,14 @@ void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
         c.rdata = w;
         return;
     }
-    uint32_t sr = status_register(ad);
+    uint32_t sr = status_register(ad, c);
     bool wrote = false;
     switch (op) {
     case kOpWren:
-        set_status_register(ad, nor::take_fault(ad, "refuse_wren") ? (sr & ~kSrWel) : (sr | kSrWel));
+        set_status_register(ad, c, nor::take_fault(ad, "refuse_wren") ? (sr & ~kSrWel) : (sr | kSrWel));
         return;
     case kOpWrdi:
-        set_status_register(ad, sr & ~kSrWel);
+        set_status_register(ad, c, sr & ~kSrWel);
         return;
     case kOpWrsr:
         if ((sr & kSrWel) && !((sr & kSrSrwd) && hostfs::exists(ad + "/wp_pin"))) {
@@ -321,7 +334,7 @@ void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
     default:
         return;
     }
-    set_status_register(ad, sr & ~(kSrWel | kSrWip));
+    set_status_register(ad, c, sr & ~(kSrWel | kSrWip));
     if (wrote) c.wip_polls = kWipPolls;
 }
 
@@ -341,6 +354,7 @@ uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
     case kSemUnlock:
         kept_write(dev.adapter_dir, "flash_sem", "free\n");
         c.holds_flash_sem = false;
+        c.sr_known = false;
         return 0;
     case kPcieSemLock:
         return pcie_sem_acquire(dev, c);
