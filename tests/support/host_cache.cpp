@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,18 +165,21 @@ bool mend(const std::string& pristine, const std::string& root, std::string& err
     const std::map<std::string, Entry>& want = pristine_entries(pristine);
     std::error_code ec;
     std::string removed;  // the last subtree removed, whose entries go with it
+    std::set<std::string> kept;  // entries found as the pristine host has them
     for (const auto& [rel, have] : entries(root)) {
         if (!removed.empty() && rel.compare(0, removed.size() + 1, removed + "/") == 0) continue;
         auto w = want.find(rel);
-        if (w != want.end() && same(w->second, have)) continue;
+        if (w != want.end() && same(w->second, have)) {
+            kept.insert(rel);
+            continue;
+        }
         fs::remove_all(root + rel, ec);
         removed = rel;
     }
     // Parents come before their entries in the map's order ("/a" < "/a/b").
     for (const auto& [rel, e] : want) {
+        if (kept.count(rel)) continue;
         const std::string at = root + rel;
-        struct stat st;
-        if (::lstat(at.c_str(), &st) == 0) continue;
         if (e.type == S_IFDIR) {
             fs::create_directory(at, ec);
         } else if (e.type == S_IFLNK) {
@@ -255,15 +259,45 @@ void put_back(const std::string& root, const std::string& made_from) {
     fs::remove_all(root, ec);
 }
 
+namespace {
+
+// Files below the open folder `dir` (named `path`) that are links yet no
+// longer carry the pristine time. Each file is looked at from its folder:
+// every test process runs this over its whole host.
+void changed_below(int dir, const std::string& path, std::vector<std::string>& changed) {
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return;
+    }
+    while (const dirent* de = ::readdir(d)) {
+        const std::string name = de->d_name;
+        if (name == "." || name == "..") continue;
+        if (de->d_type == DT_DIR) {
+            int sub = ::openat(::dirfd(d), de->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) changed_below(sub, path + "/" + name, changed);
+            continue;
+        }
+        if (de->d_type != DT_REG && de->d_type != DT_UNKNOWN) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            int sub = ::openat(::dirfd(d), de->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) changed_below(sub, path + "/" + name, changed);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_nlink < 2) continue;
+        if (st.st_mtim.tv_sec != kPristineTime || st.st_mtim.tv_nsec != 0) changed.push_back(path + "/" + name);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 std::vector<std::string> changed_shared_files(const std::string& root) {
     std::vector<std::string> changed;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        struct stat st;
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) continue;
-        if (st.st_mtim.tv_sec != kPristineTime || st.st_mtim.tv_nsec != 0) changed.push_back(it->path().string());
-    }
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) changed_below(dir, root, changed);
     return changed;
 }
 

@@ -7,12 +7,15 @@
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace testsupport;
 
@@ -81,3 +84,27 @@ TEST(SimSharedHost, OptionsApplyToTheCopy) {
 }
 
 }  // namespace
+
+// The guard's own look: a file still shared (a link) whose time is no longer
+// the pristine one, at any depth; files of their own never count.
+TEST(SimSharedHost, FilesChangedThroughALinkAreFound) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("a/b"));
+    write_text(dir.file("a/b/linked"), "x");
+    write_text(dir.file("own"), "y");
+    ASSERT_EQ(::link(dir.file("a/b/linked").c_str(), dir.file("twin").c_str()), 0);
+    const struct timespec pristine[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("a/b/linked").c_str(), pristine, 0), 0);
+    EXPECT_TRUE(hostcache::changed_shared_files(dir.path()).empty());
+
+    write_text(dir.file("own"), "changed");  // unshared: written anew
+    {
+        int fd = ::open(dir.file("twin").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "z", 1), 1);
+        ::close(fd);
+    }
+    auto changed = hostcache::changed_shared_files(dir.path());
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<std::string>{dir.file("a/b/linked"), dir.file("twin")}));
+}
