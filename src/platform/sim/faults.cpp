@@ -3,9 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace plat::sim {
 
@@ -79,7 +79,7 @@ std::vector<Rule> parse_rules(const std::string& text) {
 }
 
 std::mutex g_mu;
-std::map<std::string, FaultSet> g_sets;
+std::unordered_map<std::string, FaultSet> g_sets;  // by host root
 
 // Reloads the rules of `root` when the file changed since the last look
 // (a rewritten file starts its counts afresh).

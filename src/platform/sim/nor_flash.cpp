@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace plat::sim::nor {
@@ -24,7 +25,9 @@ struct Kept {
     ino_t ino = 0;
 };
 std::mutex g_mu;
-std::map<std::string, Kept> g_kept;  // by host path
+// By adapter folder, then file name: a look-up at every register access
+// builds no path.
+std::unordered_map<std::string, std::unordered_map<std::string, Kept>> g_kept;
 
 // Bumps one of the two counters, kept at fixed places so that a count is one
 // positioned write.
@@ -54,10 +57,11 @@ void log_op(const std::string& adapter_dir, const char* line) {
 }  // namespace
 
 int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
-    std::string path = adapter_dir + "/" + name;
     std::lock_guard<std::mutex> g(g_mu);
-    auto it = g_kept.find(path);
-    if (it != g_kept.end()) return it->second.fd;
+    auto& files = g_kept[adapter_dir];
+    auto it = files.find(name);
+    if (it != files.end()) return it->second.fd;
+    const std::string path = adapter_dir + "/" + name;
     if (!own_file(path)) return -1;
     int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0), 0644);
     if (fd < 0) return -1;
@@ -66,7 +70,7 @@ int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
         hostfs::close(fd);
         return -1;
     }
-    g_kept[path] = Kept{fd, st.st_dev, st.st_ino};
+    files[name] = Kept{fd, st.st_dev, st.st_ino};
     return fd;
 }
 
@@ -75,21 +79,22 @@ void revalidate(const std::string& adapter_dir) {
     // descriptor still names its file.
     static std::map<std::string, uint64_t> seen;  // epoch by folder, under g_mu
     uint64_t epoch = fcache::dir_epoch(adapter_dir);
-    std::string prefix = adapter_dir + "/";
     std::lock_guard<std::mutex> g(g_mu);
     if (epoch != 0) {
         uint64_t& last = seen[adapter_dir];
         if (last == epoch) return;
         last = epoch;
     }
-    for (auto it = g_kept.lower_bound(prefix); it != g_kept.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+    auto& files = g_kept[adapter_dir];
+    for (auto it = files.begin(); it != files.end();) {
         struct stat st;
-        if (hostfs::stat(it->first, st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino) {
+        if (hostfs::stat(adapter_dir + "/" + it->first, st) == 0 && st.st_dev == it->second.dev &&
+            st.st_ino == it->second.ino) {
             ++it;
             continue;
         }
         hostfs::close(it->second.fd);
-        it = g_kept.erase(it);
+        it = files.erase(it);
     }
 }
 
