@@ -2,6 +2,8 @@
 // passes, the standard keywords first, then those the API could not name.
 #include "commands/cl_vpd.h"
 
+#include "display/dsp_print.h"
+
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -73,13 +75,11 @@ void PORTFW_PrintVPD(const CNA_VPD_INFO& vpd) {
 }
 
 int PORTFW_ShowVPDByInst(int instance) {
-    const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
-    if (nicadapter_get_instance_struct(instance) == nullptr || adapter == nullptr ||
-        nicadapter_get_instance_port(instance) == nullptr)
-        return CLI_ERR_CLI_NO_PORT;
+    DSP_INSTANCE at;
+    if (!dsp_instance_entries(instance, &at)) return CLI_ERR_CLI_NO_PORT;
     CNA_VPD_INFO vpd;
     std::memset(&vpd, 0, sizeof vpd);
-    const int rc = cnainterface_getAdapterVPDInfo(adapter->handle, &vpd);
+    const int rc = cnainterface_getAdapterVPDInfo(at.adapter->handle, &vpd);
     if (rc != 0) return rc;
     PORTFW_PrintVPD(vpd);
     return 0;

@@ -65,4 +65,17 @@ struct GoldenCase {
     const char* golden;
 };
 
+// Runs each case on `host` and compares its exit code, and its output after
+// `shown` (as it is when null), with the case's golden file.
+template <typename Host, size_t N>
+void expect_goldens(const Host& host, const GoldenCase (&cases)[N],
+                    std::string (*shown)(const std::string&) = nullptr) {
+    for (const GoldenCase& c : cases) {
+        const auto r = host.lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
+        const std::string out = r.out + r.err;
+        expect_golden(c.golden, shown != nullptr ? shown(out) : out);
+    }
+}
+
 }  // namespace e2e

@@ -16,6 +16,7 @@ using testsupport::write_text;
 
 using e2e::DemoHost;
 using e2e::expect_golden;
+using e2e::expect_goldens;
 using e2e::GoldenCase;
 using e2e::SimHost;
 
@@ -33,11 +34,7 @@ TEST(ListingE2E, DefaultHost) {
         {{"-pinfo", "1"}, 0, "listing/sim_pinfo_1.txt"},
         {{"-pinfo"}, 0, "listing/sim_pinfo_all.txt"},
     };
-    for (const auto& c : cases) {
-        const auto r = default_host().lanvora(c.args);
-        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
-        expect_golden(c.golden, r.out + r.err);
-    }
+    expect_goldens(default_host(), cases);
 }
 
 TEST(ListingE2E, BondSlaveWithAnEmptyAddressBlock) {
@@ -58,11 +55,7 @@ TEST(ListingE2E, DemoHost) {
         {{"-i"}, 0, "listing/demo_i.txt"},
         {{"-i", "1"}, 0, "listing/demo_i_1.txt"},
     };
-    for (const auto& c : cases) {
-        const auto r = demo.lanvora(c.args);
-        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
-        expect_golden(c.golden, r.out + r.err);
-    }
+    expect_goldens(demo, cases);
 }
 
 struct ExitCase {

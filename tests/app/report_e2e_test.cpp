@@ -15,6 +15,7 @@ namespace {
 
 using e2e::DemoHost;
 using e2e::expect_golden;
+using e2e::expect_goldens;
 using e2e::GoldenCase;
 using e2e::SimHost;
 using testsupport::count_of;
@@ -53,11 +54,7 @@ TEST(ReportsE2E, FourFamilies) {
         {{"-tlvraw", "1"}, 0, "reports/tlvraw_tazmir.txt"},
         {{"-tlvdetails", "7"}, 0, "reports/tlvdetails_vintra.txt"},
     };
-    for (const auto& c : cases) {
-        const auto r = families().lanvora(c.args);
-        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
-        expect_golden(c.golden, r.out + r.err);
-    }
+    expect_goldens(families(), cases);
 }
 
 TEST(ReportsE2E, EveryAdapterOnceAndIeeeBlocksOnTheVintraFunctions) {
@@ -141,11 +138,7 @@ TEST(ReportsE2E, DemoHost) {
         {{"-trans", "1"}, 29, "reports/demo_trans_1.txt"},
         {{"-z", "1"}, 0, "reports/demo_z_1.txt"},
     };
-    for (const auto& c : cases) {
-        const auto r = demo.lanvora(c.args);
-        EXPECT_EQ(r.exit_code, c.code) << c.golden << "\n" << r.out << r.err;
-        expect_golden(c.golden, without_machine_lines(r.out + r.err));
-    }
+    expect_goldens(demo, cases, without_machine_lines);
 }
 
 }  // namespace

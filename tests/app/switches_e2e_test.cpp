@@ -13,6 +13,7 @@
 namespace {
 
 using e2e::expect_golden;
+using e2e::expect_goldens;
 using e2e::SimHost;
 
 // Ports 1-2 Tazmir, 3-4 R4V, 5-6 Kestra.
@@ -108,11 +109,7 @@ TEST(SwitchesE2E, VpdOfThePortsAdapter) {
 }
 
 TEST(SwitchesE2E, AllowedValues) {
-    const struct {
-        std::vector<std::string> args;
-        int code;
-        const char* golden;
-    } cases[] = {
+    const e2e::GoldenCase cases[] = {
         {{"-allowedvalues", "3", "Frame_Size"}, 0, "switches/allowedvalues_3_frame_size.txt"},
         // The Tazmir family keeps jumbo frames as flags, not as a frame size.
         {{"-allowedvalues", "1", "Frame_Size"}, 0, "switches/allowedvalues_1_frame_size.txt"},
@@ -121,11 +118,7 @@ TEST(SwitchesE2E, AllowedValues) {
         {{"-allowedvalues", "3"}, 113, "switches/allowedvalues_one_word.txt"},
         {{"-allowedvalues", "9", "Frame_Size"}, 103, "switches/allowedvalues_no_port.txt"},
     };
-    for (const auto& c : cases) {
-        const auto r = four_families().lanvora(c.args);
-        EXPECT_EQ(r.exit_code, c.code) << joined(c.args) << "\n" << r.out << r.err;
-        expect_golden(c.golden, r.out + r.err);
-    }
+    expect_goldens(four_families(), cases);
 }
 
 TEST(SwitchesE2E, TlvFormsArePickedPerPort) {

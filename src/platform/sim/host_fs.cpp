@@ -556,7 +556,8 @@ private:
             } else if (S_ISREG(st.st_mode)) {
                 Node n = make(S_IFREG | (st.st_mode & 07777));
                 std::string data;
-                if (!read_disk(path, data)) {
+                // No memory host is in place while one loads: this reads the disk.
+                if (!hostfs::read_file(path, data)) {
                     err = path + ": cannot be read";
                     return false;
                 }
@@ -566,23 +567,6 @@ private:
                 add(path, n);
             }
         }
-        return true;
-    }
-
-    static bool read_disk(const std::string& path, std::string& out) {
-        int fd = os::open(path, O_RDONLY, 0);
-        if (fd < 0) return false;
-        char buf[65536];
-        for (;;) {
-            ssize_t n = os::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                os::close(fd);
-                return false;
-            }
-            if (n == 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        os::close(fd);
         return true;
     }
 };
