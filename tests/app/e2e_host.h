@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host_cache.h"
 #include "testsupport.h"
 
 namespace e2e {
@@ -23,16 +25,13 @@ inline void expect_golden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, testsupport::read_text(path)) << "golden " << name << " (LANVORA_UPDATE_GOLDEN=1 rewrites it)";
 }
 
-// One simulated host per option set (default adapters when empty); without
-// `adapters` nothing is written: a host without adapters.
+// One simulated host per option set (default adapters when empty), as
+// lanvora-simhost writes it; without `adapters` nothing is written: a host
+// without adapters.
 class SimHost {
 public:
     explicit SimHost(const std::vector<std::string>& options, bool adapters = true) {
-        if (!adapters) return;
-        std::vector<std::string> args = options;
-        args.push_back(root());
-        const auto r = testsupport::run_program("lanvora-simhost", args, "");
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+        if (adapters) host_.emplace(root(), options);
     }
     std::string root() const { return dir_.file("host"); }
     testsupport::RunResult lanvora(const std::vector<std::string>& args, const std::string& input = "") const {
@@ -41,6 +40,7 @@ public:
 
 private:
     testsupport::TempDir dir_;
+    std::optional<testsupport::hostcache::Host> host_;
 };
 
 // The shipped demo folder, copied so a run leaves the tree alone.

@@ -1,6 +1,7 @@
 // The port model as the built program shows it: the instances a load gives
 // on simulated hosts of every family, the partitioning filter, disabled
 // ports, the DCBX switches and the host export switch.
+#include "host_cache.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,7 @@ constexpr const char* kNoPartitionFilter = "net.cli.trace.param.lanvora.mask.1.b
 
 class Host {
 public:
-    Host(std::vector<std::string> options, const std::string& config = "") {
-        options.push_back(root());
-        const RunResult r = run_program("lanvora-simhost", options, "");
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+    Host(const std::vector<std::string>& options, const std::string& config = "") : host_(root(), options) {
         if (!config.empty()) testsupport::write_text(root() + "/install/lanvora.cfg", config);
     }
     std::string root() const { return dir_.file("host"); }
@@ -37,6 +35,7 @@ public:
 
 private:
     TempDir dir_;
+    testsupport::hostcache::Host host_;  // as lanvora-simhost writes it
 };
 
 // "instance adapter model MAC" of every port `lanvora -i` lists.

@@ -1,10 +1,15 @@
 #include "host_cache.h"
 
+#include "testsupport.h"
+
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,6 +304,90 @@ std::vector<std::string> changed_shared_files(const std::string& root) {
     int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) changed_below(dir, root, changed);
     return changed;
+}
+
+std::string cache_dir() {
+    // With the build, unless the temporary folder (where the hosts are
+    // made; TMPDIR) lies on another file system: links reach only their
+    // own, so they go there then, named after the build's folder.
+    const std::string tmp = fs::temp_directory_path().string();
+#ifdef LANVORA_HOST_CACHE
+    const std::string build = LANVORA_HOST_CACHE;
+#else
+    const std::string build = tmp + "/lanvora-simhost-cache";
+#endif
+    std::error_code ec;
+    fs::create_directories(build, ec);
+    struct stat a, b;
+    if (::stat(build.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev) return build;
+    char name[64];
+    std::snprintf(name, sizeof name, "/lanvora-simhost-cache-%zx", std::hash<std::string>{}(build));
+    return tmp + name;
+}
+
+namespace {
+
+// Hosts still there when the tests are done (a test program's static
+// hosts) are checked then, while a failure still counts.
+std::mutex g_live_mu;
+std::set<Host*> g_live;
+
+class LiveHostsCheck : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::lock_guard<std::mutex> g(g_live_mu);
+        for (Host* h : g_live) h->check();
+    }
+};
+
+void watch_live(Host* h) {
+    static const bool added = [] {
+        ::testing::AddGlobalTestEnvironment(new LiveHostsCheck);
+        return true;
+    }();
+    (void)added;
+    std::lock_guard<std::mutex> g(g_live_mu);
+    g_live.insert(h);
+}
+
+}  // namespace
+
+Host::Host(const std::string& root, const std::vector<std::string>& options) : root_(root) {
+    std::vector<std::string> args = options;
+    args.push_back(root);
+    plat::sim::HostOptions opt;
+    std::string r, err;
+    bool help = false;
+    if (!plat::sim::parse_host_options(args, opt, r, help, err) || !make_host(cache_dir(), root, opt, made_from_, err))
+        ADD_FAILURE() << "simulated host not made at " << root << ": " << err;
+    watch_live(this);
+}
+
+bool Host::check() {
+    if (!checked_ && !made_from_.empty()) {
+        checked_ = true;
+        for (const auto& f : changed_shared_files(root_)) {
+            ADD_FAILURE() << f << " was changed in place while shared with a pristine host";
+            clean_ = false;
+        }
+        if (!clean_) forget_pristine_hosts(cache_dir());
+    }
+    return clean_;
+}
+
+Host::~Host() {
+    {
+        std::lock_guard<std::mutex> g(g_live_mu);
+        g_live.erase(this);
+    }
+    // Every process of the host is done by now.
+    remove_host_semaphores(root_);
+    if (!made_from_.empty() && check()) {
+        put_back(root_, made_from_);
+        return;
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
 }
 
 void forget_pristine_hosts(const std::string& cache_dir) {

@@ -17,6 +17,9 @@
 
 namespace testsupport::hostcache {
 
+// Where the pristine hosts of this build are kept.
+std::string cache_dir();
+
 // Makes the folder `root` (absolute) the host plat::sim::generate_host
 // writes for `opt`, linked to a pristine host in `cache_dir` made on first
 // use. `made_from` names the pristine host `root` holds a copy of (empty for
@@ -36,5 +39,29 @@ std::vector<std::string> changed_shared_files(const std::string& root);
 
 // Drops the pristine hosts of this build of the program from `cache_dir`.
 void forget_pristine_hosts(const std::string& cache_dir);
+
+// A host for runs of the built programs at `root` (absolute), as
+// `lanvora-simhost OPTIONS root` writes it, made as a copy of a pristine host
+// (writing a host from scratch costs a test more than its runs). When it
+// goes, its semaphore sets are removed and the copy is put back for a later
+// test; a file shared with the pristine host yet changed in place fails the
+// running test (or, for a host that outlives the tests, the program).
+class Host {
+public:
+    Host(const std::string& root, const std::vector<std::string>& options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    const std::string& root() const { return root_; }
+
+    // Runs the shared-file check now (once): false when it failed.
+    bool check();
+
+private:
+    std::string root_;
+    std::string made_from_;
+    bool checked_ = false;
+    bool clean_ = true;
+};
 
 }  // namespace testsupport::hostcache

@@ -24,25 +24,6 @@ namespace testsupport {
 
 namespace {
 
-// Pristine hosts live with the build, unless the temporary folder (where the
-// hosts are made; TMPDIR) lies on another file system: links reach only
-// their own, so they go there then, named after the build's folder.
-std::string cache_dir() {
-    const std::string tmp = std::filesystem::temp_directory_path().string();
-#ifdef LANVORA_HOST_CACHE
-    const std::string build = LANVORA_HOST_CACHE;
-#else
-    const std::string build = tmp + "/lanvora-simhost-cache";
-#endif
-    std::error_code ec;
-    std::filesystem::create_directories(build, ec);
-    struct stat a, b;
-    if (::stat(build.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev) return build;
-    char name[64];
-    std::snprintf(name, sizeof name, "/lanvora-simhost-cache-%zx", std::hash<std::string>{}(build));
-    return tmp + name;
-}
-
 // The folder is made before main, so LANVORA_SIM_ROOT names it from the
 // start; the host in it is written only when a test first needs it (many
 // never do), and a test that resets the host first gets only that one.
@@ -103,7 +84,7 @@ struct SharedHost {
         std::string r, e;
         bool help = false;
         bool ok = plat::sim::parse_host_options(args, opt, r, help, e) &&
-                  hostcache::make_host(cache_dir(), root, opt, made_from, e);
+                  hostcache::make_host(hostcache::cache_dir(), root, opt, made_from, e);
         made = true;
         if (err) *err = e;
         return ok;
@@ -134,7 +115,7 @@ public:
             ADD_FAILURE() << f << " was changed in place while shared with a pristine host";
         if (!changed.empty()) {
             h.clean = false;
-            hostcache::forget_pristine_hosts(cache_dir());
+            hostcache::forget_pristine_hosts(hostcache::cache_dir());
         }
     }
 };
