@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -24,9 +25,9 @@ namespace testsupport {
 
 namespace {
 
-// The folder is made before main, so LANVORA_SIM_ROOT names it from the
-// start; the host in it is written only when a test first needs it (many
-// never do), and a test that resets the host first gets only that one.
+// The folder is named before main, so LANVORA_SIM_ROOT names it from the
+// start; the host is put there only when a test first needs it (many never
+// do), and a test that resets the host first gets only that one.
 struct SharedHost {
     std::string root;
     bool owned = true;
@@ -47,11 +48,13 @@ struct SharedHost {
             ::setenv("LANVORA_SIM_ROOT", root.c_str(), 1);
             return;
         }
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lanvora-simhost-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-        root = buf.data();
+        // Only named here: a copy of a pristine host is moved to the name
+        // when a test first needs the host (no folder made and removed for
+        // the many processes that never do).
+        std::random_device rd;
+        char name[64];
+        std::snprintf(name, sizeof name, "lanvora-simhost-%d-%08x%08x", static_cast<int>(::getpid()), rd(), rd());
+        root = (std::filesystem::temp_directory_path() / name).string();
         ::setenv("LANVORA_SIM_ROOT", root.c_str(), 1);
     }
     ~SharedHost() {
