@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,16 +37,44 @@ size_t stamp_of(const std::string& path) {
                                     "/" + std::to_string(st.st_size));
 }
 
-// What a pristine host is made from: this build of the generator (the test
-// program) and the library it copies into hosts (bin/../lib).
-std::string build_stamp(std::string& program) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    program = exe.filename().string();
-    size_t s = stamp_of(exe.string());
-    for (const auto& e : fs::directory_iterator(exe.parent_path().parent_path() / "lib", ec))
-        s = s * 31 + stamp_of(e.path().string());
-    return program + "-" + hex(s);
+// What a pristine host is made from: this build of the generator (the
+// libraries that hold it) and the library it copies into hosts
+// (bin/../lib). Every test program of a build shares the hosts; a program
+// that is not told where the generator lies (a fuzz target) has hosts of its
+// own, stamped with the program itself. The stamp starts with the name of
+// the kind ("hosts" or the program's name) and a dash.
+struct Stamp {
+    std::string kind;
+    std::string stamp;
+};
+
+const Stamp& build_stamp() {
+    static const Stamp stamp = [] {
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        Stamp st{exe.filename().string(), ""};
+        size_t s = stamp_of(exe.string());
+#ifdef LANVORA_HOST_GENERATOR
+        size_t libs = 0;
+        for (const char* lib : {LANVORA_HOST_GENERATOR}) {
+            size_t one = stamp_of(lib);
+            if (one == 0) {
+                libs = 0;
+                break;
+            }
+            libs = libs * 31 + one;
+        }
+        if (libs != 0) {
+            st.kind = "hosts";
+            s = libs;
+        }
+#endif
+        for (const auto& e : fs::directory_iterator(exe.parent_path().parent_path() / "lib", ec))
+            s = s * 31 + stamp_of(e.path().string());
+        st.stamp = st.kind + "-" + hex(s);
+        return st;
+    }();
+    return stamp;
 }
 
 void set_pristine_times(const std::string& dir) {
@@ -60,8 +89,7 @@ void set_pristine_times(const std::string& dir) {
 // The pristine host for `adapters`, written when the cache lacks it.
 bool pristine(const std::string& cache_dir, const std::vector<std::string>& adapters, std::string& dir,
               std::string& err) {
-    std::string program;
-    std::string stamp = build_stamp(program);
+    const std::string& stamp = build_stamp().stamp;
     std::string key;
     for (const auto& a : adapters) key += a + ",";
     dir = cache_dir + "/" + stamp + "-" + hex(std::hash<std::string>{}(key));
@@ -69,13 +97,24 @@ bool pristine(const std::string& cache_dir, const std::vector<std::string>& adap
     if (fs::is_directory(dir + "/sim", ec)) return true;
 
     fs::create_directories(cache_dir, ec);
-    // Hosts of earlier builds of this program are of no more use.
+    // One process writes a host; the others that want it meanwhile wait.
+    int lock = ::open((dir + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
+    if (fs::is_directory(dir + "/sim", ec)) return true;
+    // Hosts of earlier builds of the same kind are of no more use.
+    const std::string kind = build_stamp().kind + "-";
     for (const auto& e : fs::directory_iterator(cache_dir, ec)) {
         std::string name = e.path().filename().string();
-        if (name.rfind(program + "-", 0) == 0 && name.rfind(stamp + "-", 0) != 0) fs::remove_all(e.path(), ec);
+        if (name.rfind(kind, 0) == 0 && name.rfind(stamp + "-", 0) != 0) fs::remove_all(e.path(), ec);
     }
     // Written aside and renamed, so that a concurrent test never sees half a
-    // host; the first of two concurrent writers wins.
+    // host (nor one of another build's that takes the lock away).
     std::string tmp = dir + ".new." + std::to_string(::getpid());
     plat::sim::HostOptions opt;
     opt.adapters = adapters;
@@ -391,8 +430,7 @@ Host::~Host() {
 }
 
 void forget_pristine_hosts(const std::string& cache_dir) {
-    std::string program;
-    std::string stamp = build_stamp(program);
+    const std::string& stamp = build_stamp().stamp;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(cache_dir, ec))
         if (e.path().filename().string().rfind(stamp + "-", 0) == 0) fs::remove_all(e.path(), ec);
