@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -86,6 +87,9 @@ void set_pristine_times(const std::string& dir) {
             ::utimensat(AT_FDCWD, it->path().c_str(), t, AT_SYMLINK_NOFOLLOW);
 }
 
+struct Entry;
+void write_entries(const std::string& dir, const std::string& to);
+
 // The pristine host for `adapters`, written when the cache lacks it.
 bool pristine(const std::string& cache_dir, const std::vector<std::string>& adapters, std::string& dir,
               std::string& err) {
@@ -124,7 +128,12 @@ bool pristine(const std::string& cache_dir, const std::vector<std::string>& adap
         return false;
     }
     set_pristine_times(tmp);
-    if (::rename(tmp.c_str(), dir.c_str()) != 0) fs::remove_all(tmp, ec);
+    // Its entries listed beside it (a rename keeps the file numbers).
+    write_entries(tmp, dir + ".entries");
+    if (::rename(tmp.c_str(), dir.c_str()) != 0) {
+        fs::remove_all(tmp, ec);
+        fs::remove(dir + ".entries", ec);
+    }
     if (fs::is_directory(dir + "/sim", ec)) return true;
     err = "cannot keep the pristine host " + dir;
     return false;
@@ -185,13 +194,48 @@ Entries entries(const std::string& dir) {
     return out;
 }
 
+// The list of a pristine host's entries, a line each: kind, file number,
+// path below the host and target of a link, separated by tabs.
+void write_entries(const std::string& dir, const std::string& to) {
+    std::string text;
+    for (const auto& [rel, e] : entries(dir))
+        text += std::to_string(e.type) + "\t" + std::to_string(e.ino) + "\t" + rel + "\t" + e.target + "\n";
+    const std::string tmp = to + ".new." + std::to_string(::getpid());
+    write_text(tmp, text);
+    if (::rename(tmp.c_str(), to.c_str()) != 0) ::unlink(tmp.c_str());
+}
+
+bool read_entries(const std::string& pristine, std::map<std::string, Entry>& out) {
+    struct stat st;
+    if (::stat(pristine.c_str(), &st) != 0) return false;
+    const std::string text = read_text(pristine + ".entries");
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) return false;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
+        if (t3 == std::string::npos) return false;
+        Entry e;
+        e.type = static_cast<mode_t>(std::strtoul(line.c_str(), nullptr, 10));
+        e.ino = static_cast<ino_t>(std::strtoull(line.c_str() + t1 + 1, nullptr, 10));
+        e.dev = st.st_dev;
+        e.target = line.substr(t3 + 1);
+        out.emplace(line.substr(t2 + 1, t3 - t2 - 1), e);
+    }
+    return !out.empty();
+}
+
 // A pristine host never changes (see changed_shared_files), so its entries
-// are read once per process.
+// are read once per process: from the list written with it, or from the
+// host itself where there is none.
 const std::map<std::string, Entry>& pristine_entries(const std::string& pristine) {
     static std::map<std::string, std::map<std::string, Entry>> known;
     auto it = known.find(pristine);
     if (it != known.end()) return it->second;
     std::map<std::string, Entry>& want = known[pristine];
+    if (read_entries(pristine, want)) return want;
+    want.clear();
     for (auto& [rel, e] : entries(pristine)) want.emplace(rel, e);
     return want;
 }

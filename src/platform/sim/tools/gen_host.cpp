@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -463,8 +464,13 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
     if (opt.virtual_ifs) gen_hostnet_virtual(root);
     std::string faults;
     for (const auto& f : opt.faults) faults += f + "\n";
-    // A new file: the host may share the old one with a pristine host.
-    if (!file_write(root + "/sim/faults", faults)) {
+    // A new file: the host may share the old one with a pristine host. An
+    // empty one that is to stay empty is left (every copy of a pristine host
+    // comes here).
+    struct stat st;
+    const std::string path = root + "/sim/faults";
+    if (faults.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return true;
+    if (!file_write(path, faults)) {
         err = "cannot write " + root + "/sim/faults";
         return false;
     }
