@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <spawn.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,28 +79,47 @@ std::string drain(int fd) {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& sim_root, const std::string& input, const std::string& cwd) {
     std::string path = program.find('/') == std::string::npos ? bin_dir() + "/" + program : program;
+    // Close-on-exec, so that a program started meanwhile by another thread
+    // holds no end of these pipes.
     int in[2], out[2], err[2];
-    if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        if (sim_root.empty()) ::unsetenv("LANVORA_SIM_ROOT");
-        else ::setenv("LANVORA_SIM_ROOT", sim_root.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LANVORA_SIM_ROOT=", 17) != 0) env_text.emplace_back(*e);
+    if (!sim_root.empty()) env_text.push_back("LANVORA_SIM_ROOT=" + sim_root);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    argv.push_back(path.data());
+    std::vector<std::string> arg_text = args;
+    for (auto& a : arg_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Spawned, not forked: a fork copies the test program's whole address
+    // space only for the child to throw it away at exec.
+    posix_spawn_file_actions_t fa;
+    ::posix_spawn_file_actions_init(&fa);
+    ::posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    ::posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    ::posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    if (!cwd.empty()) ::posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&fa);
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(err[0]);
+        RunResult r;
+        // As a shell tells them apart: no such folder to run in, no program.
+        std::error_code ec;
+        r.exit_code = !cwd.empty() && !std::filesystem::is_directory(cwd, ec) ? 126 : 127;
+        return r;
+    }
     std::thread writer([&] {
         size_t done = 0;
         while (done < input.size()) {
