@@ -119,8 +119,8 @@ int get_drvinfo(const DevCtx& dev, const KvList& kv, ethtool_drvinfo* d) {
     // whatever its statistics hold (a driver that miscounts).
     uint64_t claimed = 0;
     d->n_stats = parse_u64(kv_get(kv, "n_stats"), claimed) ? static_cast<uint32_t>(claimed)
-                                                            : static_cast<uint32_t>(kv_load(dev.if_dir + "/stats").size());
-    d->testinfo_len = static_cast<uint32_t>(kv_load(dev.if_dir + "/selftests").size());
+                                                            : static_cast<uint32_t>(kv_view(dev.if_dir + "/stats")->size());
+    d->testinfo_len = static_cast<uint32_t>(kv_view(dev.if_dir + "/selftests")->size());
     d->regdump_len = u32(kv, "regdump_len");
     d->eedump_len = u32(kv, "eedump_len");
     return 0;
@@ -132,7 +132,8 @@ int get_strings(const DevCtx& dev, ethtool_gstrings* g) {
     if (g->string_set == ETH_SS_TEST) file = "/selftests";
     else if (g->string_set == ETH_SS_STATS) file = "/stats";
     else return -EOPNOTSUPP;
-    KvList names = kv_load(dev.if_dir + file);
+    auto kept = kv_view(dev.if_dir + file);
+    const KvList& names = *kept;
     uint32_t n = std::min<uint32_t>(g->len, static_cast<uint32_t>(names.size()));
     std::memset(g->data, 0, static_cast<size_t>(g->len) * ETH_GSTRING_LEN);
     // A name of exactly 32 characters fills its slot without a terminator,
@@ -145,7 +146,8 @@ int get_strings(const DevCtx& dev, ethtool_gstrings* g) {
 }
 
 int get_stats(const DevCtx& dev, ethtool_stats* s) {
-    KvList stats = kv_load(dev.if_dir + "/stats");
+    auto kept = kv_view(dev.if_dir + "/stats");
+    const KvList& stats = *kept;
     uint32_t n = std::min<uint32_t>(s->n_stats, static_cast<uint32_t>(stats.size()));
     for (uint32_t i = 0; i < n; ++i) {
         uint64_t v = 0;
@@ -157,7 +159,8 @@ int get_stats(const DevCtx& dev, ethtool_stats* s) {
 }
 
 int self_test(const DevCtx& dev, ethtool_test* t) {
-    KvList tests = kv_load(dev.if_dir + "/selftests");
+    auto kept = kv_view(dev.if_dir + "/selftests");
+    const KvList& tests = *kept;
     uint32_t n = std::min<uint32_t>(t->len, static_cast<uint32_t>(tests.size()));
     bool failed = false;
     for (uint32_t i = 0; i < n; ++i) {
@@ -201,8 +204,10 @@ int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) 
     std::string name = cmd_name(cmd);
     if (int f = fault_for(dev, "ethtool", name); f < 0) return f;
 
-    KvList kv = if_state(dev);
-    std::string unsupported = kv_get(kv, "unsupported");
+    // Read requests look at the shared parse; a change works on a copy.
+    auto kept = if_view(dev);
+    const KvList& kv = *kept;
+    const std::string unsupported = kv_get(kv, "unsupported");
     if (kv.empty() || unsupported == "all" || listed(unsupported, name)) return -EOPNOTSUPP;
 
     for (const auto& v : kValueReqs) {
@@ -214,8 +219,9 @@ int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) 
         if (cmd == v.set) {
             // Offload switches take 0 or 1; the flags word is the driver's to map.
             if (cmd != ETHTOOL_SFLAGS && ev->data > 1) return -EINVAL;
-            kv_set(kv, v.key, std::to_string(ev->data));
-            if_state_save(dev, kv);
+            KvList changed = kv;
+            kv_set(changed, v.key, std::to_string(ev->data));
+            if_state_save(dev, changed);
             log_request(dev, name + " data=" + std::to_string(ev->data));
             return 0;
         }
@@ -241,8 +247,9 @@ int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) 
     case ETHTOOL_SWOL: {
         auto* w = static_cast<ethtool_wolinfo*>(cmdp);
         if (w->wolopts & ~u32(kv, "wol_supported")) return -EINVAL;
-        kv_set(kv, "wolopts", std::to_string(w->wolopts));
-        if_state_save(dev, kv);
+        KvList changed = kv;
+        kv_set(changed, "wolopts", std::to_string(w->wolopts));
+        if_state_save(dev, changed);
         log_request(dev, "SWOL wolopts=" + std::to_string(w->wolopts));
         return 0;
     }
@@ -261,8 +268,10 @@ int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) 
         r->tx_pending = u32(kv, "tx_pending");
         return 0;
     }
-    case ETHTOOL_SRINGPARAM:
-        return set_ring(dev, kv, static_cast<ethtool_ringparam*>(cmdp));
+    case ETHTOOL_SRINGPARAM: {
+        KvList changed = kv;
+        return set_ring(dev, changed, static_cast<ethtool_ringparam*>(cmdp));
+    }
     case ETHTOOL_GPAUSEPARAM: {
         auto* p = static_cast<ethtool_pauseparam*>(cmdp);
         p->autoneg = u32(kv, "autoneg_pause");
@@ -273,10 +282,11 @@ int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) 
     case ETHTOOL_SPAUSEPARAM: {
         auto* p = static_cast<ethtool_pauseparam*>(cmdp);
         if (p->rx_pause > 1 || p->tx_pause > 1 || p->autoneg > 1) return -EINVAL;
-        kv_set(kv, "autoneg_pause", std::to_string(p->autoneg));
-        kv_set(kv, "rx_pause", std::to_string(p->rx_pause));
-        kv_set(kv, "tx_pause", std::to_string(p->tx_pause));
-        if_state_save(dev, kv);
+        KvList changed = kv;
+        kv_set(changed, "autoneg_pause", std::to_string(p->autoneg));
+        kv_set(changed, "rx_pause", std::to_string(p->rx_pause));
+        kv_set(changed, "tx_pause", std::to_string(p->tx_pause));
+        if_state_save(dev, changed);
         log_request(dev, "SPAUSEPARAM rx_pause=" + std::to_string(p->rx_pause) +
                              " tx_pause=" + std::to_string(p->tx_pause));
         return 0;
@@ -289,8 +299,9 @@ int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) 
         return get_stats(dev, static_cast<ethtool_stats*>(cmdp));
     case ETHTOOL_PHYS_ID: {
         uint32_t secs = static_cast<ethtool_value*>(cmdp)->data;
-        kv_set(kv, "identify_seconds", std::to_string(secs));
-        if_state_save(dev, kv);
+        KvList changed = kv;
+        kv_set(changed, "identify_seconds", std::to_string(secs));
+        if_state_save(dev, changed);
         log_request(dev, "PHYS_ID data=" + std::to_string(secs));
         // The request returns once the LED has blinked.
         clock_advance_ms(root, static_cast<uint64_t>(secs ? secs : 2) * 1000);

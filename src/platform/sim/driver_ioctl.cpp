@@ -78,7 +78,8 @@ int sim_if_ioctl(const std::string& root, unsigned long request, struct ifreq* i
     DevCtx dev = dev_ctx(root, ifname);
     std::string name = req_name(request);
     if (int f = fault_for(dev, "ioctl", name); f < 0) return f;
-    KvList kv = if_state(dev);
+    auto kept = if_view(dev);
+    const KvList& kv = *kept;
     uint64_t v = 0;
 
     switch (request) {
@@ -103,8 +104,9 @@ int sim_if_ioctl(const std::string& root, unsigned long request, struct ifreq* i
         int mtu = ifr->ifr_mtu;
         if (kv.empty()) return -EOPNOTSUPP;
         if (mtu < 576 || mtu > 9600) return -EINVAL;
-        kv_set(kv, "mtu", std::to_string(mtu));
-        if_state_save(dev, kv);
+        KvList changed = kv;
+        kv_set(changed, "mtu", std::to_string(mtu));
+        if_state_save(dev, changed);
         sync_sysfs(dev, "mtu", std::to_string(mtu));
         log_request(dev, "SIOCSIFMTU mtu=" + std::to_string(mtu));
         return 0;
@@ -125,8 +127,9 @@ int sim_if_ioctl(const std::string& root, unsigned long request, struct ifreq* i
         bool zero = !(m[0] | m[1] | m[2] | m[3] | m[4] | m[5]);
         if ((m[0] & 1) || zero) return -EADDRNOTAVAIL;
         std::string text = mac_text(m);
-        kv_set(kv, "mac", text);
-        if_state_save(dev, kv);
+        KvList changed = kv;
+        kv_set(changed, "mac", text);
+        if_state_save(dev, changed);
         sync_sysfs(dev, "address", text);
         log_request(dev, "SIOCSIFHWADDR mac=" + text);
         return 0;

@@ -18,8 +18,12 @@ namespace plat::sim::fcache {
 
 namespace {
 
-constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                             IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Every change of a file's content (a write, a truncate, an open that
+// truncates) gives IN_MODIFY; closing a descriptor opened for writing tells
+// nothing more, and the drivers' files are opened read-write at nearly
+// every request.
+constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // Events that change which file a name stands for.
 constexpr uint32_t kStructural = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
 

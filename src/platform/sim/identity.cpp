@@ -26,8 +26,9 @@ namespace plat::sim {
 namespace {
 
 std::string first_line(const std::string& path, const std::string& def) {
+    // Asked at every uname: through the state cache.
     std::string text;
-    if (!file_read(path, text)) return def;
+    if (!fcache::read(path, text)) return def;
     text = text.substr(0, text.find('\n'));
     return text.empty() ? def : text;
 }

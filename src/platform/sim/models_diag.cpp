@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace plat::sim {
@@ -21,27 +23,78 @@ ssize_t read_text_at(const std::string& text, void* buf, size_t len, uint64_t of
 }
 
 ssize_t read_attr_file(const DevCtx& dev, const char* attr, void* buf, size_t len, uint64_t off) {
+    // Through the state cache: the folder's watch drops it when any process
+    // changes the file.
     std::string text;
-    if (!file_read(dev.dev_dir + "/" + attr, text)) return -EIO;
+    if (!fcache::read(dev.dev_dir + "/" + attr, text)) return -EIO;
     return read_text_at(text, buf, len, off);
 }
 
+// Descriptors of the files a model writes at nearly every request (the
+// diagnostic mode and its log), opened once and used again while the
+// folder shows no change of which file a name stands for (created, removed,
+// renamed, linked). A host whose folders cannot be watched opens them at
+// every write, as do more files than kKept at a time.
+class KeptFiles {
+public:
+    // Runs `io` on a descriptor of `path` opened with `flags`; false when the
+    // file cannot be owned or opened.
+    template <class Io>
+    bool with(const std::string& path, int flags, Io io) {
+        const std::string folder = path.substr(0, path.find_last_of('/'));
+        uint64_t epoch = fcache::dir_epoch(folder);
+        std::lock_guard<std::mutex> g(mu_);
+        auto it = kept_.find(path);
+        if (it != kept_.end() && (epoch == 0 || it->second.epoch != epoch)) {
+            hostfs::close(it->second.fd);
+            kept_.erase(it);
+            it = kept_.end();
+        }
+        if (it == kept_.end()) {
+            if (!own_file(path)) return false;
+            int fd = hostfs::open(path, flags | O_CLOEXEC, 0644);
+            if (fd < 0) return false;
+            // Taken after the open, which may have made the file.
+            epoch = fcache::dir_epoch(folder);
+            if (epoch == 0 || kept_.size() >= kKept) {
+                bool ok = io(fd);
+                hostfs::close(fd);
+                return ok;
+            }
+            it = kept_.emplace(path, Kept{fd, epoch}).first;
+        }
+        return io(it->second.fd);
+    }
+
+private:
+    static constexpr size_t kKept = 256;
+    struct Kept {
+        int fd;
+        uint64_t epoch;
+    };
+    std::mutex mu_;
+    std::unordered_map<std::string, Kept> kept_;
+};
+
+KeptFiles& kept_files() {
+    static KeptFiles* k = new KeptFiles;  // used until the process ends
+    return *k;
+}
+
 bool write_in_place(const std::string& path, const void* data, size_t len) {
-    if (!own_file(path)) return false;
-    int fd = hostfs::open(path, O_WRONLY | O_CREAT, 0644);
-    if (fd < 0) return false;
     // A file of the length written already (the usual case) needs no
     // truncate, which costs far more than asking for the length.
-    bool ok = hostfs::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) &&
-              (hostfs::lseek(fd, 0, SEEK_END) == static_cast<off_t>(len) || hostfs::ftruncate(fd, len) == 0);
-    hostfs::close(fd);
+    bool ok = kept_files().with(path, O_WRONLY | O_CREAT, [&](int fd) {
+        return hostfs::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) &&
+               (hostfs::lseek(fd, 0, SEEK_END) == static_cast<off_t>(len) || hostfs::ftruncate(fd, len) == 0);
+    });
     fcache::forget(path);
     return ok;
 }
 
 bool append_to(const std::string& path, const void* data, size_t len) {
-    if (!own_file(path)) return false;
-    return hostfs::append_file(path, std::string(static_cast<const char*>(data), len));
+    return kept_files().with(path, O_WRONLY | O_CREAT | O_APPEND,
+                             [&](int fd) { return hostfs::write(fd, data, len) == static_cast<ssize_t>(len); });
 }
 
 // The text a sysfs store sees: up to the first NUL or line end.

@@ -62,6 +62,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -118,6 +119,8 @@ void clock_advance_ms(const std::string& root, uint64_t ms);
 using KvList = std::vector<std::pair<std::string, std::string>>;
 KvList kv_parse(const std::string& text);  // name=value lines; '#' lines and others skipped
 KvList kv_load(const std::string& path);  // empty when absent
+// The same, shared with other readers while the file stays as it is.
+std::shared_ptr<const KvList> kv_view(const std::string& path);
 bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
 void kv_set(KvList& kv, const std::string& key, const std::string& value);
@@ -128,6 +131,7 @@ bool make_dirs(const std::string& path);
 
 // The per-interface driver state (<if_dir>/driver).
 KvList if_state(const DevCtx& dev);
+std::shared_ptr<const KvList> if_view(const DevCtx& dev);
 bool if_state_save(const DevCtx& dev, const KvList& kv);
 std::string if_get(const DevCtx& dev, const std::string& key, const std::string& def = "");
 uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def = 0);

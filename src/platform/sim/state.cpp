@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace plat::sim {
@@ -62,23 +64,27 @@ KvList kv_parse(const std::string& text) {
     return kv;
 }
 
-KvList kv_load(const std::string& path) {
-    // The parse of a file is kept as long as its content was not read again.
+std::shared_ptr<const KvList> kv_view(const std::string& path) {
+    // The parse of a file is kept as long as its content was not read again;
+    // readers share it, so a look-up copies nothing.
     static std::mutex mu;
-    static std::map<std::string, std::pair<uint64_t, KvList>> parsed;
+    static std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvList>>> parsed;
+    static const auto none = std::make_shared<const KvList>();
     std::string text;
     uint64_t stamp = 0;
-    if (!fcache::read(path, text, &stamp)) return {};
+    if (!fcache::read(path, text, &stamp)) return none;
     {
         std::lock_guard<std::mutex> g(mu);
         auto it = parsed.find(path);
         if (it != parsed.end() && it->second.first == stamp) return it->second.second;
     }
-    KvList kv = kv_parse(text);
+    auto kv = std::make_shared<const KvList>(kv_parse(text));
     std::lock_guard<std::mutex> g(mu);
     parsed[path] = {stamp, kv};
     return kv;
 }
+
+KvList kv_load(const std::string& path) { return *kv_view(path); }
 
 bool kv_save(const std::string& path, const KvList& kv) {
     std::string text;
@@ -127,13 +133,15 @@ DevCtx dev_ctx(const std::string& root, const std::string& ifname) {
 
 KvList if_state(const DevCtx& dev) { return kv_load(dev.if_dir + "/driver"); }
 
+std::shared_ptr<const KvList> if_view(const DevCtx& dev) { return kv_view(dev.if_dir + "/driver"); }
+
 bool if_state_save(const DevCtx& dev, const KvList& kv) {
     make_dirs(dev.if_dir);
     return kv_save(dev.if_dir + "/driver", kv);
 }
 
 std::string if_get(const DevCtx& dev, const std::string& key, const std::string& def) {
-    return kv_get(if_state(dev), key, def);
+    return kv_get(*if_view(dev), key, def);
 }
 
 uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def) {
