@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <set>
+#include <unordered_map>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ struct Entry {
 struct Dir {
     int wd = -1;  // -1: not watched (never cached)
     uint64_t epoch = 0;
-    std::map<std::string, Entry> files;  // by name
+    std::unordered_map<std::string, Entry> files;  // by name
     bool listed = false;                 // `names` holds the folder's entries
     std::set<std::string> names;
 };
@@ -44,7 +45,9 @@ struct Dir {
 struct State {
     std::mutex mu;
     int fd = -2;  // -2: not tried yet, -1: no inotify here
-    std::map<std::string, Dir> dirs;  // by folder path
+    // By folder path; looked up at every request, so hashed (an element
+    // stays where it is when the table grows).
+    std::unordered_map<std::string, Dir> dirs;
     std::map<int, std::string> by_wd;
     uint64_t stamps = 0;
     uint64_t epochs = 0;
@@ -56,6 +59,10 @@ State& state() {
 }
 
 thread_local int t_batch = 0;
+thread_local bool t_drained = false;  // the changes were looked at in this batch
+
+// Looks at the changes: at every use outside a batch, at the first inside.
+void look(State& s);
 
 // Forgets what is known of the folder's content.
 void forget_content(State& s, Dir& d) {
@@ -78,11 +85,9 @@ void unwatch(State& s, Dir& d) {
 // `path` and every folder below it: what names them may be another folder now
 // (moved, removed, a link pointed elsewhere).
 void drop_below(State& s, const std::string& path) {
-    for (auto it = s.dirs.lower_bound(path); it != s.dirs.end(); ++it) {
-        const std::string& p = it->first;
-        if (p.compare(0, path.size(), path) != 0) break;
-        if (p.size() == path.size() || p[path.size()] == '/') unwatch(s, it->second);
-    }
+    // Rare (a folder or link replaced): a look at every folder known will do.
+    for (auto& [p, d] : s.dirs)
+        if (p.compare(0, path.size(), path) == 0 && (p.size() == path.size() || p[path.size()] == '/')) unwatch(s, d);
 }
 
 void forget_all(State& s) {
@@ -197,13 +202,19 @@ bool read_file(const std::string& path, std::string& out) {
 
 }  // namespace
 
+namespace {
+void look(State& s) {
+    if (t_batch > 0 && t_drained) return;
+    drain(s);
+    t_drained = t_batch > 0;
+}
+}  // namespace
+
+// The changes are looked at when the batch first uses the cache: a request
+// that reads no state file costs nothing.
 Batch::Batch() {
     if (hostfs::memory()) return;  // nothing to watch: every read asks the memory host
-    State& s = state();
-    if (t_batch++ == 0) {
-        std::lock_guard<std::mutex> g(s.mu);
-        drain(s);
-    }
+    if (t_batch++ == 0) t_drained = false;
 }
 Batch::~Batch() {
     if (!hostfs::memory()) --t_batch;
@@ -219,7 +230,7 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     }
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    if (t_batch == 0) drain(s);
+    look(s);
     std::string dir, name;
     split(path, dir, name);
     Dir* d = watched(s, dir);
@@ -243,7 +254,7 @@ uint64_t dir_epoch(const std::string& dir) {
     if (hostfs::memory()) return hostfs::epoch(dir);
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    if (t_batch == 0) drain(s);
+    look(s);
     Dir* d = watched(s, dir);
     return d ? d->epoch : 0;
 }
@@ -255,7 +266,7 @@ bool listed(const std::string& dir, const std::string& name) {
     }
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    if (t_batch == 0) drain(s);
+    look(s);
     Dir* d = watched(s, dir);
     if (!d) {
         struct stat st;

@@ -4,6 +4,7 @@
 #include "models.h"
 #include "sim.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -77,19 +78,36 @@ public:
             if (!dev->ifname.empty()) model = sim::find_attr_model(attr);
             if (model) sim::chip_revalidate(*dev);
         }
-        // A change in place leaves a pristine host this one shares files with as it was.
-        if ((flags & O_ACCMODE) != O_RDONLY && host.size() > root_.size() && under(host, root_) && !sim::own_file(host))
+        // A change in place leaves a pristine host this one shares files with
+        // as it was. What is written to a model reaches the model, never
+        // this file: only a truncating open changes it.
+        bool to_file = !(model && model->write) || (flags & O_TRUNC);
+        if ((flags & O_ACCMODE) != O_RDONLY && to_file && host.size() > root_.size() && under(host, root_) &&
+            !sim::own_file(host))
             return -EIO;
         int fd = sim::hostfs::open(host, flags, mode);
         if (fd < 0) return fd;
         std::lock_guard<std::mutex> g(mu_);
-        open_[fd] = std::make_shared<const Open>(Open{std::move(dev), std::move(attr), model});
+        auto o = std::make_shared<Open>();
+        o->dev = std::move(dev);
+        o->attr = std::move(attr);
+        o->model = model;
+        open_[fd] = std::move(o);
         return fd;
     }
 
+    // A descriptor a model answers keeps its position here: the model reads
+    // and writes at offsets and the file's own position is never moved.
     ssize_t read(int fd, void* buf, size_t len) override {
+        std::shared_ptr<const Open> o = lookup(fd);
+        if (o && o->model) {
+            off_t pos = o->pos.load();
+            ssize_t n = pread(fd, buf, len, static_cast<uint64_t>(pos));
+            if (n > 0) o->pos.store(pos + n);
+            return n;
+        }
         // A plain file with no fault for it reads as it is.
-        if (plain(fd, "read")) return sim::hostfs::read(fd, buf, len);
+        if (plain(o, "read")) return sim::hostfs::read(fd, buf, len);
         off_t pos = sim::hostfs::lseek(fd, 0, SEEK_CUR);
         if (pos < 0) return sim::hostfs::read(fd, buf, len);
         ssize_t n = pread(fd, buf, len, static_cast<uint64_t>(pos));
@@ -97,7 +115,14 @@ public:
         return n;
     }
     ssize_t write(int fd, const void* buf, size_t len) override {
-        if (plain(fd, "write")) return sim::hostfs::write(fd, buf, len);
+        std::shared_ptr<const Open> o = lookup(fd);
+        if (o && o->model) {
+            off_t pos = o->pos.load();
+            ssize_t n = pwrite(fd, buf, len, static_cast<uint64_t>(pos));
+            if (n > 0) o->pos.store(pos + n);
+            return n;
+        }
+        if (plain(o, "write")) return sim::hostfs::write(fd, buf, len);
         off_t pos = sim::hostfs::lseek(fd, 0, SEEK_CUR);
         if (pos < 0) return sim::hostfs::write(fd, buf, len);
         ssize_t n = pwrite(fd, buf, len, static_cast<uint64_t>(pos));
@@ -107,6 +132,7 @@ public:
     ssize_t pread(int fd, void* buf, size_t len, uint64_t off) override {
         std::shared_ptr<const Open> kept = lookup(fd);
         if (!kept || kept->attr.empty()) return sim::hostfs::pread(fd, buf, len, off);
+        sim::fcache::Batch batch;
         const Open& o = *kept;
         int f = sim::fault_for(*o.dev, "read", o.attr, false);
         if (f < 0) return f;
@@ -126,6 +152,7 @@ public:
     ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) override {
         std::shared_ptr<const Open> kept = lookup(fd);
         if (!kept || kept->attr.empty()) return sim::hostfs::pwrite(fd, buf, len, off);
+        sim::fcache::Batch batch;
         const Open& o = *kept;
         int f = sim::fault_for(*o.dev, "write", o.attr, false);
         if (f < 0) return f;
@@ -133,7 +160,21 @@ public:
         return (o.model && o.model->write) ? o.model->write(*o.dev, buf, len, off)
                                            : sim::hostfs::pwrite(fd, buf, len, off);
     }
-    off_t lseek(int fd, off_t offset, int whence) override { return sim::hostfs::lseek(fd, offset, whence); }
+    off_t lseek(int fd, off_t offset, int whence) override {
+        std::shared_ptr<const Open> o = lookup(fd);
+        if (!o || !o->model) return sim::hostfs::lseek(fd, offset, whence);
+        off_t to;
+        if (whence == SEEK_SET || whence == SEEK_CUR) {
+            to = (whence == SEEK_SET ? 0 : o->pos.load()) + offset;
+            if (to < 0) return -EINVAL;
+        } else {
+            // The file's end, or whatever else the system knows of it.
+            to = sim::hostfs::lseek(fd, offset, whence);
+            if (to < 0) return to;
+        }
+        o->pos.store(to);
+        return to;
+    }
     int close(int fd) override {
         {
             std::lock_guard<std::mutex> g(mu_);
@@ -195,7 +236,10 @@ public:
     unsigned effective_gid() override { return sim::identity_egid(root_); }
     bool user_name(unsigned uid, std::string& name) override { return sim::identity_user_name(root_, uid, name); }
     bool group_name(unsigned gid, std::string& name) override { return sim::identity_group_name(root_, gid, name); }
-    int host_uname(struct utsname* out) override { return sim::identity_uname(root_, out); }
+    int host_uname(struct utsname* out) override {
+        sim::fcache::Batch batch;
+        return sim::identity_uname(root_, out);
+    }
     int sem_key(int key) override { return sim::identity_sem_key(root_, key); }
 
     bool simulated() const override { return true; }
@@ -206,6 +250,7 @@ private:
         std::shared_ptr<const sim::DevCtx> dev;
         std::string attr;
         const sim::AttrModel* model = nullptr;
+        mutable std::atomic<off_t> pos{0};  // of a descriptor a model answers
     };
 
     // "/sys/class/net/<if>/device/<attr>" names a driver attribute; any
@@ -230,8 +275,7 @@ private:
     }
 
     // No model answers the descriptor and no fault strikes `op` on it.
-    bool plain(int fd, const char* op) {
-        std::shared_ptr<const Open> o = lookup(fd);
+    bool plain(const std::shared_ptr<const Open>& o, const char* op) {
         if (!o || o->attr.empty()) return true;
         if (o->model) return false;
         return !sim::fault_rules_for(*o->dev, op, o->attr);
