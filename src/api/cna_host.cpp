@@ -11,6 +11,7 @@
 #include "cna/cna_port.h"
 #include "cna/cna_port_records.h"
 #include "cna/cna_pref.h"
+#include "cna/cna_read_once.h"
 #include "cna/cna_refresh.h"
 #include "cna/cna_vnglue.h"
 
@@ -51,9 +52,7 @@ bool mac_zero(const CNA_MACADDR& m) {
 bool mac_equal(const CNA_MACADDR& a, const CNA_MACADDR& b) { return std::memcmp(a.Data, b.Data, 6) == 0; }
 
 bool drvinfo(const std::string& ifname, ethtool_drvinfo& info) {
-    info = ethtool_drvinfo{};
-    info.cmd = ETHTOOL_GDRVINFO;
-    return plat::ethtool(ifname.substr(0, kMaxIfName), &info) == 0;
+    return cna::read_once::drvinfo(ifname.substr(0, kMaxIfName), info) == 0;
 }
 
 std::string field(const char* text, size_t max) { return std::string(text, strnlen(text, max)); }

@@ -6,6 +6,7 @@
 #include "cna/cna_log.h"
 #include "cna/cna_port.h"
 #include "cna/cna_pref.h"
+#include "cna/cna_read_once.h"
 
 #include "platform/platform.h"
 
@@ -30,9 +31,7 @@ void put_text(char (&dst)[N], const char* src, size_t src_max) {
 std::string cut_name(const char* ifName) { return std::string(ifName, strnlen(ifName, IFNAMSIZ - 1)); }
 
 bool drvinfo(const char* ifName, ethtool_drvinfo& info) {
-    info = ethtool_drvinfo{};
-    info.cmd = ETHTOOL_GDRVINFO;
-    if (plat::ethtool(cut_name(ifName), &info) == 0) return true;
+    if (cna::read_once::drvinfo(cut_name(ifName), info) == 0) return true;
     LogError(__FILE__, __LINE__, "ioctl SIOCTHTOOL command ETHTOOL_GDRVINFO failed for iface %s with %d-%s", ifName,
              errno, std::strerror(errno));
     return false;

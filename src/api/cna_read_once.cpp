@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <linux/ethtool.h>
 #include <map>
 #include <utility>
 
@@ -67,6 +68,18 @@ int can_open(const std::string& path, int flags) {
     int rc = fd < 0 ? fd : 0;
     if (fd >= 0) plat::close(fd);
     if (keep) t_kept.opens.emplace(std::move(key), rc);
+    return rc;
+}
+
+int drvinfo(const std::string& ifname, ::ethtool_drvinfo& info) {
+    // The key the tool library keeps its own answer under: one request
+    // serves both layers.
+    const std::string key = "drvinfo/" + ifname;
+    if (vn::read_once::kept(key, &info, sizeof info)) return 0;
+    info = ethtool_drvinfo{};
+    info.cmd = ETHTOOL_GDRVINFO;
+    int rc = plat::ethtool(ifname, &info);
+    if (rc == 0) vn::read_once::keep(key, &info, sizeof info);
     return rc;
 }
 

@@ -124,4 +124,6 @@ void keep_word(const char* device, uint32_t addr, uint32_t value) {
 
 void flash_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
 
+void setting_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
+
 }  // namespace vn::read_once

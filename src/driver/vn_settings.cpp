@@ -1,5 +1,6 @@
 // Identity, link state and MAC address of a port through the NIC driver.
 #include "driver/vn_flash.h"
+#include "driver/vn_read_once.h"
 #include "driver/vntools.h"
 #include "vn_handle_io.h"
 
@@ -41,7 +42,14 @@ VN_STATUS settings_field(VN_ADAPTER_HANDLE device, T* out, Pick pick) {
 
 // The driver offers "beacon" exactly when it serves the current address.
 bool has_beacon(const char* device) {
-    return plat::open_device_attr(device, "beacon", O_RDONLY).ok();
+    // Which attributes a driver offers stays as it is while the driver is
+    // loaded: within a pass over the adapters it is looked at once.
+    const std::string key = std::string("has_beacon/") + (device ? device : "");
+    char offered = 0;
+    if (device && vn::read_once::kept(key, &offered, 1)) return offered != 0;
+    offered = plat::open_device_attr(device, "beacon", O_RDONLY).ok() ? 1 : 0;
+    if (device) vn::read_once::keep(key, &offered, 1);
+    return offered != 0;
 }
 
 bool hwaddr(const char* device, unsigned char mac[6]) {

@@ -1,6 +1,7 @@
 // Offload, ring, flow-control, MTU, RSS and health-monitoring settings. Each
 // getter writes one answer line: the label, the current choice in brackets
 // and the list of choices.
+#include "driver/vn_read_once.h"
 #include "driver/vntools.h"
 #include "vn_handle_io.h"
 
@@ -279,13 +280,22 @@ VN_STATUS vn_set_rss_rings_count(VN_ADAPTER_HANDLE device, char* count, int size
 
 VN_STATUS vn_get_auto_fw_reset(VN_ADAPTER_HANDLE, char* answer) {
     if (!answer) return VN_STATUS_INVALID_PARAM;
-    plat::Fd fd = plat::Fd::open(kAutoFwReset[0], O_RDONLY);
-    if (!fd) fd = plat::Fd::open(kAutoFwReset[1], O_RDONLY);
-    if (!fd) return VN_STATUS_SYSCALL_FAILED;
-    char buf[33] = {};
-    ssize_t n = plat::read(fd.get(), buf, 32);
-    if (n < 0) return VN_STATUS_SYSCALL_FAILED;
-    std::string text(buf, static_cast<size_t>(n));
+    // A setting of the driver module, the same for every port: within a pass
+    // over the adapters it is read once.
+    struct Read {
+        ssize_t n = 0;
+        char buf[33] = {};
+    } r;
+    static const std::string kKey = "module/auto_fw_reset";
+    if (!vn::read_once::kept(kKey, &r, sizeof r)) {
+        plat::Fd fd = plat::Fd::open(kAutoFwReset[0], O_RDONLY);
+        if (!fd) fd = plat::Fd::open(kAutoFwReset[1], O_RDONLY);
+        if (!fd) return VN_STATUS_SYSCALL_FAILED;
+        r.n = plat::read(fd.get(), r.buf, 32);
+        if (r.n < 0) return VN_STATUS_SYSCALL_FAILED;
+        vn::read_once::keep(kKey, &r, sizeof r);
+    }
+    std::string text(r.buf, static_cast<size_t>(r.n));
     if (!text.empty()) text.pop_back();  // the line end
     vn::answer(answer, "Health Monitoring          [%u] { 1=Enabled, 0=Disabled }", text == "0" ? 0 : 1);
     return VN_STATUS_SUCCESS;
@@ -305,5 +315,6 @@ VN_STATUS vn_set_auto_fw_reset(VN_ADAPTER_HANDLE, VN_UINT32 value) {
     if (!fd) fd = plat::Fd::open(kAutoFwReset[1], O_RDWR);
     if (!fd) return VN_STATUS_SYSCALL_FAILED;
     ssize_t n = plat::write(fd.get(), value ? "1" : "0", 1);
+    vn::read_once::setting_changed();
     return n == 1 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }

@@ -250,6 +250,33 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     return it->second.present;
 }
 
+bool stamp(const std::string& path, uint64_t& out) {
+    if (hostfs::memory()) {
+        out = hostfs::version(path);
+        return out != 0;
+    }
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    std::string dir, name;
+    split(path, dir, name);
+    Dir* d = watched(s, dir);
+    if (!d) {
+        out = ++s.stamps;
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    auto it = d->files.find(name);
+    if (it == d->files.end()) {
+        Entry e;
+        e.present = read_file(path, e.content);
+        e.stamp = ++s.stamps;
+        it = d->files.emplace(name, std::move(e)).first;
+    }
+    out = it->second.stamp;
+    return it->second.present;
+}
+
 uint64_t dir_epoch(const std::string& dir) {
     if (hostfs::memory()) return hostfs::epoch(dir);
     State& s = state();

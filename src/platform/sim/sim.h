@@ -169,6 +169,9 @@ namespace fcache {
 // again from the file (callers that parse the content keep the parse while
 // the stamp holds).
 bool read(const std::string& path, std::string& out, uint64_t* stamp = nullptr);
+// The stamp `read` would give, without the content; false when the file
+// does not exist.
+bool stamp(const std::string& path, uint64_t& out);
 // Changes whenever a file in `dir` is created, removed, renamed or re-linked,
 // or the folder itself goes; 0 when the folder cannot be watched (then
 // callers look for themselves).

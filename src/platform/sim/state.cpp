@@ -70,14 +70,15 @@ std::shared_ptr<const KvList> kv_view(const std::string& path) {
     static std::mutex mu;
     static std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvList>>> parsed;
     static const auto none = std::make_shared<const KvList>();
-    std::string text;
     uint64_t stamp = 0;
-    if (!fcache::read(path, text, &stamp)) return none;
+    if (!fcache::stamp(path, stamp)) return none;
     {
         std::lock_guard<std::mutex> g(mu);
         auto it = parsed.find(path);
         if (it != parsed.end() && it->second.first == stamp) return it->second.second;
     }
+    std::string text;
+    if (!fcache::read(path, text, &stamp)) return none;
     auto kv = std::make_shared<const KvList>(kv_parse(text));
     std::lock_guard<std::mutex> g(mu);
     parsed[path] = {stamp, kv};

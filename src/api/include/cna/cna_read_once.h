@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string>
 
+struct ethtool_drvinfo;
+
 namespace cna {
 
 // The host's files are kept under the tool library's pass.
@@ -28,6 +30,12 @@ int read_file(const std::string& path, std::string& text, size_t max);
 // plat::open(path, flags) then close: 0 or the negative errno of the open,
 // or what the same check in this pass gave.
 int can_open(const std::string& path, int flags);
+
+// plat::ethtool(ifname, info) for ETHTOOL_GDRVINFO (`info` filled, its
+// `cmd` set here): 0 or the request's negative errno. Within a pass the
+// driver is asked once per interface (a failure is asked again), as the
+// tool library's own handles ask it.
+int drvinfo(const std::string& ifname, ::ethtool_drvinfo& info);
 
 // Files were written: what was kept of any file is read again.
 void files_changed();

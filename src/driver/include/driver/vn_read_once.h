@@ -57,4 +57,7 @@ void keep_word(const char* device, uint32_t addr, uint32_t value);
 // The flash of some adapter is about to change (write, erase, status).
 void flash_changed();
 
+// A setting this library reads was written: nothing kept holds any more.
+void setting_changed();
+
 }  // namespace vn::read_once
