@@ -106,7 +106,7 @@ std::string description_of(const std::string& ifname, const std::string& driver)
 bool discover(const std::string& name, CNA_INTERFACE_ATTR& rec) {
     rec = CNA_INTERFACE_ATTR{};
     ifreq ifr = request_for(name);
-    if (plat::if_ioctl(SIOCGIFINDEX, &ifr) != 0) {
+    if (vn::read_once::if_ioctl(SIOCGIFINDEX, &ifr) != 0) {
         LogError(__FILE__, __LINE__, "Error %d calling ioctl(SIOCGIFINDEX) for %s", errno, name.c_str());
         return false;
     }
@@ -115,7 +115,7 @@ bool discover(const std::string& name, CNA_INTERFACE_ATTR& rec) {
     put_text(rec.Alias, name);
 
     ifr = request_for(name);
-    if (plat::if_ioctl(SIOCGIFHWADDR, &ifr) == 0)
+    if (vn::read_once::if_ioctl(SIOCGIFHWADDR, &ifr) == 0)
         std::memcpy(rec.MacAddr.Data, ifr.ifr_hwaddr.sa_data, 6);
     else
         LogError(__FILE__, __LINE__, "Error %d calling ioctl(SIOCGIFHWADDR) for %s", errno, name.c_str());
@@ -136,13 +136,13 @@ bool discover(const std::string& name, CNA_INTERFACE_ATTR& rec) {
     rec.PhysicalMacAddr = rec.MacAddr;
 
     ifr = request_for(name);
-    if (plat::if_ioctl(SIOCGIFMTU, &ifr) == 0)
+    if (vn::read_once::if_ioctl(SIOCGIFMTU, &ifr) == 0)
         rec.MTU = static_cast<CNA_UINT32>(ifr.ifr_mtu);
     else
         LogError(__FILE__, __LINE__, "Error %u %s calling iotcl(SIOCGIFMTU) on %s", errno, std::strerror(errno),
                  name.c_str());
     ifr = request_for(name);
-    if (plat::if_ioctl(SIOCGIFFLAGS, &ifr) == 0) {
+    if (vn::read_once::if_ioctl(SIOCGIFFLAGS, &ifr) == 0) {
         rec.IsSlave = (ifr.ifr_flags & IFF_SLAVE) ? 1 : 0;
         rec.IsTeam = (ifr.ifr_flags & IFF_MASTER) ? 1 : 0;
     } else {
@@ -151,7 +151,7 @@ bool discover(const std::string& name, CNA_INTERFACE_ATTR& rec) {
 
     ethtool_value link{};
     link.cmd = ETHTOOL_GLINK;
-    if (plat::ethtool(name.substr(0, kMaxIfName), &link) == 0) {
+    if (vn::read_once::ethtool(name.substr(0, kMaxIfName), &link) == 0) {
         rec.Status = link.data ? 1 : 2;
     } else {
         rec.Status = 4;

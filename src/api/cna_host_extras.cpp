@@ -82,7 +82,7 @@ CNA_STATUS cnaGetIfResources(const char* ifName, CNA_IF_RESOURCES* resources) {
     ifreq ifr{};
     std::string name = cut_name(ifName);
     std::memcpy(ifr.ifr_name, name.data(), name.size());
-    if (plat::if_ioctl(SIOCGIFMAP, &ifr) == 0) {
+    if (vn::read_once::if_ioctl(SIOCGIFMAP, &ifr) == 0) {
         resources->MemoryAddrBase = ifr.ifr_map.mem_start;
         resources->MemoryAddrEnd = ifr.ifr_map.mem_end;
         resources->IRQ = ifr.ifr_map.irq;
@@ -115,7 +115,7 @@ CNA_STATUS cnaGetIfSupportsWOL(const char* ifName, CNA_UINT32* supported) {
     if (CNA_STATUS st = cnaCheckLoaded(); st != 0) return st;
     ethtool_wolinfo wol{};
     wol.cmd = ETHTOOL_GWOL;
-    if (plat::ethtool(cut_name(ifName), &wol) != 0) return CNA_STATUS_SYSTEM_ERROR;
+    if (vn::read_once::ethtool(cut_name(ifName), &wol) != 0) return CNA_STATUS_SYSTEM_ERROR;
     *supported = wol.supported;
     return CNA_STATUS_SUCCESS;
 }

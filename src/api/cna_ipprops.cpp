@@ -133,7 +133,7 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
     ifreq ifr{};
     std::memcpy(ifr.ifr_name, name.data(), name.size());
     bool enabled = true;
-    if (plat::if_ioctl(SIOCGIFFLAGS, &ifr) == 0) {
+    if (vn::read_once::if_ioctl(SIOCGIFFLAGS, &ifr) == 0) {
         LogInfo(__FILE__, __LINE__, "IPv4 interface %s flags=0x%X", name.c_str(), static_cast<unsigned>(ifr.ifr_flags));
         enabled = (ifr.ifr_flags & IFF_UP) && !(ifr.ifr_flags & IFF_SLAVE);
     } else {
@@ -143,7 +143,7 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
     if (enabled) {
         ifr = ifreq{};
         std::memcpy(ifr.ifr_name, name.data(), name.size());
-        if (plat::if_ioctl(SIOCGIFADDR, &ifr) == 0)
+        if (vn::read_once::if_ioctl(SIOCGIFADDR, &ifr) == 0)
             ipv4_from(ifr.ifr_addr, head.IPv4Address);
         else
             LogError(__FILE__, __LINE__, "Error %u %s calling ioctl(SIOCGIFADDR) for %s", errno, std::strerror(errno),
@@ -153,7 +153,7 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
             cna::parse_default_gateway(route, name, head.IPv4GatewayAddr);
         ifr = ifreq{};
         std::memcpy(ifr.ifr_name, name.data(), name.size());
-        if (plat::if_ioctl(SIOCGIFNETMASK, &ifr) == 0)
+        if (vn::read_once::if_ioctl(SIOCGIFNETMASK, &ifr) == 0)
             ipv4_from(ifr.ifr_netmask, head.IPv4SubnetMask);
         else
             LogError(__FILE__, __LINE__, "Error %u %s calling ioctl(SIOCGIFNETMASK) for %s", errno,

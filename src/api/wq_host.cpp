@@ -1,6 +1,7 @@
 // The host side of a converged-adapter port: link, MAC statistics, wake on
 // LAN, MTU and the interface name through the port's NIC driver, and the
 // settings this back end does not serve.
+#include "driver/vn_read_once.h"
 #include "cna/cna_cache.h"
 #include "cna/cna_demo.h"
 #include "cna/cna_handles.h"
@@ -82,7 +83,7 @@ CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname) {
         if (!plat::valid_ifname(name)) continue;
         struct ifreq ifr {};
         std::memcpy(ifr.ifr_name, name.c_str(), name.size());
-        if (plat::if_ioctl(SIOCGIFHWADDR, &ifr) < 0) continue;
+        if (vn::read_once::if_ioctl(SIOCGIFHWADDR, &ifr) < 0) continue;
         if (same_mac(reinterpret_cast<const CNA_UINT8*>(ifr.ifr_hwaddr.sa_data), mac.Data)) {
             ifname = name;
             return CNA_STATUS_SUCCESS;
@@ -106,7 +107,7 @@ CNA_STATUS wqGetLinkProperties(CNA_HANDLE portHandle, CNA_LINK_PROPERTIES* linkP
     CNA_STATUS result = CNA_STATUS_SUCCESS;
     ethtool_cmd cmd{};
     cmd.cmd = ETHTOOL_GSET;
-    if (int r = plat::ethtool(ifname, &cmd); r < 0) {
+    if (int r = vn::read_once::ethtool(ifname, &cmd); r < 0) {
         CNA_LOG_WARNING("ioctl SIOCTHTOOL command ETHTOOL_GSET failed for iface %s with %d", ifname.c_str(), -r);
         result = CNA_STATUS_SYSTEM_ERROR;
     } else {
@@ -115,7 +116,7 @@ CNA_STATUS wqGetLinkProperties(CNA_HANDLE portHandle, CNA_LINK_PROPERTIES* linkP
     }
     ethtool_value link{};
     link.cmd = ETHTOOL_GLINK;
-    if (int r = plat::ethtool(ifname, &link); r < 0) {
+    if (int r = vn::read_once::ethtool(ifname, &link); r < 0) {
         CNA_LOG_WARNING("ioctl SIOCTHTOOL command ETHTOOL_GLINK failed for iface %s with %d", ifname.c_str(), -r);
         if (result == CNA_STATUS_SUCCESS) result = CNA_STATUS_SYSTEM_ERROR;
     } else {
@@ -146,7 +147,7 @@ CNA_STATUS netwqm_lnx_check_wol_status(char* hDevice, CNA_UINT32* status) {
     if (!hDevice || !status) return CNA_STATUS_INVALID_PARAM;
     ethtool_wolinfo wol{};
     wol.cmd = ETHTOOL_GWOL;
-    if (int r = plat::ethtool(hDevice, &wol); r < 0) {
+    if (int r = vn::read_once::ethtool(hDevice, &wol); r < 0) {
         CNA_LOG_ERROR("Error %d calling ioctl(fd, SIOCETHTOOL, &ifr) for %s", -r, hDevice);
         return CNA_STATUS_SYSTEM_ERROR;
     }
@@ -158,7 +159,7 @@ CNA_STATUS netwqm_lnx_change_wol_status(char* hDevice, CNA_UINT32 enable) {
     if (!hDevice) return CNA_STATUS_INVALID_PARAM;
     ethtool_wolinfo wol{};
     wol.cmd = ETHTOOL_GWOL;
-    if (int r = plat::ethtool(hDevice, &wol); r < 0) {
+    if (int r = vn::read_once::ethtool(hDevice, &wol); r < 0) {
         CNA_LOG_ERROR("Error %d calling ioctl(fd, SIOCETHTOOL, &ifr) for %s", -r, hDevice);
         return CNA_STATUS_SYSTEM_ERROR;
     }
@@ -166,7 +167,7 @@ CNA_STATUS netwqm_lnx_change_wol_status(char* hDevice, CNA_UINT32 enable) {
     // turns wake-up off altogether.
     wol.cmd = ETHTOOL_SWOL;
     wol.wolopts = enable ? (wol.wolopts | kWakeMagic) : 0;
-    if (int r = plat::ethtool(hDevice, &wol); r < 0) {
+    if (int r = vn::read_once::ethtool(hDevice, &wol); r < 0) {
         CNA_LOG_ERROR("Error %d calling ioctl(fd, SIOCETHTOOL, &ifr) for %s", -r, hDevice);
         return CNA_STATUS_SYSTEM_ERROR;
     }
@@ -207,7 +208,7 @@ CNA_STATUS wqGetJumboFramesConfig(CNA_HANDLE portHandle, PCNA_JUMBOFRAMES_CFG co
     CNA_LOG_DEBUG("Linux WQ Interface ....%s", ifname.c_str());
     struct ifreq ifr {};
     std::memcpy(ifr.ifr_name, ifname.c_str(), std::min(ifname.size(), sizeof ifr.ifr_name - 1));
-    if (plat::if_ioctl(SIOCGIFMTU, &ifr) < 0) return CNA_STATUS_SYSTEM_ERROR;
+    if (vn::read_once::if_ioctl(SIOCGIFMTU, &ifr) < 0) return CNA_STATUS_SYSTEM_ERROR;
     config->rxMaxSize = config->txMaxSize = static_cast<CNA_UINT32>(ifr.ifr_mtu);
     return CNA_STATUS_SUCCESS;
 }
@@ -217,7 +218,7 @@ CNA_STATUS netwqm_lnx_set_mtu(char* device, CNA_UINT32 mtu) {
     struct ifreq ifr {};
     std::memcpy(ifr.ifr_name, device, std::min(std::strlen(device), sizeof ifr.ifr_name - 1));
     ifr.ifr_mtu = static_cast<int>(mtu);
-    if (plat::if_ioctl(SIOCSIFMTU, &ifr) < 0) {
+    if (vn::read_once::if_ioctl(SIOCSIFMTU, &ifr) < 0) {
         CNA_LOG_ERROR("Error calling ioctl(vn_fd, SIOCSIFMTU, &vn_request) for %s", device);
         return CNA_STATUS_SYSTEM_ERROR;
     }

@@ -15,7 +15,7 @@ namespace vn {
 
 int ethtool(const char* ifname, void* rec) {
     if (!plat::valid_ifname(ifname)) return -ENODEV;
-    return plat::ethtool(ifname, rec);
+    return read_once::ethtool(ifname, rec);
 }
 
 int drvinfo(const char* ifname, ethtool_drvinfo& d) {
@@ -33,7 +33,7 @@ int drvinfo(const char* ifname, ethtool_drvinfo& d) {
 int if_request(const char* ifname, unsigned long request, ifreq& ifr) {
     if (!plat::valid_ifname(ifname)) return -ENODEV;
     std::memcpy(ifr.ifr_name, ifname, std::strlen(ifname) + 1);
-    return plat::if_ioctl(request, &ifr);
+    return read_once::if_ioctl(request, &ifr);
 }
 
 void copy_field(char* dst, size_t cap, const char* src, size_t src_len) {

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
+#include <net/if.h>
 #include <map>
 #include <string>
 #include <tuple>
@@ -125,5 +128,115 @@ void keep_word(const char* device, uint32_t addr, uint32_t value) {
 void flash_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
 
 void setting_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
+
+namespace {
+
+// The size of the answer of an ethtool read kept within a pass; 0 for any
+// other request.
+size_t kept_ethtool_size(uint32_t cmd) {
+    switch (cmd) {
+    case ETHTOOL_GSET:
+        return sizeof(ethtool_cmd);
+    case ETHTOOL_GRINGPARAM:
+        return sizeof(ethtool_ringparam);
+    case ETHTOOL_GPAUSEPARAM:
+        return sizeof(ethtool_pauseparam);
+    case ETHTOOL_GWOL:
+        return sizeof(ethtool_wolinfo);
+    case ETHTOOL_GLINK:
+    case ETHTOOL_GRXCSUM:
+    case ETHTOOL_GTXCSUM:
+    case ETHTOOL_GSG:
+    case ETHTOOL_GTSO:
+    case ETHTOOL_GUFO:
+    case ETHTOOL_GGSO:
+    case ETHTOOL_GFLAGS:
+        return sizeof(ethtool_value);
+    default:
+        return 0;
+    }
+}
+
+bool sets_ethtool(uint32_t cmd) {
+    switch (cmd) {
+    case ETHTOOL_SSET:
+    case ETHTOOL_SWOL:
+    case ETHTOOL_SRINGPARAM:
+    case ETHTOOL_SPAUSEPARAM:
+    case ETHTOOL_SRXCSUM:
+    case ETHTOOL_STXCSUM:
+    case ETHTOOL_SSG:
+    case ETHTOOL_STSO:
+    case ETHTOOL_SUFO:
+    case ETHTOOL_SGSO:
+    case ETHTOOL_SFLAGS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool kept_if_request(unsigned long request) {
+    switch (request) {
+    case SIOCGIFFLAGS:
+    case SIOCGIFINDEX:
+    case SIOCGIFMTU:
+    case SIOCGIFHWADDR:
+    case SIOCGIFADDR:
+    case SIOCGIFNETMASK:
+    case SIOCGIFMAP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sets_if(unsigned long request) {
+    switch (request) {
+    case SIOCSIFFLAGS:
+    case SIOCSIFMTU:
+    case SIOCSIFHWADDR:
+    case SIOCSIFADDR:
+    case SIOCSIFNETMASK:
+    case SIOCSIFMAP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Answers `key` from the pass or by `ask`, keeping a success.
+template <class Ask>
+int kept_or_asked(const std::string& key, void* answer, size_t size, Ask ask) {
+    if (kept(key, answer, size)) return 0;
+    int rc = ask();
+    if (rc == 0) keep(key, answer, size);
+    return rc;
+}
+
+}  // namespace
+
+int ethtool(const char* ifname, void* rec) {
+    uint32_t cmd = 0;
+    if (rec) std::memcpy(&cmd, rec, sizeof cmd);
+    const size_t size = kept_ethtool_size(cmd);
+    if (size && ifname && t_kept.usable())
+        return kept_or_asked("ethtool/" + std::to_string(cmd) + "/" + ifname, rec, size,
+                             [&] { return plat::ethtool(ifname, rec); });
+    int rc = plat::ethtool(ifname ? ifname : "", rec);
+    if (sets_ethtool(cmd)) setting_changed();
+    return rc;
+}
+
+int if_ioctl(unsigned long request, struct ifreq* ifr) {
+    if (ifr && kept_if_request(request) && t_kept.usable()) {
+        const std::string name(ifr->ifr_name, strnlen(ifr->ifr_name, sizeof ifr->ifr_name));
+        return kept_or_asked("if/" + std::to_string(request) + "/" + name, ifr, sizeof *ifr,
+                             [&] { return plat::if_ioctl(request, ifr); });
+    }
+    int rc = plat::if_ioctl(request, ifr);
+    if (sets_if(request)) setting_changed();
+    return rc;
+}
 
 }  // namespace vn::read_once

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "vn_reply_parse.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -282,19 +283,29 @@ VN_STATUS vn_get_auto_fw_reset(VN_ADAPTER_HANDLE, char* answer) {
     if (!answer) return VN_STATUS_INVALID_PARAM;
     // A setting of the driver module, the same for every port: within a pass
     // over the adapters it is read once.
+    // A module without the switch (neither name there) is as telling.
     struct Read {
+        bool absent = false;
         ssize_t n = 0;
         char buf[33] = {};
     } r;
     static const std::string kKey = "module/auto_fw_reset";
     if (!vn::read_once::kept(kKey, &r, sizeof r)) {
         plat::Fd fd = plat::Fd::open(kAutoFwReset[0], O_RDONLY);
+        const int first = fd.error();
         if (!fd) fd = plat::Fd::open(kAutoFwReset[1], O_RDONLY);
-        if (!fd) return VN_STATUS_SYSCALL_FAILED;
+        if (!fd) {
+            if (first == -ENOENT && fd.error() == -ENOENT) {
+                r.absent = true;
+                vn::read_once::keep(kKey, &r, sizeof r);
+            }
+            return VN_STATUS_SYSCALL_FAILED;
+        }
         r.n = plat::read(fd.get(), r.buf, 32);
         if (r.n < 0) return VN_STATUS_SYSCALL_FAILED;
         vn::read_once::keep(kKey, &r, sizeof r);
     }
+    if (r.absent) return VN_STATUS_SYSCALL_FAILED;
     std::string text(r.buf, static_cast<size_t>(r.n));
     if (!text.empty()) text.pop_back();  // the line end
     vn::answer(answer, "Health Monitoring          [%u] { 1=Enabled, 0=Disabled }", text == "0" ? 0 : 1);

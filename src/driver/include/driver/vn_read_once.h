@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct ifreq;
+
 namespace vn::read_once {
 
 class Scope {
@@ -59,5 +61,17 @@ void flash_changed();
 
 // A setting this library reads was written: nothing kept holds any more.
 void setting_changed();
+
+// plat::ethtool(ifname, rec). Within a pass a read of the interface's
+// settings (GSET, GLINK, the ring, pause, offload and wake-on-LAN reads) is
+// answered from an earlier answer to the same read; a request that sets
+// one of them drops everything kept. Failures are never kept.
+int ethtool(const char* ifname, void* rec);
+inline int ethtool(const std::string& ifname, void* rec) { return ethtool(ifname.c_str(), rec); }
+
+// plat::if_ioctl(request, ifr), kept likewise for the interface reads
+// (flags, index, MTU, addresses, device map); a SIOCSIF request drops what
+// is kept.
+int if_ioctl(unsigned long request, struct ifreq* ifr);
 
 }  // namespace vn::read_once
