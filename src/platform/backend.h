@@ -63,6 +63,8 @@ std::unique_ptr<Backend> make_sim_backend(const std::string& root);
 // The real system calls, shared by the simulator for plain files.
 namespace os {
 int open(const std::string& path, int flags, unsigned mode);
+// `name` (one path component) in the folder open at `dir`.
+int open_at(int dir, const char* name, int flags, unsigned mode);
 ssize_t read(int fd, void* buf, size_t len);
 ssize_t write(int fd, const void* buf, size_t len);
 ssize_t pread(int fd, void* buf, size_t len, uint64_t offset);

@@ -23,6 +23,10 @@ int open(const std::string& path, int flags, unsigned mode) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     return fd < 0 ? -errno : fd;
 }
+int open_at(int dir, const char* name, int flags, unsigned mode) {
+    int fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
+    return fd < 0 ? -errno : fd;
+}
 ssize_t read(int fd, void* buf, size_t len) {
     ssize_t n;
     do { n = ::read(fd, buf, len); } while (n < 0 && errno == EINTR);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -76,7 +77,9 @@ public:
             int f = sim::fault_for(*dev, "open", attr);
             if (f < 0) return f;
             if (!dev->ifname.empty()) model = sim::find_attr_model(attr);
-            if (model) sim::chip_revalidate(*dev);
+            // Only the register window and the flash answer from the chip's
+            // state (registers, scripts, the flash image).
+            if (model && (attr == "crb" || attr == "flash" || attr == "membar")) sim::chip_revalidate(*dev);
         }
         // A change in place leaves a pristine host this one shares files with
         // as it was. What is written to a model reaches the model, never
@@ -85,7 +88,7 @@ public:
         if ((flags & O_ACCMODE) != O_RDONLY && to_file && host.size() > root_.size() && under(host, root_) &&
             !sim::own_file(host))
             return -EIO;
-        int fd = sim::hostfs::open(host, flags, mode);
+        int fd = open_device_file(dev.get(), attr, host, flags, mode);
         if (fd < 0) return fd;
         std::lock_guard<std::mutex> g(mu_);
         auto o = std::make_shared<Open>();
@@ -253,6 +256,32 @@ private:
         mutable std::atomic<off_t> pos{0};  // of a descriptor a model answers
     };
 
+    // A driver attribute is opened in its device folder, kept open while the
+    // folder and the link to it stay the same (the folder's epoch): the
+    // system then walks one name instead of the whole path and its link.
+    int open_device_file(const sim::DevCtx* dev, const std::string& attr, const std::string& host, int flags,
+                         unsigned mode) {
+        if (!dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
+            sim::hostfs::memory() || host.size() != dev->dev_dir.size() + 1 + attr.size() ||
+            host.compare(0, dev->dev_dir.size(), dev->dev_dir) != 0)
+            return sim::hostfs::open(host, flags, mode);
+        const uint64_t epoch = sim::fcache::dir_epoch(dev->dev_dir);
+        std::lock_guard<std::mutex> g(dirs_mu_);
+        auto it = dirs_.find(dev->dev_dir);
+        if (it != dirs_.end() && it->second.epoch != epoch) {
+            os::close(it->second.fd);
+            dirs_.erase(it);
+            it = dirs_.end();
+        }
+        if (it == dirs_.end()) {
+            int dir = -1;
+            if (epoch != 0 && dirs_.size() < kKeptDirs) dir = os::open(dev->dev_dir, O_PATH | O_DIRECTORY, 0);
+            if (dir < 0) return sim::hostfs::open(host, flags, mode);
+            it = dirs_.emplace(dev->dev_dir, KeptDir{dir, epoch}).first;
+        }
+        return os::open_at(it->second.fd, attr.c_str(), flags, mode);
+    }
+
     // "/sys/class/net/<if>/device/<attr>" names a driver attribute; any
     // other system file is named by its system path, so that faults can be
     // injected on it too. False for the program's own files.
@@ -315,6 +344,14 @@ private:
     std::shared_ptr<const sim::DevCtx> host_ctx_;
     std::mutex mu_;
     std::map<int, std::shared_ptr<const Open>> open_;
+    // Device folders open for the attribute opens in them, by host path.
+    struct KeptDir {
+        int fd;
+        uint64_t epoch;
+    };
+    static constexpr size_t kKeptDirs = 160;
+    std::mutex dirs_mu_;
+    std::unordered_map<std::string, KeptDir> dirs_;
     std::map<std::string, Kept> devices_;  // by interface
 };
 

@@ -1,7 +1,9 @@
 // The diagnostic mode's file and its log are written through descriptors the
-// simulator keeps between requests: whatever replaces them between two
-// writes (removed, moved away, linked to another file) is written afresh,
-// and a file linked from elsewhere is never changed through the link.
+// simulator keeps between requests, and attributes are opened in a device
+// folder it keeps open: whatever replaces them between two requests
+// (removed, moved away, linked to another file, the device link pointed
+// elsewhere) is used afresh, and a file linked from elsewhere is never
+// changed through the link.
 #include "platform/device_path.h"
 #include "platform/platform.h"
 #include "simhost_fixture.h"
@@ -59,4 +61,27 @@ TEST_F(SimKeptFiles, AFileLinkedFromElsewhereIsCopiedBeforeItChanges) {
     EXPECT_EQ(sim_read("/sys/class/net/eth2/device/diag_mode"), "0\n");
     EXPECT_EQ(sim_read("sim/if/eth2/pristine_mode"), "1\n");
     EXPECT_EQ(sim_read("sim/if/eth2/diag_mode_log"), "10");
+}
+
+namespace {
+
+// The port's PCI configuration space as its "config" attribute gives it (a
+// plain file of the device folder).
+std::string config_of(const char* ifname) {
+    plat::Fd fd = plat::open_device_attr(ifname, "config", O_RDONLY);
+    char buf[64] = {};
+    if (!fd || plat::pread(fd.get(), buf, sizeof buf, 0) <= 0) return "(failed)";
+    return std::string(buf, sizeof buf);
+}
+
+}  // namespace
+
+TEST_F(SimKeptFiles, AnAttributeIsOpenedInTheFolderItsLinkLeadsToNow) {
+    const std::string before = config_of("eth1"), other = config_of("eth3");
+    ASSERT_NE(before, other);
+    const std::string link = sim_path("/sys/class/net/eth1/device");
+    const auto target = std::filesystem::read_symlink(sim_path("/sys/class/net/eth3/device"));
+    std::filesystem::remove(link);
+    std::filesystem::create_directory_symlink(target, link);
+    EXPECT_EQ(config_of("eth1"), other);
 }
