@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace vn::read_once {
@@ -39,7 +40,13 @@ struct Kept {
     uint64_t pass = 0;
     uint64_t seen = 0;  // g_changes when the kept reads were made
     std::map<AttrKey, std::vector<unsigned char>> attrs;
-    std::map<std::pair<std::string, uint32_t>, uint32_t> words;
+    // R4V flash words by device, then address: a word is looked up without
+    // building the device's name (thousands of words a pass).
+    struct Words {
+        std::string device;
+        std::unordered_map<uint32_t, uint32_t> by_addr;
+    };
+    std::vector<Words> words;  // a pass binds few devices
     std::map<std::string, std::vector<unsigned char>> other;
 
     // True when reads may be kept; drops them when the flash changed since.
@@ -85,7 +92,8 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
     if (keep) {
         key = AttrKey{interface, attr, flags, size, off, full};
         if (auto it = t_kept.attrs.find(key); it != t_kept.attrs.end()) {
-            std::memcpy(buf, it->second.data(), it->second.size());
+            // A read that gave no bytes is kept too (nothing to copy).
+            if (!it->second.empty()) std::memcpy(buf, it->second.data(), it->second.size());
             return {true, static_cast<ssize_t>(it->second.size())};
         }
     }
@@ -103,7 +111,7 @@ bool kept(const std::string& key, void* buf, size_t size) {
     if (!t_kept.usable()) return false;
     auto it = t_kept.other.find(key);
     if (it == t_kept.other.end() || it->second.size() != size) return false;
-    std::memcpy(buf, it->second.data(), size);
+    if (size > 0) std::memcpy(buf, it->second.data(), size);
     return true;
 }
 
@@ -113,16 +121,28 @@ void keep(const std::string& key, const void* buf, size_t size) {
     t_kept.other[key].assign(p, p + size);
 }
 
+namespace {
+Kept::Words* words_of(const char* device, bool make) {
+    for (auto& w : t_kept.words)
+        if (w.device == device) return &w;
+    if (!make) return nullptr;
+    t_kept.words.push_back({device, {}});
+    return &t_kept.words.back();
+}
+}  // namespace
+
 bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
     if (!device || !t_kept.usable()) return false;
-    auto it = t_kept.words.find({device, addr});
-    if (it == t_kept.words.end()) return false;
+    const Kept::Words* w = words_of(device, false);
+    if (!w) return false;
+    auto it = w->by_addr.find(addr);
+    if (it == w->by_addr.end()) return false;
     value = it->second;
     return true;
 }
 
 void keep_word(const char* device, uint32_t addr, uint32_t value) {
-    if (device && t_kept.usable()) t_kept.words[{device, addr}] = value;
+    if (device && t_kept.usable()) words_of(device, true)->by_addr[addr] = value;
 }
 
 void flash_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
