@@ -39,7 +39,7 @@ void check_text(const char* text, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::begin_input();
+    lanvora_fuzz::Input input;
     write_table("kestra0", data, size);
     write_table("r4v0", data, size);
 

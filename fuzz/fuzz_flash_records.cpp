@@ -9,12 +9,14 @@
 
 #include "driver/vn_flash.h"
 #include "driver/vn_npar.h"
+#include "driver/vn_read_once.h"
 #include "driver/vn_sriov.h"
 #include "driver/vntools.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -61,9 +63,13 @@ void put_records(const std::string& adapter, const Spans& spans, const uint8_t* 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::begin_input();
+    lanvora_fuzz::Input input;
     static const Spans kestra = record_spans("eth3");
     put_records("kestra0", kestra, data, size);
+    // One pass over the adapters, as the tool makes when it lists ports: each
+    // record is read from the flash once and given to every decoder (the
+    // R4V reads its flash a word at a time through the SPI controller).
+    std::optional<vn::read_once::Scope> pass(std::in_place);
     char dev[] = "eth3";
     VN_UINT32 v = 0, vf1 = 0, vf2 = 0;
     vn_check_pxe_status(dev, &v);
@@ -88,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && data[0] == 'R') {
         static const Spans r4v = record_spans("eth1");
         put_records("r4v0", r4v, data, size);
+        pass.emplace();  // a new pass: the R4V flash was written since
         char d[] = "eth1";
         tkr_board_info_t board;
         vn_get_boardinfo(d, &board);

@@ -74,6 +74,18 @@ inline void begin_input() {
     plat::sim::reset_memory_host();
 }
 
+// One input from start to end: the host as it was made when it starts, and
+// put back again when it ends. What the input changed (copies of the flash
+// it wrote) is then freed within the input, so libFuzzer does not take every
+// such input for a possible leak and run it a second time to look.
+class Input {
+public:
+    Input() { begin_input(); }
+    ~Input() { plat::sim::reset_memory_host(); }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+};
+
 // Writes `size` bytes to a file of the host's work folder; returns its path.
 inline std::string work_file(const std::string& name, const uint8_t* data, size_t size) {
     std::string path = host() + "/work/" + name;
