@@ -12,7 +12,6 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 namespace vn::read_once {
@@ -40,11 +39,14 @@ struct Kept {
     uint64_t pass = 0;
     uint64_t seen = 0;  // g_changes when the kept reads were made
     std::map<AttrKey, std::vector<unsigned char>> attrs;
-    // R4V flash words by device, then address: a word is looked up without
-    // building the device's name (thousands of words a pass).
+    // R4V flash words by device, in runs of consecutive words by the address
+    // of their first: a word is looked up without building the device's
+    // name, and the thousands of words of a region read in order make one
+    // run (no allocation a word).
     struct Words {
         std::string device;
-        std::unordered_map<uint32_t, uint32_t> by_addr;
+        std::map<uint32_t, std::vector<uint32_t>> runs;  // word-aligned starts
+        std::map<uint32_t, uint32_t> unaligned;
     };
     std::vector<Words> words;  // a pass binds few devices
     std::map<std::string, std::vector<unsigned char>> other;
@@ -129,20 +131,66 @@ Kept::Words* words_of(const char* device, bool make) {
     t_kept.words.push_back({device, {}});
     return &t_kept.words.back();
 }
+
+// The run that holds or would next hold the word-aligned `addr` (its offset
+// in words in `index`), or null.
+std::vector<uint32_t>* run_at(Kept::Words& w, uint32_t addr, size_t& index) {
+    auto it = w.runs.upper_bound(addr);
+    if (it == w.runs.begin()) return nullptr;
+    --it;
+    index = (addr - it->first) / 4;
+    return &it->second;
+}
 }  // namespace
 
 bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
     if (!device || !t_kept.usable()) return false;
-    const Kept::Words* w = words_of(device, false);
+    Kept::Words* w = words_of(device, false);
     if (!w) return false;
-    auto it = w->by_addr.find(addr);
-    if (it == w->by_addr.end()) return false;
-    value = it->second;
+    if (addr % 4 != 0) {
+        auto it = w->unaligned.find(addr);
+        if (it == w->unaligned.end()) return false;
+        value = it->second;
+        return true;
+    }
+    size_t i = 0;
+    std::vector<uint32_t>* run = run_at(*w, addr, i);
+    if (!run || i >= run->size()) return false;
+    value = (*run)[i];
     return true;
 }
 
 void keep_word(const char* device, uint32_t addr, uint32_t value) {
-    if (device && t_kept.usable()) words_of(device, true)->by_addr[addr] = value;
+    if (!device || !t_kept.usable()) return;
+    Kept::Words& w = *words_of(device, true);
+    if (addr % 4 != 0) {
+        w.unaligned[addr] = value;
+        return;
+    }
+    size_t i = 0;
+    std::vector<uint32_t>* run = run_at(w, addr, i);
+    if (run && i < run->size()) (*run)[i] = value;
+    else if (run && i == run->size()) run->push_back(value);
+    else w.runs[addr] = {value};
+}
+
+void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count) {
+    if (!device || count == 0 || !t_kept.usable()) return;
+    if (addr % 4 != 0) {
+        for (size_t k = 0; k < count; ++k) keep_word(device, addr + 4 * static_cast<uint32_t>(k), values[k]);
+        return;
+    }
+    Kept::Words& w = *words_of(device, true);
+    size_t i = 0;
+    std::vector<uint32_t>* run = run_at(w, addr, i);
+    if (!run || i > run->size()) {
+        run = &w.runs[addr];
+        i = 0;
+    }
+    for (size_t k = 0; k < count; ++k, ++i) {
+        if (i < run->size()) (*run)[i] = values[k];
+        else run->push_back(values[k]);
+    }
 }
 
 void flash_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }

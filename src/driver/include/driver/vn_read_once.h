@@ -55,6 +55,8 @@ void keep(const std::string& key, const void* buf, size_t size);
 // R4V flash words as the SPI controller gave them, by the bound device.
 bool kept_word(const char* device, uint32_t addr, uint32_t& value);
 void keep_word(const char* device, uint32_t addr, uint32_t value);
+// `count` words read in order from `addr` on (as keep_word for each).
+void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count);
 
 // The flash of some adapter is about to change (write, erase, status).
 void flash_changed();
