@@ -86,12 +86,37 @@ struct Chip {
     // give the flash a command then).
     bool sr_known = false;
     uint32_t sr = 0;
+    // Likewise the block of flash words last read: a run of word reads is
+    // one file read (the driver reads its flash a word at a time). Dropped at
+    // every erase or program, at the unlock and when the semaphore is taken.
+    static constexpr uint32_t kBlock = 4096;
+    bool block_known = false;
+    uint32_t block_base = 0;
+    uint8_t block[kBlock] = {};
     bool loaded = false;
     uint64_t stamps[3] = {};  // of crb_regs, crb_script, flash_sem_script as parsed
+    std::string files[3];     // their paths
 };
 
 std::mutex g_mu;
-std::unordered_map<std::string, Chip> g_chips;  // by adapter folder
+std::unordered_map<std::string, Chip> g_chips;  // by adapter folder; never erased
+
+// The chip of an adapter folder, under g_mu. A run of register accesses goes
+// to one chip: the last one found is taken again without hashing its path.
+Chip& chip(const std::string& adapter_dir) {
+    thread_local std::string last_dir;
+    thread_local Chip* last = nullptr;
+    if (last && last_dir == adapter_dir) return *last;
+    Chip& c = g_chips[adapter_dir];
+    if (c.files[0].empty()) {
+        c.files[0] = adapter_dir + "/crb_regs";
+        c.files[1] = adapter_dir + "/crb_script";
+        c.files[2] = adapter_dir + "/flash_sem_script";
+    }
+    last_dir.assign(adapter_dir);
+    last = &c;
+    return c;
+}
 
 std::string hex(uint64_t v) {
     char b[24];
@@ -223,6 +248,7 @@ void set_status_register(const std::string& ad, Chip& c, uint32_t v) {
 
 uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
     const std::string& ad = dev.adapter_dir;
+    c.block_known = false;
     if (!c.sem_script.empty()) {
         uint32_t v = c.sem_script.front();
         c.sem_script.pop_front();
@@ -263,6 +289,27 @@ bool is_flash_op(uint32_t op) {
     }
 }
 
+// The flash word at `addr` (0xFFFFFFFF where nothing can be read).
+uint32_t flash_word(const std::string& ad, Chip& c, uint32_t addr) {
+    uint32_t w = 0xFFFFFFFFu;
+    const uint32_t base = addr - addr % Chip::kBlock;
+    const bool in_block = addr - base <= Chip::kBlock - 4 && addr < nor::kFlashSize;
+    if (!c.holds_flash_sem || !in_block) {
+        nor::read(ad, addr, &w, 4);
+        return w;
+    }
+    if (!c.block_known || c.block_base != base) {
+        c.block_known = nor::read(ad, base, c.block, Chip::kBlock) == static_cast<ssize_t>(Chip::kBlock);
+        c.block_base = base;
+        if (!c.block_known) {
+            nor::read(ad, addr, &w, 4);
+            return w;
+        }
+    }
+    std::memcpy(&w, c.block + (addr - base), 4);
+    return w;
+}
+
 // One flash command, started by a write of its opcode.
 void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
     const std::string& ad = dev.adapter_dir;
@@ -291,9 +338,7 @@ void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
         return;
     }
     if (op == kOpFastRead) {
-        uint32_t w = 0xFFFFFFFFu;
-        nor::read(ad, c.addr, &w, 4);
-        c.rdata = w;
+        c.rdata = flash_word(ad, c, c.addr);
         return;
     }
     uint32_t sr = status_register(ad, c);
@@ -335,7 +380,10 @@ void run_command(const DevCtx& dev, Chip& c, uint32_t op) {
         return;
     }
     set_status_register(ad, c, sr & ~(kSrWel | kSrWip));
-    if (wrote) c.wip_polls = kWipPolls;
+    if (wrote) {
+        c.wip_polls = kWipPolls;
+        c.block_known = false;
+    }
 }
 
 uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
@@ -355,6 +403,7 @@ uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
         kept_write(dev.adapter_dir, "flash_sem", "free\n");
         c.holds_flash_sem = false;
         c.sr_known = false;
+        c.block_known = false;
         return 0;
     case kPcieSemLock:
         return pcie_sem_acquire(dev, c);
@@ -394,14 +443,29 @@ void crb_put(const DevCtx& dev, Chip& c, uint64_t reg, uint32_t value) {
 void chip_revalidate(const DevCtx& dev) {
     if (dev.adapter_dir.empty()) return;
     nor::revalidate(dev.adapter_dir);
+    const std::string* files = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        Chip& c = chip(dev.adapter_dir);
+        c.block_known = false;  // the image may have been written since
+        files = c.files;  // set once, never changed
+        // A host in memory tells a file's version without its content: the
+        // files are read again only when one changed (at every open of a
+        // device attribute otherwise).
+        if (c.loaded && hostfs::memory()) {
+            bool same = true;
+            for (int i = 0; i < 3 && same; ++i) same = hostfs::version(files[i]) == c.stamps[i];
+            if (same) return;
+        }
+    }
     // A file that is not there reads as empty.
     std::string regs, script, sem;
     uint64_t stamps[3] = {};
-    fcache::read(dev.adapter_dir + "/crb_regs", regs, &stamps[0]);
-    fcache::read(dev.adapter_dir + "/crb_script", script, &stamps[1]);
-    fcache::read(dev.adapter_dir + "/flash_sem_script", sem, &stamps[2]);
+    fcache::read(files[0], regs, &stamps[0]);
+    fcache::read(files[1], script, &stamps[1]);
+    fcache::read(files[2], sem, &stamps[2]);
     std::lock_guard<std::mutex> g(g_mu);
-    Chip& c = g_chips[dev.adapter_dir];
+    Chip& c = chip(dev.adapter_dir);
     // Parsed again only when a file was read again (changed since).
     if (!c.loaded || c.stamps[0] != stamps[0]) {
         c.regs.clear();
@@ -432,7 +496,7 @@ ssize_t crb_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
     if (dev.adapter_dir.empty()) return -ENODEV;
     uint8_t* out = static_cast<uint8_t*>(buf);
     std::lock_guard<std::mutex> g(g_mu);
-    Chip& c = g_chips[dev.adapter_dir];
+    Chip& c = chip(dev.adapter_dir);
     for (size_t done = 0; done < len; done += 4) {
         uint32_t v = crb_get(dev, c, off + done);
         std::memcpy(out + done, &v, std::min<size_t>(4, len - done));
@@ -444,7 +508,7 @@ ssize_t crb_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off) 
     if (dev.adapter_dir.empty()) return -ENODEV;
     const uint8_t* in = static_cast<const uint8_t*>(buf);
     std::lock_guard<std::mutex> g(g_mu);
-    Chip& c = g_chips[dev.adapter_dir];
+    Chip& c = chip(dev.adapter_dir);
     for (size_t done = 0; done < len; done += 4) {
         uint32_t v = 0;
         std::memcpy(&v, in + done, std::min<size_t>(4, len - done));

@@ -3,6 +3,7 @@
 #include "sim.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,11 +57,32 @@ void log_op(const std::string& adapter_dir, const char* line) {
 
 }  // namespace
 
+// Bumped whenever a kept descriptor is closed: a thread's last look-up holds
+// only while it stays the same.
+std::atomic<uint64_t> g_closed{0};
+
 int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
+    // The flash image is asked for at every word the controller reads: the
+    // last file found is taken again without hashing its path.
+    struct Last {
+        std::string dir, name;
+        int fd = -1;
+        uint64_t closed = 0;
+    };
+    thread_local Last last;
+    if (last.fd >= 0 && last.closed == g_closed.load(std::memory_order_acquire) && last.dir == adapter_dir &&
+        last.name == name)
+        return last.fd;
     std::lock_guard<std::mutex> g(g_mu);
     auto& files = g_kept[adapter_dir];
     auto it = files.find(name);
-    if (it != files.end()) return it->second.fd;
+    if (it != files.end()) {
+        last.dir.assign(adapter_dir);  // keeps its room: no allocation once warm
+        last.name.assign(name);
+        last.fd = it->second.fd;
+        last.closed = g_closed.load(std::memory_order_acquire);
+        return it->second.fd;
+    }
     const std::string path = adapter_dir + "/" + name;
     if (!own_file(path)) return -1;
     int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0), 0644);
@@ -93,6 +115,7 @@ void revalidate(const std::string& adapter_dir) {
             ++it;
             continue;
         }
+        g_closed.fetch_add(1, std::memory_order_acq_rel);
         hostfs::close(it->second.fd);
         it = files.erase(it);
     }
