@@ -119,14 +119,25 @@ public:
             n->dirty = false;
         }
         dirty_.clear();
+        // Where a path leads changes only with a folder or a link: a reset
+        // that puts back plain files alone keeps what was found (every input
+        // of a fuzz run would otherwise look up all its paths anew).
+        bool structure = false;
+        auto shapes = [](const Node& n) { return is_dir(n) || is_link(n); };
         for (const std::string& path : moved_) {
+            auto now = names_.find(path);
+            if (now != names_.end() && shapes(now->second)) structure = true;
             auto l = loaded_.find(path);
-            if (l != loaded_.end()) names_[path] = l->second;
-            else names_.erase(path);
+            if (l != loaded_.end()) {
+                if (shapes(l->second)) structure = true;
+                names_[path] = l->second;
+            } else {
+                names_.erase(path);
+            }
         }
         moved_.clear();
         ++generation_;
-        forget_paths();
+        if (structure) forget_paths();
     }
 
     // ---- names ----

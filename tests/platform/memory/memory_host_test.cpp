@@ -225,3 +225,22 @@ TEST(MemoryHost, APathThroughALinkFollowsTheLinkAsItIsNow) {
     EXPECT_EQ(seam(attr), eth3);
     EXPECT_FALSE(plat::exists("/sys/class/net/eth3/moved"));
 }
+
+TEST(MemoryHost, AResetPutsBackAFolderAndThePathsThroughIt) {
+    host();
+    const std::string dev = seam("/proc/net/dev");  // found once through its folder
+    ASSERT_EQ(plat::rename_file("/proc/net", "/proc/net.old"), 0);
+    EXPECT_FALSE(plat::exists("/proc/net/dev"));
+    EXPECT_EQ(seam("/proc/net.old/dev"), dev);
+    // A plain file in the folder's place.
+    ASSERT_EQ(plat::write_file("/proc/net", "not a folder"), 0);
+    EXPECT_FALSE(plat::exists("/proc/net/dev"));
+    plat::sim::reset_memory_host();
+    EXPECT_EQ(seam("/proc/net/dev"), dev);
+    EXPECT_FALSE(plat::exists("/proc/net.old/dev"));
+    // A reset that puts back plain files only leaves paths leading as before.
+    ASSERT_EQ(plat::remove_file("/proc/net/dev"), 0);
+    EXPECT_FALSE(plat::exists("/proc/net/dev"));
+    plat::sim::reset_memory_host();
+    EXPECT_EQ(seam("/proc/net/dev"), dev);
+}
