@@ -10,6 +10,7 @@
 #include "driver/vn_flash.h"
 #include "driver/vn_npar.h"
 #include "driver/vn_read_once.h"
+#include "driver/vn_regs.h"
 #include "driver/vn_sriov.h"
 #include "driver/vntools.h"
 
@@ -29,20 +30,45 @@ struct Span {
 };
 using Spans = std::vector<Span>;
 
-// The spans of the board data and the partitioning region, from the
-// adapter's own layout table.
-Spans record_spans(const char* interface) {
+// The spans of the board data and the partitioning region (with `read`,
+// also of the table itself and of the R4V's user area, the rest of what
+// its record readers read), from the adapter's own layout table.
+Spans record_spans(const char* interface, bool read = false) {
     std::vector<char> dev(interface, interface + std::strlen(interface) + 1);
     FLASH_LAYOUT_TABLE* flt = nullptr;
     VN_UINT32 size = 0;
     lanvora_fuzz::check(vn_r4v_get_flt(dev.data(), &flt, &size) == 0, "the layout table reads");
     Spans spans;
+    if (read) spans.push_back({VN_FLASH_LAYOUT_ADDR, size});
     s_flash_layout_entry e{};
     for (VN_UINT32 k = 0; vn_flt_entry(flt, size, k, &e); ++k)
-        if (e.region == VN_REGION_BOARD_DATA || e.region == VN_NPAR_ACTIVE_REGION) spans.push_back({e.start_addr, e.size});
+        if (e.region == VN_REGION_BOARD_DATA || e.region == VN_NPAR_ACTIVE_REGION ||
+            (read && e.region == VN_REGION_USER_AREA))
+            spans.push_back({e.start_addr, e.size});
     vn_r4v_freemem(flt);
     lanvora_fuzz::check(!spans.empty(), "the record regions are in the table");
     return spans;
+}
+
+// The R4V reads its flash a word at a time through the SPI controller, nine
+// simulated register accesses a word, thousands of words an input. The pass
+// is given the words of `spans` as the flash now holds them, as it keeps
+// them once it has read them: the record readers then take every input at
+// the speed of their own code (the controller path is the flash_layout
+// target's, for its 'R' tables, and the flash tests').
+void keep_words(const std::string& adapter, const std::string& device, const Spans& spans) {
+    const std::string path = lanvora_fuzz::host() + "/sim/adapters/" + adapter + "/flash.bin";
+    int fd = plat::open(path, O_RDONLY);
+    lanvora_fuzz::check(fd >= 0, "the simulated flash opens");
+    std::vector<uint32_t> words;
+    for (const Span& span : spans) {
+        words.assign(std::min<size_t>(kExtent, span.size) / 4, 0);
+        const size_t bytes = 4 * words.size();
+        lanvora_fuzz::check(plat::pread(fd, words.data(), bytes, span.start) == static_cast<ssize_t>(bytes),
+                            "the simulated flash reads");
+        vn::read_once::keep_words(device.c_str(), span.start, words.data(), words.size());
+    }
+    plat::close(fd);
 }
 
 // The input at the start of each region, the rest of the extent erased, so
@@ -93,8 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (size > 0 && data[0] == 'R') {
         static const Spans r4v = record_spans("eth1");
+        static const Spans r4v_read = record_spans("eth1", true);
+        static const std::string r4v_device = tkr_bound_device();  // as the readers bind it
         put_records("r4v0", r4v, data, size);
         pass.emplace();  // a new pass: the R4V flash was written since
+        keep_words("r4v0", r4v_device, r4v_read);
         char d[] = "eth1";
         tkr_board_info_t board;
         vn_get_boardinfo(d, &board);
