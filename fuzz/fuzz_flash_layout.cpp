@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 
 #include "driver/vn_flash.h"
+#include "driver/vn_read_once.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lanvora_fuzz::Input input;
     write_table("kestra0", data, size);
     write_table("r4v0", data, size);
+    // One pass over the adapters, as the tool makes when it lists ports:
+    // what each reader reads of the table is read from the flash once.
+    vn::read_once::Scope pass;
 
     char kestra[] = "eth3";
     char r4v[] = "eth1";
