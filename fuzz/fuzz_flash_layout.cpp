@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <vector>
 
 namespace {
@@ -24,13 +23,9 @@ void write_table(const std::string& adapter, const uint8_t* data, size_t size) {
     const size_t room = kFlashSize - VN_FLASH_LAYOUT_ADDR;
     std::vector<uint8_t> area(std::min(room, std::max(size, kTableRoom)), 0xFF);
     std::memcpy(area.data(), data, std::min(size, area.size()));
-    const std::string path = lanvora_fuzz::host() + "/sim/adapters/" + adapter + "/flash.bin";
-    int fd = plat::open(path, O_WRONLY);
-    lanvora_fuzz::check(fd >= 0, "the simulated flash opens");
-    lanvora_fuzz::check(plat::pwrite(fd, area.data(), area.size(), VN_FLASH_LAYOUT_ADDR) ==
-                            static_cast<ssize_t>(area.size()),
+    lanvora_fuzz::check(plat::pwrite(lanvora_fuzz::flash_image(adapter), area.data(), area.size(),
+                                     VN_FLASH_LAYOUT_ADDR) == static_cast<ssize_t>(area.size()),
                         "the simulated flash takes the table");
-    plat::close(fd);
 }
 
 void check_text(const char* text, size_t size) {

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <vector>
 
@@ -57,9 +56,7 @@ Spans record_spans(const char* interface, bool read = false) {
 // the speed of their own code (the controller path is the flash_layout
 // target's, for its 'R' tables, and the flash tests').
 void keep_words(const std::string& adapter, const std::string& device, const Spans& spans) {
-    const std::string path = lanvora_fuzz::host() + "/sim/adapters/" + adapter + "/flash.bin";
-    int fd = plat::open(path, O_RDONLY);
-    lanvora_fuzz::check(fd >= 0, "the simulated flash opens");
+    const int fd = lanvora_fuzz::flash_image(adapter);
     std::vector<uint32_t> words;
     for (const Span& span : spans) {
         words.assign(std::min<size_t>(kExtent, span.size) / 4, 0);
@@ -68,22 +65,18 @@ void keep_words(const std::string& adapter, const std::string& device, const Spa
                             "the simulated flash reads");
         vn::read_once::keep_words(device.c_str(), span.start, words.data(), words.size());
     }
-    plat::close(fd);
 }
 
 // The input at the start of each region, the rest of the extent erased, so
 // that every run starts from the same flash.
 void put_records(const std::string& adapter, const Spans& spans, const uint8_t* data, size_t size) {
-    const std::string path = lanvora_fuzz::host() + "/sim/adapters/" + adapter + "/flash.bin";
-    int fd = plat::open(path, O_WRONLY);
-    lanvora_fuzz::check(fd >= 0, "the simulated flash opens");
+    const int fd = lanvora_fuzz::flash_image(adapter);
     for (const Span& span : spans) {
         std::vector<uint8_t> area(std::min<size_t>(kExtent, span.size), 0xFF);
         std::memcpy(area.data(), data, std::min(size, area.size()));
         lanvora_fuzz::check(plat::pwrite(fd, area.data(), area.size(), span.start) == static_cast<ssize_t>(area.size()),
                             "the simulated flash takes the records");
     }
-    plat::close(fd);
 }
 
 }  // namespace

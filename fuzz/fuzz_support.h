@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +88,26 @@ public:
     Input& operator=(const Input&) = delete;
 };
 
+// A wrong result is a fault like a crash: report it and stop the run.
+inline void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "lanvora-fuzz: check failed: %s\n", what);
+    std::abort();
+}
+
+// An adapter's flash image, open for the whole run (a reset puts the file
+// back in place, so the descriptor stays good): writing an input into it
+// costs no open.
+inline int flash_image(const std::string& adapter) {
+    static std::map<std::string, int> open;
+    auto it = open.find(adapter);
+    if (it != open.end()) return it->second;
+    int fd = plat::open(host() + "/sim/adapters/" + adapter + "/flash.bin", O_RDWR);
+    check(fd >= 0, "the simulated flash opens");
+    open.emplace(adapter, fd);
+    return fd;
+}
+
 // Writes `size` bytes to a file of the host's work folder; returns its path.
 inline std::string work_file(const std::string& name, const uint8_t* data, size_t size) {
     std::string path = host() + "/work/" + name;
@@ -102,11 +124,5 @@ inline std::string c_text(const uint8_t* data, size_t size) {
     return s.substr(0, s.find('\0'));
 }
 
-// A wrong result is a fault like a crash: report it and stop the run.
-inline void check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "lanvora-fuzz: check failed: %s\n", what);
-    std::abort();
-}
 
 }  // namespace lanvora_fuzz
