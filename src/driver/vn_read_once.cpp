@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace vn::read_once {
@@ -49,7 +50,7 @@ struct Kept {
         std::map<uint32_t, uint32_t> unaligned;
     };
     std::vector<Words> words;  // a pass binds few devices
-    std::map<std::string, std::vector<unsigned char>> other;
+    std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
 
     // True when reads may be kept; drops them when the flash changed since.
     bool usable() {
