@@ -8,11 +8,13 @@
 
 #include "mk_testing.h"
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -40,9 +42,23 @@ CNA_STATUS record_event(CNA_EVENT* e) {
     return 0;
 }
 
+// Threads of this process that are not on their way out: a thread already
+// joined may still be listed for a moment while the kernel finishes its
+// exit, but it is marked exiting (PF_EXITING in the flags of its stat line)
+// before any join can return.
 size_t thread_count() {
+    constexpr unsigned long kExiting = 0x4;
     size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string stat = testsupport::read_text(e.path().string() + "/stat");
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;  // gone meanwhile
+        // After the name: state ppid pgrp session tty_nr tpgid flags.
+        unsigned long flags = 0;
+        if (std::sscanf(stat.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %lu", &flags) == 1 && (flags & kExiting))
+            continue;
+        ++n;
+    }
     return n;
 }
 
