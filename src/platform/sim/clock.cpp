@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -36,7 +38,20 @@ struct Kept {
 
 std::mutex g_mu;                     // the kept files
 std::mutex g_turn;                   // threads of this process take turns at the clock
-std::map<std::string, Kept>* g_kept = new std::map<std::string, Kept>;  // outlives static destructors
+// Never destroyed: code that runs from static destructors still moves the
+// clock. Built in place in static storage, so it needs no heap object.
+template <class T>
+class Immortal {
+public:
+    Immortal() { std::construct_at(ptr()); }
+    T* operator->() { return ptr(); }
+    T& operator*() { return *ptr(); }
+
+private:
+    T* ptr() { return std::launder(reinterpret_cast<T*>(storage_)); }
+    alignas(T) unsigned char storage_[sizeof(T)];
+};
+Immortal<std::map<std::string, Kept>> g_kept;
 
 void drop(Kept& k) {
     if (k.map) ::munmap(k.map, kPage);
