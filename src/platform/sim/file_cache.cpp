@@ -220,6 +220,18 @@ Batch::~Batch() {
     if (!hostfs::memory()) --t_batch;
 }
 
+// The cached entry of a file in a watched folder, read on first use.
+const Entry& entry(State& s, Dir& d, const std::string& name, const std::string& path) {
+    auto it = d.files.find(name);
+    if (it == d.files.end()) {
+        Entry e;
+        e.present = read_file(path, e.content);
+        e.stamp = ++s.stamps;
+        it = d.files.emplace(name, std::move(e)).first;
+    }
+    return it->second;
+}
+
 bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     // A host in memory is read as cheaply as this cache: its version numbers
     // are the stamps.
@@ -238,16 +250,10 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
         if (stamp) *stamp = ++s.stamps;  // unwatched: changed, as far as anyone can tell
         return read_file(path, out);
     }
-    auto it = d->files.find(name);
-    if (it == d->files.end()) {
-        Entry e;
-        e.present = read_file(path, e.content);
-        e.stamp = ++s.stamps;
-        it = d->files.emplace(name, std::move(e)).first;
-    }
-    if (stamp) *stamp = it->second.stamp;
-    if (it->second.present) out = it->second.content;
-    return it->second.present;
+    const Entry& e = entry(s, *d, name, path);
+    if (stamp) *stamp = e.stamp;
+    if (e.present) out = e.content;
+    return e.present;
 }
 
 bool stamp(const std::string& path, uint64_t& out) {
@@ -266,15 +272,9 @@ bool stamp(const std::string& path, uint64_t& out) {
         struct stat st;
         return ::stat(path.c_str(), &st) == 0;
     }
-    auto it = d->files.find(name);
-    if (it == d->files.end()) {
-        Entry e;
-        e.present = read_file(path, e.content);
-        e.stamp = ++s.stamps;
-        it = d->files.emplace(name, std::move(e)).first;
-    }
-    out = it->second.stamp;
-    return it->second.present;
+    const Entry& e = entry(s, *d, name, path);
+    out = e.stamp;
+    return e.present;
 }
 
 uint64_t dir_epoch(const std::string& dir) {

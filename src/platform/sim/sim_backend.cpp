@@ -102,35 +102,12 @@ public:
     // A descriptor a model answers keeps its position here: the model reads
     // and writes at offsets and the file's own position is never moved.
     ssize_t read(int fd, void* buf, size_t len) override {
-        std::shared_ptr<const Open> o = lookup(fd);
-        if (o && o->model) {
-            off_t pos = o->pos.load();
-            ssize_t n = pread(fd, buf, len, static_cast<uint64_t>(pos));
-            if (n > 0) o->pos.store(pos + n);
-            return n;
-        }
-        // A plain file with no fault for it reads as it is.
-        if (plain(o, "read")) return sim::hostfs::read(fd, buf, len);
-        off_t pos = sim::hostfs::lseek(fd, 0, SEEK_CUR);
-        if (pos < 0) return sim::hostfs::read(fd, buf, len);
-        ssize_t n = pread(fd, buf, len, static_cast<uint64_t>(pos));
-        if (n > 0) sim::hostfs::lseek(fd, pos + n, SEEK_SET);
-        return n;
+        return sequential(fd, "read", [&] { return sim::hostfs::read(fd, buf, len); },
+                          [&](uint64_t off) { return pread(fd, buf, len, off); });
     }
     ssize_t write(int fd, const void* buf, size_t len) override {
-        std::shared_ptr<const Open> o = lookup(fd);
-        if (o && o->model) {
-            off_t pos = o->pos.load();
-            ssize_t n = pwrite(fd, buf, len, static_cast<uint64_t>(pos));
-            if (n > 0) o->pos.store(pos + n);
-            return n;
-        }
-        if (plain(o, "write")) return sim::hostfs::write(fd, buf, len);
-        off_t pos = sim::hostfs::lseek(fd, 0, SEEK_CUR);
-        if (pos < 0) return sim::hostfs::write(fd, buf, len);
-        ssize_t n = pwrite(fd, buf, len, static_cast<uint64_t>(pos));
-        if (n > 0) sim::hostfs::lseek(fd, pos + n, SEEK_SET);
-        return n;
+        return sequential(fd, "write", [&] { return sim::hostfs::write(fd, buf, len); },
+                          [&](uint64_t off) { return pwrite(fd, buf, len, off); });
     }
     ssize_t pread(int fd, void* buf, size_t len, uint64_t off) override {
         std::shared_ptr<const Open> kept = lookup(fd);
@@ -304,6 +281,26 @@ private:
     }
 
     // No model answers the descriptor and no fault strikes `op` on it.
+    // A read or write at the descriptor's position, made as the positioned
+    // call at that position so that models and faults see one kind of call.
+    // A plain file with no fault for it is transferred as it is.
+    template <class Direct, class At>
+    ssize_t sequential(int fd, const char* op, Direct direct, At at) {
+        std::shared_ptr<const Open> o = lookup(fd);
+        if (o && o->model) {
+            off_t pos = o->pos.load();
+            ssize_t n = at(static_cast<uint64_t>(pos));
+            if (n > 0) o->pos.store(pos + n);
+            return n;
+        }
+        if (plain(o, op)) return direct();
+        off_t pos = sim::hostfs::lseek(fd, 0, SEEK_CUR);
+        if (pos < 0) return direct();
+        ssize_t n = at(static_cast<uint64_t>(pos));
+        if (n > 0) sim::hostfs::lseek(fd, pos + n, SEEK_SET);
+        return n;
+    }
+
     bool plain(const std::shared_ptr<const Open>& o, const char* op) {
         if (!o || o->attr.empty()) return true;
         if (o->model) return false;
