@@ -24,6 +24,31 @@ function(lanvora_test name)
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/stdin_guard.cpp)
   target_link_libraries(${name} PRIVATE ${T_DEPS} testsupport GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LANVORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # A ctest entry per test suite, listed once the executable is built
+  # (cmake/lanvora_suites.cmake; process_per_test.txt in the folder names the
+  # suites that keep a process per test).
+  string(REGEX REPLACE "_tests$" "" prefix ${name})
+  set(per_test ${CMAKE_CURRENT_SOURCE_DIR}/process_per_test.txt)
+  set(entries ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/lanvora_suites.cmake)
+  set(deps ${name} ${script})
+  if(EXISTS ${per_test})
+    list(APPEND deps ${per_test})
+  endif()
+  add_custom_command(OUTPUT ${entries}
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D PREFIX=${prefix} -D OUT=${entries}
+      -D PER_TEST=${per_test} -D BIN_DIR=${CMAKE_BINARY_DIR}/bin -D WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}
+      -P ${script}
+    DEPENDS ${deps}
+    COMMENT "Listing the test suites of ${name}"
+    VERBATIM)
+  add_custom_target(${name}_suites ALL DEPENDS ${entries})
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS [==[${entries}]==])\n"
+    "  include([==[${entries}]==])\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

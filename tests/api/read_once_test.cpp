@@ -25,6 +25,7 @@ std::string value_of(const char* file, const char* key) {
 }
 
 TEST(ApiReadOnce, PropertiesWrittenInAPassAreReadAgainAndNothingOutlivesIt) {
+    testsupport::reset_sim_host();  // no properties file of an earlier test
     const std::string file = sim_path("/etc/pass.properties");
     write_text(file, "a=1\nb=1\n");
     {

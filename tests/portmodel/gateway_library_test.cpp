@@ -230,6 +230,9 @@ TEST_F(Library, OnDemandWrappersCallTheApiWhateverTheLoadReported) {
 // storage-library bit keeps the very first load from opening it.
 TEST(LibraryOnHost, StorageLibraryBitDecidesTheFirstLoad) {
     testsupport::reset_sim_host({"--adapters", "tazmir"});
+    // A failed load earlier in this process would be remembered.
+    wqCloseVNWQMLibrary();
+    VNWQMInitStatus = VNWQM_NOT_TRIED;
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
     cnainterface_reset_calls();

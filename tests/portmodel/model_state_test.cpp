@@ -51,6 +51,10 @@ constexpr bool kShowVintra = true;
 class Model : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A storage-library load that failed on an earlier test's host is
+        // remembered for the process; the hosts here may have its adapters.
+        wqCloseVNWQMLibrary();
+        VNWQMInitStatus = VNWQM_NOT_TRIED;
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
         uint32_t none = 0;

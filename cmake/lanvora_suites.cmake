@@ -1,0 +1,103 @@
+# Writes the ctest entries of one GoogleTest executable: one process per
+# test suite (`--gtest_filter=Suite.*`), so that the set-up every process
+# pays (loading the executable, making its simulated host) is paid once per
+# suite instead of once per test. A suite passes when its process exits 0.
+#
+# Suites named in the folder's process_per_test.txt keep one process per
+# test; each line there is "Suite  reason", the reason being required.
+# Disabled suites and tests stay disabled (GoogleTest's own rule: a name
+# that starts with DISABLED_ or has a part after a slash that does).
+#
+# Run as a script after the executable is built:
+#   cmake -D EXE=... -D PREFIX=... -D OUT=... -D PER_TEST=... -D BIN_DIR=...
+#         -D WORK_DIR=... -P lanvora_suites.cmake
+cmake_minimum_required(VERSION 3.20)
+
+foreach(var EXE PREFIX OUT BIN_DIR WORK_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "lanvora_suites.cmake: ${var} not given")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${listing}\n${errors}")
+endif()
+
+# Names hold letters, digits, '_', '/' and '.'; the parameters GoogleTest
+# prints after '#' may hold anything, list separators among them.
+string(REGEX REPLACE "[][;\\\\\"]" " " listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+
+set(suites "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set("tests_of_${suite}" "")
+  elseif(line MATCHES "^  ([A-Za-z0-9_/]+)( .*)?$" AND DEFINED suite)
+    list(APPEND "tests_of_${suite}" "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+function(is_disabled name out)
+  if(name MATCHES "^DISABLED_" OR name MATCHES "/DISABLED_")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(per_test "")
+if(DEFINED PER_TEST AND EXISTS "${PER_TEST}")
+  file(STRINGS "${PER_TEST}" rows)
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^[ \t]*(#|$)")
+      continue()
+    endif()
+    if(NOT row MATCHES "^([A-Za-z0-9_/]+)[ \t]+[^ \t]")
+      message(FATAL_ERROR "${PER_TEST}: \"${row}\" is not \"Suite  reason\"")
+    endif()
+    if(NOT CMAKE_MATCH_1 IN_LIST suites)
+      message(FATAL_ERROR "${PER_TEST}: ${EXE} has no test suite ${CMAKE_MATCH_1}")
+    endif()
+    list(APPEND per_test "${CMAKE_MATCH_1}")
+  endforeach()
+endif()
+
+set(script "")
+set(names "")
+macro(add_entry name filter)
+  string(APPEND script
+    "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORK_DIR}]==]"
+    " ENVIRONMENT [==[LANVORA_BIN_DIR=${BIN_DIR}]==])\n")
+endmacro()
+
+foreach(suite IN LISTS suites)
+  is_disabled("${suite}" off)
+  if(off)
+    continue()
+  endif()
+  set(enabled "")
+  foreach(test IN LISTS "tests_of_${suite}")
+    is_disabled("${test}" off)
+    if(NOT off)
+      list(APPEND enabled "${test}")
+    endif()
+  endforeach()
+  if(NOT enabled)
+    continue()
+  endif()
+  if(suite IN_LIST per_test)
+    foreach(test IN LISTS enabled)
+      add_entry("${PREFIX}:${suite}.${test}" "${suite}.${test}")
+    endforeach()
+  else()
+    add_entry("${PREFIX}:${suite}" "${suite}.*")
+  endif()
+endforeach()
+
+file(WRITE "${OUT}.new" "${script}")
+file(RENAME "${OUT}.new" "${OUT}")
