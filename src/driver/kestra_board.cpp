@@ -253,9 +253,10 @@ VN_STATUS vn_kestra_get_camram_macaddr(char* interface, VN_UINT8* mac_list) {
     VN_STATUS st = vn_kestra_open_crb_fd(interface, &raw);
     if (st != VN_STATUS_SUCCESS) return st;
     plat::Fd fd(raw);
+    // The two MACs of a group come from one read of its three words.
+    VN_UINT8 group[12] = {};
     for (unsigned n = 0; n < kCamMacs; ++n) {
-        VN_UINT8 group[12];
-        for (unsigned w = 0; w < 3; ++w) {
+        for (unsigned w = 0; n % 2 == 0 && w < 3; ++w) {
             VN_INT32 v = 0;
             st = kestra_crb_read(fd.get(), kCamRam + 12 * (n / 2) + 4 * w, &v);
             if (st != VN_STATUS_SUCCESS) return st;

@@ -246,9 +246,10 @@ VN_STATUS vn_r4v_get_camram_macaddr(char* hDevice, VN_UINT8* mac_list) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
     if (!mac_list) return VN_STATUS_INVALID_PARAM;
     if (!plat::open_device_attr(hDevice, "beacon", O_RDONLY)) return vn_r4v_read_flashed_mac(hDevice, mac_list);
+    // The two MACs of a group come from one read of its three words.
+    VN_UINT8 group[12] = {};
     for (unsigned n = 0; n < kBoardMacs; ++n) {
-        VN_UINT8 group[12];
-        for (unsigned w = 0; w < 3; ++w) {
+        for (unsigned w = 0; n % 2 == 0 && w < 3; ++w) {
             VN_UINT32 v = tkr_crb_read_val(kRegCamRam + 12 * (n / 2) + 4 * w);
             std::memcpy(group + 4 * w, &v, 4);
         }

@@ -51,6 +51,15 @@ struct Kept {
     };
     std::vector<Words> words;  // a pass binds few devices
     std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
+    // The attribute last opened for a read that was not kept yet: a caller
+    // reads several parts of one attribute in a row (the flash's table,
+    // then its regions), so one descriptor serves them all. Only one is
+    // held, so a pass over hundreds of ports holds no more descriptors.
+    struct OpenAttr {
+        std::string interface, attr;
+        int flags = 0;
+        plat::Fd fd;
+    } open;
 
     // True when reads may be kept; drops them when the flash changed since.
     bool usable() {
@@ -63,6 +72,7 @@ struct Kept {
         return true;
     }
     void clear() {
+        open.fd.reset();
         attrs.clear();
         words.clear();
         other.clear();
@@ -100,12 +110,23 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
             return {true, static_cast<ssize_t>(it->second.size())};
         }
     }
-    plat::Fd fd = plat::open_device_attr(interface, attr, flags);
-    if (!fd) return {false, -1};
-    ssize_t n = full ? plat::pread_full(fd.get(), buf, size, off) : plat::pread(fd.get(), buf, size, off);
+    plat::Fd own;
+    int fd = -1;
+    Kept::OpenAttr& held = t_kept.open;
+    if (keep && held.fd && held.flags == flags && held.interface == interface && held.attr == attr) {
+        fd = held.fd.get();
+    } else {
+        own = plat::open_device_attr(interface, attr, flags);
+        if (!own) return {false, -1};
+        fd = own.get();
+    }
+    ssize_t n = full ? plat::pread_full(fd, buf, size, off) : plat::pread(fd, buf, size, off);
     if (keep && n >= 0) {
         const auto* p = static_cast<const unsigned char*>(buf);
         t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
+        if (own) held = Kept::OpenAttr{interface, attr, flags, std::move(own)};
+    } else if (keep && !own) {
+        held.fd.reset();  // a failed read is asked again on a new descriptor
     }
     return {true, n};
 }
@@ -129,7 +150,7 @@ Kept::Words* words_of(const char* device, bool make) {
     for (auto& w : t_kept.words)
         if (w.device == device) return &w;
     if (!make) return nullptr;
-    t_kept.words.push_back({device, {}});
+    t_kept.words.push_back({device, {}, {}});
     return &t_kept.words.back();
 }
 
