@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,24 @@ bool same(const Entry& want, const Entry& have) {
     return true;
 }
 
+// Makes the entry `rel` of `root` (and all below it) as `pristine` has it;
+// `made` collects the folders made.
+bool make_entry(const std::string& pristine, const std::string& root, const std::string& rel, const Entry& e,
+                std::vector<std::string>& made, std::string& err) {
+    std::error_code ec;
+    const std::string at = root + rel;
+    if (e.type == S_IFDIR) {
+        fs::create_directory(at, ec);
+        if (!ec) made.push_back(rel);
+    } else if (e.type == S_IFLNK) {
+        fs::create_symlink(e.target, at, ec);
+    } else if (::link((pristine + rel).c_str(), at.c_str()) != 0) {
+        fs::copy_file(pristine + rel, at, ec);
+    }
+    if (ec) err = "cannot mend " + at + ": " + ec.message();
+    return !ec;
+}
+
 // Makes the copy at `root` of `pristine` whole again: what was changed,
 // added or removed since is put right; the rest is left alone.
 bool mend(const std::string& pristine, const std::string& root, std::string& err) {
@@ -265,21 +284,170 @@ bool mend(const std::string& pristine, const std::string& root, std::string& err
         removed = rel;
     }
     // Parents come before their entries in the map's order ("/a" < "/a/b").
-    for (const auto& [rel, e] : want) {
-        if (kept.count(rel)) continue;
-        const std::string at = root + rel;
-        if (e.type == S_IFDIR) {
-            fs::create_directory(at, ec);
-        } else if (e.type == S_IFLNK) {
-            fs::create_symlink(e.target, at, ec);
-        } else if (::link((pristine + rel).c_str(), at.c_str()) != 0) {
-            fs::copy_file(pristine + rel, at, ec);
-        }
-        if (ec) {
-            err = "cannot mend " + at + ": " + ec.message();
-            return false;
+    std::vector<std::string> made;
+    for (const auto& [rel, e] : want)
+        if (!kept.count(rel) && !make_entry(pristine, root, rel, e, made, err)) return false;
+    return true;
+}
+
+// What changed in a host since it was last mended, from the kernel's notices
+// on each of its folders (a change by any process shows): a reset then looks
+// only at the entries named in them, not at the whole host. A folder counts
+// as the one watched at its place only while its watch lives (it was not
+// removed or moved away) and it has the watched folder's file number (a
+// folder removed while still open elsewhere says so only when closed).
+class Watch {
+public:
+    ~Watch() { stop(); }
+    bool active() const { return fd_ >= 0 && pid_ == ::getpid(); }
+
+    // Watches every folder of `root`, a whole copy of a pristine host with
+    // the entries `want`.
+    bool start(const std::string& root, const std::map<std::string, Entry>& want) {
+        stop();
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) return false;
+        pid_ = ::getpid();
+        root_ = root;
+        bool ok = add("");
+        for (const auto& [rel, e] : want)
+            if (ok && e.type == S_IFDIR) ok = add(rel);
+        if (!ok) stop();
+        return ok;
+    }
+    void stop() {
+        if (fd_ >= 0 && pid_ == ::getpid()) ::close(fd_);
+        fd_ = -1;
+        dirs_.clear();
+        wd_of_.clear();
+    }
+    // Watches a folder made by a mend.
+    bool add(const std::string& rel) {
+        struct stat st;
+        const std::string at = root_ + rel;
+        constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                   IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+        int wd = ::inotify_add_watch(fd_, at.c_str(), kMask);
+        if (wd < 0 || ::lstat(at.c_str(), &st) != 0) return false;
+        dirs_[wd] = {rel, st.st_ino};
+        wd_of_[rel] = wd;
+        return true;
+    }
+    // The entries created, removed or moved since the last call (their
+    // paths below the root); false when that is not known (too many notices,
+    // the root itself moved or gone).
+    bool changed(std::set<std::string>& paths) {
+        alignas(struct inotify_event) char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return true;
+            if (n <= 0) return false;
+            for (ssize_t at = 0; at < n;) {
+                const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+                at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+                if (ev->mask & IN_Q_OVERFLOW) return false;
+                auto it = dirs_.find(ev->wd);
+                if (it == dirs_.end()) continue;  // a folder no longer watched
+                const std::string rel = it->second.rel;
+                if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                    if (rel.empty()) return false;
+                    // Its parent names it; its place is no longer watched.
+                    auto w = wd_of_.find(rel);
+                    if (w != wd_of_.end() && w->second == ev->wd) wd_of_.erase(w);
+                    if (ev->mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, ev->wd);
+                    if (ev->mask & (IN_IGNORED | IN_MOVE_SELF)) dirs_.erase(it);
+                    continue;
+                }
+                if (ev->len > 0) paths.insert(rel + "/" + ev->name);
+            }
         }
     }
+    // Whether the folder at `rel` with the file number `ino` is the one
+    // watched there.
+    bool watched(const std::string& rel, ino_t ino) const {
+        auto w = wd_of_.find(rel);
+        if (w == wd_of_.end()) return false;
+        auto d = dirs_.find(w->second);
+        return d != dirs_.end() && d->second.ino == ino;
+    }
+
+private:
+    struct Dir {
+        std::string rel;
+        ino_t ino;
+    };
+    int fd_ = -1;
+    pid_t pid_ = 0;
+    std::string root_;
+    std::map<int, Dir> dirs_;                // by watch
+    std::map<std::string, int> wd_of_;       // the live watch of each place
+};
+
+// One watch per host of this process, by its root (kept to the very end:
+// the fixture puts its host back from a static destructor).
+Watch& watch_of(const std::string& root) {
+    static auto* watches = new std::map<std::string, Watch>;
+    return (*watches)[root];
+}
+
+// As mend, for a host whose changes since its last mend `watch` knows:
+// only the entries named in them are looked at.
+bool mend_changed(const std::string& pristine, const std::string& root, Watch& watch, bool& known,
+                  std::string& err) {
+    std::set<std::string> paths;
+    known = watch.changed(paths);
+    if (!known) return false;
+    const std::map<std::string, Entry>& want = pristine_entries(pristine);
+    std::error_code ec;
+    std::string redone;  // the last entry made again with all below it
+    bool lost = false;   // a folder made could not be watched
+    for (const std::string& rel : paths) {  // parents before their entries
+        if (!redone.empty() && rel.compare(0, redone.size() + 1, redone + "/") == 0) continue;
+        const std::string at = root + rel;
+        auto w = want.find(rel);
+        struct stat st;
+        bool there = ::lstat(at.c_str(), &st) == 0;
+        if (there && w != want.end()) {
+            Entry have;
+            have.type = st.st_mode & S_IFMT;
+            have.dev = st.st_dev;
+            have.ino = st.st_ino;
+            if (have.type == S_IFLNK) {
+                char buf[4096];
+                ssize_t n = ::readlink(at.c_str(), buf, sizeof buf);
+                if (n > 0) have.target.assign(buf, static_cast<size_t>(n));
+            }
+            const bool folder_ok = have.type != S_IFDIR || watch.watched(rel, have.ino);
+            if (same(w->second, have) && folder_ok) continue;
+        }
+        if (there) fs::remove_all(at, ec);
+        redone = rel;
+        if (w == want.end()) continue;
+        std::vector<std::string> made;
+        if (!make_entry(pristine, root, rel, w->second, made, err)) return false;
+        const std::string below = rel + "/";
+        for (auto it = want.lower_bound(below); it != want.end() && it->first.compare(0, below.size(), below) == 0;
+             ++it)
+            if (!make_entry(pristine, root, it->first, it->second, made, err)) return false;
+        for (const std::string& dir : made) lost = !watch.add(dir) || lost;
+    }
+    if (lost) watch.stop();  // the next reset mends the whole host
+    return true;
+}
+
+// Mends the host `root`, a copy of `pristine` that was mended before in
+// this process: from what changed when that is known, else whole; the host
+// is watched from then on.
+bool mend_again(const std::string& pristine, const std::string& root, std::string& err) {
+    Watch& watch = watch_of(root);
+    if (watch.active()) {
+        bool known = false;
+        if (mend_changed(pristine, root, watch, known, err) || !err.empty()) return err.empty();
+        watch.stop();
+    }
+    if (!mend(pristine, root, err)) return false;
+    watch.start(root, pristine_entries(pristine));  // without it, every reset mends the whole host
     return true;
 }
 
@@ -319,7 +487,7 @@ bool make_host(const std::string& cache_dir, const std::string& root, const plat
     if (!pristine(cache_dir, opt.adapters, dir, err)) return false;
     bool ok;
     if (made_from == dir) {
-        ok = mend(dir, root, err);
+        ok = mend_again(dir, root, err);
     } else {
         if (!made_from.empty()) put_back(root, made_from);
         made_from.clear();
@@ -335,6 +503,7 @@ bool make_host(const std::string& cache_dir, const std::string& root, const plat
 }
 
 void put_back(const std::string& root, const std::string& made_from) {
+    watch_of(root).stop();
     std::error_code ec;
     // A few spare copies per pristine host are enough for the tests that run at once.
     constexpr int kKept = 8;
