@@ -139,16 +139,7 @@ std::string kept_read(const std::string& ad, const char* name) {
 }
 
 void kept_write(const std::string& ad, const char* name, const std::string& text) {
-    int fd = nor::kept_fd(ad, name, true);
-    if (fd < 0) return;
-    ssize_t w = hostfs::pwrite(fd, text.data(), text.size(), 0);
-    (void)w;
-    // These files hold texts of one length: a truncate (far dearer than
-    // asking for the length) is rarely needed.
-    if (hostfs::lseek(fd, 0, SEEK_END) != static_cast<off_t>(text.size())) {
-        int t = hostfs::ftruncate(fd, text.size());
-        (void)t;
-    }
+    nor::write_text(ad, name, text);
 }
 
 // Rare, and also run at process exit: a plain append.

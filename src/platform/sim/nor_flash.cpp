@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sstream>
 #include <unistd.h>
 #include <map>
@@ -24,6 +25,8 @@ struct Kept {
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
+    // The length write_text last left the file at; -1 when not known.
+    int64_t size = -1;
 };
 std::mutex g_mu;
 // By adapter folder, then file name: a look-up at every register access
@@ -47,11 +50,10 @@ void count(const std::string& adapter_dir, bool erase) {
 }
 
 void log_op(const std::string& adapter_dir, const char* line) {
-    int fd = kept_fd(adapter_dir, "flash_ops", true);
-    if (fd < 0) return;
     // Appended at the end as it is now (a test may have emptied the file).
-    off_t end = hostfs::lseek(fd, 0, SEEK_END);
-    ssize_t w = hostfs::pwrite(fd, line, std::strlen(line), static_cast<uint64_t>(end < 0 ? 0 : end));
+    int fd = kept_fd(adapter_dir, "flash_ops", true, O_APPEND);
+    if (fd < 0) return;
+    ssize_t w = hostfs::write(fd, line, std::strlen(line));
     (void)w;
 }
 
@@ -61,7 +63,7 @@ void log_op(const std::string& adapter_dir, const char* line) {
 // only while it stays the same.
 std::atomic<uint64_t> g_closed{0};
 
-int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
+int kept_fd(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
     // The flash image is asked for at every word the controller reads: the
     // last file found is taken again without hashing its path.
     struct Last {
@@ -85,7 +87,7 @@ int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
     }
     const std::string path = adapter_dir + "/" + name;
     if (!own_file(path)) return -1;
-    int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0), 0644);
+    int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0) | extra_flags, 0644);
     if (fd < 0) return -1;
     struct stat st;
     if (hostfs::fstat(fd, st) != 0) {
@@ -94,6 +96,27 @@ int kept_fd(const std::string& adapter_dir, const char* name, bool create) {
     }
     files[name] = Kept{fd, st.st_dev, st.st_ino};
     return fd;
+}
+
+void write_text(const std::string& adapter_dir, const char* name, const std::string& text) {
+    int fd = kept_fd(adapter_dir, name, true);
+    if (fd < 0) return;
+    ssize_t w = hostfs::pwrite(fd, text.data(), text.size(), 0);
+    (void)w;
+    const auto len = static_cast<int64_t>(text.size());
+    std::lock_guard<std::mutex> g(g_mu);
+    auto& files = g_kept[adapter_dir];
+    auto it = files.find(name);
+    Kept* k = it != files.end() && it->second.fd == fd ? &it->second : nullptr;
+    // Every writer of these files leaves them at the length of its text,
+    // and their texts have one length: once this file is known to be at it,
+    // no call asks for the length again.
+    if (k && k->size == len) return;
+    if (hostfs::lseek(fd, 0, SEEK_END) != len) {
+        int t = hostfs::ftruncate(fd, text.size());
+        (void)t;
+    }
+    if (k) k->size = len;
 }
 
 void revalidate(const std::string& adapter_dir) {
@@ -123,14 +146,14 @@ void revalidate(const std::string& adapter_dir) {
 
 std::string image_path(const std::string& adapter_dir) { return adapter_dir + "/flash.bin"; }
 
-bool take_fault(const std::string& adapter_dir, const std::string& kind) {
-    // Asked at every command: the file (mostly absent) through the cache.
-    std::string path = adapter_dir + "/flash_faults";
-    std::string text;
-    if (!fcache::read(path, text)) return false;
+namespace {
+
+// Counts the first line of `kind` down, or takes it when it is due: the
+// text after in `out`; true when a line of that kind was there.
+bool count_down(const std::string& text, const std::string& kind, std::string& out, bool& fired) {
     std::istringstream in(text);
-    std::string line, out;
-    bool fired = false, changed = false;
+    std::string line;
+    bool changed = false;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string k;
@@ -147,8 +170,43 @@ bool take_fault(const std::string& adapter_dir, const std::string& kind) {
         }
         out += line + "\n";
     }
-    if (changed) file_write(path, out);
+    return changed;
+}
+
+bool take_from(const std::string& path, const std::string& seen, const std::string& kind) {
+    if (seen.find(kind) == std::string::npos) return false;
+    // Counted down in place under a lock: a fault armed for thousands of
+    // commands costs no new file (and no rename, which every process
+    // watching the folder hears of) at each one, and two processes taking
+    // faults at once lose no count.
+    if (!own_file(path)) return false;
+    int fd = hostfs::open(path, O_RDWR);
+    if (fd < 0) return false;
+    hostfs::flock(fd, LOCK_EX);
+    std::string now;
+    char buf[4096];
+    for (ssize_t n; (n = hostfs::pread(fd, buf, sizeof buf, now.size())) > 0;) now.append(buf, static_cast<size_t>(n));
+    std::string out;
+    bool fired = false;
+    if (count_down(now, kind, out, fired)) {
+        ssize_t w = hostfs::pwrite(fd, out.data(), out.size(), 0);
+        if (w == static_cast<ssize_t>(out.size()) && out.size() < now.size()) hostfs::ftruncate(fd, out.size());
+    }
+    hostfs::flock(fd, LOCK_UN);
+    hostfs::close(fd);
+    fcache::forget(path);
     return fired;
+}
+
+std::string faults_path(const std::string& adapter_dir) { return adapter_dir + "/flash_faults"; }
+
+}  // namespace
+
+bool take_fault(const std::string& adapter_dir, const std::string& kind) {
+    // Asked at every command: the file (mostly absent) through the cache.
+    std::string path = faults_path(adapter_dir);
+    std::string text;
+    return fcache::read(path, text) && take_from(path, text, kind);
 }
 
 ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t len) {
@@ -180,8 +238,12 @@ int erase_sector(const std::string& adapter_dir, uint64_t addr) {
 
 int program(const std::string& adapter_dir, uint64_t addr, const void* data, size_t len) {
     if (addr >= kFlashSize || len > kFlashSize - addr) return -EINVAL;
-    if (take_fault(adapter_dir, "fail_program")) return -EIO;
-    bool bad = take_fault(adapter_dir, "bad_program");
+    // One look at the faults for both kinds.
+    const std::string faults = faults_path(adapter_dir);
+    std::string armed;
+    const bool any = fcache::read(faults, armed);
+    if (any && take_from(faults, armed, "fail_program")) return -EIO;
+    bool bad = any && take_from(faults, armed, "bad_program");
     if (!bad) {
         std::vector<unsigned char> cur(len);
         int fd = kept_fd(adapter_dir, "flash.bin");

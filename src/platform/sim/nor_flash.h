@@ -43,10 +43,14 @@ bool write_image(const std::string& adapter_dir, const std::string& content);
 // The adapter's state files stay open between operations of a process (a
 // flash read is one positioned read, not an open, a read and a close).
 // kept_fd gives the open descriptor of <adapter_dir>/<name>, created when
-// `create`; -1 when it cannot be opened. revalidate, run whenever a device
+// `create` and opened with `extra_flags` (O_APPEND for a log: each name is
+// always asked for with the same flags); -1 when it cannot be opened. revalidate, run whenever a device
 // attribute is opened, drops descriptors whose file was replaced (a host
 // written again) so the next use opens the new file.
-int kept_fd(const std::string& adapter_dir, const char* name, bool create = false);
+int kept_fd(const std::string& adapter_dir, const char* name, bool create = false, int extra_flags = 0);
 void revalidate(const std::string& adapter_dir);
+// Puts `text` in the small state file <adapter_dir>/<name> (created when
+// missing) through its kept descriptor; the file ends at the text.
+void write_text(const std::string& adapter_dir, const char* name, const std::string& text);
 
 }  // namespace plat::sim::nor
