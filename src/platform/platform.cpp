@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <net/if.h>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace plat {
@@ -245,6 +247,71 @@ int sem_get(int key, int nsems, int flags) {
     int r = ::semget(static_cast<key_t>(backend().sem_key(key)), nsems, flags);
     return r < 0 ? -errno : r;
 }
+namespace {
+
+// On a simulated host time is virtual: a caller that finds a semaphore
+// taken and waits before it asks again does not wait at all, so while
+// another process holds the set it asks again and again, as fast as the
+// processor lets it, and takes that processor from the holder. There a
+// refused take first waits in the kernel, a little real time, for the
+// holder to give the semaphore back. A take that succeeds so is a take that
+// came a moment later; one that does not is refused as before. A holder at
+// work (running) is waited for so; one that is not (it may be waiting for
+// this caller) only a few times in a run of refusals, so that a set held
+// for good costs its callers little real time. A set held by this very
+// process (another thread, which may be waiting for this one) is asked as
+// before.
+constexpr long kSimWaitNs = 2000000;
+constexpr int kSimWaitsForAWorker = 1000;
+constexpr int kSimWaitsForAnIdler = 20;
+
+struct Refusals {
+    int id = -1;
+    short num = 0;
+    int waits = 0;  // for a holder at work
+    int idle = 0;   // for one that is not
+    bool ours = false;
+};
+thread_local Refusals t_refusals;
+
+// The process is running or in the middle of a call (not asleep, stopped
+// or gone).
+bool at_work(int pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[512];
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    const char* end = std::strrchr(buf, ')');  // the name may hold anything
+    return end && end[1] == ' ' && (end[2] == 'R' || end[2] == 'D');
+}
+
+int sim_wait_for(int id, const struct sembuf& asked) {
+    Refusals& r = t_refusals;
+    if (r.id != id || r.num != static_cast<short>(asked.sem_num)) r = Refusals{id, static_cast<short>(asked.sem_num)};
+    if (r.ours || r.waits >= kSimWaitsForAWorker || r.idle >= kSimWaitsForAnIdler) return -EAGAIN;
+    const int holder = ::semctl(id, asked.sem_num, GETPID);
+    if (holder <= 0 || holder == ::getpid()) {
+        r.ours = true;
+        return -EAGAIN;
+    }
+    ++(at_work(holder) ? r.waits : r.idle);
+    struct sembuf sb = asked;
+    sb.sem_flg = static_cast<short>(sb.sem_flg & ~IPC_NOWAIT);
+    const struct timespec limit {0, kSimWaitNs};
+    if (::semtimedop(id, &sb, 1, &limit) == 0) {
+        r = Refusals{};
+        return 0;
+    }
+    return errno == EAGAIN || errno == EINTR ? -EAGAIN : -errno;
+}
+
+}  // namespace
+
 int sem_op(int id, short num, short op, short flags) {
     struct sembuf sb;
     sb.sem_num = static_cast<unsigned short>(num);
@@ -252,7 +319,13 @@ int sem_op(int id, short num, short op, short flags) {
     sb.sem_flg = flags;
     int r;
     do { r = ::semop(id, &sb, 1); } while (r < 0 && errno == EINTR);
-    return r < 0 ? -errno : 0;
+    if (r == 0) {
+        if (op < 0 && t_refusals.id == id && t_refusals.num == num) t_refusals = Refusals{};
+        return 0;
+    }
+    const int err = errno;
+    if (err == EAGAIN && op < 0 && (flags & IPC_NOWAIT) && backend().simulated()) return sim_wait_for(id, sb);
+    return -err;
 }
 int sem_ctl_setval(int id, int num, int value) {
     return ::semctl(id, num, SETVAL, value) < 0 ? -errno : 0;
