@@ -4,12 +4,12 @@
 #include "sim.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <dirent.h>
 #include <pthread.h>
-#include <set>
 #include <unordered_map>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -38,8 +38,8 @@ struct Dir {
     int wd = -1;  // -1: not watched (never cached)
     uint64_t epoch = 0;
     std::unordered_map<std::string, Entry> files;  // by name
-    bool listed = false;                 // `names` holds the folder's entries
-    std::set<std::string> names;
+    bool listed = false;  // `names` holds the folder's entries
+    std::unordered_map<std::string, unsigned char> names;  // name -> its d_type
 };
 
 struct State {
@@ -286,6 +286,23 @@ uint64_t dir_epoch(const std::string& dir) {
     return d ? d->epoch : 0;
 }
 
+namespace {
+// The watched folder's listing, read again after any change of its names.
+const std::unordered_map<std::string, unsigned char>& listing(Dir& d, const std::string& dir) {
+    if (!d.listed) {
+        d.names.clear();
+        if (DIR* h = ::opendir(dir.c_str())) {
+            while (const struct dirent* e = ::readdir(h))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    d.names.emplace(e->d_name, e->d_type);
+            ::closedir(h);
+        }
+        d.listed = true;
+    }
+    return d.names;
+}
+}  // namespace
+
 bool listed(const std::string& dir, const std::string& name) {
     if (hostfs::memory()) {
         struct stat st;
@@ -299,15 +316,20 @@ bool listed(const std::string& dir, const std::string& name) {
         struct stat st;
         return ::stat((dir + "/" + name).c_str(), &st) == 0;
     }
-    if (!d->listed) {
-        d->names.clear();
-        if (DIR* h = ::opendir(dir.c_str())) {
-            while (const struct dirent* e = ::readdir(h)) d->names.insert(e->d_name);
-            ::closedir(h);
-        }
-        d->listed = true;
-    }
-    return name != "." && name != ".." && d->names.count(name) != 0;
+    return listing(*d, dir).count(name) != 0;
+}
+
+bool entry_type(const std::string& dir, const std::string& name, int& type) {
+    if (hostfs::memory()) return false;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    Dir* d = watched(s, dir);
+    if (!d) return false;
+    const auto& names = listing(*d, dir);
+    auto it = names.find(name);
+    type = it == names.end() ? -1 : it->second;
+    return true;
 }
 
 void forget(const std::string& path) {

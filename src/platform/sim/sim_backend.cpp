@@ -4,9 +4,12 @@
 #include "models.h"
 #include "sim.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
@@ -81,6 +84,7 @@ public:
             // state (registers, scripts, the flash image).
             if (model && (attr == "crb" || attr == "flash" || attr == "membar")) sim::chip_revalidate(*dev);
         }
+        if (int fd = open_handle(dev, attr, model, host, flags); fd != kNoHandle) return fd;
         // A change in place leaves a pristine host this one shares files with
         // as it was. What is written to a model reaches the model, never
         // this file: only a truncating open changes it.
@@ -95,12 +99,14 @@ public:
         o->dev = std::move(dev);
         o->attr = std::move(attr);
         o->model = model;
+        o->own_pos = model != nullptr;
         open_[fd] = std::move(o);
         return fd;
     }
 
-    // A descriptor a model answers keeps its position here: the model reads
-    // and writes at offsets and the file's own position is never moved.
+    // A descriptor a model answers, or a handle, keeps its position here:
+    // the model reads and writes at offsets and the file's own position is
+    // never moved.
     ssize_t read(int fd, void* buf, size_t len) override {
         return sequential(fd, "read", [&] { return sim::hostfs::read(fd, buf, len); },
                           [&](uint64_t off) { return pread(fd, buf, len, off); });
@@ -114,10 +120,13 @@ public:
         if (!kept || kept->attr.empty()) return sim::hostfs::pread(fd, buf, len, off);
         sim::fcache::Batch batch;
         const Open& o = *kept;
+        if (!o.model && o.handle.load() && (o.flags & O_ACCMODE) == O_WRONLY) return -EBADF;
         int f = sim::fault_for(*o.dev, "read", o.attr, false);
         if (f < 0) return f;
         auto transfer = [&](void* to) {
-            return (o.model && o.model->read) ? o.model->read(*o.dev, to, len, off) : sim::hostfs::pread(fd, to, len, off);
+            if (o.model && o.model->read) return o.model->read(*o.dev, to, len, off);
+            if (o.handle.load()) return read_content(o, to, len, off);
+            return sim::hostfs::pread(fd, to, len, off);
         };
         if (f != sim::kShortTransfer) return transfer(buf);
         // A short read delivers only the bytes it reports; the rest of the
@@ -134,21 +143,24 @@ public:
         if (!kept || kept->attr.empty()) return sim::hostfs::pwrite(fd, buf, len, off);
         sim::fcache::Batch batch;
         const Open& o = *kept;
+        if (!o.model && o.handle.load() && (o.flags & O_ACCMODE) == O_RDONLY) return -EBADF;
         int f = sim::fault_for(*o.dev, "write", o.attr, false);
         if (f < 0) return f;
         if (f == sim::kShortTransfer) len /= 2;
-        return (o.model && o.model->write) ? o.model->write(*o.dev, buf, len, off)
-                                           : sim::hostfs::pwrite(fd, buf, len, off);
+        if (o.model && o.model->write) return o.model->write(*o.dev, buf, len, off);
+        if (int rc = as_file(fd); rc < 0) return rc;
+        return sim::hostfs::pwrite(fd, buf, len, off);
     }
     off_t lseek(int fd, off_t offset, int whence) override {
         std::shared_ptr<const Open> o = lookup(fd);
-        if (!o || !o->model) return sim::hostfs::lseek(fd, offset, whence);
+        if (!o || !o->own_pos) return sim::hostfs::lseek(fd, offset, whence);
         off_t to;
         if (whence == SEEK_SET || whence == SEEK_CUR) {
             to = (whence == SEEK_SET ? 0 : o->pos.load()) + offset;
             if (to < 0) return -EINVAL;
         } else {
             // The file's end, or whatever else the system knows of it.
+            if (int rc = as_file(fd); rc < 0) return rc;
             to = sim::hostfs::lseek(fd, offset, whence);
             if (to < 0) return to;
         }
@@ -182,9 +194,18 @@ public:
         return sim::hostfs::rename(resolve(from), resolve(to));
     }
     int remove_file(const std::string& path) override { return sim::hostfs::unlink(resolve(path)); }
-    int stat_fd(int fd, struct stat& st) override { return sim::hostfs::fstat(fd, st); }
-    int lock_fd(int fd, int op) override { return sim::hostfs::flock(fd, op); }
-    int sync_fd(int fd) override { return sim::hostfs::fsync(fd); }
+    int stat_fd(int fd, struct stat& st) override {
+        if (int rc = as_file(fd); rc < 0) return rc;
+        return sim::hostfs::fstat(fd, st);
+    }
+    int lock_fd(int fd, int op) override {
+        if (int rc = as_file(fd); rc < 0) return rc;
+        return sim::hostfs::flock(fd, op);
+    }
+    int sync_fd(int fd) override {
+        if (int rc = as_file(fd); rc < 0) return rc;
+        return sim::hostfs::fsync(fd);
+    }
 
     int ethtool(const std::string& ifname, void* cmd) override {
         sim::fcache::Batch batch;
@@ -230,8 +251,87 @@ private:
         std::shared_ptr<const sim::DevCtx> dev;
         std::string attr;
         const sim::AttrModel* model = nullptr;
-        mutable std::atomic<off_t> pos{0};  // of a descriptor a model answers
+        bool own_pos = false;  // a model answers it, or it was opened as a handle
+        mutable std::atomic<off_t> pos{0};  // when own_pos
+        // A handle (see open_handle) until something asks for the file
+        // itself; then `host` is opened with `flags` in its place.
+        mutable std::atomic<bool> handle{false};
+        std::string host;
+        int flags = 0;
     };
+
+    // Not a descriptor number nor a negative errno.
+    static constexpr int kNoHandle = INT_MIN;
+
+    // A driver attribute opened without creating or truncating needs no
+    // file opened while nothing asks for the file itself: a model answers
+    // its reads and writes, or its reads are the file's content as the state
+    // cache has it (kept true by the folder's watch). Such an open gets a
+    // descriptor number of its own, a copy of one kept descriptor (no path
+    // walked, nothing opened in the device folder), after the checks the
+    // system's open would make: the name is there and is a plain file (the
+    // folder's listing, which its watch keeps true), and the caller may open
+    // it (root; others open the file). Whatever needs the file (a write to
+    // it, its status, a lock, its end) opens it in the handle's place
+    // (as_file). kNoHandle when the open must go to the file now.
+    int open_handle(const std::shared_ptr<const sim::DevCtx>& dev, const std::string& attr,
+                    const sim::AttrModel* model, const std::string& host, int flags) {
+        constexpr int kPlain = O_ACCMODE | O_CLOEXEC | O_NONBLOCK | O_LARGEFILE | O_NOCTTY;
+        if (!dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
+            (flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || sim::hostfs::memory() || !root_user())
+            return kNoHandle;
+        int type = 0;
+        if (!sim::fcache::entry_type(dev->dev_dir, attr, type)) return kNoHandle;
+        if (type < 0) return -ENOENT;
+        if (type != DT_REG) return kNoHandle;
+        std::lock_guard<std::mutex> g(mu_);
+        if (handle_source_ < 0) handle_source_ = os::open(root_, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+        if (handle_source_ < 0) return kNoHandle;
+        int fd = ::fcntl(handle_source_, (flags & O_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
+        if (fd < 0) return kNoHandle;
+        auto o = std::make_shared<Open>();
+        o->dev = dev;
+        o->attr = attr;
+        o->model = model;
+        o->own_pos = true;
+        o->handle.store(true);
+        o->host = host;
+        o->flags = flags;
+        open_[fd] = std::move(o);
+        return fd;
+    }
+
+    // A plain attribute's content at `off`, as a read of the file now gives it.
+    static ssize_t read_content(const Open& o, void* to, size_t len, uint64_t off) {
+        std::string text;
+        if (!sim::fcache::read(o.host, text) || off >= text.size()) return 0;
+        size_t n = std::min(len, text.size() - static_cast<size_t>(off));
+        std::memcpy(to, text.data() + off, n);
+        return static_cast<ssize_t>(n);
+    }
+
+    static bool root_user() {
+        static const bool root = ::geteuid() == 0;  // the program never changes who it is
+        return root;
+    }
+
+    // Puts the attribute's file itself behind a handle (same number); 0 for
+    // any other descriptor.
+    int as_file(int fd) {
+        std::shared_ptr<const Open> o = lookup(fd);
+        if (!o || !o->handle.load()) return 0;
+        std::lock_guard<std::mutex> g(handle_mu_);
+        if (!o->handle.load()) return 0;
+        // What is written to the file itself changes it in place (see open).
+        if ((o->flags & O_ACCMODE) != O_RDONLY && !(o->model && o->model->write) && !sim::own_file(o->host))
+            return -EIO;
+        int real = open_device_file(o->dev.get(), o->attr, o->host, o->flags, 0);
+        if (real < 0) return real;
+        int rc = ::dup3(real, fd, o->flags & O_CLOEXEC) < 0 ? -errno : 0;
+        os::close(real);
+        if (rc == 0) o->handle.store(false);
+        return rc;
+    }
 
     // A driver attribute is opened in its device folder, kept open while the
     // folder and the link to it stay the same (the folder's epoch): the
@@ -287,7 +387,7 @@ private:
     template <class Direct, class At>
     ssize_t sequential(int fd, const char* op, Direct direct, At at) {
         std::shared_ptr<const Open> o = lookup(fd);
-        if (o && o->model) {
+        if (o && o->own_pos) {
             off_t pos = o->pos.load();
             ssize_t n = at(static_cast<uint64_t>(pos));
             if (n > 0) o->pos.store(pos + n);
@@ -303,7 +403,7 @@ private:
 
     bool plain(const std::shared_ptr<const Open>& o, const char* op) {
         if (!o || o->attr.empty()) return true;
-        if (o->model) return false;
+        if (o->own_pos) return false;
         return !sim::fault_rules_for(*o->dev, op, o->attr);
     }
 
@@ -341,6 +441,8 @@ private:
     std::shared_ptr<const sim::DevCtx> host_ctx_;
     std::mutex mu_;
     std::map<int, std::shared_ptr<const Open>> open_;
+    int handle_source_ = -1;  // what handles are copies of
+    std::mutex handle_mu_;
     // Device folders open for the attribute opens in them, by host path.
     struct KeptDir {
         int fd;
