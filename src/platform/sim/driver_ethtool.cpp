@@ -194,11 +194,9 @@ int set_ring(const DevCtx& dev, KvList& kv, const ethtool_ringparam* r) {
 
 }  // namespace
 
-int sim_ethtool(const std::string& root, const std::string& ifname, void* cmdp) {
+int sim_ethtool(const DevCtx& dev, void* cmdp) {
     if (!cmdp) return -EFAULT;
-    if (ifname.empty() || ifname.find('/') != std::string::npos) return -ENODEV;
-    if (!fcache::listed(root + "/sys/class/net", ifname)) return -ENODEV;
-    DevCtx dev = dev_ctx(root, ifname);
+    const std::string& root = dev.root;
     uint32_t cmd;
     std::memcpy(&cmd, cmdp, sizeof cmd);
     std::string name = cmd_name(cmd);

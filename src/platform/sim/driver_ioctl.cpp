@@ -13,7 +13,6 @@
 
 namespace plat::sim {
 
-int sim_ethtool(const std::string& root, const std::string& ifname, void* cmd);
 
 namespace {
 
@@ -67,15 +66,7 @@ void sync_sysfs(const DevCtx& dev, const char* file, const std::string& value) {
 
 }  // namespace
 
-int sim_if_ioctl(const std::string& root, unsigned long request, struct ifreq* ifr) {
-    if (!ifr) return -EFAULT;
-    char namebuf[IFNAMSIZ + 1] = {};
-    std::memcpy(namebuf, ifr->ifr_name, IFNAMSIZ);
-    std::string ifname = namebuf;
-    if (request == SIOCETHTOOL) return sim_ethtool(root, ifname, ifr->ifr_data);
-    if (ifname.empty() || ifname.find('/') != std::string::npos) return -ENODEV;
-    if (!fcache::listed(root + "/sys/class/net", ifname)) return -ENODEV;
-    DevCtx dev = dev_ctx(root, ifname);
+int sim_if_ioctl(const DevCtx& dev, unsigned long request, struct ifreq* ifr) {
     std::string name = req_name(request);
     if (int f = fault_for(dev, "ioctl", name); f < 0) return f;
     auto kept = if_view(dev);

@@ -25,6 +25,8 @@ struct Rule {
 };
 
 struct FaultSet {
+    std::string root;
+    std::string file;    // <root>/sim/faults
     uint64_t stamp = 0;  // of the file's content the rules were parsed from
     bool known = false;
     std::vector<Rule> rules;
@@ -80,28 +82,38 @@ std::vector<Rule> parse_rules(const std::string& text) {
 
 std::mutex g_mu;
 std::unordered_map<std::string, FaultSet> g_sets;  // by host root
+FaultSet* g_last = nullptr;  // the set looked at last (one host, mostly)
 
-// Reloads the rules of `root` when the file changed since the last look
-// (a rewritten file starts its counts afresh).
-FaultSet& current(const std::string& root) {
+FaultSet& set_of(const std::string& root) {
+    if (g_last && g_last->root == root) return *g_last;
     FaultSet& fs = g_sets[root];
-    std::string text;
+    if (fs.file.empty()) {
+        fs.root = root;
+        fs.file = root + "/sim/faults";
+    }
+    g_last = &fs;  // stays where it is: sets are never removed
+    return fs;
+}
+
+// Reloads the rules when the file changed since the last look
+// (a rewritten file starts its counts afresh).
+void current(FaultSet& fs) {
     uint64_t stamp = 0;
-    bool present = fcache::read(root + "/sim/faults", text, &stamp);
-    if (fs.known && stamp == fs.stamp) return fs;
-    fs = FaultSet{};
+    bool present = fcache::stamp(fs.file, stamp);
+    if (fs.known && stamp == fs.stamp) return;
+    std::string text;
+    present = present && fcache::read(fs.file, text, &stamp);
     fs.known = true;
     fs.stamp = stamp;
-    if (present) fs.rules = parse_rules(text);
-    return fs;
+    fs.rules = present ? parse_rules(text) : std::vector<Rule>{};
 }
 
 }  // namespace
 
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
     std::lock_guard<std::mutex> g(g_mu);
-    auto it = g_sets.find(dev.root);
-    FaultSet& fs = (reload || it == g_sets.end()) ? current(dev.root) : it->second;
+    FaultSet& fs = set_of(dev.root);
+    if (reload || !fs.known) current(fs);
     for (Rule& r : fs.rules) {
         if (!r.names(dev, op, what)) continue;
         if (r.seen++ < r.after) continue;
@@ -114,9 +126,7 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
 
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {
     std::lock_guard<std::mutex> g(g_mu);
-    auto it = g_sets.find(dev.root);
-    if (it == g_sets.end()) return false;
-    for (const Rule& r : it->second.rules)
+    for (const Rule& r : set_of(dev.root).rules)
         if (r.names(dev, op, what)) return true;
     return false;
 }

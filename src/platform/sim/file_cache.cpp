@@ -10,6 +10,7 @@
 #include <mutex>
 #include <dirent.h>
 #include <pthread.h>
+#include <string_view>
 #include <unordered_map>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -28,6 +29,16 @@ constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_
 // Events that change which file a name stands for.
 constexpr uint32_t kStructural = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
 
+// Tables by name looked up with a view of the name (no string built for a
+// look-up).
+struct ByName {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+template <class T>
+using NameMap = std::unordered_map<std::string, T, ByName, ByName>;
+
 struct Entry {
     bool present = false;
     std::string content;
@@ -37,7 +48,7 @@ struct Entry {
 struct Dir {
     int wd = -1;  // -1: not watched (never cached)
     uint64_t epoch = 0;
-    std::unordered_map<std::string, Entry> files;  // by name
+    NameMap<Entry> files;  // by name
     bool listed = false;  // `names` holds the folder's entries
     std::unordered_map<std::string, unsigned char> names;  // name -> its d_type
 };
@@ -47,7 +58,7 @@ struct State {
     int fd = -2;  // -2: not tried yet, -1: no inotify here
     // By folder path; looked up at every request, so hashed (an element
     // stays where it is when the table grows).
-    std::unordered_map<std::string, Dir> dirs;
+    NameMap<Dir> dirs;
     std::map<int, std::string> by_wd;
     uint64_t stamps = 0;
     uint64_t epochs = 0;
@@ -135,8 +146,12 @@ void drain(State& s) {
                 continue;
             }
             Dir& dir = s.dirs[path];
-            if (ev->len > 0) dir.files.erase(ev->name);
-            else dir.files.clear();
+            if (ev->len > 0) {
+                auto f = dir.files.find(std::string_view(ev->name));
+                if (f != dir.files.end()) dir.files.erase(f);
+            } else {
+                dir.files.clear();
+            }
             if (ev->mask & kStructural) {
                 dir.epoch = ++s.epochs;
                 dir.listed = false;
@@ -153,9 +168,12 @@ std::string parent_of(const std::string& dir) {
 
 // The folder's record, watched when it can be. Its parent is watched too, so
 // that a folder moved or a link replaced at the path is noticed.
-Dir* watched(State& s, const std::string& dir, bool guard = true) {
+Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
     if (!ready(s)) return nullptr;
-    Dir& d = s.dirs[dir];
+    auto it = s.dirs.find(dir_name);
+    if (it == s.dirs.end()) it = s.dirs.emplace(std::string(dir_name), Dir{}).first;
+    const std::string& dir = it->first;
+    Dir& d = it->second;
     if (d.wd < 0) {
         d.wd = ::inotify_add_watch(s.fd, dir.c_str(), kEvents);
         if (d.wd < 0) return nullptr;
@@ -177,7 +195,7 @@ Dir* watched(State& s, const std::string& dir, bool guard = true) {
     return &d;
 }
 
-void split(const std::string& path, std::string& dir, std::string& name) {
+void split(std::string_view path, std::string_view& dir, std::string_view& name) {
     size_t slash = path.find_last_of('/');
     dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -221,13 +239,13 @@ Batch::~Batch() {
 }
 
 // The cached entry of a file in a watched folder, read on first use.
-const Entry& entry(State& s, Dir& d, const std::string& name, const std::string& path) {
+const Entry& entry(State& s, Dir& d, std::string_view name, const std::string& path) {
     auto it = d.files.find(name);
     if (it == d.files.end()) {
         Entry e;
         e.present = read_file(path, e.content);
         e.stamp = ++s.stamps;
-        it = d.files.emplace(name, std::move(e)).first;
+        it = d.files.emplace(std::string(name), std::move(e)).first;
     }
     return it->second;
 }
@@ -243,7 +261,7 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     look(s);
-    std::string dir, name;
+    std::string_view dir, name;
     split(path, dir, name);
     Dir* d = watched(s, dir);
     if (!d) {
@@ -264,7 +282,7 @@ bool stamp(const std::string& path, uint64_t& out) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     look(s);
-    std::string dir, name;
+    std::string_view dir, name;
     split(path, dir, name);
     Dir* d = watched(s, dir);
     if (!d) {
@@ -336,10 +354,12 @@ void forget(const std::string& path) {
     if (hostfs::memory()) return;
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    std::string dir, name;
+    std::string_view dir, name;
     split(path, dir, name);
     auto d = s.dirs.find(dir);
-    if (d != s.dirs.end()) d->second.files.erase(name);
+    if (d == s.dirs.end()) return;
+    auto f = d->second.files.find(name);
+    if (f != d->second.files.end()) d->second.files.erase(f);
 }
 
 }  // namespace plat::sim::fcache

@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
+#include <net/if.h>
+#include <linux/sockios.h>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -23,8 +25,8 @@ namespace plat {
 namespace sim {
 // Answered by the simulated driver (driver_ethtool.cpp, driver_ioctl.cpp,
 // programs.cpp).
-int sim_ethtool(const std::string& root, const std::string& ifname, void* cmd);
-int sim_if_ioctl(const std::string& root, unsigned long request, struct ifreq* ifr);
+int sim_ethtool(const DevCtx& dev, void* cmd);
+int sim_if_ioctl(const DevCtx& dev, unsigned long request, struct ifreq* ifr);
 int sim_run(const std::string& root, const std::vector<std::string>& argv, std::string& output,
             int& exit_status);
 }  // namespace sim
@@ -46,6 +48,7 @@ public:
         sim::DevCtx host;
         host.root = root_;
         host_ctx_ = std::make_shared<const sim::DevCtx>(std::move(host));
+        net_dir_ = root_ + "/sys/class/net";
     }
 
     std::string resolve(const std::string& path) override {
@@ -208,12 +211,19 @@ public:
     }
 
     int ethtool(const std::string& ifname, void* cmd) override {
+        if (!cmd) return -EFAULT;
         sim::fcache::Batch batch;
-        return sim::sim_ethtool(root_, ifname, cmd);
+        std::shared_ptr<const sim::DevCtx> dev = interface(ifname);
+        return dev ? sim::sim_ethtool(*dev, cmd) : -ENODEV;
     }
     int if_ioctl(unsigned long request, struct ifreq* ifr) override {
+        if (!ifr) return -EFAULT;
+        char name[IFNAMSIZ + 1] = {};
+        std::memcpy(name, ifr->ifr_name, IFNAMSIZ);
+        if (request == SIOCETHTOOL) return ethtool(name, ifr->ifr_data);
         sim::fcache::Batch batch;
-        return sim::sim_if_ioctl(root_, request, ifr);
+        std::shared_ptr<const sim::DevCtx> dev = interface(name);
+        return dev ? sim::sim_if_ioctl(*dev, request, ifr) : -ENODEV;
     }
     int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) override {
         sim::fcache::Batch batch;
@@ -416,27 +426,45 @@ private:
     }
 
     // An interface's device, kept while the file naming its adapter reads
-    // the same (building it anew at every open cost more than the open).
+    // the same (building it anew at every request cost more than the
+    // request).
     std::shared_ptr<const sim::DevCtx> device(const std::string& ifname) {
-        std::string id;
-        uint64_t stamp = 0;
-        sim::fcache::read(root_ + "/sys/class/net/" + ifname + "/device/sim_adapter", id, &stamp);
-        std::lock_guard<std::mutex> g(mu_);
-        Kept& k = devices_[ifname];
-        if (!k.dev || k.stamp != stamp || stamp == 0) {
-            k.dev = std::make_shared<const sim::DevCtx>(sim::dev_ctx(root_, ifname));
-            k.stamp = stamp;
+        Kept* k;
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            auto it = devices_.find(ifname);
+            if (it == devices_.end())
+                it = devices_.emplace(ifname, Kept{root_ + "/sys/class/net/" + ifname + "/device/sim_adapter", nullptr, 0})
+                         .first;
+            k = &it->second;  // stays where it is: never removed
         }
-        return k.dev;
+        uint64_t stamp = 0;
+        sim::fcache::stamp(k->adapter_file, stamp);
+        std::lock_guard<std::mutex> g(mu_);
+        if (!k->dev || k->stamp != stamp || stamp == 0) {
+            k->dev = std::make_shared<const sim::DevCtx>(sim::dev_ctx(root_, ifname));
+            k->stamp = stamp;
+        }
+        return k->dev;
+    }
+
+    // The device of an interface the host has, as the driver's requests
+    // name it; null for no such interface.
+    std::shared_ptr<const sim::DevCtx> interface(const std::string& ifname) {
+        if (ifname.empty() || ifname.find('/') != std::string::npos || !sim::fcache::listed(net_dir_, ifname))
+            return nullptr;
+        return device(ifname);
     }
 
     struct Kept {
+        std::string adapter_file;  // the device's "sim_adapter"
         std::shared_ptr<const sim::DevCtx> dev;
         uint64_t stamp = 0;
     };
 
     std::string root_;
     std::string cwd_;  // at start
+    std::string net_dir_;  // the host's /sys/class/net
     // The context of files outside a device folder: the host alone.
     std::shared_ptr<const sim::DevCtx> host_ctx_;
     std::mutex mu_;
