@@ -197,10 +197,7 @@ public:
         return sim::hostfs::rename(resolve(from), resolve(to));
     }
     int remove_file(const std::string& path) override { return sim::hostfs::unlink(resolve(path)); }
-    int stat_fd(int fd, struct stat& st) override {
-        if (int rc = as_file(fd); rc < 0) return rc;
-        return sim::hostfs::fstat(fd, st);
-    }
+    int stat_fd(int fd, struct stat& st) override { return sim::hostfs::fstat(fd, st); }
     int lock_fd(int fd, int op) override {
         if (int rc = as_file(fd); rc < 0) return rc;
         return sim::hostfs::flock(fd, op);
@@ -276,14 +273,15 @@ private:
     // A driver attribute opened without creating or truncating needs no
     // file opened while nothing asks for the file itself: a model answers
     // its reads and writes, or its reads are the file's content as the state
-    // cache has it (kept true by the folder's watch). Such an open gets a
-    // descriptor number of its own, a copy of one kept descriptor (no path
-    // walked, nothing opened in the device folder), after the checks the
-    // system's open would make: the name is there and is a plain file (the
-    // folder's listing, which its watch keeps true), and the caller may open
-    // it (root; others open the file). Whatever needs the file (a write to
-    // it, its status, a lock, its end) opens it in the handle's place
-    // (as_file). kNoHandle when the open must go to the file now.
+    // cache has it (kept true by the folder's watch). Such an open is a
+    // handle: a path-only descriptor of the file (found in the kept device
+    // folder; the file system opens nothing, and the descriptor shows the
+    // file and its status), after the checks the system's open would make:
+    // the name is there and is a plain file (the folder's listing, which its
+    // watch keeps true), and the caller may open it (root; others open the
+    // file). Whatever needs the file opened (a write to it, a lock, its end)
+    // opens it in the handle's place (as_file). kNoHandle when the open must
+    // go to the file now.
     int open_handle(const std::shared_ptr<const sim::DevCtx>& dev, const std::string& attr,
                     const sim::AttrModel* model, const std::string& host, int flags) {
         constexpr int kPlain = O_ACCMODE | O_CLOEXEC | O_NONBLOCK | O_LARGEFILE | O_NOCTTY;
@@ -294,11 +292,9 @@ private:
         if (!sim::fcache::entry_type(dev->dev_dir, attr, type)) return kNoHandle;
         if (type < 0) return -ENOENT;
         if (type != DT_REG) return kNoHandle;
-        std::lock_guard<std::mutex> g(mu_);
-        if (handle_source_ < 0) handle_source_ = os::open(root_, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
-        if (handle_source_ < 0) return kNoHandle;
-        int fd = ::fcntl(handle_source_, (flags & O_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
+        int fd = open_device_file(dev.get(), attr, host, O_PATH | (flags & O_CLOEXEC), 0);
         if (fd < 0) return kNoHandle;
+        std::lock_guard<std::mutex> g(mu_);
         auto o = std::make_shared<Open>();
         o->dev = dev;
         o->attr = attr;
@@ -469,7 +465,6 @@ private:
     std::shared_ptr<const sim::DevCtx> host_ctx_;
     std::mutex mu_;
     std::map<int, std::shared_ptr<const Open>> open_;
-    int handle_source_ = -1;  // what handles are copies of
     std::mutex handle_mu_;
     // Device folders open for the attribute opens in them, by host path.
     struct KeptDir {
