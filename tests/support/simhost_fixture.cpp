@@ -170,15 +170,22 @@ void sim_restore(const std::string& path, const std::string& text) {
         return sim_write(path, text);
     int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return sim_write(path, text);
-    // Blocks that already hold their content are left alone.
+    // Blocks that already hold their content are left alone. The file is
+    // read in large pieces (a flash image put back before every trial of a
+    // sweep would otherwise cost a thousand reads).
     constexpr size_t kBlock = 4096;
-    char buf[kBlock];
+    constexpr size_t kPiece = 256 * kBlock;
+    std::string now(std::min(kPiece, text.size()), '\0');
     bool ok = true;
-    for (size_t at = 0; ok && at < text.size(); at += kBlock) {
-        size_t n = std::min(kBlock, text.size() - at);
-        ok = ::pread(fd, buf, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
-        if (ok && std::memcmp(buf, text.data() + at, n) != 0)
-            ok = ::pwrite(fd, text.data() + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    for (size_t piece = 0; ok && piece < text.size(); piece += kPiece) {
+        size_t len = std::min(kPiece, text.size() - piece);
+        ok = ::pread(fd, now.data(), len, static_cast<off_t>(piece)) == static_cast<ssize_t>(len);
+        for (size_t at = 0; ok && at < len; at += kBlock) {
+            size_t n = std::min(kBlock, len - at);
+            if (std::memcmp(now.data() + at, text.data() + piece + at, n) != 0)
+                ok = ::pwrite(fd, text.data() + piece + at, n, static_cast<off_t>(piece + at)) ==
+                     static_cast<ssize_t>(n);
+        }
     }
     ::close(fd);
     if (!ok) sim_write(path, text);

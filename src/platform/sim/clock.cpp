@@ -34,6 +34,7 @@ struct Kept {
     ino_t ino = 0;
     uint64_t epoch = 0;     // of the folder when the file was last known to be this one
     char* map = nullptr;    // the file's first page, or null (a memory host)
+    size_t len = 0;         // the text's length when last read or written here; 0 when not known
 };
 
 std::mutex g_mu;                     // the kept files
@@ -125,14 +126,23 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
     char buf[32] = {};
     ssize_t n = -1;
     // The mapping is read only within the file's length (past it lies no
-    // page to read); whoever changes the length holds the lock.
+    // page to read); whoever changes the length holds the lock. The length
+    // this process last saw still holds while a newline ends the text there:
+    // the text only grows (a longer number moves its newline on) and a file
+    // put in place is another file (noticed above). Otherwise it is asked for.
+    bool mapped = k->map && k->len > 0 && k->len < sizeof buf && k->map[k->len - 1] == '\n';
+    for (size_t i = 0; mapped && i + 1 < k->len; ++i) mapped = k->map[i] >= '0' && k->map[i] <= '9';
     struct stat st;
-    const bool mapped = k->map && hostfs::fstat(fd, st) == 0 && st.st_size > 0 &&
-                        static_cast<size_t>(st.st_size) <= kPage;
+    if (!mapped && k->map && hostfs::fstat(fd, st) == 0 && st.st_size > 0 &&
+        static_cast<size_t>(st.st_size) <= kPage) {
+        mapped = true;
+        k->len = static_cast<size_t>(st.st_size);
+    }
     if (mapped) {
-        n = static_cast<ssize_t>(std::min(sizeof buf - 1, static_cast<size_t>(st.st_size)));
+        n = static_cast<ssize_t>(std::min(sizeof buf - 1, k->len));
         std::memcpy(buf, k->map, static_cast<size_t>(n));
     } else {
+        k->len = 0;
         n = hostfs::pread(fd, buf, sizeof buf - 1, 0);
     }
     uint64_t now = 0;
@@ -140,13 +150,13 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
     if (add) {
         now += add;
         std::string text = std::to_string(now) + "\n";
-        if (mapped && static_cast<off_t>(text.size()) == st.st_size) {
+        if (mapped && text.size() == k->len) {
             std::memcpy(k->map, text.data(), text.size());
         } else if (static_cast<ssize_t>(text.size()) >= n || hostfs::ftruncate(fd, 0) == 0) {
             // The time only grows, so its text covers the old one; what was
             // there is cut only when it was longer (not a number of ours).
             ssize_t w = hostfs::pwrite(fd, text.data(), text.size(), 0);
-            (void)w;
+            k->len = w == static_cast<ssize_t>(text.size()) ? text.size() : 0;
         }
     }
     hostfs::flock(fd, LOCK_UN);
