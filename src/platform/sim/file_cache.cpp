@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +51,7 @@ struct Dir {
     uint64_t epoch = 0;
     NameMap<Entry> files;  // by name
     bool listed = false;  // `names` holds the folder's entries
-    std::unordered_map<std::string, unsigned char> names;  // name -> its d_type
+    std::unordered_set<std::string> names;
 };
 
 struct State {
@@ -306,13 +307,13 @@ uint64_t dir_epoch(const std::string& dir) {
 
 namespace {
 // The watched folder's listing, read again after any change of its names.
-const std::unordered_map<std::string, unsigned char>& listing(Dir& d, const std::string& dir) {
+const std::unordered_set<std::string>& listing(Dir& d, const std::string& dir) {
     if (!d.listed) {
         d.names.clear();
         if (DIR* h = ::opendir(dir.c_str())) {
             while (const struct dirent* e = ::readdir(h))
                 if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    d.names.emplace(e->d_name, e->d_type);
+                    d.names.emplace(e->d_name);
             ::closedir(h);
         }
         d.listed = true;
@@ -337,18 +338,6 @@ bool listed(const std::string& dir, const std::string& name) {
     return listing(*d, dir).count(name) != 0;
 }
 
-bool entry_type(const std::string& dir, const std::string& name, int& type) {
-    if (hostfs::memory()) return false;
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.mu);
-    look(s);
-    Dir* d = watched(s, dir);
-    if (!d) return false;
-    const auto& names = listing(*d, dir);
-    auto it = names.find(name);
-    type = it == names.end() ? -1 : it->second;
-    return true;
-}
 
 void forget(const std::string& path) {
     if (hostfs::memory()) return;

@@ -179,10 +179,6 @@ uint64_t dir_epoch(const std::string& dir);
 // True when the folder `dir` has an entry `name` (its listing is kept like
 // a file's content).
 bool listed(const std::string& dir, const std::string& name);
-// The same as `type`: the entry's d_type (DT_REG, DT_LNK, ...; DT_UNKNOWN
-// when the system does not tell), or -1 when there is no such entry. False
-// when the folder's listing cannot be kept (not watched, a memory host).
-bool entry_type(const std::string& dir, const std::string& name, int& type);
 // Drops what is known of `path` (after writing it).
 void forget(const std::string& path);
 // Looks at the changes once for the requests it spans (one thread).

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
@@ -277,23 +276,24 @@ private:
     // handle: a path-only descriptor of the file (found in the kept device
     // folder; the file system opens nothing, and the descriptor shows the
     // file and its status), after the checks the system's open would make:
-    // the name is there and is a plain file (the folder's listing, which its
-    // watch keeps true), and the caller may open it (root; others open the
-    // file). Whatever needs the file opened (a write to it, a lock, its end)
-    // opens it in the handle's place (as_file). kNoHandle when the open must
-    // go to the file now.
+    // the name is there and is a plain file, and the caller may open it
+    // (root; others open the file). Whatever needs the file opened (a write
+    // to it, a lock, its end) opens it in the handle's place (as_file).
+    // kNoHandle when the open must go to the file now.
     int open_handle(const std::shared_ptr<const sim::DevCtx>& dev, const std::string& attr,
                     const sim::AttrModel* model, const std::string& host, int flags) {
         constexpr int kPlain = O_ACCMODE | O_CLOEXEC | O_NONBLOCK | O_LARGEFILE | O_NOCTTY;
         if (!dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
             (flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || sim::hostfs::memory() || !root_user())
             return kNoHandle;
-        int type = 0;
-        if (!sim::fcache::entry_type(dev->dev_dir, attr, type)) return kNoHandle;
-        if (type < 0) return -ENOENT;
-        if (type != DT_REG) return kNoHandle;
         int fd = open_device_file(dev.get(), attr, host, O_PATH | (flags & O_CLOEXEC), 0);
+        if (fd == -ENOENT) return fd;
         if (fd < 0) return kNoHandle;
+        struct stat st;
+        if (sim::hostfs::fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+            os::close(fd);
+            return kNoHandle;
+        }
         std::lock_guard<std::mutex> g(mu_);
         auto o = std::make_shared<Open>();
         o->dev = dev;
