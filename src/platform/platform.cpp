@@ -247,6 +247,7 @@ int sem_get(int key, int nsems, int flags) {
     int r = ::semget(static_cast<key_t>(backend().sem_key(key)), nsems, flags);
     return r < 0 ? -errno : r;
 }
+#ifdef LANVORA_SIMULATOR
 namespace {
 
 // On a simulated host time is virtual: a caller that finds a semaphore
@@ -311,6 +312,7 @@ int sim_wait_for(int id, const struct sembuf& asked) {
 }
 
 }  // namespace
+#endif
 
 int sem_op(int id, short num, short op, short flags) {
     struct sembuf sb;
@@ -319,6 +321,7 @@ int sem_op(int id, short num, short op, short flags) {
     sb.sem_flg = flags;
     int r;
     do { r = ::semop(id, &sb, 1); } while (r < 0 && errno == EINTR);
+#ifdef LANVORA_SIMULATOR
     if (r == 0) {
         if (op < 0 && t_refusals.id == id && t_refusals.num == num) t_refusals = Refusals{};
         return 0;
@@ -326,6 +329,9 @@ int sem_op(int id, short num, short op, short flags) {
     const int err = errno;
     if (err == EAGAIN && op < 0 && (flags & IPC_NOWAIT) && backend().simulated()) return sim_wait_for(id, sb);
     return -err;
+#else
+    return r < 0 ? -errno : 0;
+#endif
 }
 int sem_ctl_setval(int id, int num, int value) {
     return ::semctl(id, num, SETVAL, value) < 0 ? -errno : 0;
