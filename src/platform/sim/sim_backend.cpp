@@ -269,10 +269,10 @@ private:
     // Not a descriptor number nor a negative errno.
     static constexpr int kNoHandle = INT_MIN;
 
-    // A driver attribute opened without creating or truncating needs no
-    // file opened while nothing asks for the file itself: a model answers
-    // its reads and writes, or its reads are the file's content as the state
-    // cache has it (kept true by the folder's watch). Such an open is a
+    // A driver attribute a model answers, opened without creating or
+    // truncating, needs no file opened while nothing asks for the file
+    // itself. (A plain attribute is opened: mostly read once, it would cost
+    // the handle and a read of the file into the cache.) Such an open is a
     // handle: a path-only descriptor of the file (found in the kept device
     // folder; the file system opens nothing, and the descriptor shows the
     // file and its status), after the checks the system's open would make:
@@ -283,7 +283,7 @@ private:
     int open_handle(const std::shared_ptr<const sim::DevCtx>& dev, const std::string& attr,
                     const sim::AttrModel* model, const std::string& host, int flags) {
         constexpr int kPlain = O_ACCMODE | O_CLOEXEC | O_NONBLOCK | O_LARGEFILE | O_NOCTTY;
-        if (!dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
+        if (!model || !dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
             (flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || sim::hostfs::memory() || !root_user())
             return kNoHandle;
         int fd = open_device_file(dev.get(), attr, host, O_PATH | (flags & O_CLOEXEC), 0);

@@ -1,8 +1,8 @@
-// A driver attribute opened without creating or truncating is answered by
-// its model or by the file's content as it is at each read, without the file
-// opened: the open still fails as the system's would, reads see every
-// change made meanwhile (in place, replaced, removed), and whatever needs
-// the file itself (its status, a lock, a write to a plain file) gets it.
+// A driver attribute a model answers, opened without creating or truncating,
+// is answered without the file opened: the open still fails as the system's
+// would, reads see every change made meanwhile (in place, replaced), and
+// whatever needs the file itself (its status, a lock, a write the model does
+// not take) gets it.
 #include "platform/device_path.h"
 #include "platform/platform.h"
 #include "simhost_fixture.h"
@@ -33,45 +33,46 @@ std::string pread_text(int fd, uint64_t off = 0) {
 }  // namespace
 
 TEST_F(SimAttrHandles, AnOpenSeesTheFolderAsItIsNow) {
-    const char* dev = "/sys/class/net/eth1/device/";
-    EXPECT_EQ(plat::open(std::string(dev) + "no_such_attr", O_RDONLY), -ENOENT);
-    sim_write(std::string(dev) + "no_such_attr", "7\n");
+    const std::string max_rss = "/sys/class/net/eth1/device/max_rss";
+    const std::string text = sim_read(max_rss);
+    std::filesystem::remove(sim_path(max_rss));
+    EXPECT_EQ(plat::open(max_rss, O_RDWR), -ENOENT);
+    sim_write(max_rss, text);
     {
-        plat::Fd fd = plat::open_device_attr("eth1", "no_such_attr", O_RDONLY);
+        plat::Fd fd = plat::open_device_attr("eth1", "max_rss", O_RDWR);
         ASSERT_TRUE(fd);
-        EXPECT_EQ(pread_text(fd.get()), "7\n");
+        EXPECT_EQ(pread_text(fd.get()), text);
     }
-    std::filesystem::remove(sim_path(std::string(dev) + "no_such_attr"));
-    EXPECT_EQ(plat::open(std::string(dev) + "no_such_attr", O_RDONLY), -ENOENT);
+    std::filesystem::remove(sim_path(max_rss));
+    EXPECT_EQ(plat::open(max_rss, O_RDONLY), -ENOENT);
 
     // A model's attribute that is not a plain file opens as the system opens it.
-    std::filesystem::remove(sim_path(std::string(dev) + "crb"));
-    std::filesystem::create_directory(sim_path(std::string(dev) + "crb"));
-    EXPECT_EQ(plat::open(std::string(dev) + "crb", O_RDWR), -EISDIR);
+    const std::string crb = "/sys/class/net/eth1/device/crb";
+    std::filesystem::remove(sim_path(crb));
+    std::filesystem::create_directory(sim_path(crb));
+    EXPECT_EQ(plat::open(crb, O_RDWR), -EISDIR);
 }
 
-TEST_F(SimAttrHandles, ReadsOfAPlainAttributeSeeChangesMadeAfterTheOpen) {
-    plat::Fd fd = plat::open_device_attr("eth1", "vendor", O_RDONLY);
+TEST_F(SimAttrHandles, AModelsAttributeReadsAsItsFileIsNow) {
+    const char* rss = "/sys/class/net/eth1/device/max_rss";
+    sim_write(rss, "4\n");
+    plat::Fd fd = plat::open_device_attr("eth1", "max_rss", O_RDONLY);
     ASSERT_TRUE(fd);
-    const std::string vendor = sim_read("/sys/class/net/eth1/device/vendor");
-    EXPECT_EQ(pread_text(fd.get()), vendor);
+    EXPECT_EQ(pread_text(fd.get()), "4\n");
     // Read on from where the last read ended, then from the start again.
     char c = 0;
     ASSERT_EQ(plat::read(fd.get(), &c, 1), 1);
-    EXPECT_EQ(c, vendor[0]);
+    EXPECT_EQ(c, '4');
     ASSERT_EQ(plat::read(fd.get(), &c, 1), 1);
-    EXPECT_EQ(c, vendor[1]);
+    EXPECT_EQ(c, '\n');
+    EXPECT_EQ(plat::read(fd.get(), &c, 1), 0);
     EXPECT_EQ(plat::lseek(fd.get(), 0, SEEK_SET), 0);
 
-    sim_restore("/sys/class/net/eth1/device/vendor", "0xbeef\n");  // in place
-    EXPECT_EQ(pread_text(fd.get()), "0xbeef\n");
-    sim_write("/sys/class/net/eth1/device/vendor", "0xcafe\n");  // replaced
-    EXPECT_EQ(pread_text(fd.get()), "0xcafe\n");
-    EXPECT_EQ(pread_text(fd.get(), 4), "fe\n");
-
-    // Read-only: no write, not even one a fault would let through.
-    EXPECT_EQ(plat::pwrite(fd.get(), "x", 1, 0), -EBADF);
-    EXPECT_EQ(sim_read("/sys/class/net/eth1/device/vendor"), "0xcafe\n");
+    sim_restore(rss, "8\n");  // in place
+    EXPECT_EQ(pread_text(fd.get()), "8\n");
+    sim_write(rss, "2\n");  // replaced
+    EXPECT_EQ(pread_text(fd.get()), "2\n");
+    EXPECT_EQ(plat::lseek(fd.get(), 0, SEEK_END), 2);
 }
 
 TEST_F(SimAttrHandles, FaultsStrikeOpensAndReadsAsBefore) {
@@ -87,23 +88,23 @@ TEST_F(SimAttrHandles, FaultsStrikeOpensAndReadsAsBefore) {
 }
 
 TEST_F(SimAttrHandles, WhatNeedsTheFileGetsTheFile) {
-    const std::string mem = "/sys/class/net/eth1/device/mem";
-    sim_write(mem, "abcdef");
-    plat::Fd fd = plat::open_device_attr("eth1", "mem", O_RDWR);
+    // A model that answers reads only: what is written goes to the file.
+    const std::string membar = "/sys/class/net/eth3/device/membar";
+    sim_write(membar, "abcdef");
+    plat::Fd fd = plat::open_device_attr("eth3", "membar", O_RDWR);
     ASSERT_TRUE(fd);
-    EXPECT_EQ(pread_text(fd.get()), "abcdef");
     ASSERT_EQ(plat::pwrite(fd.get(), "XY", 2, 2), 2);
-    EXPECT_EQ(sim_read(mem), "abXYef");
-    EXPECT_EQ(pread_text(fd.get()), "abXYef");
+    EXPECT_EQ(sim_read(membar), "abXYef");
     EXPECT_EQ(plat::lseek(fd.get(), 0, SEEK_END), 6);
     ASSERT_EQ(plat::write(fd.get(), "gh", 2), 2);
-    EXPECT_EQ(sim_read(mem), "abXYefgh");
+    EXPECT_EQ(sim_read(membar), "abXYefgh");
 
-    // A model's attribute: its status and a lock are the file's.
+    // Its status and a lock are the file's.
     plat::Fd flash = plat::open_device_attr("eth3", "flash", O_RDWR);
     ASSERT_TRUE(flash);
     EXPECT_TRUE(plat::is_regular_file(flash.get()));
     EXPECT_TRUE(plat::same_file(flash.get(), "/sys/class/net/eth3/device/flash"));
+    EXPECT_FALSE(plat::same_file(flash.get(), "/sys/class/net/eth4/device/flash"));
     EXPECT_EQ(plat::lock_file(flash.get(), true), 0);
     EXPECT_EQ(plat::unlock_file(flash.get()), 0);
 }
