@@ -11,7 +11,6 @@
 #include <net/if.h>
 #include <map>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -29,9 +28,23 @@ struct AttrKey {
     size_t size;
     uint64_t off;
     bool full;
-    bool operator<(const AttrKey& o) const {
-        return std::tie(interface, attr, flags, size, off, full) <
-               std::tie(o.interface, o.attr, o.flags, o.size, o.off, o.full);
+    bool operator==(const AttrKey& o) const {
+        return off == o.off && size == o.size && flags == o.flags && full == o.full && interface == o.interface &&
+               attr == o.attr;
+    }
+};
+
+// Looked up by hash: a pass over many ports keeps thousands of reads, and
+// the same few are asked for again and again.
+struct AttrKeyHash {
+    size_t operator()(const AttrKey& k) const noexcept {
+        size_t h = std::hash<std::string>{}(k.interface);
+        auto mix = [&h](uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<std::string>{}(k.attr));
+        mix(k.off);
+        mix(k.size);
+        mix(static_cast<uint64_t>(k.flags) << 1 | (k.full ? 1 : 0));
+        return h;
     }
 };
 
@@ -39,7 +52,7 @@ struct Kept {
     int depth = 0;
     uint64_t pass = 0;
     uint64_t seen = 0;  // g_changes when the kept reads were made
-    std::map<AttrKey, std::vector<unsigned char>> attrs;
+    std::unordered_map<AttrKey, std::vector<unsigned char>, AttrKeyHash> attrs;
     // R4V flash words by device, in runs of consecutive words by the address
     // of their first: a word is looked up without building the device's
     // name, and the thousands of words of a region read in order make one
