@@ -98,6 +98,10 @@ TEST(Md5, SectorsOfTheFlashMatchTheTableWrittenForTheirImage) {
 }
 
 TEST(Md5, ProgressPrintsEachPercentageOnce) {
+    // The last value printed is kept for the process: start from 0 percent.
+    testing::internal::CaptureStdout();
+    show_progress_percent(1, 0, 0);
+    testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     show_progress_percent(64, 31, 0);
     show_progress_percent(64, 31, 0);

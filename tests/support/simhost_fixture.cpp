@@ -155,8 +155,51 @@ std::string sim_path(const std::string& path) {
 
 std::string sim_read(const std::string& path) { return read_text(sim_path(path)); }
 
+namespace {
+
+// Whether the file at `p` is of the host's own (not shared) and `size` long.
+bool own_of_length(const std::string& p, size_t size) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           static_cast<size_t>(st.st_size) == size;
+}
+
+// Writes `text` over the file at `p`, of the same length and of its own, in
+// place: only the 4 KiB blocks that differ. The file is read in large pieces
+// (a flash image put back before every trial of a sweep would otherwise cost
+// a thousand reads). With `touch`, its time is set even when nothing
+// differed, as a whole write would. False when it could not (the caller then
+// writes it whole).
+bool write_in_place(const std::string& p, const std::string& text, bool touch) {
+    int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    constexpr size_t kBlock = 4096;
+    constexpr size_t kPiece = 256 * kBlock;
+    std::string now(std::min(kPiece, text.size()), '\0');
+    bool ok = true, wrote = false;
+    for (size_t piece = 0; ok && piece < text.size(); piece += kPiece) {
+        size_t len = std::min(kPiece, text.size() - piece);
+        ok = ::pread(fd, now.data(), len, static_cast<off_t>(piece)) == static_cast<ssize_t>(len);
+        for (size_t at = 0; ok && at < len; at += kBlock) {
+            size_t n = std::min(kBlock, len - at);
+            if (std::memcmp(now.data() + at, text.data() + piece + at, n) == 0) continue;
+            ok = ::pwrite(fd, text.data() + piece + at, n, static_cast<off_t>(piece + at)) ==
+                 static_cast<ssize_t>(n);
+            wrote = true;
+        }
+    }
+    if (ok && touch && !wrote) ok = ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
 void sim_write(const std::string& path, const std::string& text) {
     std::string p = sim_path(path);
+    // A flash image is some MiB; tests change a few bytes of it at a time.
+    constexpr size_t kLarge = 65536;
+    if (text.size() >= kLarge && own_of_length(p, text.size()) && write_in_place(p, text, true)) return;
     unshare(p);
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << text;
@@ -164,31 +207,7 @@ void sim_write(const std::string& path, const std::string& text) {
 
 void sim_restore(const std::string& path, const std::string& text) {
     const std::string p = sim_path(path);
-    struct stat st;
-    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
-        static_cast<size_t>(st.st_size) != text.size())
-        return sim_write(path, text);
-    int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return sim_write(path, text);
-    // Blocks that already hold their content are left alone. The file is
-    // read in large pieces (a flash image put back before every trial of a
-    // sweep would otherwise cost a thousand reads).
-    constexpr size_t kBlock = 4096;
-    constexpr size_t kPiece = 256 * kBlock;
-    std::string now(std::min(kPiece, text.size()), '\0');
-    bool ok = true;
-    for (size_t piece = 0; ok && piece < text.size(); piece += kPiece) {
-        size_t len = std::min(kPiece, text.size() - piece);
-        ok = ::pread(fd, now.data(), len, static_cast<off_t>(piece)) == static_cast<ssize_t>(len);
-        for (size_t at = 0; ok && at < len; at += kBlock) {
-            size_t n = std::min(kBlock, len - at);
-            if (std::memcmp(now.data() + at, text.data() + piece + at, n) != 0)
-                ok = ::pwrite(fd, text.data() + piece + at, n, static_cast<off_t>(piece + at)) ==
-                     static_cast<ssize_t>(n);
-        }
-    }
-    ::close(fd);
-    if (!ok) sim_write(path, text);
+    if (!own_of_length(p, text.size()) || !write_in_place(p, text, false)) sim_write(path, text);
 }
 
 void sim_set_faults(const std::string& lines) {

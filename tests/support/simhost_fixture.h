@@ -46,9 +46,12 @@ std::string sim_path(const std::string& system_path);
 // Reads and writes a file of the host by its system path or its path
 // relative to the state directory ("sim/faults").
 std::string sim_read(const std::string& path);
+// A large file of the host's own (a flash image changed before) that keeps
+// its length is written in place, only where it differs.
 void sim_write(const std::string& path, const std::string& text);
 // As sim_write, for a file put back again and again (a flash image between
-// the trials of a test): only what differs from `text` is written, in place.
+// the trials of a test): in place at any length, and a file that already
+// holds `text` is not touched.
 void sim_restore(const std::string& path, const std::string& text);
 
 // Replaces the host's fault file (format in src/platform/sim/sim.h).
