@@ -7,7 +7,6 @@
 #include "cna/cna_adapter.h"
 #include "cna/cna_features.h"
 #include "cna/cna_flash.h"
-#include "cna/cna_library.h"
 #include "cna/cna_log.h"
 #include "cna/cna_mk.h"
 #include "cna/cna_read_once.h"
@@ -366,7 +365,6 @@ CNA_STATUS buildCacheMkCNAPortList(void) {
         CNA_LOG_ERROR("vn_get_adapter_ports() failed with error %d", static_cast<int>(st));
         return cnaVNStatusToCNAStatus(st);
     }
-    cna::note_port_listing(vn_adapter_ports_listing());
     bool inserted = false;
     for (VN_UINT32 i = 0; i < count; ++i) {
         char* name = names[i];

@@ -25,7 +25,6 @@ char gSystemDir[256] = {};
 namespace {
 
 std::atomic<CNA_PORT_TEST_STOP_FN> gPortTestStop{nullptr};
-std::atomic<uint64_t> gPortListing{0};
 
 constexpr unsigned kMgmtSlots = 256;
 constexpr unsigned kMgmtSlotSize = 64;
@@ -75,7 +74,7 @@ CNA_STATUS cnaLoadLibrary(void) {
 
 CNA_STATUS cnaFreeLibrary(void) {
     if (!vnCloseLock(&vnStaticLock)) return CNA_STATUS_SUCCESS;
-    vn_module_cleanup_listed(gPortListing.exchange(0));
+    vn_module_cleanup();
     if (gLibLoaded.load()) {
         // Running port tests take the process lock: they end before it goes.
         if (CNA_PORT_TEST_STOP_FN stop = gPortTestStop.load()) stop();
@@ -100,8 +99,6 @@ CNA_STATUS cnaFreeLibrary(void) {
     freeAccessMutexMemory();
     return CNA_STATUS_SUCCESS;
 }
-
-void cna::note_port_listing(uint64_t listing) { gPortListing.store(listing); }
 
 void cnaSetPortTestStopHook(CNA_PORT_TEST_STOP_FN stopAll) { gPortTestStop.store(stopAll); }
 

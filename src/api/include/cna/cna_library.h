@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 
 // 1 while loaded. A load sets it only after the process lock exists, so a
 // call that sees 1 can rely on gProcessLock (NULL only when it could not be
@@ -29,13 +28,6 @@ inline constexpr const char kCnaLibraryVersion[] = "02.00.25";
 // Both always 0.
 CNA_STATUS cnaLoadLibrary(void);
 CNA_STATUS cnaFreeLibrary(void);
-
-namespace cna {
-// The discovery's listing of the maker's ports (vn_adapter_ports_listing);
-// the free hands it to the tool library's clean-up, which then need not
-// list the ports again. Dropped by the free.
-void note_port_listing(uint64_t listing);
-}  // namespace cna
 
 // NULL for size 0 or when memory is exhausted.
 void* cnaMalloc(size_t size);

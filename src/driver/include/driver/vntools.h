@@ -139,14 +139,6 @@ VN_STATUS vn_get_adapter_ports(char (*local_array)[VN_PORT_NAME_SLOT], VN_UINT32
                                VN_UINT32 capacity);
 VN_STATUS vn_module_cleanup();
 VN_STATUS vn_cleanup_diag_mode(char* interface);
-// Names the last listing of vn_get_adapter_ports (0 when it failed or did
-// not fit its slots). A caller that made it hands the name back to
-// vn_module_cleanup_listed, which then switches the listed ports'
-// diagnostic mode off without listing them again, as long as no listing
-// came since, the feature mask is the same and "/sys/class/net" holds the
-// same entries; otherwise it is vn_module_cleanup.
-VN_UINT64 vn_adapter_ports_listing();
-VN_STATUS vn_module_cleanup_listed(VN_UINT64 listing);
 
 // ---- identity and link -----------------------------------------------------------
 
