@@ -196,17 +196,9 @@ bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
 }
 
 void keep_word(const char* device, uint32_t addr, uint32_t value) {
+    if (addr % 4 == 0) return keep_words(device, addr, &value, 1);
     if (!device || !t_kept.usable()) return;
-    Kept::Words& w = *words_of(device, true);
-    if (addr % 4 != 0) {
-        w.unaligned[addr] = value;
-        return;
-    }
-    size_t i = 0;
-    std::vector<uint32_t>* run = run_at(w, addr, i);
-    if (run && i < run->size()) (*run)[i] = value;
-    else if (run && i == run->size()) run->push_back(value);
-    else w.runs[addr] = {value};
+    words_of(device, true)->unaligned[addr] = value;
 }
 
 void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count) {

@@ -2,6 +2,8 @@
 
 #include "testsupport.h"
 
+#include "platform/immortal.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
@@ -387,7 +389,7 @@ private:
 // One watch per host of this process, by its root (kept to the very end:
 // the fixture puts its host back from a static destructor).
 Watch& watch_of(const std::string& root) {
-    static auto* watches = new std::map<std::string, Watch>;
+    static plat::Immortal<std::map<std::string, Watch>> watches;
     return (*watches)[root];
 }
 

@@ -3,6 +3,8 @@
 #include "host_fs.h"
 #include "sim.h"
 
+#include "platform/immortal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -40,19 +42,8 @@ struct Kept {
 std::mutex g_mu;                     // the kept files
 std::mutex g_turn;                   // threads of this process take turns at the clock
 // Never destroyed: code that runs from static destructors still moves the
-// clock. Built in place in static storage, so it needs no heap object.
-template <class T>
-class Immortal {
-public:
-    Immortal() { std::construct_at(ptr()); }
-    T* operator->() { return ptr(); }
-    T& operator*() { return *ptr(); }
-
-private:
-    T* ptr() { return std::launder(reinterpret_cast<T*>(storage_)); }
-    alignas(T) unsigned char storage_[sizeof(T)];
-};
-Immortal<std::map<std::string, Kept>> g_kept;
+// clock.
+plat::Immortal<std::map<std::string, Kept>> g_kept;
 
 void drop(Kept& k) {
     if (k.map) ::munmap(k.map, kPage);

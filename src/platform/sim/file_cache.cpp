@@ -3,6 +3,8 @@
 #include "host_fs.h"
 #include "sim.h"
 
+#include "platform/immortal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -72,7 +74,7 @@ struct State {
 };
 
 State& state() {
-    static State* s = new State;  // outlives every static destructor that reads a file
+    static Immortal<State> s;  // outlives every static destructor that reads a file
     return *s;
 }
 
@@ -201,7 +203,7 @@ private:
 thread_local int Bell::t_role = 0;
 
 Bell& bell() {
-    static Bell* b = new Bell;  // used until the process ends
+    static Immortal<Bell> b;  // used until the process ends
     return *b;
 }
 
@@ -391,6 +393,16 @@ const Entry& entry(State& s, Dir& d, std::string_view name, const std::string& p
     return it->second;
 }
 
+// The entry of `path`, the changes looked at first; null when its folder
+// cannot be watched (then the file itself is asked).
+const Entry* cached(State& s, const std::string& path) {
+    look(s);
+    std::string_view dir, name;
+    split(path, dir, name);
+    Dir* d = watched(s, dir);
+    return d ? &entry(s, *d, name, path) : nullptr;
+}
+
 bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     // A host in memory is read as cheaply as this cache: its version numbers
     // are the stamps.
@@ -401,18 +413,14 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     }
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    look(s);
-    std::string_view dir, name;
-    split(path, dir, name);
-    Dir* d = watched(s, dir);
-    if (!d) {
+    const Entry* e = cached(s, path);
+    if (!e) {
         if (stamp) *stamp = ++s.stamps;  // unwatched: changed, as far as anyone can tell
         return read_file(path, out);
     }
-    const Entry& e = entry(s, *d, name, path);
-    if (stamp) *stamp = e.stamp;
-    if (e.present) out = e.content;
-    return e.present;
+    if (stamp) *stamp = e->stamp;
+    if (e->present) out = e->content;
+    return e->present;
 }
 
 bool stamp(const std::string& path, uint64_t& out) {
@@ -422,18 +430,14 @@ bool stamp(const std::string& path, uint64_t& out) {
     }
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    look(s);
-    std::string_view dir, name;
-    split(path, dir, name);
-    Dir* d = watched(s, dir);
-    if (!d) {
+    const Entry* e = cached(s, path);
+    if (!e) {
         out = ++s.stamps;
         struct stat st;
         return ::stat(path.c_str(), &st) == 0;
     }
-    const Entry& e = entry(s, *d, name, path);
-    out = e.stamp;
-    return e.present;
+    out = e->stamp;
+    return e->present;
 }
 
 uint64_t dir_epoch(const std::string& dir) {

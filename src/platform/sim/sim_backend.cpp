@@ -96,13 +96,7 @@ public:
             return -EIO;
         int fd = open_device_file(dev.get(), attr, host, flags, mode);
         if (fd < 0) return fd;
-        std::lock_guard<std::mutex> g(mu_);
-        auto o = std::make_shared<Open>();
-        o->dev = std::move(dev);
-        o->attr = std::move(attr);
-        o->model = model;
-        o->own_pos = model != nullptr;
-        open_[fd] = std::move(o);
+        keep(fd, record(std::move(dev), std::move(attr), model));
         return fd;
     }
 
@@ -294,17 +288,28 @@ private:
             os::close(fd);
             return kNoHandle;
         }
-        std::lock_guard<std::mutex> g(mu_);
-        auto o = std::make_shared<Open>();
-        o->dev = dev;
-        o->attr = attr;
-        o->model = model;
+        auto o = record(dev, attr, model);
         o->own_pos = true;
         o->handle.store(true);
         o->host = host;
         o->flags = flags;
-        open_[fd] = std::move(o);
+        keep(fd, std::move(o));
         return fd;
+    }
+
+    // What a descriptor was opened as.
+    static std::shared_ptr<Open> record(std::shared_ptr<const sim::DevCtx> dev, std::string attr,
+                                        const sim::AttrModel* model) {
+        auto o = std::make_shared<Open>();
+        o->dev = std::move(dev);
+        o->attr = std::move(attr);
+        o->model = model;
+        o->own_pos = model != nullptr;
+        return o;
+    }
+    void keep(int fd, std::shared_ptr<const Open> o) {
+        std::lock_guard<std::mutex> g(mu_);
+        open_[fd] = std::move(o);
     }
 
     // A plain attribute's content at `off`, as a read of the file now gives it.
