@@ -11,6 +11,8 @@
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
 
+#include "platform/platform.h"
+
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -371,8 +373,9 @@ CNA_STATUS cnaSaveNparSettings(char* device, CNA_NPAR_CFG_T* data) {
         CNA_UINT8* r = bytes + k * kRecordSize;
         put16(r + offsetof(vn_npar_rom_settings, max_bw), static_cast<CNA_UINT16>(data->np_cfg[k].max_bw));
         put16(r + offsetof(vn_npar_rom_settings, min_bw), static_cast<CNA_UINT16>(data->np_cfg[k].min_bw));
-        std::printf("Saving in netwqm k=%d,min,max=%d,%d\n", static_cast<int>(k), static_cast<int>(data->np_cfg[k].min_bw),
-                    static_cast<int>(data->np_cfg[k].max_bw));
+        // Through the console route, so it stays in order with the program's other output.
+        plat::console_printf(1, "Saving in netwqm k=%d,min,max=%d,%d\n", static_cast<int>(k),
+                             static_cast<int>(data->np_cfg[k].min_bw), static_cast<int>(data->np_cfg[k].max_bw));
     }
     vs = vn_r4v_write_active_npar_region(device, 65536, region.data());
     if (vs != 0)

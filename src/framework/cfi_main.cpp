@@ -323,6 +323,8 @@ int checkOnLineParam(int argc, char** argv) {
 }
 
 void cfi_main(int argc, char** argv) {
+    // A report read through a pipe or from a file leaves in a few writes.
+    plat::console_hold_stdout_unless_terminal();
     cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_initialize, 0);
     if (argc > 1) set_mode_state(argv[1]);
     cfi___eoeiim__ = 0;

@@ -47,6 +47,7 @@ void cfi_signalShutdown(int sig) {
     std::fflush(stderr);
     cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_freeLibrary, 0);
     final_cleanup(0);
+    tracen_flush_console();  // the signal's default action ends the process next
     std::fflush(stdout);
     std::fflush(stderr);
 }

@@ -3,13 +3,23 @@
 // leaves through here, in the order it was written. Text written while held
 // waits in one buffer, whichever descriptor it is for, and leaves before any
 // later text.
+//
+// Once the program asks for it, standard output that is no terminal (a pipe,
+// a file) is held as well: a reader there gets the same text, in the same
+// order with standard error, but a long report leaves in a few writes
+// instead of one a line. Held text leaves before anything is written to
+// standard error, before standard input is read, before a program is run or
+// a sleep begins, and at exit.
 #include "platform/platform.h"
+
+#include "platform/immortal.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -25,11 +35,19 @@ struct Console {
     std::vector<std::pair<int, std::string>> held;
     size_t held_bytes = 0;
     bool exit_flush_registered = false;
+    // Set once the exit flush ran: text written after it (by later exit
+    // handlers or static destructors) leaves at once, as nothing flushes
+    // again.
+    bool exited = false;
+    // Only a terminal shows a line the moment it is written; anywhere else
+    // fewer, larger writes read the same.
+    bool stdout_held = false;
 };
 
 Console& console() {
-    static Console c;
-    return c;
+    // Never destroyed: static destructors may still print.
+    static Immortal<Console> c;
+    return *c;
 }
 
 void write_all(int fd, const char* data, size_t len) {
@@ -54,14 +72,22 @@ void console_write(int fd, const char* data, size_t len, bool hold) {
     if (fd != 2) fd = 1;
     Console& c = console();
     std::lock_guard<std::recursive_mutex> guard(c.lock);
-    if (!hold) {
+    if (c.exited || (!hold && !(fd == 1 && c.stdout_held))) {
         flush_locked(c);
         write_all(fd, data, len);
         return;
     }
     if (!c.exit_flush_registered) {
         c.exit_flush_registered = true;
-        std::atexit([] { console_flush(); });
+        // The seam the flush writes through is set up first, so that it is
+        // torn down only after this exit handler ran.
+        (void)plat::is_simulated();
+        std::atexit([] {
+            Console& at_exit = console();
+            std::lock_guard<std::recursive_mutex> last(at_exit.lock);
+            flush_locked(at_exit);
+            at_exit.exited = true;
+        });
     }
     if (c.held.empty() || c.held.back().first != fd) c.held.emplace_back(fd, std::string());
     c.held.back().second.append(data, len);
@@ -71,6 +97,13 @@ void console_write(int fd, const char* data, size_t len, bool hold) {
 
 void console_write(int fd, const std::string& text, bool hold) {
     console_write(fd, text.data(), text.size(), hold);
+}
+
+void console_hold_stdout_unless_terminal(bool on) {
+    Console& c = console();
+    std::lock_guard<std::recursive_mutex> guard(c.lock);
+    if (!on) flush_locked(c);
+    c.stdout_held = on && ::isatty(1) == 0;
 }
 
 int console_printf(int fd, const char* format, ...) {

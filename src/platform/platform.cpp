@@ -62,7 +62,11 @@ int open(const std::string& path, int flags, unsigned mode) {
     g_opens.fetch_add(1, std::memory_order_relaxed);
     return backend().open(path, flags, mode);
 }
-ssize_t read(int fd, void* buf, size_t len) { return backend().read(fd, buf, len); }
+ssize_t read(int fd, void* buf, size_t len) {
+    // Whatever asked for the input must show before the answer is read.
+    if (fd == 0) console_flush();
+    return backend().read(fd, buf, len);
+}
 ssize_t write(int fd, const void* buf, size_t len) { return backend().write(fd, buf, len); }
 ssize_t pread(int fd, void* buf, size_t len, uint64_t off) { return backend().pread(fd, buf, len, off); }
 ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) { return backend().pwrite(fd, buf, len, off); }
@@ -188,6 +192,7 @@ int if_ioctl(unsigned long request, struct ifreq* ifr) {
     return backend().if_ioctl(request, ifr);
 }
 int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) {
+    console_flush();  // held text leaves before the program runs, never after or twice
     return backend().run(argv, output, exit_status);
 }
 
@@ -202,7 +207,10 @@ std::string dl_error() {
 uint64_t monotonic_ms() { return backend().monotonic_ms(); }
 uint64_t wall_time_ms() { return backend().wall_time_ms(); }
 int64_t wall_time() { return static_cast<int64_t>(backend().wall_time_ms() / 1000); }
-void sleep_ms(uint64_t ms) { backend().sleep_ms(ms); }
+void sleep_ms(uint64_t ms) {
+    console_flush();  // progress shown so far is seen during the wait
+    backend().sleep_ms(ms);
+}
 
 unsigned Backend::effective_uid() { return ::geteuid(); }
 unsigned Backend::effective_gid() { return ::getegid(); }

@@ -117,11 +117,14 @@ int sem_remove(int id);
 // The one route of user-visible text to standard output (fd 1) and standard
 // error (fd 2): text leaves in the order it was written, whoever wrote it.
 // Held text (buffered output) waits, in order, until console_flush, a write
-// that is not held, 4 KiB of held text, or the process exit.
+// that is not held, 4 KiB of held text, a read of standard input, a program
+// run, a sleep, or the process exit.
 void console_write(int fd, const char* data, size_t len, bool hold = false);
 void console_write(int fd, const std::string& text, bool hold = false);
 int console_printf(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void console_flush();
+// From now on all text for standard output is held when it is no terminal.
+void console_hold_stdout_unless_terminal(bool on = true);
 
 // ---- selection ---------------------------------------------------------------
 bool is_simulated();
