@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <cerrno>
 #include <linux/ethtool.h>
 #include <map>
 #include <utility>
@@ -27,6 +28,10 @@ struct Kept {
     uint64_t seen = 0;
     std::map<std::pair<std::string, size_t>, Text> files;
     std::map<std::pair<std::string, int>, int> opens;
+    // Folders a missing file was looked for in, and whether they exist: the
+    // host's files by interface name (DHCP leases, interface scripts) are
+    // looked for per port in folders most hosts lack.
+    std::map<std::string, bool> folders;
 
     bool usable() {
         const uint64_t now_pass = vn::read_once::pass();
@@ -35,7 +40,7 @@ struct Kept {
             return false;
         }
         const uint64_t now = g_writes.load(std::memory_order_acquire);
-        if (now_pass != pass || now != seen) *this = Kept{now_pass, now, {}, {}};
+        if (now_pass != pass || now != seen) *this = Kept{now_pass, now, {}, {}, {}};
         return true;
     }
 };
@@ -53,7 +58,18 @@ int read_file(const std::string& path, std::string& text, size_t max) {
         text = it->second.text;
         return it->second.rc;
     }
-    int rc = plat::read_file(path, text, max);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+    auto known = folder.empty() ? t_kept.folders.end() : t_kept.folders.find(folder);
+    int rc;
+    if (known != t_kept.folders.end() && !known->second) {
+        text.clear();
+        rc = -ENOENT;  // what opening it would answer
+    } else {
+        rc = plat::read_file(path, text, max);
+        if (rc == -ENOENT && !folder.empty() && known == t_kept.folders.end())
+            t_kept.folders.emplace(folder, plat::exists(folder));
+    }
     // A missing file is as telling as a present one; it too is asked once.
     t_kept.files.emplace(std::move(key), Text{rc, rc == 0 ? text : std::string()});
     return rc;
