@@ -147,26 +147,51 @@ void tracen_set_silence_queries(int (*xmltools_is_silent)(), int (*zrtool_is_sil
     g_zrtool_is_silent = zrtool_is_silent;
 }
 
+namespace {
+
+// Where a message of a level goes: the level it is written at (after the
+// redirect and the silent modes), and whether it reaches the console or the
+// trace file at all. Decided before the message is formatted, so that the
+// many messages the filter drops cost no formatting.
+struct Route {
+    int level;
+    bool to_console;
+    bool anywhere;
+};
+
 // `run_marker`: the line also reaches an open trace file when the level
-// filter drops it.
-static int log_text(int64_t line, const char* file, int level, const char* text,
-                    bool run_marker = false) {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    const CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
+// filter drops it. Called with g_lock held.
+Route route_of(const CFGN_TRACE_CONFIG* cfg, int level, bool run_marker) {
     if (trace_glob_vars.redirect_info_to_trace == 1 && level == 0) level = TRACEN_LEVEL_TRACE;
     if (is_silent()) {
         if (level == 0 || level == 50 || level == 100) level = TRACEN_LEVEL_TRACE;
         else if (level == 2) level = 0;
     }
     bool to_console = tracen_output_to_console(cfg, level) != 0;
-    if (!to_console && !cfg->net_cli_trace_output_file.value) return 0;
+    if (!to_console && !cfg->net_cli_trace_output_file.value) return {level, false, false};
     const bool passes = cfg->net_cli_trace_output_setlevelonly.value
                             ? (level == 0 || level == cfg->net_cli_trace_level.value)
                             : level <= cfg->net_cli_trace_level.value;
     if (!passes) {
-        if (!run_marker) return 0;
+        if (!run_marker) return {level, false, false};
         to_console = false;
     }
+    return {level, to_console, true};
+}
+
+// Whether a message of `level` is written anywhere.
+bool written(int level) { return route_of(cfgn_get_trace_cfg_values(), level, false).anywhere; }
+
+}  // namespace
+
+static int log_text(int64_t line, const char* file, int level, const char* text,
+                    bool run_marker = false) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    const CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
+    const Route route = route_of(cfg, level, run_marker);
+    if (!route.anywhere) return 0;
+    level = route.level;
+    const bool to_console = route.to_console;
     const bool text_only = trace_glob_vars.display_str_only != 0;
     const bool src = cfg->net_cli_trace_output_src_line_and_file.value != 0;
     const bool buffered = cfg->net_cli_trace_output_buffered.value != 0;
@@ -195,6 +220,8 @@ static int log_text(int64_t line, const char* file, int level, const char* text,
 }
 
 int tracen_LogMessage(int64_t line, const char* file, int level, const char* format, ...) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!written(level)) return 0;
     char buf[1024] = {};
     if (format) {
         va_list ap;
@@ -212,6 +239,8 @@ int tracen_LogRunMarker(int64_t line, const char* file, const char* text) {
 }
 
 int tracen_LogMessage0(int64_t line, const char* file, int level, const char* format, ...) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!written(level)) return 0;
     char buf[1024] = {};
     if (format) {
         va_list ap;
@@ -219,7 +248,6 @@ int tracen_LogMessage0(int64_t line, const char* file, int level, const char* fo
         std::vsnprintf(buf, sizeof buf, format, ap);
         va_end(ap);
     }
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
     const int saved = trace_glob_vars.display_str_only;
     trace_glob_vars.display_str_only = 1;
     int rc = tracen_LogMessage(line, file, level, "%s", buf);
