@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,14 +248,19 @@ CNA_STATUS mkGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* 
     copy_text(fcode, size, "N/A");
     copy_text(efi, size, "N/A");
     constexpr CNA_UINT32 kBootCodeBuffer = 262144;
-    std::vector<CNA_UINT8> buf;
+    // Not cleared first: a region read that succeeds fills all of it (a whole
+    // number of flash pages and sectors), and after one that fails it is not
+    // looked at. Clearing it cost a listing 256 KiB a port, mostly for boot
+    // regions that turn out to be absent.
+    std::unique_ptr<CNA_UINT8[]> buf;
     try {
-        buf.assign(kBootCodeBuffer, 0);
+        buf = std::make_unique_for_overwrite<CNA_UINT8[]>(kBootCodeBuffer);
     } catch (const std::bad_alloc&) {
         return CNA_STATUS_MALLOC_ERROR;
     }
-    if (CNA_STATUS st = cnaWQGetOptionRomRegion(portHandle, 0x2E, kBootCodeBuffer, buf.data())) return st;
-    return boot_versions(flash::Bytes(buf), true, "mkGetNicBootVersions", pxe, fcode, efi, size);
+    if (CNA_STATUS st = cnaWQGetOptionRomRegion(portHandle, 0x2E, kBootCodeBuffer, buf.get())) return st;
+    return boot_versions(flash::Bytes(buf.get(), kBootCodeBuffer), true, "mkGetNicBootVersions", pxe, fcode, efi,
+                         size);
 }
 
 CNA_STATUS wqGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,

@@ -41,12 +41,12 @@ VN_STATUS read_config_word(char* interface, VN_UINT32 byte_off, VN_UINT32& word)
     return VN_STATUS_SUCCESS;
 }
 
+// Read straight into the record (a whole number of words, word-aligned): a
+// listing reads the board data several times a port. On failure the record
+// is not to be used.
 VN_STATUS read_board(char* interface, kestra_board_info_t& board) {
-    std::vector<VN_UINT32> buf(sizeof board / 4, 0);
-    VN_STATUS st = vn_r4v_read_flash_region(interface, VN_REGION_BOARD_DATA, sizeof board, buf.data());
-    if (st != VN_STATUS_SUCCESS) return st;
-    std::memcpy(&board, buf.data(), sizeof board);
-    return VN_STATUS_SUCCESS;
+    static_assert(sizeof(kestra_board_info_t) % 4 == 0 && alignof(kestra_board_info_t) >= alignof(VN_UINT32));
+    return vn_r4v_read_flash_region(interface, VN_REGION_BOARD_DATA, sizeof board, reinterpret_cast<PVN_UINT32>(&board));
 }
 
 VN_STATUS check_flag(char* interface, VN_UINT32 byte_off, VN_UINT32* status) {
