@@ -58,6 +58,7 @@ struct Dir {
     int wd = -1;  // -1: not watched (never cached)
     uint64_t epoch = 0;
     NameMap<Entry> files;  // by name
+    NameMap<uint64_t> marks;  // by name: files watched for change without their content
     bool listed = false;  // `names` holds the folder's entries
     std::unordered_set<std::string> names;
 };
@@ -216,6 +217,7 @@ void look(State& s);
 // Forgets what is known of the folder's content.
 void forget_content(State& s, Dir& d) {
     d.files.clear();
+    d.marks.clear();
     d.listed = false;
     d.epoch = ++s.epochs;
 }
@@ -291,8 +293,11 @@ void drain(State& s) {
             if (ev->len > 0) {
                 auto f = dir.files.find(std::string_view(ev->name));
                 if (f != dir.files.end()) dir.files.erase(f);
+                auto m = dir.marks.find(std::string_view(ev->name));
+                if (m != dir.marks.end()) dir.marks.erase(m);
             } else {
                 dir.files.clear();
+                dir.marks.clear();
             }
             if (ev->mask & kStructural) {
                 dir.epoch = ++s.epochs;
@@ -493,6 +498,22 @@ void forget(const std::string& path) {
     if (d == s.dirs.end()) return;
     auto f = d->second.files.find(name);
     if (f != d->second.files.end()) d->second.files.erase(f);
+    auto m = d->second.marks.find(name);
+    if (m != d->second.marks.end()) d->second.marks.erase(m);
+}
+
+uint64_t mark(const std::string& path) {
+    if (hostfs::memory()) return hostfs::version(path);
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    std::string_view dir, name;
+    split(path, dir, name);
+    Dir* d = watched(s, dir);
+    if (!d) return 0;
+    auto it = d->marks.find(name);
+    if (it == d->marks.end()) it = d->marks.emplace(std::string(name), ++s.stamps).first;
+    return it->second;
 }
 
 }  // namespace plat::sim::fcache

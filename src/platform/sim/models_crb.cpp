@@ -25,7 +25,7 @@
 //                    register with bit 7 set cannot be written
 //
 // Register values and scripts are read when a device attribute of the adapter
-// is opened; the state files stay open (nor::kept_fd).
+// is opened; the state files stay open and mapped (nor::kept_fd).
 #include "models.h"
 #include "nor_flash.h"
 #include "host_fs.h"
@@ -130,13 +130,7 @@ std::string trim(std::string s) {
 }
 
 // A small state file through its kept descriptor.
-std::string kept_read(const std::string& ad, const char* name) {
-    int fd = nor::kept_fd(ad, name);
-    if (fd < 0) return {};
-    char buf[32] = {};
-    ssize_t n = hostfs::pread(fd, buf, sizeof buf - 1, 0);
-    return n > 0 ? trim(std::string(buf, static_cast<size_t>(n))) : std::string();
-}
+std::string kept_read(const std::string& ad, const char* name) { return trim(nor::read_text(ad, name)); }
 
 void kept_write(const std::string& ad, const char* name, const std::string& text) {
     nor::write_text(ad, name, text);

@@ -36,6 +36,9 @@ bool is_command(const void* buf, size_t len, const char* text) {
 
 std::string armed_path(const DevCtx& dev) { return dev.adapter_dir + "/flash_write_open"; }
 
+// Asked at every page written: the folder's listing, kept by the file cache.
+bool armed(const DevCtx& dev) { return fcache::listed(dev.adapter_dir, "flash_write_open"); }
+
 }  // namespace
 
 ssize_t flash_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
@@ -48,7 +51,7 @@ ssize_t flash_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off
     if (is_command(buf, len, "0xdeadbeef")) {
         // The driver erases whole sectors only.
         if (off % nor::kSectorSize != 0) return -EINVAL;
-        hostfs::unlink(armed_path(dev));
+        if (armed(dev)) hostfs::unlink(armed_path(dev));
         int rc = nor::erase_sector(dev.adapter_dir, off);
         return rc < 0 ? rc : static_cast<ssize_t>(len);
     }
@@ -56,7 +59,7 @@ ssize_t flash_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off
         file_write(armed_path(dev), "1\n");
         return static_cast<ssize_t>(len);
     }
-    if (!hostfs::exists(armed_path(dev))) return -EPERM;
+    if (!armed(dev)) return -EPERM;
     if (len == 0 || len > kMaxChunk) return -EINVAL;
     int rc = nor::program(dev.adapter_dir, off, buf, len);
     return rc < 0 ? rc : static_cast<ssize_t>(len);

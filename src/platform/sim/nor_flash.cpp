@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sstream>
 #include <unistd.h>
 #include <map>
@@ -21,31 +22,137 @@ namespace plat::sim::nor {
 
 namespace {
 
+constexpr size_t kPage = 4096;
+
 struct Kept {
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
-    // The length write_text last left the file at; -1 when not known.
+    std::string path;
+    // The file's length as last seen or left here; -1 when not known.
     int64_t size = -1;
+    // The file's first map_len bytes mapped shared, or null: the simulator's
+    // own writes then cost no call and wake no process watching the folder.
+    // A file is mapped only while it is at least that long (a page past its
+    // end cannot be touched): `mark` tells when someone else changed it.
+    char* map = nullptr;
+    size_t map_len = 0;
+    size_t map_needs = 0;  // the least length the file may have while mapped
+    uint64_t mark = 0;
 };
+// Guards the kept files and every access through their mappings: a mapping
+// is let go only under it.
 std::mutex g_mu;
 // By adapter folder, then file name: a look-up at every register access
 // builds no path.
 std::unordered_map<std::string, std::unordered_map<std::string, Kept>> g_kept;
+// Bumped whenever a kept file is let go: a thread's last look-up holds only
+// while it stays the same.
+std::atomic<uint64_t> g_closed{0};
 
-// Bumps one of the two counters, kept at fixed places so that a count is one
-// positioned write.
+void unmap(Kept& k) {
+    if (k.map) ::munmap(k.map, k.map_len);
+    k.map = nullptr;
+    k.map_len = 0;
+}
+
+// The kept file, opened when it is not yet (under g_mu).
+Kept* find(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
+    // Asked at every word the controller reads: the last file found is taken
+    // again without hashing its path.
+    struct Last {
+        std::string dir, name;
+        Kept* kept = nullptr;
+        uint64_t closed = 0;
+    };
+    thread_local Last last;
+    const uint64_t closed = g_closed.load(std::memory_order_acquire);
+    if (last.kept && last.closed == closed && last.dir == adapter_dir && last.name == name) return last.kept;
+    auto& files = g_kept[adapter_dir];
+    auto it = files.find(name);
+    if (it == files.end()) {
+        const std::string path = adapter_dir + "/" + name;
+        if (!own_file(path)) return nullptr;
+        int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0) | extra_flags, 0644);
+        if (fd < 0) return nullptr;
+        struct stat st;
+        if (hostfs::fstat(fd, st) != 0) {
+            hostfs::close(fd);
+            return nullptr;
+        }
+        Kept k;
+        k.fd = fd;
+        k.dev = st.st_dev;
+        k.ino = st.st_ino;
+        k.path = path;
+        it = files.emplace(name, std::move(k)).first;
+    }
+    last.dir.assign(adapter_dir);  // keeps its room: no allocation once warm
+    last.name.assign(name);
+    last.kept = &it->second;
+    last.closed = closed;
+    return &it->second;
+}
+
+// The file's first `len` bytes through its mapping, for a file at least
+// `needs` (> 0) bytes long; null when it cannot be mapped (a host in memory,
+// a shorter file) and the caller uses the descriptor.
+char* map_of(Kept& k, size_t len, size_t needs) {
+    if (k.map && k.map_len >= len && k.map_needs >= needs) return k.map;
+    if (hostfs::memory()) return nullptr;
+    // Taken before the length is asked: a change after it shows.
+    const uint64_t mark = fcache::mark(k.path);
+    struct stat st;
+    if (mark == 0 || hostfs::fstat(k.fd, st) != 0 || st.st_size < static_cast<off_t>(needs)) return nullptr;
+    unmap(k);
+    void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, k.fd, 0);
+    if (m == MAP_FAILED) return nullptr;
+    k.map = static_cast<char*>(m);
+    k.map_len = len;
+    k.map_needs = needs;
+    k.mark = mark;
+    k.size = st.st_size;
+    return k.map;
+}
+
+// Lets go of the mapping when the file was changed by someone else and is
+// now too short for it.
+void check_map(Kept& k) {
+    const uint64_t mark = fcache::mark(k.path);
+    if (mark != 0 && mark == k.mark) return;
+    struct stat st;
+    if (hostfs::fstat(k.fd, st) != 0 || st.st_size < static_cast<off_t>(k.map_needs)) {
+        unmap(k);
+        return;
+    }
+    k.mark = mark;
+    k.size = st.st_size;
+}
+
+// Bumps one of the two counters, kept at fixed places: a count rewrites the
+// text at one length.
 void count(const std::string& adapter_dir, bool erase) {
-    int fd = kept_fd(adapter_dir, "flash_counters", true);
-    if (fd < 0) return;
+    std::lock_guard<std::mutex> g(g_mu);
+    Kept* k = find(adapter_dir, "flash_counters", true, 0);
+    if (!k) return;
+    constexpr size_t kLen = sizeof "erases=0000000000\nprograms=0000000000\n" - 1;
+    char* map = map_of(*k, kLen, kLen);
     char buf[64] = {};
-    ssize_t n = hostfs::pread(fd, buf, sizeof buf - 1, 0);
+    ssize_t n = static_cast<ssize_t>(kLen);
+    if (map)
+        std::memcpy(buf, map, kLen);
+    else
+        n = hostfs::pread(k->fd, buf, sizeof buf - 1, 0);
     unsigned long erases = 0, programs = 0;
     if (n > 0) std::sscanf(buf, "erases=%lu\nprograms=%lu", &erases, &programs);
     (erase ? erases : programs) += 1;
     char out[64];
     int len = std::snprintf(out, sizeof out, "erases=%010lu\nprograms=%010lu\n", erases, programs);
-    ssize_t w = hostfs::pwrite(fd, out, static_cast<size_t>(len), 0);
+    if (map && static_cast<size_t>(len) == kLen) {
+        std::memcpy(map, out, kLen);
+        return;
+    }
+    ssize_t w = hostfs::pwrite(k->fd, out, static_cast<size_t>(len), 0);
     (void)w;
 }
 
@@ -59,88 +166,71 @@ void log_op(const std::string& adapter_dir, const char* line) {
 
 }  // namespace
 
-// Bumped whenever a kept descriptor is closed: a thread's last look-up holds
-// only while it stays the same.
-std::atomic<uint64_t> g_closed{0};
-
 int kept_fd(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
-    // The flash image is asked for at every word the controller reads: the
-    // last file found is taken again without hashing its path.
-    struct Last {
-        std::string dir, name;
-        int fd = -1;
-        uint64_t closed = 0;
-    };
-    thread_local Last last;
-    if (last.fd >= 0 && last.closed == g_closed.load(std::memory_order_acquire) && last.dir == adapter_dir &&
-        last.name == name)
-        return last.fd;
     std::lock_guard<std::mutex> g(g_mu);
-    auto& files = g_kept[adapter_dir];
-    auto it = files.find(name);
-    if (it != files.end()) {
-        last.dir.assign(adapter_dir);  // keeps its room: no allocation once warm
-        last.name.assign(name);
-        last.fd = it->second.fd;
-        last.closed = g_closed.load(std::memory_order_acquire);
-        return it->second.fd;
-    }
-    const std::string path = adapter_dir + "/" + name;
-    if (!own_file(path)) return -1;
-    int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0) | extra_flags, 0644);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (hostfs::fstat(fd, st) != 0) {
-        hostfs::close(fd);
-        return -1;
-    }
-    files[name] = Kept{fd, st.st_dev, st.st_ino};
-    return fd;
+    Kept* k = find(adapter_dir, name, create, extra_flags);
+    return k ? k->fd : -1;
+}
+
+std::string read_text(const std::string& adapter_dir, const char* name) {
+    std::lock_guard<std::mutex> g(g_mu);
+    Kept* k = find(adapter_dir, name, false, 0);
+    if (!k) return {};
+    char buf[32] = {};
+    // Past the text the mapped page reads as zeros.
+    if (const char* map = map_of(*k, kPage, 1)) return std::string(map, strnlen(map, sizeof buf - 1));
+    ssize_t n = hostfs::pread(k->fd, buf, sizeof buf - 1, 0);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 void write_text(const std::string& adapter_dir, const char* name, const std::string& text) {
-    int fd = kept_fd(adapter_dir, name, true);
-    if (fd < 0) return;
-    ssize_t w = hostfs::pwrite(fd, text.data(), text.size(), 0);
-    (void)w;
-    const auto len = static_cast<int64_t>(text.size());
     std::lock_guard<std::mutex> g(g_mu);
-    auto& files = g_kept[adapter_dir];
-    auto it = files.find(name);
-    Kept* k = it != files.end() && it->second.fd == fd ? &it->second : nullptr;
-    // Every writer of these files leaves them at the length of its text,
-    // and their texts have one length: once this file is known to be at it,
-    // no call asks for the length again.
-    if (k && k->size == len) return;
-    if (hostfs::lseek(fd, 0, SEEK_END) != len) {
-        int t = hostfs::ftruncate(fd, text.size());
+    Kept* k = find(adapter_dir, name, true, 0);
+    if (!k) return;
+    const auto len = static_cast<int64_t>(text.size());
+    // Every writer of these files leaves them at the length of its text, and
+    // their texts have one length: once the file is known to be at it, the
+    // text goes through the mapping (or one positioned write).
+    char* map = k->size == len && len > 0 && text.size() <= kPage ? map_of(*k, kPage, 1) : nullptr;
+    if (map && k->size == len) {
+        std::memcpy(map, text.data(), text.size());
+        return;
+    }
+    ssize_t w = hostfs::pwrite(k->fd, text.data(), text.size(), 0);
+    (void)w;
+    if (k->size == len) return;
+    if (hostfs::lseek(k->fd, 0, SEEK_END) != len) {
+        int t = hostfs::ftruncate(k->fd, text.size());
         (void)t;
     }
-    if (k) k->size = len;
+    k->size = len;
 }
 
 void revalidate(const std::string& adapter_dir) {
-    // Nothing in the folder was replaced since the last look: every kept
-    // descriptor still names its file.
     static std::map<std::string, uint64_t> seen;  // epoch by folder, under g_mu
     uint64_t epoch = fcache::dir_epoch(adapter_dir);
     std::lock_guard<std::mutex> g(g_mu);
+    // Nothing in the folder was replaced since the last look: every kept
+    // descriptor still names its file.
+    bool same = false;
     if (epoch != 0) {
         uint64_t& last = seen[adapter_dir];
-        if (last == epoch) return;
+        same = last == epoch;
         last = epoch;
     }
     auto& files = g_kept[adapter_dir];
     for (auto it = files.begin(); it != files.end();) {
+        Kept& k = it->second;
         struct stat st;
-        if (hostfs::stat(adapter_dir + "/" + it->first, st) == 0 && st.st_dev == it->second.dev &&
-            st.st_ino == it->second.ino) {
-            ++it;
+        if (!same && (hostfs::stat(k.path, st) != 0 || st.st_dev != k.dev || st.st_ino != k.ino)) {
+            g_closed.fetch_add(1, std::memory_order_acq_rel);
+            unmap(k);
+            hostfs::close(k.fd);
+            it = files.erase(it);
             continue;
         }
-        g_closed.fetch_add(1, std::memory_order_acq_rel);
-        hostfs::close(it->second.fd);
-        it = files.erase(it);
+        if (k.map) check_map(k);
+        ++it;
     }
 }
 
@@ -212,23 +302,50 @@ bool take_fault(const std::string& adapter_dir, const std::string& kind) {
 ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t len) {
     if (addr >= kFlashSize) return 0;
     len = static_cast<size_t>(std::min<uint64_t>(len, kFlashSize - addr));
-    int fd = kept_fd(adapter_dir, "flash.bin");
-    if (fd < 0) return -EIO;
-    ssize_t n = hostfs::pread(fd, buf, len, addr);
+    std::lock_guard<std::mutex> g(g_mu);
+    Kept* k = find(adapter_dir, "flash.bin", false, 0);
+    if (!k) return -EIO;
+    if (const char* map = map_of(*k, kFlashSize, kFlashSize)) {
+        std::memcpy(buf, map + addr, len);
+        return static_cast<ssize_t>(len);
+    }
+    ssize_t n = hostfs::pread(k->fd, buf, len, addr);
     if (n < 0) return n;
     // A short image reads as erased flash.
     if (static_cast<size_t>(n) < len) std::memset(static_cast<char*>(buf) + n, 0xFF, len - static_cast<size_t>(n));
     return static_cast<ssize_t>(len);
 }
 
+namespace {
+
+// Erases or programs flash at [addr, addr+len): `apply` changes the bytes
+// found there in place. The image's mapping when there is one, else a
+// positioned read and write.
+template <class Apply>
+int change(const std::string& adapter_dir, uint64_t addr, size_t len, Apply apply) {
+    std::lock_guard<std::mutex> g(g_mu);
+    Kept* k = find(adapter_dir, "flash.bin", false, 0);
+    if (!k) return -EIO;
+    if (char* map = map_of(*k, kFlashSize, kFlashSize)) {
+        apply(reinterpret_cast<unsigned char*>(map + addr));
+        return 0;
+    }
+    std::vector<unsigned char> cur(len);
+    ssize_t n = hostfs::pread(k->fd, cur.data(), len, addr);
+    if (n < 0) return -EIO;
+    if (static_cast<size_t>(n) < len) std::memset(cur.data() + n, 0xFF, len - static_cast<size_t>(n));
+    apply(cur.data());
+    return hostfs::pwrite(k->fd, cur.data(), len, addr) == static_cast<ssize_t>(len) ? 0 : -EIO;
+}
+
+}  // namespace
+
 int erase_sector(const std::string& adapter_dir, uint64_t addr) {
     if (addr >= kFlashSize) return -EINVAL;
     if (take_fault(adapter_dir, "fail_erase")) return -EIO;
     uint64_t base = addr - addr % kSectorSize;
-    std::vector<char> ff(kSectorSize, static_cast<char>(0xFF));
-    int fd = kept_fd(adapter_dir, "flash.bin");
-    if (fd < 0) return -EIO;
-    if (hostfs::pwrite(fd, ff.data(), ff.size(), base) != static_cast<ssize_t>(ff.size())) return -EIO;
+    if (change(adapter_dir, base, kSectorSize, [](unsigned char* at) { std::memset(at, 0xFF, kSectorSize); }) != 0)
+        return -EIO;
     count(adapter_dir, true);
     char line[64];
     std::snprintf(line, sizeof line, "erase 0x%06llx\n", static_cast<unsigned long long>(base));
@@ -245,15 +362,12 @@ int program(const std::string& adapter_dir, uint64_t addr, const void* data, siz
     if (any && take_from(faults, armed, "fail_program")) return -EIO;
     bool bad = any && take_from(faults, armed, "bad_program");
     if (!bad) {
-        std::vector<unsigned char> cur(len);
-        int fd = kept_fd(adapter_dir, "flash.bin");
-        if (fd < 0) return -EIO;
-        ssize_t n = hostfs::pread(fd, cur.data(), len, addr);
-        if (n < 0) return -EIO;
-        if (static_cast<size_t>(n) < len) std::memset(cur.data() + n, 0xFF, len - static_cast<size_t>(n));
         const unsigned char* in = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < len; ++i) cur[i] &= in[i];
-        if (hostfs::pwrite(fd, cur.data(), len, addr) != static_cast<ssize_t>(len)) return -EIO;
+        // Programming only clears bits.
+        if (change(adapter_dir, addr, len, [&](unsigned char* at) {
+                for (size_t i = 0; i < len; ++i) at[i] &= in[i];
+            }) != 0)
+            return -EIO;
     }
     count(adapter_dir, false);
     char line[64];

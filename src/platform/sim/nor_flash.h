@@ -41,16 +41,23 @@ bool take_fault(const std::string& adapter_dir, const std::string& kind);
 bool write_image(const std::string& adapter_dir, const std::string& content);
 
 // The adapter's state files stay open between operations of a process (a
-// flash read is one positioned read, not an open, a read and a close).
-// kept_fd gives the open descriptor of <adapter_dir>/<name>, created when
-// `create` and opened with `extra_flags` (O_APPEND for a log: each name is
-// always asked for with the same flags); -1 when it cannot be opened. revalidate, run whenever a device
-// attribute is opened, drops descriptors whose file was replaced (a host
-// written again) so the next use opens the new file.
+// flash read is one positioned read, not an open, a read and a close), and
+// the image and the small state files are mapped shared as well: a word
+// programmed, a status read or written, a count is a memory access, and two
+// processes still see each other's changes at once. kept_fd gives the open
+// descriptor of <adapter_dir>/<name>, created when `create` and opened with
+// `extra_flags` (O_APPEND for a log: each name is always asked for with the
+// same flags); -1 when it cannot be opened. revalidate, run whenever a device
+// attribute is opened, drops files that were replaced (a host written again)
+// so the next use opens the new file, and mappings of files that someone
+// else cut shorter.
 int kept_fd(const std::string& adapter_dir, const char* name, bool create = false, int extra_flags = 0);
 void revalidate(const std::string& adapter_dir);
+// The text of the small state file <adapter_dir>/<name> (its first 31
+// bytes), empty when there is none.
+std::string read_text(const std::string& adapter_dir, const char* name);
 // Puts `text` in the small state file <adapter_dir>/<name> (created when
-// missing) through its kept descriptor; the file ends at the text.
+// missing); the file ends at the text.
 void write_text(const std::string& adapter_dir, const char* name, const std::string& text);
 
 }  // namespace plat::sim::nor

@@ -181,6 +181,10 @@ uint64_t dir_epoch(const std::string& dir);
 bool listed(const std::string& dir, const std::string& name);
 // Drops what is known of `path` (after writing it).
 void forget(const std::string& path);
+// A number that stays the same while the file at `path` is neither changed
+// nor replaced, without reading it (a large file kept mapped); 0 when its
+// folder cannot be watched (then callers look for themselves).
+uint64_t mark(const std::string& path);
 // Looks at the changes once for the requests it spans (one thread).
 class Batch {
 public:

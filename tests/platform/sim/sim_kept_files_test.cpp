@@ -85,3 +85,44 @@ TEST_F(SimKeptFiles, AnAttributeIsOpenedInTheFolderItsLinkLeadsToNow) {
     std::filesystem::create_directory_symlink(target, link);
     EXPECT_EQ(config_of("eth1"), other);
 }
+
+namespace {
+
+std::string flash_at(const char* ifname, uint64_t off, size_t len) {
+    plat::Fd fd = plat::open_device_attr(ifname, "flash", O_RDWR);
+    std::string buf(len, '\0');
+    if (!fd || plat::pread(fd.get(), buf.data(), len, off) != static_cast<ssize_t>(len)) return "(failed)";
+    return buf;
+}
+
+bool erase_sector(const char* ifname, uint64_t off) {
+    plat::Fd fd = plat::open_device_attr(ifname, "flash", O_RDWR);
+    char cmd[16] = "0xdeadbeef";
+    return fd && plat::pwrite(fd.get(), cmd, sizeof cmd, off) == static_cast<ssize_t>(sizeof cmd);
+}
+
+}  // namespace
+
+// The image and the counters are kept mapped: a file cut shorter in place
+// between requests is read as it is now (an image's missing end as erased
+// flash), never through a mapping past its end.
+TEST_F(SimKeptFiles, StateFilesCutShorterInPlaceAreReadAsTheyAreNow) {
+    const std::string image = sim_path("sim/adapters/kestra0/flash.bin");
+    const std::string counters = sim_path("sim/adapters/kestra0/flash_counters");
+    constexpr uint64_t kLow = 0x1000, kHigh = 0x3B0000;
+    const std::string low = flash_at("eth3", kLow, 64), high = flash_at("eth3", kHigh, 64);
+    ASSERT_NE(high, std::string(64, '\xFF'));
+    ASSERT_TRUE(erase_sector("eth3", 0x300000));
+
+    ASSERT_EQ(::truncate(image.c_str(), 0x200000), 0);
+    ASSERT_EQ(::truncate(counters.c_str(), 0), 0);
+    EXPECT_EQ(flash_at("eth3", kLow, 64), low);
+    EXPECT_EQ(flash_at("eth3", kHigh, 64), std::string(64, '\xFF'));
+    ASSERT_TRUE(erase_sector("eth3", 0x300000));
+    EXPECT_EQ(sim_read("sim/adapters/kestra0/flash_counters"), "erases=0000000001\nprograms=0000000000\n");
+    EXPECT_EQ(std::filesystem::file_size(image), 0x310000u);  // the erase wrote its sector
+
+    ASSERT_EQ(::truncate(image.c_str(), 0x400000), 0);  // zeros from the cut on
+    EXPECT_EQ(flash_at("eth3", kHigh, 64), std::string(64, '\0'));
+    EXPECT_EQ(flash_at("eth3", kLow, 64), low);
+}
