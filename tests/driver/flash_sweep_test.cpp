@@ -22,12 +22,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::reset_sim_host;
@@ -85,10 +90,61 @@ Span sectors_of(VN_UINT32 region) {
     return s;
 }
 
+// The flash image as it is now, through a read-only shared mapping of its
+// file: a trial's compare copies no image. Mapped again whenever the file
+// was replaced or changed its length.
+class ImageView {
+public:
+    explicit ImageView(std::string path) : path_(std::move(path)) {}
+    ~ImageView() { unmap(); }
+    ImageView(const ImageView&) = delete;
+    ImageView& operator=(const ImageView&) = delete;
+
+    std::string_view now() {
+        struct stat st;
+        if (::stat(path_.c_str(), &st) != 0) {
+            unmap();
+            return {};
+        }
+        own_ = st.st_nlink == 1;
+        if (map_ && st.st_ino == ino_ && st.st_dev == dev_ && static_cast<size_t>(st.st_size) == len_)
+            return {map_, len_};
+        unmap();
+        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        void* m = st.st_size > 0 ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0)
+                                 : MAP_FAILED;
+        ::close(fd);
+        if (m == MAP_FAILED) return {};
+        map_ = static_cast<const char*>(m);
+        len_ = static_cast<size_t>(st.st_size);
+        ino_ = st.st_ino;
+        dev_ = st.st_dev;
+        return {map_, len_};
+    }
+    // Whether the file last looked at is the host's own (not shared with a
+    // pristine host): only then may it be written in place.
+    bool own() const { return own_; }
+
+private:
+    void unmap() {
+        if (map_) ::munmap(const_cast<char*>(map_), len_);
+        map_ = nullptr;
+        len_ = 0;
+    }
+    std::string path_;
+    const char* map_ = nullptr;
+    size_t len_ = 0;
+    ino_t ino_ = 0;
+    dev_t dev_ = 0;
+    bool own_ = false;
+};
+
 // The adapter's state files, put back before every trial.
 class AdapterState {
 public:
-    explicit AdapterState(const std::string& adapter) : dir_("sim/adapters/" + adapter) {
+    explicit AdapterState(const std::string& adapter)
+        : dir_("sim/adapters/" + adapter), image_(sim_path(dir_ + "/flash.bin")) {
         // Logs (flash_ops, flash_counters, violations) start empty instead.
         const std::set<std::string> logs = {"flash_ops", "flash_counters", "violations"};
         for (const auto& e : std::filesystem::directory_iterator(sim_path(dir_))) {
@@ -96,19 +152,39 @@ public:
             if (e.is_regular_file() && !logs.count(name)) files_[name] = sim_read(dir_ + "/" + name);
         }
     }
-    void put_back() const {
+    void put_back() {
         for (const auto& e : std::filesystem::directory_iterator(sim_path(dir_))) {
             std::string name = e.path().filename().string();
             if (e.is_regular_file() && !files_.count(name)) std::filesystem::remove(e.path());
         }
         // Written in place: the simulator keeps some of them open.
-        for (const auto& [name, text] : files_) testsupport::sim_restore(dir_ + "/" + name, text);
+        for (const auto& [name, text] : files_)
+            if (name != "flash.bin" || !restore_image(text)) testsupport::sim_restore(dir_ + "/" + name, text);
     }
-    std::string image() const { return sim_read(dir_ + "/flash.bin"); }
+    std::string_view image() { return image_.now(); }
 
 private:
+    // Writes back only the blocks of the image that differ from `text`;
+    // false when it cannot be written in place.
+    bool restore_image(const std::string& text) {
+        std::string_view now = image_.now();
+        if (now.size() != text.size() || !image_.own()) return false;
+        constexpr size_t kBlock = 4096;
+        int fd = -1;
+        bool ok = true;
+        for (size_t at = 0; ok && at < text.size(); at += kBlock) {
+            size_t n = std::min(kBlock, text.size() - at);
+            if (std::memcmp(now.data() + at, text.data() + at, n) == 0) continue;
+            if (fd < 0) fd = ::open(sim_path(dir_ + "/flash.bin").c_str(), O_WRONLY | O_CLOEXEC);
+            ok = fd >= 0 && ::pwrite(fd, text.data() + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+        }
+        if (fd >= 0) ::close(fd);
+        return ok;
+    }
+
     std::string dir_;
     std::map<std::string, std::string> files_;
+    ImageView image_;
 };
 
 struct Fault {
@@ -130,7 +206,7 @@ protected:
     }
 
     // Runs `path` with the fault at step `step`; its status.
-    VN_STATUS trial(const AdapterState& state, const WritePath& path, const Fault& f, uint64_t step) {
+    VN_STATUS trial(AdapterState& state, const WritePath& path, const Fault& f, uint64_t step) {
         state.put_back();
         // Sizes differ from one trial to the next, so the simulator reloads
         // the file and counts from zero.
@@ -144,7 +220,7 @@ protected:
 
     // The first step at which a lasting write fault no longer strikes: the
     // number of writes the path makes (found by doubling, then halving).
-    uint64_t steps(const AdapterState& state, const WritePath& path, const char* op) {
+    uint64_t steps(AdapterState& state, const WritePath& path, const char* op) {
         const Fault lasting{op, "errno=EIO", false};
         uint64_t hi = 1;
         while (hi < (uint64_t{1} << 24) && trial(state, path, lasting, hi) != 0) hi *= 2;
@@ -158,7 +234,7 @@ protected:
 
     // The first step of `op` that a lasting fault must reach for the first
     // erase to be issued (found by doubling, then halving).
-    uint64_t first_erase(const AdapterState& state, const WritePath& path, const char* op) {
+    uint64_t first_erase(AdapterState& state, const WritePath& path, const char* op) {
         const Fault lasting{op, "errno=EIO", false};
         auto erased = [&](uint64_t step) {
             trial(state, path, lasting, step);
@@ -175,7 +251,7 @@ protected:
         return hi;
     }
 
-    std::set<uint64_t> steps_to_try(const AdapterState& state, const WritePath& path, const char* op) {
+    std::set<uint64_t> steps_to_try(AdapterState& state, const WritePath& path, const char* op) {
         std::set<uint64_t> out;
         if (!GetParam().sampled) {
             for (uint64_t s = 0, total = steps(state, path, op); s < total; ++s) out.insert(s);
@@ -197,10 +273,10 @@ protected:
 
     void sweep(const WritePath& path) {
         AdapterState state(GetParam().adapter);
-        const std::string before = state.image();
+        const std::string before(state.image());
         VN_STATUS clean = path.run();
         ASSERT_EQ(clean, 0u) << "the path fails without faults";
-        const std::string after = state.image();
+        const std::string after(state.image());
         ASSERT_NE(after, before) << "the path changes nothing";
         Span span = sectors_of(path.region);
         ASSERT_LT(span.start, span.end);
@@ -219,7 +295,7 @@ protected:
                 VN_STATUS st = trial(state, path, f, step);
                 ++tried;
                 ++outcomes[st];
-                std::string img = state.image();
+                std::string_view img = state.image();
                 SCOPED_TRACE(testing::Message() << path.name << ": " << f.op << " " << f.effect
                                                 << (f.once ? " once" : "") << " at step " << step << " -> " << st);
                 ASSERT_EQ(img.size(), before.size());
