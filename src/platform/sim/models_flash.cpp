@@ -6,14 +6,14 @@
 // the offset starts a sector); the field
 // "0xcadcadca" written at offset 0 opens writing, after which writes of up to
 // 4096 bytes program at their offset until the next erase. Writes that were
-// not opened fail with EPERM.
+// not opened fail with EPERM. <adapter_dir>/flash_write_open says "1" while
+// writing is open and "0" once an erase closed it (no file: closed).
 //
 // "membar": 4-byte words; offset 0x34B0 is the firmware's heartbeat, which
 // moves with the virtual clock unless <adapter_dir>/membar_regs
 // ("0xOFF=0xVALUE" lines) pins it or gives any other word.
 #include "models.h"
 #include "nor_flash.h"
-#include "host_fs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,10 +34,15 @@ bool is_command(const void* buf, size_t len, const char* text) {
     return std::memcmp(buf, field, kCommandSize) == 0;
 }
 
-std::string armed_path(const DevCtx& dev) { return dev.adapter_dir + "/flash_write_open"; }
+constexpr char kArmed[] = "flash_write_open";
 
-// Asked at every page written: the folder's listing, kept by the file cache.
-bool armed(const DevCtx& dev) { return fcache::listed(dev.adapter_dir, "flash_write_open"); }
+// Asked at every page written: the kept file, in place (opening and closing
+// writing never replaces it, which every process watching the folder would
+// hear of).
+bool armed(const DevCtx& dev) {
+    const std::string flag = nor::read_text(dev.adapter_dir, kArmed);
+    return !flag.empty() && flag[0] != '0';
+}
 
 }  // namespace
 
@@ -51,12 +56,12 @@ ssize_t flash_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off
     if (is_command(buf, len, "0xdeadbeef")) {
         // The driver erases whole sectors only.
         if (off % nor::kSectorSize != 0) return -EINVAL;
-        if (armed(dev)) hostfs::unlink(armed_path(dev));
+        if (armed(dev)) nor::write_text(dev.adapter_dir, kArmed, "0\n");
         int rc = nor::erase_sector(dev.adapter_dir, off);
         return rc < 0 ? rc : static_cast<ssize_t>(len);
     }
     if (off == 0 && is_command(buf, len, "0xcadcadca")) {
-        file_write(armed_path(dev), "1\n");
+        nor::write_text(dev.adapter_dir, kArmed, "1\n");
         return static_cast<ssize_t>(len);
     }
     if (!armed(dev)) return -EPERM;
