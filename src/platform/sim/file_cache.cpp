@@ -60,7 +60,8 @@ struct Dir {
     NameMap<Entry> files;  // by name
     NameMap<uint64_t> marks;  // by name: files watched for change without their content
     bool listed = false;  // `names` holds the folder's entries
-    std::unordered_set<std::string> names;
+    bool list_ok = false;  // and the folder could be read
+    std::unordered_set<std::string, ByName, ByName> names;
 };
 
 struct State {
@@ -455,19 +456,74 @@ uint64_t dir_epoch(const std::string& dir) {
 }
 
 namespace {
-// The watched folder's listing, read again after any change of its names.
-const std::unordered_set<std::string>& listing(Dir& d, const std::string& dir) {
+// The watched folder's listing, read again after any change of its names;
+// false when the folder cannot be read (then it tells nothing).
+bool listing(Dir& d, std::string_view dir) {
     if (!d.listed) {
         d.names.clear();
-        if (DIR* h = ::opendir(dir.c_str())) {
+        d.list_ok = false;
+        if (DIR* h = ::opendir(std::string(dir).c_str())) {
             while (const struct dirent* e = ::readdir(h))
                 if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                     d.names.emplace(e->d_name);
             ::closedir(h);
+            d.list_ok = true;
         }
         d.listed = true;
     }
-    return d.names;
+    return d.list_ok;
+}
+
+// Whether the folder at `dir` has an entry `name` by its kept listing;
+// `known` false when the folder cannot be watched or read.
+bool listed_entry(State& s, std::string_view dir, std::string_view name, bool& known) {
+    known = false;
+    Dir* d = watched(s, dir);
+    if (!d || !listing(*d, dir)) return false;
+    known = true;
+    return d->names.find(name) != d->names.end();
+}
+
+bool plain_name(std::string_view name) { return !name.empty() && name != "." && name != ".." && name.size() <= NAME_MAX; }
+
+// Whether `path` (of plain names below the folder of its first `top_len`
+// characters) is missing by the listings of the folders on its way, looked
+// at from the top: a folder that has no entry of the next name ends the
+// way. With `learn`, folders whose listing is not kept are watched and
+// listed; without, they end the way unanswered (false). The first folder
+// below the top (the host's /etc, /var) is taken to be there: the top
+// itself, and with it the folder holding it, is not watched.
+bool missing_below(State& s, std::string_view path, size_t top_len, bool learn) {
+    const size_t first = path.find('/', top_len + 1);
+    if (first == std::string_view::npos) return false;
+    for (size_t at = first + 1; at <= path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view dir = path.substr(0, at - 1), name = path.substr(at, end - at);
+        bool known = false;
+        if (learn) {
+            if (!listed_entry(s, dir, name, known)) return known;
+        } else {
+            auto d = s.dirs.find(dir);
+            if (d == s.dirs.end() || d->second.wd < 0 || !d->second.listed || !d->second.list_ok) return false;
+            if (d->second.names.find(name) == d->second.names.end()) return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+// `path` lies below `top` and is made of plain names only ("a//b", "a/./b"
+// and "a/../b" are left to the system).
+bool plain_below(const std::string& path, const std::string& top) {
+    if (top.empty() || path.size() <= top.size() + 1 || path.compare(0, top.size(), top) != 0 ||
+        path[top.size()] != '/')
+        return false;
+    for (size_t at = top.size() + 1; at <= path.size();) {
+        size_t end = std::min(path.find('/', at), path.size());
+        if (!plain_name(std::string_view(path).substr(at, end - at))) return false;
+        at = end + 1;
+    }
+    return true;
 }
 }  // namespace
 
@@ -479,12 +535,27 @@ bool listed(const std::string& dir, const std::string& name) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     look(s);
-    Dir* d = watched(s, dir);
-    if (!d) {
-        struct stat st;
-        return ::stat((dir + "/" + name).c_str(), &st) == 0;
-    }
-    return listing(*d, dir).count(name) != 0;
+    bool known = false;
+    const bool there = listed_entry(s, dir, name, known);
+    if (known) return there;
+    struct stat st;
+    return ::stat((dir + "/" + name).c_str(), &st) == 0;
+}
+
+bool absent(const std::string& path, const std::string& top) {
+    if (hostfs::memory() || !plain_below(path, top)) return false;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    return missing_below(s, path, top.size(), false);
+}
+
+void missing(const std::string& path, const std::string& top) {
+    if (hostfs::memory() || !plain_below(path, top)) return;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    missing_below(s, path, top.size(), true);
 }
 
 

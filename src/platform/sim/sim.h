@@ -179,6 +179,15 @@ uint64_t dir_epoch(const std::string& dir);
 // True when the folder `dir` has an entry `name` (its listing is kept like
 // a file's content).
 bool listed(const std::string& dir, const std::string& name);
+// True when the kept listings show that `path`, which lies below the folder
+// `top`, does not exist: some folder from `top` down to the file's own has
+// no entry of the next name. False when they cannot tell (a name such as
+// "." or "..", a folder not listed yet).
+bool absent(const std::string& path, const std::string& top);
+// `path` was found missing: the folders on its way are listed (and
+// watched), so that `absent` tells it from now on. Files that are there
+// cost no listing.
+void missing(const std::string& path, const std::string& top);
 // Drops what is known of `path` (after writing it).
 void forget(const std::string& path);
 // A number that stays the same while the file at `path` is neither changed

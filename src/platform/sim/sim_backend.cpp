@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +88,12 @@ public:
             if (model && (attr == "crb" || attr == "flash" || attr == "membar")) sim::chip_revalidate(*dev);
         }
         if (int fd = open_handle(dev, attr, model, host, flags); fd != kNoHandle) return fd;
+        // A system file outside the device folders that the host does not
+        // have (the network settings of other distributions, leases of
+        // another DHCP client), once found missing, is told so by the
+        // watched listings, without a walk of the path by the system.
+        const bool system_file = dev == host_ctx_ && !(flags & O_CREAT) && root_user() && into_host(path);
+        if (system_file && sim::fcache::absent(host, root_)) return -ENOENT;
         // A change in place leaves a pristine host this one shares files with
         // as it was. What is written to a model reaches the model, never
         // this file: only a truncating open changes it.
@@ -95,6 +102,7 @@ public:
             !sim::own_file(host))
             return -EIO;
         int fd = open_device_file(dev.get(), attr, host, flags, mode);
+        if (fd == -ENOENT && system_file) sim::fcache::missing(host, root_);
         if (fd < 0) return fd;
         keep(fd, record(std::move(dev), std::move(attr), model));
         return fd;
@@ -280,13 +288,17 @@ private:
         if (!model || !dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
             (flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || sim::hostfs::memory() || !root_user())
             return kNoHandle;
-        int fd = open_device_file(dev.get(), attr, host, O_PATH | (flags & O_CLOEXEC), 0);
+        KindSeen seen;
+        int fd = open_device_file(dev.get(), attr, host, O_PATH | (flags & O_CLOEXEC), 0, &seen);
         if (fd == -ENOENT) return fd;
         if (fd < 0) return kNoHandle;
-        struct stat st;
-        if (sim::hostfs::fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
-            os::close(fd);
-            return kNoHandle;
+        if (!seen.plain_file) {
+            struct stat st;
+            if (sim::hostfs::fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+                os::close(fd);
+                return kNoHandle;
+            }
+            note_plain_file(dev.get(), attr, seen.epoch);
         }
         auto o = record(dev, attr, model);
         o->own_pos = true;
@@ -347,8 +359,14 @@ private:
     // A driver attribute is opened in its device folder, kept open while the
     // folder and the link to it stay the same (the folder's epoch): the
     // system then walks one name instead of the whole path and its link.
+    // `seen`, when given, tells whether the name was found to be a plain
+    // file since the folder's names last changed.
+    struct KindSeen {
+        bool plain_file = false;
+        uint64_t epoch = 0;  // of the kept folder; 0: none kept
+    };
     int open_device_file(const sim::DevCtx* dev, const std::string& attr, const std::string& host, int flags,
-                         unsigned mode) {
+                         unsigned mode, KindSeen* seen = nullptr) {
         if (!dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
             sim::hostfs::memory() || host.size() != dev->dev_dir.size() + 1 + attr.size() ||
             host.compare(0, dev->dev_dir.size(), dev->dev_dir) != 0)
@@ -365,9 +383,18 @@ private:
             int dir = -1;
             if (epoch != 0 && dirs_.size() < kKeptDirs) dir = os::open(dev->dev_dir, O_PATH | O_DIRECTORY, 0);
             if (dir < 0) return sim::hostfs::open(host, flags, mode);
-            it = dirs_.emplace(dev->dev_dir, KeptDir{dir, epoch}).first;
+            it = dirs_.emplace(dev->dev_dir, KeptDir{dir, epoch, {}}).first;
         }
+        if (seen) *seen = {it->second.plain_files.count(attr) != 0, epoch};
         return os::open_at(it->second.fd, attr.c_str(), flags, mode);
+    }
+
+    // The attribute of a device folder kept since `epoch` is a plain file,
+    // as its status showed.
+    void note_plain_file(const sim::DevCtx* dev, const std::string& attr, uint64_t epoch) {
+        std::lock_guard<std::mutex> g(dirs_mu_);
+        auto it = dirs_.find(dev->dev_dir);
+        if (epoch != 0 && it != dirs_.end() && it->second.epoch == epoch) it->second.plain_files.insert(attr);
     }
 
     // "/sys/class/net/<if>/device/<attr>" names a driver attribute; any
@@ -475,6 +502,7 @@ private:
     struct KeptDir {
         int fd;
         uint64_t epoch;
+        std::unordered_set<std::string> plain_files;  // names found to be plain files
     };
     static constexpr size_t kKeptDirs = 160;
     std::mutex dirs_mu_;

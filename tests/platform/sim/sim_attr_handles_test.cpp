@@ -48,6 +48,7 @@ TEST_F(SimAttrHandles, AnOpenSeesTheFolderAsItIsNow) {
 
     // A model's attribute that is not a plain file opens as the system opens it.
     const std::string crb = "/sys/class/net/eth1/device/crb";
+    { plat::Fd known = plat::open_device_attr("eth1", "crb", O_RDWR); }  // seen as a plain file first
     std::filesystem::remove(sim_path(crb));
     std::filesystem::create_directory(sim_path(crb));
     EXPECT_EQ(plat::open(crb, O_RDWR), -EISDIR);

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "simhost_fixture.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -96,4 +97,41 @@ TEST_F(SimFileCache, AChildProcessTakesNoChangeNoticeFromItsParent) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(driver_version("eth1"), "2.0.0");
+}
+
+TEST_F(SimFileCache, ASystemFileTheHostLacksIsFoundOnceMade) {
+    struct Case {
+        const char* path;
+        const char* first_missing;  // what the test makes and removes again
+    };
+    const Case cases[] = {
+        {"/etc/sysconfig/network-scripts/ifcfg-eth99", "/etc/sysconfig/network-scripts/ifcfg-eth99"},
+        {"/etc/sysconfig/network/ifcfg-eth1", "/etc/sysconfig/network"},  // its folder is missing too
+        {"/etc/opt/krz/platform/ifcfg-eth1", "/etc/opt"},                  // and two above it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_FALSE(std::filesystem::exists(sim_path(c.first_missing)));
+        // Asked twice: the second answer may come from what is known of the
+        // folders.
+        EXPECT_EQ(plat::open(c.path, O_RDONLY), -ENOENT);
+        EXPECT_EQ(plat::open(c.path, O_RDONLY), -ENOENT);
+
+        const std::string file = sim_path(c.path);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        sim_write(c.path, "BOOTPROTO=dhcp\n");
+        int fd = plat::open(c.path, O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char buf[32] = {};
+        EXPECT_EQ(plat::read(fd, buf, sizeof buf), 15);
+        plat::close(fd);
+        // A path that is not of plain names goes to the system all the same.
+        const std::string dotted = std::string(c.path).insert(std::string(c.path).rfind('/'), "/.");
+        fd = plat::open(dotted, O_RDONLY);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) plat::close(fd);
+
+        std::filesystem::remove_all(sim_path(c.first_missing));
+        EXPECT_EQ(plat::open(c.path, O_RDONLY), -ENOENT);
+    }
 }
