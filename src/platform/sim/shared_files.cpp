@@ -2,6 +2,8 @@
 #include "sim.h"
 #include "host_fs.h"
 
+#include "platform/immortal.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -40,26 +42,41 @@ bool copy_to(int from, const std::string& to, mode_t mode) {
     return ::close(out) == 0 && ok;
 }
 
+// Files found to be the host's own: they stay so until their folder changes
+// (only a new link could share them again).
+struct OwnFiles {
+    std::mutex mu;
+    std::map<std::string, uint64_t> epochs;  // the folder's epoch by path
+    void note(const std::string& path, uint64_t epoch) {
+        std::lock_guard<std::mutex> g(mu);
+        epochs[path] = epoch;
+    }
+    bool known(const std::string& path, uint64_t epoch) {
+        std::lock_guard<std::mutex> g(mu);
+        auto it = epochs.find(path);
+        return it != epochs.end() && it->second == epoch;
+    }
+};
+
+OwnFiles& own_files() {
+    static Immortal<OwnFiles> o;  // used until the process ends
+    return *o;
+}
+
+std::string folder_of(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
 }  // namespace
 
+void own_file_seen(const std::string& path, const struct stat& st, uint64_t folder_epoch) {
+    if (folder_epoch != 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) own_files().note(path, folder_epoch);
+}
+
 bool own_file(const std::string& path) {
-    // A file found to be the host's own stays so until its folder changes
-    // (only a new link could share it again).
-    static std::mutex mu;
-    static std::map<std::string, uint64_t> own;  // epoch of the folder by path
-    std::string folder = path.substr(0, path.find_last_of('/'));
-    uint64_t epoch = fcache::dir_epoch(folder);
-    if (epoch != 0) {
-        std::lock_guard<std::mutex> g(mu);
-        auto it = own.find(path);
-        if (it != own.end() && it->second == epoch) return true;
-    }
+    uint64_t epoch = fcache::dir_epoch(folder_of(path));
+    if (epoch != 0 && own_files().known(path, epoch)) return true;
     struct stat st;
     if (!shared(path, st)) {
-        if (epoch != 0) {
-            std::lock_guard<std::mutex> g(mu);
-            own[path] = epoch;
-        }
+        if (epoch != 0) own_files().note(path, epoch);
         return true;
     }
     // Processes of one host take turns: the second finds the copy made.

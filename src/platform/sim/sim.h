@@ -68,6 +68,7 @@
 #include <utility>
 #include <vector>
 
+struct stat;
 struct utsname;
 
 namespace plat::sim {
@@ -154,6 +155,10 @@ int identity_sem_key(const std::string& root, int key);
 // pristine host stays as it was. True when the file is the host's own (or
 // does not exist).
 bool own_file(const std::string& host_path);
+// What a status of the file taken anyway tells own_file: a plain file with
+// one link is the host's own, as long as its folder's epoch (taken before
+// the status) stays.
+void own_file_seen(const std::string& host_path, const struct stat& st, uint64_t folder_epoch);
 
 // The state files the models read at nearly every request (the device's
 // adapter id, the driver state, registers, scripts, faults) are read through

@@ -299,6 +299,8 @@ private:
                 return kNoHandle;
             }
             note_plain_file(dev.get(), attr, seen.epoch);
+            // The write that switches a mode in place needs not ask again.
+            sim::own_file_seen(host, st, seen.epoch);
         }
         auto o = record(dev, attr, model);
         o->own_pos = true;
