@@ -66,6 +66,17 @@ public:
         return io(it->second.fd);
     }
 
+    // Runs `io` on the descriptor kept for `path`, when one is kept and the
+    // name still stands for its file; false otherwise.
+    template <class Io>
+    bool with_kept(const std::string& path, Io io) {
+        const uint64_t epoch = fcache::dir_epoch(path.substr(0, path.find_last_of('/')));
+        std::lock_guard<std::mutex> g(mu_);
+        auto it = kept_.find(path);
+        if (it == kept_.end() || epoch == 0 || it->second.epoch != epoch) return false;
+        return io(it->second.fd);
+    }
+
 private:
     static constexpr size_t kKept = 256;
     struct Kept {
@@ -84,7 +95,7 @@ KeptFiles& kept_files() {
 bool write_in_place(const std::string& path, const void* data, size_t len) {
     // A file of the length written already (the usual case) needs no
     // truncate, which costs far more than asking for the length.
-    bool ok = kept_files().with(path, O_WRONLY | O_CREAT, [&](int fd) {
+    bool ok = kept_files().with(path, O_RDWR | O_CREAT, [&](int fd) {
         return hostfs::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) &&
                (hostfs::lseek(fd, 0, SEEK_END) == static_cast<off_t>(len) || hostfs::ftruncate(fd, len) == 0);
     });
@@ -107,6 +118,15 @@ std::string written_text(const void* buf, size_t len) {
 }  // namespace
 
 ssize_t diag_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
+    // Once switched here, the mode is read where it was written: one read
+    // instead of opening the file anew (each switch drops it from the
+    // cache).
+    ssize_t n = -EIO;
+    if (kept_files().with_kept(dev.dev_dir + "/diag_mode", [&](int fd) {
+            n = hostfs::pread(fd, buf, len, off);
+            return n >= 0;
+        }))
+        return n;
     return read_attr_file(dev, "diag_mode", buf, len, off);
 }
 

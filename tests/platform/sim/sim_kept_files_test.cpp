@@ -48,6 +48,31 @@ TEST_F(SimKeptFiles, TheLogRemovedOrMovedBetweenWritesIsWrittenAfresh) {
     EXPECT_EQ(sim_read("/sys/class/net/eth1/device/diag_mode"), "0\n");
 }
 
+TEST_F(SimKeptFiles, TheModeReadsAsItsFileIsNowAfterASwitch) {
+    const std::string mode = "/sys/class/net/eth1/device/diag_mode";
+    auto read_mode = [] {
+        plat::Fd fd = plat::open_device_attr("eth1", "diag_mode", O_RDONLY);
+        char buf[8] = {};
+        ssize_t n = fd ? plat::pread(fd.get(), buf, sizeof buf, 0) : -1;
+        return n < 0 ? std::string("(failed)") : std::string(buf, static_cast<size_t>(n));
+    };
+    switch_diag("eth1", '1');
+    EXPECT_EQ(read_mode(), "1\n");
+    // Changed in place by another writer, then replaced by another file.
+    std::FILE* f = std::fopen(sim_path(mode).c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0\n", f);
+    std::fclose(f);
+    EXPECT_EQ(read_mode(), "0\n");
+    const std::string other = sim_path("sim/if/eth1/next_mode");
+    sim_write("sim/if/eth1/next_mode", "1\n");
+    std::filesystem::rename(other, sim_path(mode));
+    EXPECT_EQ(read_mode(), "1\n");
+    switch_diag("eth1", '0');
+    EXPECT_EQ(read_mode(), "0\n");
+    EXPECT_EQ(sim_read(mode), "0\n");
+}
+
 TEST_F(SimKeptFiles, AFileLinkedFromElsewhereIsCopiedBeforeItChanges) {
     switch_diag("eth2", '1');
     // Another file now shares the mode file's content (as a pristine host's
