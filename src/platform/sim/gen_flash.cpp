@@ -41,6 +41,7 @@ public:
         return v;
     }
     const std::string& bytes() const { return b_; }
+    std::string& bytes() { return b_; }
 
 private:
     std::string b_;
@@ -306,6 +307,9 @@ void gen_flash(const GenAdapter& adapter) {
     put_spare_data(img, fam->layout, fam->layout_size);
     fam->flash_content(a, img, regs);
     put_features(img, *fam);
+    // Written once, with the partitioning records in: a 4 MiB image read
+    // back and written again costs more than the rest of the adapter.
+    npar_flash_records(a, img.bytes());
     nor::write_image(adapter.adapter_dir, img.bytes());
     kv_save(adapter.adapter_dir + "/crb_regs", regs);
     file_write(adapter.adapter_dir + "/flash_sr", "0x08\n");

@@ -155,11 +155,13 @@ uint32_t region_start(const std::string& img, uint8_t code) {
     return 0;
 }
 
+}  // namespace
+
 // The partitioning settings records of the active and default regions, one
 // per function, each summing to zero over its 16-bit words.
-void flash_records(const GenAdapter& a, unsigned n) {
-    std::string img;
-    if (!file_read(nor::image_path(a.adapter_dir), img) || img.size() != nor::kFlashSize) return;
+void npar_flash_records(const GenAdapter& a, std::string& img) {
+    const unsigned n = a.family ? a.family->npar_functions : 0;
+    if (n == 0 || img.size() != nor::kFlashSize) return;
     static const uint32_t kCapMask[] = {0, 0x80000000u, 0x80000004u, 0x80000008u};
     for (uint8_t code : {uint8_t{0x93}, uint8_t{0x91}}) {
         uint32_t start = region_start(img, code);
@@ -179,10 +181,7 @@ void flash_records(const GenAdapter& a, unsigned n) {
             img.replace(start + 256 * i, 256, r);
         }
     }
-    nor::write_image(a.adapter_dir, img);
 }
-
-}  // namespace
 
 void gen_npar(const GenAdapter& adapter) {
     GenAdapter a = adapter;
@@ -190,7 +189,6 @@ void gen_npar(const GenAdapter& adapter) {
     if (!a.family || a.family->npar_functions == 0) return;
     const bool sysfs_dump = a.family->sysfs_dump;
     npar_tables(a, a.family->npar_functions);
-    flash_records(a, a.family->npar_functions);
     dump_state(a);
     for (const auto& f : a.functions) {
         if (f.ifname.empty()) continue;

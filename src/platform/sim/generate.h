@@ -90,8 +90,11 @@ void gen_flash(const GenAdapter& adapter);
 void r4v_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
 void kestra_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
 void vintra_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
-// NIC-partitioning records and attributes.
+// NIC-partitioning attributes (after gen_flash).
 void gen_npar(const GenAdapter& adapter);
+// The partitioning records of the family's flash, put in `image` (a whole
+// flash image) before gen_flash writes it.
+void npar_flash_records(const GenAdapter& a, std::string& image);
 // Host name, kernel release, users, groups and the IDs the program runs with.
 void gen_identity(const std::string& root);
 // Storage-library family adapters (served by the simulated library).
