@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <array>
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -22,7 +23,9 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,22 +53,49 @@ std::string trim_left(const std::string& s) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
+// The routing and IPv6 address tables are read for every port and hold a
+// line or more for every port: they are scanned in place, without a copy of
+// each line and word.
+
+// Calls `each` with every line of `text`, cut as lines_of cuts it, until it
+// answers false.
+template <class Each>
+void for_each_line(std::string_view text, Each&& each) {
     size_t at = 0;
-    while ((at = line.find_first_not_of(kWhite, at)) != std::string::npos) {
-        size_t end = line.find_first_of(kWhite, at);
-        out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        if (!each(text.substr(at, std::min(end - at, kMaxLine)))) return;
+        at = end + 1;
     }
-    return out;
 }
 
-bool hex_number(const std::string& s, size_t max_digits, unsigned long& v) {
-    if (s.empty() || s.size() > max_digits || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+// The first N words of a line (split at white space), and how many it has.
+template <size_t N>
+struct Fields {
+    std::array<std::string_view, N> w{};
+    size_t count = 0;
+};
+
+template <size_t N>
+Fields<N> fields_of(std::string_view line) {
+    Fields<N> f;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(kWhite, at)) != std::string_view::npos) {
+        const size_t end = line.find_first_of(kWhite, at);
+        if (f.count < N) f.w[f.count] = line.substr(at, end == std::string_view::npos ? end : end - at);
+        ++f.count;
+        if (end == std::string_view::npos) break;
+        at = end;
+    }
+    return f;
+}
+
+bool hex_number(std::string_view s, size_t max_digits, unsigned long& v) {
+    if (s.empty() || s.size() > max_digits || s.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
         return false;
-    v = std::strtoul(s.c_str(), nullptr, 16);
+    v = 0;
+    for (const char c : s) v = v * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
     return true;
 }
 
@@ -236,41 +266,45 @@ namespace cna {
 
 CNA_STATUS parse_default_gateway(const std::string& route, const std::string& ifname, CNA_IPADDR& gateway) {
     gateway = CNA_IPADDR{};
-    auto lines = lines_of(route);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        auto w = words(lines[i]);
+    bool heading = true;
+    CNA_STATUS st = CNA_STATUS_NOT_FOUND;
+    for_each_line(route, [&](std::string_view line) {
+        if (std::exchange(heading, false)) return true;
+        const auto f = fields_of<4>(line);
         unsigned long dest = 0, gw = 0, flags = 0;
-        if (w.size() < 4 || w[0] != ifname) continue;
-        if (!hex_number(w[1], 8, dest) || !hex_number(w[2], 8, gw) || !hex_number(w[3], 4, flags)) continue;
-        if (!(flags & 0x2) || dest != 0) continue;
+        if (f.count < 4 || f.w[0] != ifname) return true;
+        if (!hex_number(f.w[1], 8, dest) || !hex_number(f.w[2], 8, gw) || !hex_number(f.w[3], 4, flags)) return true;
+        if (!(flags & 0x2) || dest != 0) return true;
         // The table prints the address as a host-order number.
         uint32_t v = static_cast<uint32_t>(gw);
         std::memcpy(gateway.Data, &v, 4);
         gateway.Type = 1;
-        return CNA_STATUS_SUCCESS;
-    }
-    return CNA_STATUS_NOT_FOUND;
+        st = CNA_STATUS_SUCCESS;
+        return false;
+    });
+    return st;
 }
 
 std::vector<CNA_IPADDR> parse_if_inet6(const std::string& text, const std::string& ifname) {
     std::vector<CNA_IPADDR> out;
-    for (const auto& line : lines_of(text)) {
-        auto w = words(line);
-        if (w.size() < 6 || w[5] != ifname || w[0].size() != 32) continue;
+    for_each_line(text, [&](std::string_view line) {
+        const auto f = fields_of<6>(line);
+        if (f.count < 6 || f.w[5] != ifname || f.w[0].size() != 32) return true;
         CNA_IPADDR a{};
         bool ok = true;
         for (size_t i = 0; i < 16 && ok; ++i) {
             unsigned long b = 0;
-            ok = hex_number(w[0].substr(i * 2, 2), 2, b);
+            ok = hex_number(f.w[0].substr(i * 2, 2), 2, b);
             a.Data[i] = static_cast<CNA_UINT8>(b);
         }
         unsigned long prefix = 0, scope = 0;
-        if (!ok || !hex_number(w[2], 2, prefix) || !hex_number(w[3], 8, scope)) continue;
+        if (!ok || !hex_number(f.w[2], 2, prefix) || !hex_number(f.w[3], 8, scope)) return true;
         a.Type = 2;
         a.Prefix = static_cast<CNA_UINT8>(prefix);
         a.ScopeID = static_cast<CNA_UINT32>(scope);
         out.push_back(a);
-    }
+        return true;
+    });
     return out;
 }
 
