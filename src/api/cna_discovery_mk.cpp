@@ -249,7 +249,7 @@ CNA_UINT32 mk_port_number(CNA_UINT16 deviceID, CNA_UINT32 function) {
     return deviceID == 0x0100 ? function : (function & 1);
 }
 
-bool pci_devices_line_vendor(const std::string& line, CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function,
+bool pci_devices_line_vendor(std::string_view line, CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function,
                              bool skipFirstColumn, WQ_UINT16& vendor) {
     size_t p = 0;
     auto skip_space = [&] {
@@ -291,7 +291,9 @@ VendorLookup getLinuxVendorID(CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 func
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, std::min<size_t>(end - start, 511));
+        // A view, not a copy: the list has a line for every PCI function
+        // and is searched once a port.
+        const std::string_view line = std::string_view(text).substr(start, std::min<size_t>(end - start, 511));
         start = end + 1;
         WQ_UINT16 v = 0;
         if (cna::pci_devices_line_vendor(line, bus, device, function, extra, v)) {

@@ -12,6 +12,7 @@
 #include "driver/vn_types.h"
 
 #include <string>
+#include <string_view>
 
 // ---- the refresh ----
 // 0 when cache mode is off (nothing done); else the first failing step's
@@ -72,7 +73,7 @@ CNA_UINT32 mk_port_number(CNA_UINT16 deviceID, CNA_UINT32 function);
 // The vendor column of the kernel's device list line that names bus,
 // device and function (the first column "bbdf": bus, then device << 3 |
 // function, in hex); false when the line does not.
-bool pci_devices_line_vendor(const std::string& line, CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function,
+bool pci_devices_line_vendor(std::string_view line, CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function,
                              bool skipFirstColumn, WQ_UINT16& vendor);
 // The port identity a cache record gives its handle: serial number, flash
 // and current MAC, port WWN, instance, device ID and port number.
