@@ -50,10 +50,16 @@ std::unordered_map<std::string, std::unordered_map<std::string, Kept>> g_kept;
 // while it stays the same.
 std::atomic<uint64_t> g_closed{0};
 
+// The one flash image mapped now. Every page of an image mapped and touched
+// counts in the process's resident size, so a run over many adapters keeps
+// one image mapped at a time, not all of them.
+Kept* g_image = nullptr;
+
 void unmap(Kept& k) {
     if (k.map) ::munmap(k.map, k.map_len);
     k.map = nullptr;
     k.map_len = 0;
+    if (g_image == &k) g_image = nullptr;
 }
 
 // The kept file, opened when it is not yet (under g_mu).
@@ -105,8 +111,11 @@ char* map_of(Kept& k, size_t len, size_t needs) {
     struct stat st;
     if (mark == 0 || hostfs::fstat(k.fd, st) != 0 || st.st_size < static_cast<off_t>(needs)) return nullptr;
     unmap(k);
+    const bool image = len == kFlashSize;
+    if (image && g_image) unmap(*g_image);
     void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, k.fd, 0);
     if (m == MAP_FAILED) return nullptr;
+    if (image) g_image = &k;
     k.map = static_cast<char*>(m);
     k.map_len = len;
     k.map_needs = needs;

@@ -9,6 +9,7 @@
 #include "simhost_fixture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -150,4 +151,31 @@ TEST_F(SimKeptFiles, StateFilesCutShorterInPlaceAreReadAsTheyAreNow) {
     ASSERT_EQ(::truncate(image.c_str(), 0x400000), 0);  // zeros from the cut on
     EXPECT_EQ(flash_at("eth3", kHigh, 64), std::string(64, '\0'));
     EXPECT_EQ(flash_at("eth3", kLow, 64), low);
+}
+
+namespace {
+
+int mapped_images() {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return -1;
+    int n = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps))
+        if (std::strstr(line, "/flash.bin")) ++n;
+    std::fclose(maps);
+    return n;
+}
+
+}  // namespace
+
+// Every page of a mapped image a run touches counts in its resident size: a
+// run over many adapters keeps one image mapped, not one for each.
+TEST_F(SimKeptFiles, OneFlashImageIsMappedAtATime) {
+    reset_sim_host({"--adapters", "kestra:2"});  // eth1-eth2 on one, eth3-eth4 on the other
+    const std::string first = flash_at("eth1", 0x1000, 64), second = flash_at("eth3", 0x1000, 64);
+    ASSERT_NE(first, "(failed)");
+    ASSERT_NE(second, "(failed)");
+    EXPECT_EQ(mapped_images(), 1);
+    EXPECT_EQ(flash_at("eth1", 0x1000, 64), first);
+    EXPECT_EQ(mapped_images(), 1);
 }
