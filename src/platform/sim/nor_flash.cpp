@@ -314,7 +314,10 @@ ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t le
     std::lock_guard<std::mutex> g(g_mu);
     Kept* k = find(adapter_dir, "flash.bin", false, 0);
     if (!k) return -EIO;
-    if (const char* map = map_of(*k, kFlashSize, kFlashSize)) {
+    // Read through the image's mapping only when a change made one: mapping
+    // an image costs a run more than the few reads a reader of many adapters
+    // makes of each (and one image mapped at a time must be let go again).
+    if (const char* map = k->map ? map_of(*k, kFlashSize, kFlashSize) : nullptr) {
         std::memcpy(buf, map + addr, len);
         return static_cast<ssize_t>(len);
     }

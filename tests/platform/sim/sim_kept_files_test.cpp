@@ -169,13 +169,16 @@ int mapped_images() {
 }  // namespace
 
 // Every page of a mapped image a run touches counts in its resident size: a
-// run over many adapters keeps one image mapped, not one for each.
+// run that changes the flash of many adapters keeps one image mapped, not
+// one for each.
 TEST_F(SimKeptFiles, OneFlashImageIsMappedAtATime) {
     reset_sim_host({"--adapters", "kestra:2"});  // eth1-eth2 on one, eth3-eth4 on the other
-    const std::string first = flash_at("eth1", 0x1000, 64), second = flash_at("eth3", 0x1000, 64);
-    ASSERT_NE(first, "(failed)");
-    ASSERT_NE(second, "(failed)");
+    ASSERT_TRUE(erase_sector("eth1", 0x300000));
+    ASSERT_TRUE(erase_sector("eth3", 0x300000));
     EXPECT_EQ(mapped_images(), 1);
-    EXPECT_EQ(flash_at("eth1", 0x1000, 64), first);
+    ASSERT_TRUE(erase_sector("eth1", 0x310000));
     EXPECT_EQ(mapped_images(), 1);
+    EXPECT_EQ(flash_at("eth1", 0x300000, 64), std::string(64, '\xFF'));
+    EXPECT_EQ(flash_at("eth3", 0x300000, 64), std::string(64, '\xFF'));
+    EXPECT_EQ(sim_read("sim/adapters/kestra1/flash_counters"), "erases=0000000001\nprograms=0000000000\n");
 }
