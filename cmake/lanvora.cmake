@@ -24,6 +24,12 @@ function(lanvora_test name)
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/stdin_guard.cpp)
   target_link_libraries(${name} PRIVATE ${T_DEPS} testsupport GTest::gtest_main)
+  if(LANVORA_STATIC_RUNTIME)
+    # Test programs are never shipped, so they need no address randomisation:
+    # linked at a fixed address they skip relocating themselves at each of
+    # the few hundred starts of a test pass (some forty page faults a start).
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   # A ctest entry per test suite, listed once the executable is built
   # (cmake/lanvora_suites.cmake; process_per_test.txt in the folder names the
   # suites that keep a process per test).
