@@ -573,6 +573,13 @@ void forget(const std::string& path) {
     if (m != d->second.marks.end()) d->second.marks.erase(m);
 }
 
+void settle() {
+    if (hostfs::memory()) return;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    drain(s);
+}
+
 uint64_t mark(const std::string& path) {
     if (hostfs::memory()) return hostfs::version(path);
     State& s = state();

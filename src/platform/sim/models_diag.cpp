@@ -37,8 +37,23 @@ ssize_t read_attr_file(const DevCtx& dev, const char* attr, void* buf, size_t le
 // every write, as do more files than kKept at a time.
 class KeptFiles {
 public:
-    // Runs `io` on a descriptor of `path` opened with `flags`; false when the
-    // file cannot be owned or opened.
+    struct Kept {
+        int fd;
+        uint64_t epoch;
+        uint64_t id = 0;  // unique per descriptor kept
+        // The file's content as this process last wrote it, true while the
+        // file's mark stays `mark` (0: not known).
+        uint64_t mark = 0;
+        std::string text;
+        // That content, when the file is known to hold it still.
+        const std::string* known(const std::string& path) const {
+            return mark != 0 && fcache::mark(path) == mark ? &text : nullptr;
+        }
+    };
+
+    // Runs `io` on a descriptor of `path` opened with `flags` and its record
+    // (null when the descriptor is not kept); false when the file cannot be
+    // owned or opened.
     template <class Io>
     bool with(const std::string& path, int flags, Io io) {
         const std::string folder = path.substr(0, path.find_last_of('/'));
@@ -57,13 +72,13 @@ public:
             // Taken after the open, which may have made the file.
             epoch = fcache::dir_epoch(folder);
             if (epoch == 0 || kept_.size() >= kKept) {
-                bool ok = io(fd);
+                bool ok = io(fd, static_cast<Kept*>(nullptr));
                 hostfs::close(fd);
                 return ok;
             }
-            it = kept_.emplace(path, Kept{fd, epoch}).first;
+            it = kept_.emplace(path, Kept{fd, epoch, ++ids_, 0, {}}).first;
         }
-        return io(it->second.fd);
+        return io(it->second.fd, &it->second);
     }
 
     // Runs `io` on the descriptor kept for `path`, when one is kept and the
@@ -74,15 +89,22 @@ public:
         std::lock_guard<std::mutex> g(mu_);
         auto it = kept_.find(path);
         if (it == kept_.end() || epoch == 0 || it->second.epoch != epoch) return false;
-        return io(it->second.fd);
+        return io(it->second.fd, &it->second);
+    }
+
+    // Notes the content a write through the kept descriptor `id` left the
+    // file with, and the file's mark then.
+    void note_content(const std::string& path, uint64_t id, std::string text, uint64_t mark) {
+        std::lock_guard<std::mutex> g(mu_);
+        auto it = kept_.find(path);
+        if (it == kept_.end() || it->second.id != id) return;
+        it->second.text = std::move(text);
+        it->second.mark = mark;
     }
 
 private:
     static constexpr size_t kKept = 256;
-    struct Kept {
-        int fd;
-        uint64_t epoch;
-    };
+    uint64_t ids_ = 0;
     std::mutex mu_;
     std::unordered_map<std::string, Kept> kept_;
 };
@@ -92,20 +114,41 @@ KeptFiles& kept_files() {
     return *k;
 }
 
-bool write_in_place(const std::string& path, const void* data, size_t len) {
-    // A file of the length written already (the usual case) needs no
-    // truncate, which costs far more than asking for the length.
-    bool ok = kept_files().with(path, O_RDWR | O_CREAT, [&](int fd) {
-        return hostfs::pwrite(fd, data, len, 0) == static_cast<ssize_t>(len) &&
-               (hostfs::lseek(fd, 0, SEEK_END) == static_cast<off_t>(len) || hostfs::ftruncate(fd, len) == 0);
+// Writes `text` over the file's start and cuts it there. `kept` gets the id
+// of the descriptor kept for it (0: none), to note the content by
+// (kept_content).
+bool write_in_place(const std::string& path, const std::string& text, uint64_t& kept) {
+    kept = 0;
+    bool ok = kept_files().with(path, O_RDWR | O_CREAT, [&](int fd, KeptFiles::Kept* k) {
+        // A file this process wrote last, unchanged since, holds what it
+        // wrote: the same text needs no write, and text of the same length
+        // no look at the file's end. Otherwise a file of the length written
+        // already (the usual case) needs no truncate, which costs far more
+        // than asking for the length.
+        const std::string* known = k ? k->known(path) : nullptr;
+        if (k) kept = k->id;
+        if (known && *known == text) return true;
+        if (hostfs::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return false;
+        return (known && known->size() == text.size()) ||
+               hostfs::lseek(fd, 0, SEEK_END) == static_cast<off_t>(text.size()) ||
+               hostfs::ftruncate(fd, text.size()) == 0;
     });
     fcache::forget(path);
     return ok;
 }
 
+// After the simulator's own writes: their change notices are taken now
+// (the next request would read them anyway), so that the file's mark taken
+// after them changes only when another writer changes the file.
+void kept_content(const std::string& path, uint64_t kept, std::string text) {
+    fcache::settle();
+    if (kept != 0) kept_files().note_content(path, kept, std::move(text), fcache::mark(path));
+}
+
 bool append_to(const std::string& path, const void* data, size_t len) {
-    return kept_files().with(path, O_WRONLY | O_CREAT | O_APPEND,
-                             [&](int fd) { return hostfs::write(fd, data, len) == static_cast<ssize_t>(len); });
+    return kept_files().with(path, O_WRONLY | O_CREAT | O_APPEND, [&](int fd, KeptFiles::Kept*) {
+        return hostfs::write(fd, data, len) == static_cast<ssize_t>(len);
+    });
 }
 
 // The text a sysfs store sees: up to the first NUL or line end.
@@ -118,11 +161,16 @@ std::string written_text(const void* buf, size_t len) {
 }  // namespace
 
 ssize_t diag_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
-    // Once switched here, the mode is read where it was written: one read
-    // instead of opening the file anew (each switch drops it from the
-    // cache).
+    // Once switched here, the mode is what was written while nobody else
+    // changed the file, else read where it was written: one read instead of
+    // opening the file anew (each switch drops it from the cache).
+    const std::string mode = dev.dev_dir + "/diag_mode";
     ssize_t n = -EIO;
-    if (kept_files().with_kept(dev.dev_dir + "/diag_mode", [&](int fd) {
+    if (kept_files().with_kept(mode, [&](int fd, KeptFiles::Kept* k) {
+            if (const std::string* text = k->known(mode)) {
+                n = read_text_at(*text, buf, len, off);
+                return true;
+            }
             n = hostfs::pread(fd, buf, len, off);
             return n >= 0;
         }))
@@ -136,8 +184,10 @@ ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t
     if (c != '0' && c != '1') return -EINVAL;
     // Written in place: the file always holds one character and its line
     // end, so a reader sees the old mode or the new one.
-    const char text[2] = {c, '\n'};
-    if (!write_in_place(dev.dev_dir + "/diag_mode", text, sizeof text)) return -EIO;
+    const std::string text{c, '\n'};
+    const std::string mode = dev.dev_dir + "/diag_mode";
+    uint64_t kept = 0;
+    if (!write_in_place(mode, text, kept)) return -EIO;
     // Every switch is kept so that the order of bindings can be followed.
     // The interface's folder is made by the first switch.
     const std::string log = dev.if_dir + "/diag_mode_log";
@@ -145,6 +195,7 @@ ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t
         make_dirs(dev.if_dir);
         if (!append_to(log, &c, 1)) return -EIO;
     }
+    kept_content(mode, kept, text);
     return static_cast<ssize_t>(len);
 }
 

@@ -195,6 +195,10 @@ bool absent(const std::string& path, const std::string& top);
 void missing(const std::string& path, const std::string& top);
 // Drops what is known of `path` (after writing it).
 void forget(const std::string& path);
+// Takes the change notices now, even within a batch: right after the
+// simulator's own write, so that its own notices are read while they are
+// the last ones, and `mark` taken then changes only with a later change.
+void settle();
 // A number that stays the same while the file at `path` is neither changed
 // nor replaced, without reading it (a large file kept mapped); 0 when its
 // folder cannot be watched (then callers look for themselves).

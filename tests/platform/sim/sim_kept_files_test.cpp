@@ -182,3 +182,20 @@ TEST_F(SimKeptFiles, OneFlashImageIsMappedAtATime) {
     EXPECT_EQ(flash_at("eth3", 0x300000, 64), std::string(64, '\xFF'));
     EXPECT_EQ(sim_read("sim/adapters/kestra1/flash_counters"), "erases=0000000001\nprograms=0000000000\n");
 }
+
+// The mode is written over the file's start: a file another writer made
+// longer in place between two switches is cut back to the mode.
+TEST_F(SimKeptFiles, AModeFileMadeLongerInPlaceIsCutBackByTheNextSwitch) {
+    const std::string mode = "/sys/class/net/eth1/device/diag_mode";
+    switch_diag("eth1", '1');
+    switch_diag("eth1", '0');
+    std::FILE* f = std::fopen(sim_path(mode).c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    std::fputs("1\n# left by hand\n", f);
+    std::fclose(f);
+    switch_diag("eth1", '1');
+    EXPECT_EQ(sim_read(mode), "1\n");
+    switch_diag("eth1", '0');
+    EXPECT_EQ(sim_read(mode), "0\n");
+    EXPECT_EQ(sim_read("sim/if/eth1/diag_mode_log"), "1010");
+}
