@@ -62,6 +62,11 @@ struct Dir {
     bool listed = false;  // `names` holds the folder's entries
     bool list_ok = false;  // and the folder could be read
     std::unordered_set<std::string, ByName, ByName> names;
+    // Not watched: the folder is not there, as its parent's kept listing
+    // shows (a port without a device folder, asked at every request). Any
+    // change of that name in the parent drops this record.
+    bool missing = false;
+    Entry absent;  // what any file in it reads as meanwhile
 };
 
 struct State {
@@ -220,6 +225,7 @@ void forget_content(State& s, Dir& d) {
     d.files.clear();
     d.marks.clear();
     d.listed = false;
+    d.missing = false;
     d.epoch = ++s.epochs;
 }
 
@@ -315,6 +321,8 @@ std::string parent_of(const std::string& dir) {
     return slash == std::string::npos || slash == 0 ? std::string() : dir.substr(0, slash);
 }
 
+void note_missing(State& s, const std::string& dir, Dir& d);
+
 // The folder's record, watched when it can be. Its parent is watched too, so
 // that a folder moved or a link replaced at the path is noticed.
 Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
@@ -324,8 +332,12 @@ Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
     const std::string& dir = it->first;
     Dir& d = it->second;
     if (d.wd < 0) {
+        if (d.missing) return nullptr;
         d.wd = ::inotify_add_watch(s.fd, dir.c_str(), kEvents);
-        if (d.wd < 0) return nullptr;
+        if (d.wd < 0) {
+            if (errno == ENOENT && guard) note_missing(s, dir, d);
+            return nullptr;
+        }
         // Another path for a folder already watched gives the same number.
         auto old = s.by_wd.find(d.wd);
         if (old != s.by_wd.end() && old->second != dir) {
@@ -406,7 +418,9 @@ const Entry* cached(State& s, const std::string& path) {
     std::string_view dir, name;
     split(path, dir, name);
     Dir* d = watched(s, dir);
-    return d ? &entry(s, *d, name, path) : nullptr;
+    if (d) return &entry(s, *d, name, path);
+    auto m = s.dirs.find(dir);
+    return m != s.dirs.end() && m->second.missing ? &m->second.absent : nullptr;
 }
 
 bool read(const std::string& path, std::string& out, uint64_t* stamp) {
@@ -484,6 +498,19 @@ bool listed_entry(State& s, std::string_view dir, std::string_view name, bool& k
     return d->names.find(name) != d->names.end();
 }
 
+// `dir`, which could not be watched for want of it, is missing for as long
+// as its parent's listing has no such name (a link there that leads
+// nowhere is a name: it stays unknown).
+void note_missing(State& s, const std::string& dir, Dir& d) {
+    std::string_view parent, name;
+    split(dir, parent, name);
+    if (parent == "/" || parent == "." || name.empty() || name == "." || name == "..") return;
+    bool known = false;
+    if (listed_entry(s, parent, name, known) || !known) return;
+    d.missing = true;
+    d.absent = Entry{false, {}, ++s.stamps};
+}
+
 bool plain_name(std::string_view name) { return !name.empty() && name != "." && name != ".." && name.size() <= NAME_MAX; }
 
 // Whether `path` (of plain names below the folder of its first `top_len`
@@ -540,6 +567,16 @@ bool listed(const std::string& dir, const std::string& name) {
     if (known) return there;
     struct stat st;
     return ::stat((dir + "/" + name).c_str(), &st) == 0;
+}
+
+bool gone(const std::string& dir) {
+    if (hostfs::memory()) return false;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    watched(s, dir);
+    auto d = s.dirs.find(dir);
+    return d != s.dirs.end() && d->second.missing;
 }
 
 bool absent(const std::string& path, const std::string& top) {

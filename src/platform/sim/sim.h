@@ -189,6 +189,9 @@ bool listed(const std::string& dir, const std::string& name);
 // no entry of the next name. False when they cannot tell (a name such as
 // "." or "..", a folder not listed yet).
 bool absent(const std::string& path, const std::string& top);
+// True when the folder `dir` is known to be missing: it could not be
+// watched for want of it, and its parent's kept listing has no such name.
+bool gone(const std::string& dir);
 // `path` was found missing: the folders on its way are listed (and
 // watched), so that `absent` tells it from now on. Files that are there
 // cost no listing.

@@ -82,6 +82,9 @@ public:
         if (device_attr(path, dev, attr)) {
             int f = sim::fault_for(*dev, "open", attr);
             if (f < 0) return f;
+            // A port without a device folder (the loopback) is asked for
+            // its attributes at every request.
+            if (!dev->ifname.empty() && sim::fcache::gone(dev->dev_dir)) return -ENOENT;
             if (!dev->ifname.empty()) model = sim::find_attr_model(attr);
             // Only the register window and the flash answer from the chip's
             // state (registers, scripts, the flash image).

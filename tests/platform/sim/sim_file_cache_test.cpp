@@ -135,3 +135,21 @@ TEST_F(SimFileCache, ASystemFileTheHostLacksIsFoundOnceMade) {
         EXPECT_EQ(plat::open(c.path, O_RDONLY), -ENOENT);
     }
 }
+
+// A port without a device folder (the loopback) is told so by what is kept
+// of its parent; a device folder made there later is used at once.
+TEST_F(SimFileCache, ADeviceFolderMadeLaterIsUsedAtOnce) {
+    const std::string lo = sim_path("/sys/class/net/lo/device");
+    ASSERT_FALSE(std::filesystem::exists(lo));
+    const uint32_t word = crb_word("eth1", 0x1000);
+    ASSERT_NE(word, 0xDEADu);
+    // Asked twice: the second answer may come from what is kept.
+    EXPECT_EQ(crb_word("lo", 0x1000), 0xDEADu);
+    EXPECT_EQ(plat::open_device_attr("lo", "vendor", O_RDONLY).error(), -ENOENT);
+    EXPECT_EQ(plat::open_device_attr("lo", "vendor", O_RDONLY).error(), -ENOENT);
+
+    std::filesystem::create_directory_symlink(std::filesystem::read_symlink(sim_path("/sys/class/net/eth1/device")), lo);
+    EXPECT_EQ(crb_word("lo", 0x1000), word);
+    std::filesystem::remove(lo);
+    EXPECT_EQ(crb_word("lo", 0x1000), 0xDEADu);
+}
