@@ -4,6 +4,7 @@
 #include "driver/vn_read_once.h"
 #include "flash_testing.h"
 #include "platform/platform.h"
+#include "simhost.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ using testsupport::reset_sim_host;
 
 namespace {
 
-// Descriptors of this process open on a port's "flash" attribute.
+// Descriptors of this process open on a port's "flash" attribute, and the
+// simulated host's handles of it.
 int open_flash_attributes() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -31,7 +33,7 @@ int open_flash_attributes() {
         }
         closedir(d);
     }
-    return n;
+    return n + static_cast<int>(plat::sim::open_sim_handles("flash"));
 }
 
 // Bytes [at, at + 8) of `port`'s flash as the library reads them.

@@ -1,6 +1,7 @@
 // The port model over a simulated host: the load and repeated refreshes.
 #include "portmodel/nicadapter.h"
 
+#include "simhost.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,14 @@
 
 namespace {
 
+// The process's descriptors and the simulated host's handles.
 int open_descriptors() {
     int n = 0;
     if (DIR* d = ::opendir("/proc/self/fd")) {
         while (::readdir(d) != nullptr) ++n;
         ::closedir(d);
     }
-    return n;
+    return n + static_cast<int>(plat::sim::open_sim_handles());
 }
 
 TEST(ModelLoad, RefreshesKeepThePortsAndLeaveNothingOpen) {

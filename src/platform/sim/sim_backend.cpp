@@ -39,9 +39,19 @@ bool under(const std::string& path, const std::string& dir) {
     return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
 }
 
+class SimBackend;
+
+// The backend in use, for the harnesses' count of its handles.
+std::mutex g_live_mu;
+SimBackend* g_live = nullptr;
+
 class SimBackend final : public Backend {
 public:
     explicit SimBackend(std::string root) : root_(std::move(root)) {
+        {
+            std::lock_guard<std::mutex> g(g_live_mu);
+            g_live = this;
+        }
         while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
         char cwd[4096];
         if (::getcwd(cwd, sizeof cwd)) cwd_ = cwd;
@@ -127,13 +137,13 @@ public:
         if (!kept || kept->attr.empty()) return sim::hostfs::pread(fd, buf, len, off);
         sim::fcache::Batch batch;
         const Open& o = *kept;
-        if (!o.model && o.handle.load() && (o.flags & O_ACCMODE) == O_WRONLY) return -EBADF;
+        if (!o.model && o.unopened() && (o.flags & O_ACCMODE) == O_WRONLY) return -EBADF;
         int f = sim::fault_for(*o.dev, "read", o.attr, false);
         if (f < 0) return f;
         auto transfer = [&](void* to) {
             if (o.model && o.model->read) return o.model->read(*o.dev, to, len, off);
-            if (o.handle.load()) return read_content(o, to, len, off);
-            return sim::hostfs::pread(fd, to, len, off);
+            if (o.unopened()) return read_content(o, to, len, off);
+            return sim::hostfs::pread(o.handle ? o.file.load() : fd, to, len, off);
         };
         if (f != sim::kShortTransfer) return transfer(buf);
         // A short read delivers only the bytes it reports; the rest of the
@@ -150,13 +160,14 @@ public:
         if (!kept || kept->attr.empty()) return sim::hostfs::pwrite(fd, buf, len, off);
         sim::fcache::Batch batch;
         const Open& o = *kept;
-        if (!o.model && o.handle.load() && (o.flags & O_ACCMODE) == O_RDONLY) return -EBADF;
+        if (!o.model && o.unopened() && (o.flags & O_ACCMODE) == O_RDONLY) return -EBADF;
         int f = sim::fault_for(*o.dev, "write", o.attr, false);
         if (f < 0) return f;
         if (f == sim::kShortTransfer) len /= 2;
         if (o.model && o.model->write) return o.model->write(*o.dev, buf, len, off);
-        if (int rc = as_file(fd); rc < 0) return rc;
-        return sim::hostfs::pwrite(fd, buf, len, off);
+        const int file = file_of(fd);
+        if (file < 0) return file;
+        return sim::hostfs::pwrite(file, buf, len, off);
     }
     off_t lseek(int fd, off_t offset, int whence) override {
         std::shared_ptr<const Open> o = lookup(fd);
@@ -167,19 +178,27 @@ public:
             if (to < 0) return -EINVAL;
         } else {
             // The file's end, or whatever else the system knows of it.
-            if (int rc = as_file(fd); rc < 0) return rc;
-            to = sim::hostfs::lseek(fd, offset, whence);
+            const int file = file_of(fd);
+            if (file < 0) return file;
+            to = sim::hostfs::lseek(file, offset, whence);
             if (to < 0) return to;
         }
         o->pos.store(to);
         return to;
     }
     int close(int fd) override {
+        std::shared_ptr<const Open> o;
         {
             std::lock_guard<std::mutex> g(mu_);
-            open_.erase(fd);
+            auto it = open_.find(fd);
+            if (it != open_.end()) {
+                o = std::move(it->second);
+                open_.erase(it);
+            }
         }
-        return sim::hostfs::close(fd);
+        if (!o || !o->handle) return sim::hostfs::close(fd);
+        const int file = o->file.load();
+        return file >= 0 ? sim::hostfs::close(file) : 0;
     }
     int read_link(const std::string& path, std::string& target) override {
         // The program finds its installation folder through its own exe
@@ -201,14 +220,17 @@ public:
         return sim::hostfs::rename(resolve(from), resolve(to));
     }
     int remove_file(const std::string& path) override { return sim::hostfs::unlink(resolve(path)); }
-    int stat_fd(int fd, struct stat& st) override { return sim::hostfs::fstat(fd, st); }
+    int stat_fd(int fd, struct stat& st) override {
+        const int file = file_of(fd);
+        return file < 0 ? file : sim::hostfs::fstat(file, st);
+    }
     int lock_fd(int fd, int op) override {
-        if (int rc = as_file(fd); rc < 0) return rc;
-        return sim::hostfs::flock(fd, op);
+        const int file = file_of(fd);
+        return file < 0 ? file : sim::hostfs::flock(file, op);
     }
     int sync_fd(int fd) override {
-        if (int rc = as_file(fd); rc < 0) return rc;
-        return sim::hostfs::fsync(fd);
+        const int file = file_of(fd);
+        return file < 0 ? file : sim::hostfs::fsync(file);
     }
 
     int ethtool(const std::string& ifname, void* cmd) override {
@@ -254,6 +276,19 @@ public:
     }
     int sem_key(int key) override { return sim::identity_sem_key(root_, key); }
 
+    ~SimBackend() override {
+        std::lock_guard<std::mutex> g(g_live_mu);
+        if (g_live == this) g_live = nullptr;
+    }
+
+    // Handles open now, on attribute `attr` or (empty) any.
+    size_t handles_open(const std::string& attr) {
+        std::lock_guard<std::mutex> g(mu_);
+        size_t n = 0;
+        for (const auto& [fd, o] : open_) n += o->handle && (attr.empty() || o->attr == attr);
+        return n;
+    }
+
     bool simulated() const override { return true; }
     std::string root() const override { return root_; }
 
@@ -264,54 +299,76 @@ private:
         const sim::AttrModel* model = nullptr;
         bool own_pos = false;  // a model answers it, or it was opened as a handle
         mutable std::atomic<off_t> pos{0};  // when own_pos
-        // A handle (see open_handle) until something asks for the file
-        // itself; then `host` is opened with `flags` in its place.
-        mutable std::atomic<bool> handle{false};
+        // A handle (see open_handle): no descriptor of the system stands
+        // behind its number until something asks for the file itself; then
+        // `host` is opened with `flags` and kept in `file`.
+        bool handle = false;
+        mutable std::atomic<int> file{-1};
         std::string host;
         int flags = 0;
+        bool unopened() const { return handle && file.load() < 0; }
     };
 
     // Not a descriptor number nor a negative errno.
     static constexpr int kNoHandle = INT_MIN;
+    // Handles are numbered far above any descriptor the system or a memory
+    // host hands out.
+    static constexpr int kHandleBase = 1 << 29;
+    static constexpr unsigned kHandles = 1u << 29;
 
-    // A driver attribute a model answers, opened without creating or
-    // truncating, needs no file opened while nothing asks for the file
-    // itself. (A plain attribute is opened: mostly read once, it would cost
-    // the handle and a read of the file into the cache.) Such an open is a
-    // handle: a path-only descriptor of the file (found in the kept device
-    // folder; the file system opens nothing, and the descriptor shows the
-    // file and its status), after the checks the system's open would make:
-    // the name is there and is a plain file, and the caller may open it
-    // (root; others open the file). Whatever needs the file opened (a write
-    // to it, a lock, its end) opens it in the handle's place (as_file).
-    // kNoHandle when the open must go to the file now.
+    // A driver attribute opened without creating or truncating needs no
+    // file opened while nothing asks for the file itself. Such an open is a
+    // handle: a number of this backend's own, given after the checks the
+    // system's open would make: the name is there and is a plain file (as
+    // the kept device folder shows it; asked of the system once while the
+    // folder's names stay), and the caller may open it (root; others open
+    // the file). The drivers open the same few attributes of a port again
+    // and again, and each open and close was two calls, mostly for a read
+    // the model answers or the state cache holds. Whatever needs the file
+    // opened (a write a model does not take, a lock, its end, its status)
+    // opens it behind the handle (file_of). kNoHandle when the open must go
+    // to the file now.
     int open_handle(const std::shared_ptr<const sim::DevCtx>& dev, const std::string& attr,
                     const sim::AttrModel* model, const std::string& host, int flags) {
         constexpr int kPlain = O_ACCMODE | O_CLOEXEC | O_NONBLOCK | O_LARGEFILE | O_NOCTTY;
-        if (!model || !dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
-            (flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || sim::hostfs::memory() || !root_user())
+        if (!dev || (flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || !root_user() ||
+            !in_device_dir(dev.get(), attr, host))
             return kNoHandle;
-        KindSeen seen;
-        int fd = open_device_file(dev.get(), attr, host, O_PATH | (flags & O_CLOEXEC), 0, &seen);
-        if (fd == -ENOENT) return fd;
-        if (fd < 0) return kNoHandle;
-        if (!seen.plain_file) {
-            struct stat st;
-            if (sim::hostfs::fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
-                os::close(fd);
-                return kNoHandle;
-            }
-            note_plain_file(dev.get(), attr, seen.epoch);
-            // The write that switches a mode in place needs not ask again.
-            sim::own_file_seen(host, st, seen.epoch);
-        }
+        if (int rc = plain_attr(*dev, attr, host); rc != 0) return rc == -ENOENT ? rc : kNoHandle;
+        // An open for writing of a file the model does not write fails as
+        // the open of the file itself would (see open).
+        if ((flags & O_ACCMODE) != O_RDONLY && !(model && model->write) && !sim::own_file(host)) return -EIO;
+        const unsigned n = handles_.fetch_add(1);
+        if (n >= kHandles) return kNoHandle;
         auto o = record(dev, attr, model);
         o->own_pos = true;
-        o->handle.store(true);
+        o->handle = true;
         o->host = host;
         o->flags = flags;
+        const int fd = kHandleBase + static_cast<int>(n);
         keep(fd, std::move(o));
         return fd;
+    }
+
+    // 0 when the attribute's name in the kept device folder is a plain file,
+    // -ENOENT when there is no such name, kNoHandle when it cannot be told
+    // (no folder kept) or is anything else.
+    int plain_attr(const sim::DevCtx& dev, const std::string& attr, const std::string& host) {
+        const uint64_t epoch = sim::fcache::dir_epoch(dev.dev_dir);
+        struct stat st;
+        {
+            std::lock_guard<std::mutex> g(dirs_mu_);
+            KeptDir* d = kept_dir(dev, epoch);
+            if (!d) return kNoHandle;
+            if (d->plain_files.count(attr)) return 0;
+            // Follows a link at the name, as the open would.
+            if (::fstatat(d->fd, attr.c_str(), &st, 0) != 0) return errno == ENOENT ? -ENOENT : kNoHandle;
+            if (!S_ISREG(st.st_mode)) return kNoHandle;
+            d->plain_files.insert(attr);
+        }
+        // The write that switches a mode in place needs not ask again.
+        sim::own_file_seen(host, st, epoch);
+        return 0;
     }
 
     // What a descriptor was opened as.
@@ -343,63 +400,60 @@ private:
         return root;
     }
 
-    // Puts the attribute's file itself behind a handle (same number); 0 for
-    // any other descriptor.
-    int as_file(int fd) {
+    // The system's descriptor for `fd`: `fd` itself, or for a handle the
+    // attribute's file, opened behind it the first time; a negative errno
+    // when it cannot be opened.
+    int file_of(int fd) {
         std::shared_ptr<const Open> o = lookup(fd);
-        if (!o || !o->handle.load()) return 0;
+        if (!o || !o->handle) return fd;
+        if (int file = o->file.load(); file >= 0) return file;
         std::lock_guard<std::mutex> g(handle_mu_);
-        if (!o->handle.load()) return 0;
+        if (int file = o->file.load(); file >= 0) return file;
         // What is written to the file itself changes it in place (see open).
         if ((o->flags & O_ACCMODE) != O_RDONLY && !(o->model && o->model->write) && !sim::own_file(o->host))
             return -EIO;
-        int real = open_device_file(o->dev.get(), o->attr, o->host, o->flags, 0);
-        if (real < 0) return real;
-        int rc = ::dup3(real, fd, o->flags & O_CLOEXEC) < 0 ? -errno : 0;
-        os::close(real);
-        if (rc == 0) o->handle.store(false);
-        return rc;
+        int file = open_device_file(o->dev.get(), o->attr, o->host, o->flags, 0);
+        if (file >= 0) o->file.store(file);
+        return file;
+    }
+
+    // `host` is the file of attribute `attr` directly in the device's folder
+    // on a host on disk.
+    static bool in_device_dir(const sim::DevCtx* dev, const std::string& attr, const std::string& host) {
+        return dev && !dev->ifname.empty() && !attr.empty() && attr.find('/') == std::string::npos &&
+               !sim::hostfs::memory() && host.size() == dev->dev_dir.size() + 1 + attr.size() &&
+               host.compare(0, dev->dev_dir.size(), dev->dev_dir) == 0;
     }
 
     // A driver attribute is opened in its device folder, kept open while the
     // folder and the link to it stay the same (the folder's epoch): the
     // system then walks one name instead of the whole path and its link.
-    // `seen`, when given, tells whether the name was found to be a plain
-    // file since the folder's names last changed.
-    struct KindSeen {
-        bool plain_file = false;
-        uint64_t epoch = 0;  // of the kept folder; 0: none kept
-    };
     int open_device_file(const sim::DevCtx* dev, const std::string& attr, const std::string& host, int flags,
-                         unsigned mode, KindSeen* seen = nullptr) {
-        if (!dev || dev->ifname.empty() || attr.empty() || attr.find('/') != std::string::npos ||
-            sim::hostfs::memory() || host.size() != dev->dev_dir.size() + 1 + attr.size() ||
-            host.compare(0, dev->dev_dir.size(), dev->dev_dir) != 0)
-            return sim::hostfs::open(host, flags, mode);
+                         unsigned mode) {
+        if (!in_device_dir(dev, attr, host)) return sim::hostfs::open(host, flags, mode);
         const uint64_t epoch = sim::fcache::dir_epoch(dev->dev_dir);
         std::lock_guard<std::mutex> g(dirs_mu_);
-        auto it = dirs_.find(dev->dev_dir);
+        KeptDir* d = kept_dir(*dev, epoch);
+        return d ? os::open_at(d->fd, attr.c_str(), flags, mode) : sim::hostfs::open(host, flags, mode);
+    }
+
+    // The device's folder kept at the folder's `epoch`, opened when it is
+    // not; null when it cannot be kept. dirs_mu_ is held.
+    struct KeptDir;
+    KeptDir* kept_dir(const sim::DevCtx& dev, uint64_t epoch) {
+        auto it = dirs_.find(dev.dev_dir);
         if (it != dirs_.end() && it->second.epoch != epoch) {
             os::close(it->second.fd);
             dirs_.erase(it);
             it = dirs_.end();
         }
         if (it == dirs_.end()) {
-            int dir = -1;
-            if (epoch != 0 && dirs_.size() < kKeptDirs) dir = os::open(dev->dev_dir, O_PATH | O_DIRECTORY, 0);
-            if (dir < 0) return sim::hostfs::open(host, flags, mode);
-            it = dirs_.emplace(dev->dev_dir, KeptDir{dir, epoch, {}}).first;
+            if (epoch == 0 || dirs_.size() >= kKeptDirs) return nullptr;
+            int dir = os::open(dev.dev_dir, O_PATH | O_DIRECTORY, 0);
+            if (dir < 0) return nullptr;
+            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}}).first;
         }
-        if (seen) *seen = {it->second.plain_files.count(attr) != 0, epoch};
-        return os::open_at(it->second.fd, attr.c_str(), flags, mode);
-    }
-
-    // The attribute of a device folder kept since `epoch` is a plain file,
-    // as its status showed.
-    void note_plain_file(const sim::DevCtx* dev, const std::string& attr, uint64_t epoch) {
-        std::lock_guard<std::mutex> g(dirs_mu_);
-        auto it = dirs_.find(dev->dev_dir);
-        if (epoch != 0 && it != dirs_.end() && it->second.epoch == epoch) it->second.plain_files.insert(attr);
+        return &it->second;
     }
 
     // "/sys/class/net/<if>/device/<attr>" names a driver attribute; any
@@ -503,6 +557,7 @@ private:
     std::mutex mu_;
     std::map<int, std::shared_ptr<const Open>> open_;
     std::mutex handle_mu_;
+    std::atomic<unsigned> handles_{0};  // handle numbers given
     // Device folders open for the attribute opens in them, by host path.
     struct KeptDir {
         int fd;
@@ -523,6 +578,11 @@ void (*g_before_first_use)() = nullptr;
 }  // namespace
 
 void set_before_first_use(void (*hook)()) { g_before_first_use = hook; }
+
+size_t open_sim_handles(const std::string& attr) {
+    std::lock_guard<std::mutex> g(g_live_mu);
+    return g_live ? g_live->handles_open(attr) : 0;
+}
 }  // namespace sim
 
 std::unique_ptr<Backend> make_sim_backend(const std::string& root) {

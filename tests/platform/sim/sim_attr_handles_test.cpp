@@ -5,6 +5,7 @@
 // not take) gets it.
 #include "platform/device_path.h"
 #include "platform/platform.h"
+#include "simhost.h"
 #include "simhost_fixture.h"
 
 #include <cerrno>
@@ -108,4 +109,48 @@ TEST_F(SimAttrHandles, WhatNeedsTheFileGetsTheFile) {
     EXPECT_FALSE(plat::same_file(flash.get(), "/sys/class/net/eth4/device/flash"));
     EXPECT_EQ(plat::lock_file(flash.get(), true), 0);
     EXPECT_EQ(plat::unlock_file(flash.get()), 0);
+}
+
+namespace {
+
+int open_descriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A handle holds no descriptor of its own; the file opened behind it for
+// whatever needs the file goes with the handle's close, and the number is
+// no descriptor after it.
+TEST_F(SimAttrHandles, AClosedHandleLeavesNothingOpen) {
+    const std::string membar = "/sys/class/net/eth3/device/membar";
+    sim_write(membar, "abcdef");
+    const struct {
+        const char* what;
+        bool (*use)(int fd);
+    } kUses[] = {
+        {"nothing", [](int) { return true; }},
+        {"a read", [](int fd) { return pread_text(fd).rfind("error", 0) != 0; }},
+        {"a write to the file", [](int fd) { return plat::pwrite(fd, "ab", 2, 0) == 2; }},
+        {"its end", [](int fd) { return plat::lseek(fd, 0, SEEK_END) == 6; }},
+        {"its status", [](int fd) { return plat::is_regular_file(fd); }},
+        {"a lock", [](int fd) { return plat::lock_file(fd, true) == 0; }},
+    };
+    const int before = open_descriptors();
+    for (const auto& u : kUses) {
+        int fd = plat::open(membar, O_RDWR);
+        ASSERT_GE(fd, 0) << u.what;
+        EXPECT_TRUE(u.use(fd)) << u.what;
+        // What harnesses add to the process's descriptors sees it.
+        EXPECT_EQ(plat::sim::open_sim_handles("membar"), 1u) << u.what;
+        EXPECT_EQ(plat::close(fd), 0) << u.what;
+        EXPECT_EQ(plat::sim::open_sim_handles(), 0u) << u.what;
+        char c;
+        EXPECT_EQ(plat::pread(fd, &c, 1, 0), -EBADF) << u.what;
+        EXPECT_EQ(plat::close(fd), -EBADF) << u.what;
+        EXPECT_EQ(open_descriptors(), before) << u.what;
+    }
+    EXPECT_EQ(sim_read(membar), "abcdef");
 }

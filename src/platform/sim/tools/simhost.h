@@ -1,6 +1,7 @@
 // The simulated host generator, shared by `lanvora-simhost` and the tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
 // Runs `hook` once, when the seam first turns to the simulated host, before
 // it reads anything there: a test fixture writes its host only then.
 void set_before_first_use(void (*hook)());
+
+// Attributes the simulated host answers through handles of its own, which
+// take no descriptor of the system: those open now, on attribute `attr` (any
+// when empty). Harnesses that count the process's open descriptors add
+// these.
+size_t open_sim_handles(const std::string& attr = "");
 
 // Test and fuzz harnesses only (nothing a user sets reaches these): the host
 // at `root` is read into memory once, and from then on this process's
