@@ -4,14 +4,19 @@
 #include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "flash_testing.h"
+#include "testsupport.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace flashtest;
@@ -105,6 +110,65 @@ TEST_F(SimStrictness, FlashCommandsWithoutTheSemaphoreOrWithWrongAddressBytesAre
         if (c.violation) EXPECT_NE(violations().find(c.violation), std::string::npos) << violations();
         else EXPECT_EQ(violations(), "");
     }
+}
+
+bool erase_and_program(uint32_t word) {
+    return flash_unlock() == VN_STATUS_SUCCESS && do_rom_se(kSpareSector) == 0 &&
+           do_rom_fast_write(kSpareSector, word) == 0;
+}
+
+// The op log of a run under the flash semaphore holds every operation once,
+// in order, whenever anyone can look: after the release, after a release
+// the driver could not make, and after a process that ended holding it.
+TEST_F(SimStrictness, TheOpLogOfARunUnderTheSemaphoreIsCompleteWheneverItCanBeRead) {
+    const std::string ops = adapter_file("r4v0", "flash_ops");
+    const std::string done = "erase 0x2f0000\nprogram 0x2f0000 4\n";
+
+    // Released, after a forked child that released it too: the child made
+    // none of the operations and puts none in the log.
+    sim_write(ops, "");
+    ASSERT_EQ(rom_lock(), 0);
+    ASSERT_TRUE(erase_and_program(0x11111111));
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(rom_unlock());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(rom_unlock(), 0);
+    EXPECT_EQ(sim_read(ops), done);
+
+    // The release refused by an injected fault.
+    sim_write(ops, "");
+    ASSERT_EQ(rom_lock(), 0);
+    ASSERT_TRUE(erase_and_program(0x22222222));
+    sim_set_faults("eth1 read crb errno=EIO\n");
+    ASSERT_EQ(set_tkr_interface(kR4vPort, 0), 0);  // the binding takes the faults in
+    EXPECT_NE(rom_unlock(), 0);
+    EXPECT_EQ(sim_read(ops), done);
+    sim_set_faults("");
+    ASSERT_EQ(set_tkr_interface(kR4vPort, 0), 0);
+    EXPECT_EQ(rom_unlock(), 0);
+    EXPECT_EQ(sim_read(ops), done);
+
+    // A process that ends holding it.
+    sim_write(ops, "");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ::setenv("LANVORA_TEST_SIM_ROOT", testsupport::sim_host().c_str(), 1);
+    auto run = testsupport::run_program(self, {"--gtest_filter=SimStrictnessChild.EndsHoldingTheFlashSemaphore"},
+                                        testsupport::sim_host());
+    ::unsetenv("LANVORA_TEST_SIM_ROOT");
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    ASSERT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+    EXPECT_EQ(sim_read(ops), done);
+    EXPECT_NE(violations().find("still held when the process ended"), std::string::npos) << violations();
+    sim_write(adapter_file("r4v0", "flash_sem"), "free\n");
+}
+
+TEST(SimStrictnessChild, EndsHoldingTheFlashSemaphore) {
+    const char* root = std::getenv("LANVORA_TEST_SIM_ROOT");
+    if (!root || !*root) GTEST_SKIP() << "runs as a child of SimStrictness";
+    ASSERT_EQ(set_tkr_interface(kR4vPort, 0), 0);
+    ASSERT_EQ(rom_lock(), 0);
+    ASSERT_TRUE(erase_and_program(0x33333333));
 }
 
 TEST_F(SimStrictness, AShortReadDeliversOnlyWhatItReports) {

@@ -1,4 +1,5 @@
 // Injected faults, read from <root>/sim/faults (format in sim.h).
+#include "nor_flash.h"
 #include "sim.h"
 
 #include <cerrno>
@@ -110,7 +111,8 @@ void current(FaultSet& fs) {
 
 }  // namespace
 
-int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
+namespace {
+int take_rule(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
     std::lock_guard<std::mutex> g(g_mu);
     FaultSet& fs = set_of(dev.root);
     if (reload || !fs.known) current(fs);
@@ -122,6 +124,15 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
         return r.effect;
     }
     return 0;
+}
+}  // namespace
+
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
+    const int effect = take_rule(dev, op, what, reload);
+    // A refused request may leave the flash semaphore held for good: what
+    // was done under it is in the log before the caller can look.
+    if (effect != 0 && !dev.adapter_dir.empty()) nor::flush_log(dev.adapter_dir);
+    return effect;
 }
 
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {

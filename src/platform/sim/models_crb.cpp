@@ -241,12 +241,14 @@ uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
         if (v != 0) {
             kept_write(ad, "flash_sem", "held\n");
             c.holds_flash_sem = true;
+            nor::hold_log(ad, true);
         }
         return v;
     }
     if (kept_read(ad, "flash_sem") == "held") return 0;
     kept_write(ad, "flash_sem", "held\n");
     c.holds_flash_sem = true;
+    nor::hold_log(ad, true);
     return 1;
 }
 
@@ -387,6 +389,7 @@ uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
     case kSemUnlock:
         kept_write(dev.adapter_dir, "flash_sem", "free\n");
         c.holds_flash_sem = false;
+        nor::hold_log(dev.adapter_dir, false);
         c.sr_known = false;
         c.block_known = false;
         return 0;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -63,17 +64,7 @@ void unmap(Kept& k) {
 }
 
 // The kept file, opened when it is not yet (under g_mu).
-Kept* find(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
-    // Asked at every word the controller reads: the last file found is taken
-    // again without hashing its path.
-    struct Last {
-        std::string dir, name;
-        Kept* kept = nullptr;
-        uint64_t closed = 0;
-    };
-    thread_local Last last;
-    const uint64_t closed = g_closed.load(std::memory_order_acquire);
-    if (last.kept && last.closed == closed && last.dir == adapter_dir && last.name == name) return last.kept;
+Kept* find_file(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
     auto& files = g_kept[adapter_dir];
     auto it = files.find(name);
     if (it == files.end()) {
@@ -93,11 +84,27 @@ Kept* find(const std::string& adapter_dir, const char* name, bool create, int ex
         k.path = path;
         it = files.emplace(name, std::move(k)).first;
     }
+    return &it->second;
+}
+
+Kept* find(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
+    // Asked at every word the controller reads: the last file found is taken
+    // again without hashing its path.
+    struct Last {
+        std::string dir, name;
+        Kept* kept = nullptr;
+        uint64_t closed = 0;
+    };
+    thread_local Last last;
+    const uint64_t closed = g_closed.load(std::memory_order_acquire);
+    if (last.kept && last.closed == closed && last.dir == adapter_dir && last.name == name) return last.kept;
+    Kept* k = find_file(adapter_dir, name, create, extra_flags);
+    if (!k) return nullptr;
     last.dir.assign(adapter_dir);  // keeps its room: no allocation once warm
     last.name.assign(name);
-    last.kept = &it->second;
+    last.kept = k;
     last.closed = closed;
-    return &it->second;
+    return k;
 }
 
 // The file's first `len` bytes through its mapping, for a file at least
@@ -165,20 +172,67 @@ void count(const std::string& adapter_dir, bool erase) {
     (void)w;
 }
 
+constexpr char kOps[] = "flash_ops";
+// Gathered lines past this go out at once: a whole image written word by
+// word under one semaphore holds no more than this in memory.
+constexpr size_t kMaxPending = 64 * 1024;
+
+struct OpLog {
+    bool held = false;
+    std::string pending;
+};
+// By adapter folder, under g_mu.
+std::unordered_map<std::string, OpLog> g_logs;
+
+// Appended at the end as it is now (a test may have emptied the file).
+// Under g_mu; does without the thread's last look-up, gone at exit.
+void write_pending(const std::string& adapter_dir, OpLog& log) {
+    if (log.pending.empty()) return;
+    if (Kept* k = find_file(adapter_dir, kOps, true, O_APPEND)) {
+        ssize_t w = hostfs::write(k->fd, log.pending.data(), log.pending.size());
+        (void)w;
+    }
+    log.pending.clear();
+}
+
+// Lines gathered when the process ends go out then.
+struct FlushAtExit {
+    ~FlushAtExit() {
+        std::lock_guard<std::mutex> g(g_mu);
+        for (auto& [dir, log] : g_logs) write_pending(dir, log);
+    }
+} g_flush_at_exit;
+
+// A child made by fork leaves the parent's gathered lines to the parent.
+void before_fork() { g_mu.lock(); }
+void after_fork_in_parent() { g_mu.unlock(); }
+void after_fork_in_child() {
+    for (auto& [dir, log] : g_logs) log.pending.clear();
+    g_mu.unlock();
+}
+
 void log_op(const std::string& adapter_dir, const char* line) {
-    // Appended at the end as it is now (a test may have emptied the file).
-    int fd = kept_fd(adapter_dir, "flash_ops", true, O_APPEND);
-    if (fd < 0) return;
-    ssize_t w = hostfs::write(fd, line, std::strlen(line));
-    (void)w;
+    std::lock_guard<std::mutex> g(g_mu);
+    OpLog& log = g_logs[adapter_dir];
+    log.pending += line;
+    if (!log.held || log.pending.size() >= kMaxPending) write_pending(adapter_dir, log);
 }
 
 }  // namespace
 
-int kept_fd(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
+void hold_log(const std::string& adapter_dir, bool hold) {
+    static const bool hooked = ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child) == 0;
+    (void)hooked;
     std::lock_guard<std::mutex> g(g_mu);
-    Kept* k = find(adapter_dir, name, create, extra_flags);
-    return k ? k->fd : -1;
+    OpLog& log = g_logs[adapter_dir];
+    log.held = hold;
+    if (!hold) write_pending(adapter_dir, log);
+}
+
+void flush_log(const std::string& adapter_dir) {
+    std::lock_guard<std::mutex> g(g_mu);
+    auto it = g_logs.find(adapter_dir);
+    if (it != g_logs.end()) write_pending(adapter_dir, it->second);
 }
 
 std::string read_text(const std::string& adapter_dir, const char* name) {
@@ -232,6 +286,13 @@ void revalidate(const std::string& adapter_dir) {
         Kept& k = it->second;
         struct stat st;
         if (!same && (hostfs::stat(k.path, st) != 0 || st.st_dev != k.dev || st.st_ino != k.ino)) {
+            // Lines gathered for the log that was there go to it.
+            if (it->first == kOps)
+                if (auto l = g_logs.find(adapter_dir); l != g_logs.end() && !l->second.pending.empty()) {
+                    ssize_t w = hostfs::write(k.fd, l->second.pending.data(), l->second.pending.size());
+                    (void)w;
+                    l->second.pending.clear();
+                }
             g_closed.fetch_add(1, std::memory_order_acq_rel);
             unmap(k);
             hostfs::close(k.fd);

@@ -7,7 +7,9 @@
 // Files in the adapter folder:
 //   flash.bin       the content (4 MiB)
 //   flash_counters  "erases=N" and "programs=N" lines, counting operations
-//   flash_ops       one line per operation: "erase 0xADDR", "program 0xADDR LEN"
+//   flash_ops       one line per operation: "erase 0xADDR", "program 0xADDR LEN";
+//                   the lines of a run under the flash semaphore go in
+//                   together (see hold_log)
 //   flash_faults    one-shot faults, "<kind> <n>" a line: the operation after
 //                   the next n of its kind is hit, then the line goes; a
 //                   later line of the same kind counts from then on.
@@ -37,6 +39,15 @@ int program(const std::string& adapter_dir, uint64_t addr, const void* data, siz
 // Takes one armed fault of `kind` if it is due now; true when it fires.
 bool take_fault(const std::string& adapter_dir, const std::string& kind);
 
+// While this process holds the adapter's flash semaphore its op log lines
+// are gathered (an R4V write is one line a word) and written in order when
+// it lets the semaphore go, before an injected fault refuses one of the
+// adapter's requests (the driver may then never let it go), when the log
+// file is replaced, or when the process ends. No one else gives the flash a
+// command meanwhile, so the log reads as if each line went at once.
+void hold_log(const std::string& adapter_dir, bool hold);
+void flush_log(const std::string& adapter_dir);
+
 // Writes a fresh image (generator use).
 bool write_image(const std::string& adapter_dir, const std::string& content);
 
@@ -44,14 +55,11 @@ bool write_image(const std::string& adapter_dir, const std::string& content);
 // flash read is one positioned read, not an open, a read and a close), and
 // the image and the small state files are mapped shared as well: a word
 // programmed, a status read or written, a count is a memory access, and two
-// processes still see each other's changes at once. kept_fd gives the open
-// descriptor of <adapter_dir>/<name>, created when `create` and opened with
-// `extra_flags` (O_APPEND for a log: each name is always asked for with the
-// same flags); -1 when it cannot be opened. revalidate, run whenever a device
-// attribute is opened, drops files that were replaced (a host written again)
-// so the next use opens the new file, and mappings of files that someone
-// else cut shorter.
-int kept_fd(const std::string& adapter_dir, const char* name, bool create = false, int extra_flags = 0);
+// processes still see each other's changes at once. Each file name is
+// always opened with the same flags (the op log for appending). revalidate,
+// run whenever a device attribute is opened, drops files that were replaced
+// (a host written again) so the next use opens the new file, and mappings of
+// files that someone else cut shorter.
 void revalidate(const std::string& adapter_dir);
 // The text of the small state file <adapter_dir>/<name> (its first 31
 // bytes), empty when there is none.
