@@ -283,16 +283,45 @@ struct Refusals {
 };
 thread_local Refusals t_refusals;
 
+// The status file of the holder last asked about stays open: a run of
+// refusals asks about one holder again and again.
+struct HolderStat {
+    int pid = 0;
+    int fd = -1;
+    ~HolderStat() { drop(); }
+    void drop() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        pid = 0;
+    }
+    // Its status line, or 0 bytes when the process is gone.
+    ssize_t read(int of, char* buf, size_t len) {
+        // A descriptor kept from before names the process that had the
+        // number then: one that fails is opened anew, once.
+        for (int tries = 0; tries < 2; ++tries) {
+            if (pid != of || fd < 0) {
+                drop();
+                char path[32];
+                std::snprintf(path, sizeof path, "/proc/%d/stat", of);
+                fd = ::open(path, O_RDONLY | O_CLOEXEC);
+                if (fd < 0) return 0;
+                pid = of;
+                tries = 1;
+            }
+            ssize_t n = ::pread(fd, buf, len, 0);
+            if (n > 0) return n;
+            drop();
+        }
+        return 0;
+    }
+};
+thread_local HolderStat t_holder;
+
 // The process is running or in the middle of a call (not asleep, stopped
 // or gone).
 bool at_work(int pid) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     char buf[512];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
+    ssize_t n = t_holder.read(pid, buf, sizeof buf - 1);
     if (n <= 0) return false;
     buf[n] = '\0';
     const char* end = std::strrchr(buf, ')');  // the name may hold anything
