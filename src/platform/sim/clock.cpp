@@ -6,6 +6,7 @@
 #include "platform/immortal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -30,6 +31,19 @@ constexpr size_t kPage = 4096;
 // page is mapped too: every wait of every process of a host moves the clock,
 // and a write through the mapping neither costs a call nor wakes each
 // process watching the folder (as a write to the file does).
+//
+// Every process of a host takes its turn at the clock through a mutex kept
+// in sim/clock.lock, mapped shared: a turn nobody else wants costs no call
+// (a file lock costs two at every read and every wait, and a program that
+// waits in steps of a millisecond makes a great many). The mutex is robust:
+// one whose holder died is taken over. Where it cannot be had (a memory
+// host) the clock file itself is locked.
+struct Turn {
+    static constexpr uint32_t kReady = 0x6c6f636b;
+    uint32_t ready;  // kReady once the mutex is set up
+    pthread_mutex_t mu;
+};
+
 struct Kept {
     int fd = -1;
     dev_t dev = 0;
@@ -37,6 +51,10 @@ struct Kept {
     uint64_t epoch = 0;     // of the folder when the file was last known to be this one
     char* map = nullptr;    // the file's first page, or null (a memory host)
     size_t len = 0;         // the text's length when last read or written here; 0 when not known
+    int turn_fd = -1;
+    dev_t turn_dev = 0;
+    ino_t turn_ino = 0;
+    Turn* turn = nullptr;
 };
 
 std::mutex g_mu;                     // the kept files
@@ -48,8 +66,88 @@ plat::Immortal<std::map<std::string, Kept>> g_kept;
 void drop(Kept& k) {
     if (k.map) ::munmap(k.map, kPage);
     hostfs::close(k.fd);
+    if (k.turn) ::munmap(k.turn, sizeof(Turn));
+    if (k.turn_fd >= 0) hostfs::close(k.turn_fd);
     k = Kept{};
 }
+
+std::string turn_path(const std::string& root) { return root + "/sim/clock.lock"; }
+
+// Opens (and the first time sets up) the host's clock mutex; false leaves
+// the file lock to keep processes apart.
+bool open_turn(const std::string& root, Kept& k) {
+    const std::string path = turn_path(root);
+    own_file(path);
+    k.turn_fd = hostfs::open(path, O_RDWR | O_CREAT, 0644);
+    if (k.turn_fd < 0) return false;
+    // Set up once, by whoever comes first, under the file's lock.
+    hostfs::flock(k.turn_fd, LOCK_EX);
+    struct stat st;
+    bool ok = hostfs::fstat(k.turn_fd, st) == 0 &&
+              (st.st_size >= static_cast<off_t>(sizeof(Turn)) || hostfs::ftruncate(k.turn_fd, sizeof(Turn)) == 0);
+    void* m = ok ? ::mmap(nullptr, sizeof(Turn), PROT_READ | PROT_WRITE, MAP_SHARED, k.turn_fd, 0) : MAP_FAILED;
+    if (m != MAP_FAILED) {
+        auto* t = static_cast<Turn*>(m);
+        if (t->ready != Turn::kReady) {
+            pthread_mutexattr_t a;
+            ::pthread_mutexattr_init(&a);
+            ::pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+            ::pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+            ok = ::pthread_mutex_init(&t->mu, &a) == 0;
+            ::pthread_mutexattr_destroy(&a);
+            if (ok) t->ready = Turn::kReady;
+        }
+        if (ok) {
+            k.turn = t;
+            k.turn_dev = st.st_dev;
+            k.turn_ino = st.st_ino;
+        } else {
+            ::munmap(m, sizeof(Turn));
+        }
+    }
+    hostfs::flock(k.turn_fd, LOCK_UN);
+    if (!k.turn) {
+        hostfs::close(k.turn_fd);
+        k.turn_fd = -1;
+    }
+    return k.turn != nullptr;
+}
+
+// Both files are still the ones at their paths.
+bool still_there(const std::string& root, const Kept& k) {
+    struct stat now;
+    if (hostfs::stat(root + "/sim/clock", now) != 0 || k.ino != now.st_ino || k.dev != now.st_dev) return false;
+    if (!k.turn) return true;
+    return hostfs::stat(turn_path(root), now) == 0 && k.turn_ino == now.st_ino && k.turn_dev == now.st_dev;
+}
+
+// Holds the clock against every other process of the host.
+class HostTurn {
+public:
+    HostTurn(Kept& k, bool exclusive) : k_(k) {
+        if (k.turn) {
+            int r = ::pthread_mutex_lock(&k.turn->mu);
+            if (r == EOWNERDEAD) r = ::pthread_mutex_consistent(&k.turn->mu);
+            if (r == 0) {
+                mutex_ = true;
+                return;
+            }
+        }
+        hostfs::flock(k.fd, exclusive ? LOCK_EX : LOCK_SH);
+    }
+    ~HostTurn() {
+        if (mutex_)
+            ::pthread_mutex_unlock(&k_.turn->mu);
+        else
+            hostfs::flock(k_.fd, LOCK_UN);
+    }
+    HostTurn(const HostTurn&) = delete;
+    HostTurn& operator=(const HostTurn&) = delete;
+
+private:
+    Kept& k_;
+    bool mutex_ = false;
+};
 
 // A child made by fork would share the parent's open file, and with it the
 // file lock that keeps the two apart: it opens the file anew.
@@ -77,8 +175,7 @@ Kept* clock_file(const std::string& root) {
     auto it = g_kept->find(root);
     if (it != g_kept->end()) {
         if (epoch != 0 && epoch == it->second.epoch) return &it->second;
-        struct stat now;
-        if (hostfs::stat(path, now) == 0 && it->second.ino == now.st_ino && it->second.dev == now.st_dev) {
+        if (still_there(root, it->second)) {
             it->second.epoch = epoch;
             return &it->second;
         }
@@ -100,24 +197,25 @@ Kept* clock_file(const std::string& root) {
     if (!hostfs::memory()) {
         void* m = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_SHARED, k.fd, 0);
         if (m != MAP_FAILED) k.map = static_cast<char*>(m);
+        open_turn(root, k);
     }
     return &((*g_kept)[root] = k);
 }
 
-// Reads (and with `add` advances) the clock under an exclusive lock, so that
-// two processes sleeping at once both count.
+// Reads (and with `add` advances) the clock in the host's turn, so that two
+// processes sleeping at once both count.
 uint64_t clock_update(const std::string& root, uint64_t add) {
-    // The file lock keeps other processes out; threads of this one share the
-    // descriptor, so they take turns here.
+    // The host's turn keeps other processes out; threads of this one share
+    // it, so they take turns here.
     std::lock_guard<std::mutex> g(g_turn);
     Kept* k = clock_file(root);
     if (!k) return 0;
     const int fd = k->fd;
-    hostfs::flock(fd, add ? LOCK_EX : LOCK_SH);
+    HostTurn turn(*k, add != 0);
     char buf[32] = {};
     ssize_t n = -1;
     // The mapping is read only within the file's length (past it lies no
-    // page to read); whoever changes the length holds the lock. The length
+    // page to read); whoever changes the length holds the turn. The length
     // this process last saw still holds while a newline ends the text there:
     // the text only grows (a longer number moves its newline on) and a file
     // put in place is another file (noticed above). Otherwise it is asked for.
@@ -150,7 +248,6 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
             k->len = w == static_cast<ssize_t>(text.size()) ? text.size() : 0;
         }
     }
-    hostfs::flock(fd, LOCK_UN);
     return now;
 }
 

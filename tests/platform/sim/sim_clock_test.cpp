@@ -4,9 +4,13 @@
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 TEST(SimClock, ProcessesForkedAfterTheClockWasReadCountEveryWait) {
@@ -21,4 +25,25 @@ TEST(SimClock, ProcessesForkedAfterTheClockWasReadCountEveryWait) {
     EXPECT_EQ(testsupport::run_at_once({waits, waits, waits}), std::vector<int>({0, 0, 0}));
     EXPECT_EQ(plat::monotonic_ms(), t0 + 3 * kWaits);
     EXPECT_EQ(testsupport::sim_read("sim/clock"), std::to_string(t0 + 3 * kWaits) + "\n");
+}
+
+// A process killed at any moment of its waits, holding the clock or not,
+// leaves the clock to the others, and every wait after it counts.
+TEST(SimClock, AWaiterKilledAtAnyMomentLeavesTheClockToTheOthers) {
+    testsupport::reset_sim_host();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t t0 = plat::monotonic_ms();
+        const pid_t child = ::fork();
+        if (child == 0)
+            for (;;) plat::sleep_ms(1);
+        ASSERT_GT(child, 0);
+        while (plat::monotonic_ms() < t0 + 200) {
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const uint64_t t1 = plat::monotonic_ms();
+        plat::sleep_ms(5);
+        EXPECT_EQ(plat::monotonic_ms(), t1 + 5);
+    }
 }
