@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace flashtest;
 using testsupport::reset_sim_host;
@@ -212,4 +215,31 @@ TEST_F(Kestra, FlashTestReportsAFailedRoundAndAFailedRestore) {
         EXPECT_STREQ(info, "untouched");
         EXPECT_EQ(image(kKestra) == before, c.region_intact);
     }
+}
+
+// Processes erasing at once, the first of them counting down before the
+// others were forked: no count of an armed fault is lost or taken twice.
+TEST_F(Kestra, ProcessesCountingDownOneArmedFaultAtOnceLoseNoCount) {
+    constexpr unsigned kArmed = 100000, kErases = 150;
+    constexpr uint64_t kSpare = 0x2F0000;
+    sim_write(adapter_file(kKestra, "flash_faults"), "fail_erase " + std::to_string(kArmed) + "\n");
+    auto erases = [] {
+        for (unsigned i = 0; i < kErases; ++i)
+            if (vn_kestra_erase_flash_secotr(kPort0, kSpare) != VN_STATUS_SUCCESS) return 1;
+        return 0;
+    };
+    ASSERT_EQ(erases(), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(erases());
+        children.push_back(child);
+    }
+    EXPECT_EQ(erases(), 0);
+    for (pid_t child : children) {
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(sim_read(adapter_file(kKestra, "flash_faults")), "fail_erase " + std::to_string(kArmed - 4 * kErases) + "\n");
 }

@@ -203,12 +203,30 @@ struct FlushAtExit {
     }
 } g_flush_at_exit;
 
-// A child made by fork leaves the parent's gathered lines to the parent.
+// The fault files stay open between countdowns, by path, under g_mu.
+struct FaultFile {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t epoch = 0;  // of the folder when the file was last known to be this one
+};
+std::unordered_map<std::string, FaultFile> g_fault_files;
+
+// A child made by fork leaves the parent's gathered lines to the parent, and
+// opens the fault files anew: a file lock belongs to the open file, which
+// it would share with the parent.
 void before_fork() { g_mu.lock(); }
 void after_fork_in_parent() { g_mu.unlock(); }
 void after_fork_in_child() {
     for (auto& [dir, log] : g_logs) log.pending.clear();
+    for (auto& [path, f] : g_fault_files) hostfs::close(f.fd);
+    g_fault_files.clear();
     g_mu.unlock();
+}
+
+void hook_fork() {
+    static const bool hooked = ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child) == 0;
+    (void)hooked;
 }
 
 void log_op(const std::string& adapter_dir, const char* line) {
@@ -221,8 +239,7 @@ void log_op(const std::string& adapter_dir, const char* line) {
 }  // namespace
 
 void hold_log(const std::string& adapter_dir, bool hold) {
-    static const bool hooked = ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child) == 0;
-    (void)hooked;
+    hook_fork();
     std::lock_guard<std::mutex> g(g_mu);
     OpLog& log = g_logs[adapter_dir];
     log.held = hold;
@@ -333,19 +350,52 @@ bool count_down(const std::string& text, const std::string& kind, std::string& o
     return changed;
 }
 
-bool take_from(const std::string& path, const std::string& seen, const std::string& kind) {
+// The open fault file at `path` (under g_mu), -1 when there is none. It is
+// the file at the path as long as nothing in its folder was replaced; a file
+// put in place (a host written again, shared files linked in) is opened anew.
+int fault_fd(const std::string& adapter_dir, const std::string& path) {
+    hook_fork();
+    const uint64_t epoch = fcache::dir_epoch(adapter_dir);
+    FaultFile& f = g_fault_files[path];
+    if (f.fd >= 0) {
+        if (epoch != 0 && epoch == f.epoch) return f.fd;
+        struct stat st;
+        if (hostfs::stat(path, st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino) {
+            f.epoch = epoch;
+            return f.fd;
+        }
+        hostfs::close(f.fd);
+        f = FaultFile{};
+    }
+    if (!own_file(path)) return -1;
+    int fd = hostfs::open(path, O_RDWR);
+    struct stat st;
+    if (fd < 0 || hostfs::fstat(fd, st) != 0) {
+        if (fd >= 0) hostfs::close(fd);
+        return -1;
+    }
+    f = FaultFile{fd, st.st_dev, st.st_ino, epoch};
+    return fd;
+}
+
+bool take_from(const std::string& adapter_dir, const std::string& path, const std::string& seen,
+               const std::string& kind) {
     if (seen.find(kind) == std::string::npos) return false;
     // Counted down in place under a lock: a fault armed for thousands of
     // commands costs no new file (and no rename, which every process
     // watching the folder hears of) at each one, and two processes taking
     // faults at once lose no count.
-    if (!own_file(path)) return false;
-    int fd = hostfs::open(path, O_RDWR);
+    std::lock_guard<std::mutex> g(g_mu);
+    const int fd = fault_fd(adapter_dir, path);
     if (fd < 0) return false;
     hostfs::flock(fd, LOCK_EX);
     std::string now;
     char buf[4096];
-    for (ssize_t n; (n = hostfs::pread(fd, buf, sizeof buf, now.size())) > 0;) now.append(buf, static_cast<size_t>(n));
+    // A read that gives less than asked reached the end.
+    for (ssize_t n = sizeof buf; n == static_cast<ssize_t>(sizeof buf);) {
+        n = hostfs::pread(fd, buf, sizeof buf, now.size());
+        if (n > 0) now.append(buf, static_cast<size_t>(n));
+    }
     std::string out;
     bool fired = false;
     if (count_down(now, kind, out, fired)) {
@@ -353,7 +403,6 @@ bool take_from(const std::string& path, const std::string& seen, const std::stri
         if (w == static_cast<ssize_t>(out.size()) && out.size() < now.size()) hostfs::ftruncate(fd, out.size());
     }
     hostfs::flock(fd, LOCK_UN);
-    hostfs::close(fd);
     fcache::forget(path);
     return fired;
 }
@@ -366,7 +415,7 @@ bool take_fault(const std::string& adapter_dir, const std::string& kind) {
     // Asked at every command: the file (mostly absent) through the cache.
     std::string path = faults_path(adapter_dir);
     std::string text;
-    return fcache::read(path, text) && take_from(path, text, kind);
+    return fcache::read(path, text) && take_from(adapter_dir, path, text, kind);
 }
 
 ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t len) {
@@ -432,8 +481,8 @@ int program(const std::string& adapter_dir, uint64_t addr, const void* data, siz
     const std::string faults = faults_path(adapter_dir);
     std::string armed;
     const bool any = fcache::read(faults, armed);
-    if (any && take_from(faults, armed, "fail_program")) return -EIO;
-    bool bad = any && take_from(faults, armed, "bad_program");
+    if (any && take_from(adapter_dir, faults, armed, "fail_program")) return -EIO;
+    bool bad = any && take_from(adapter_dir, faults, armed, "bad_program");
     if (!bad) {
         const unsigned char* in = static_cast<const unsigned char*>(data);
         // Programming only clears bits.
