@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -315,6 +316,122 @@ TEST_F(WqmBinding, ResettingAdapterAsksForRetries) {
     std::vector<WQ_UINT8> back(0x100);
     ASSERT_EQ(wqWQGetOptionRomEx(h0, 0, back.data(), 0x100, 0x47), 0u);
     EXPECT_EQ(back, region);
+}
+
+// The library keeps what it read of the host from call to call; whatever
+// is changed before a call, in place or by replacing files and folders, by
+// this process or another, shows in that call.
+TEST_F(WqmBinding, ChangesShowAtTheNextCall) {
+    const std::string props = "sim/wqm/000/props", wqm = "sim/adapters/tazmir0/wqm";
+    const std::string flash = wqm + "/flash.bin";
+    constexpr size_t kRegion47 = 0x129000;  // region 0x47 (0x100 bytes) in the flash
+    auto region47 = [](int h) {
+        std::vector<WQ_UINT8> r(0x100);
+        EXPECT_EQ(wqWQGetOptionRomEx(h, 0, r.data(), 0x100, 0x47), 0u);
+        return r;
+    };
+    auto serial = [](int h) {
+        DEVICENODEPROPERTY n{};
+        EXPECT_EQ(wqWQGetHbaDeviceNodeProperty(h, &n), 0u);
+        return std::string(reinterpret_cast<char*>(n.SerialNumber));
+    };
+    auto with_region47 = [&](std::string image, char fill) {
+        std::fill_n(image.begin() + kRegion47, 0x100, fill);
+        return image;
+    };
+    auto replace = [](const std::string& path, const std::string& text) {
+        testsupport::write_text(testsupport::sim_path(path + ".new"), text);
+        fs::rename(testsupport::sim_path(path + ".new"), testsupport::sim_path(path));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void(int h)> check;
+    };
+    const Case cases[] = {
+        {"props rewritten in place",
+         [&] { testsupport::sim_write(props, testsupport::sim_read(props) + "serial=INPLACE\n"); },
+         [&](int h) { EXPECT_EQ(serial(h), "INPLACE"); }},
+        {"props replaced by a rename",
+         [&] { replace(props, testsupport::sim_read(props) + "fail_WQGetHbaDeviceNodeProperty=0x20000070\n"); },
+         [&](int h) {
+             DEVICENODEPROPERTY n{};
+             EXPECT_EQ(wqWQGetHbaDeviceNodeProperty(h, &n), 0x20000070u);
+         }},
+        {"props changed by another process",
+         [&] {
+             auto r = testsupport::run_program(
+                 "/bin/sh", {"-c", "sed -i 's/^serial=.*/serial=OTHER/' \"$0\"", testsupport::sim_path(props)}, "");
+             EXPECT_EQ(r.exit_code, 0) << r.err;
+         },
+         [&](int h) { EXPECT_EQ(serial(h), "OTHER"); }},
+        {"instance folders swapped",
+         [&] {
+             const std::string i0 = testsupport::sim_path("sim/wqm/000"), i1 = testsupport::sim_path("sim/wqm/001");
+             fs::rename(i0, i0 + ".x");
+             fs::rename(i1, i0);
+             fs::rename(i0 + ".x", i1);
+         },
+         [&](int h) {
+             CHIPPROPERTY chip{};
+             EXPECT_EQ(wqWQGetHbaDeviceChipProperty(h, &chip), 0u);
+             EXPECT_EQ(chip.PortNumber, 1);
+         }},
+        {"layout without the region", [&] { replace(wqm + "/layout", "14 400 90000\n"); },
+         [&](int h) {
+             std::vector<WQ_UINT8> r(0x100);
+             EXPECT_EQ(wqWQGetOptionRomEx(h, 0, r.data(), 0x100, 0x47), 0x2000006Au);
+         }},
+        {"flash changed in place",
+         [&] { testsupport::sim_write(flash, with_region47(testsupport::sim_read(flash), 0x11)); },
+         [&](int h) { EXPECT_EQ(region47(h), std::vector<WQ_UINT8>(0x100, 0x11)); }},
+        {"flash replaced by a rename", [&] { replace(flash, with_region47(testsupport::sim_read(flash), 0x22)); },
+         [&](int h) { EXPECT_EQ(region47(h), std::vector<WQ_UINT8>(0x100, 0x22)); }},
+        {"flash removed", [&] { fs::remove(testsupport::sim_path(flash)); },
+         [&](int h) { EXPECT_EQ(region47(h), std::vector<WQ_UINT8>(0x100, 0xFF)); }},
+        {"adapter folder replaced",
+         [&] {
+             const std::string dir = testsupport::sim_path(wqm);
+             const std::string image = with_region47(testsupport::sim_read(flash), 0x33);
+             fs::rename(dir, dir + ".old");
+             fs::create_directory(dir);
+             fs::copy_file(dir + ".old/layout", dir + "/layout");
+             testsupport::write_text(dir + "/flash.bin", image);
+         },
+         [&](int h) { EXPECT_EQ(region47(h), std::vector<WQ_UINT8>(0x100, 0x33)); }},
+        {"transceiver removed", [&] { fs::remove(testsupport::sim_path("sim/wqm/000/sfp.bin")); },
+         [&](int h) {
+             WQ_SFP_DATA sfp{};
+             EXPECT_EQ(wqWQGetSFPData(h, 0, &sfp, sizeof sfp), 0x2000006Cu);
+         }},
+        {"busy count set", [&] { testsupport::sim_write(wqm + "/busy", "1\n"); },
+         [&](int h) {
+             std::vector<WQ_UINT8> r(0x100);
+             EXPECT_EQ(wqWQUpdateOptionRomEx(h, 0, r.data(), 0x100, 0x47), 0x20000067u);
+             EXPECT_EQ(wqWQUpdateOptionRomEx(h, 0, r.data(), 0x100, 0x47), 0u);
+         }},
+    };
+    ASSERT_EQ(wqOpenVNWQMLibrary(), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::reset_sim_host({"--adapters", "tazmir"});
+        // Files of the host's own, so that a change in place is one.
+        testsupport::sim_write(props, testsupport::sim_read(props));
+        testsupport::sim_write(flash, testsupport::sim_read(flash));
+        int h = open_device(0);
+        // Everything the cases change is read once before.
+        std::vector<WQ_UINT8> zeros(0x100);
+        EXPECT_EQ(wqWQUpdateOptionRomEx(h, 0, zeros.data(), 0x100, 0x47), 0u);  // no busy count
+        EXPECT_EQ(region47(h), zeros);
+        EXPECT_EQ(serial(h), prop(0, "serial"));
+        CHIPPROPERTY chip{};
+        EXPECT_EQ(wqWQGetHbaDeviceChipProperty(h, &chip), 0u);
+        EXPECT_EQ(chip.PortNumber, 0);
+        WQ_SFP_DATA sfp{};
+        EXPECT_EQ(wqWQGetSFPData(h, 0, &sfp, sizeof sfp), 0u);
+        c.change();
+        c.check(h);
+    }
 }
 
 TEST_F(WqmBinding, InjectedFailuresAndMissingTransceiver) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -62,15 +65,6 @@ bool own_file(const std::string& path) {
     return ok;
 }
 
-bool write_file(const std::string& path, const std::string& data) {
-    if (!own_file(path)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-    ::close(fd);
-    return ok;
-}
-
 Props parse_props(const std::string& text) {
     Props p;
     size_t pos = 0;
@@ -84,6 +78,254 @@ Props parse_props(const std::string& text) {
         p[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return p;
+}
+
+// ---- option-ROM regions ----
+struct Region {
+    uint32_t code = 0, size = 0, offset = 0;
+};
+
+std::vector<Region> parse_layout(const std::string& text) {
+    std::vector<Region> regions;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        Region r;
+        if (std::sscanf(text.substr(pos, nl - pos).c_str(), "%x %x %x", &r.code, &r.size, &r.offset) == 3 &&
+            static_cast<uint64_t>(r.offset) + r.size <= kFlashSize)
+            regions.push_back(r);
+        pos = nl + 1;
+    }
+    return regions;
+}
+
+// ---- state files, kept per process ----
+// Reading every state file afresh at every call made this library the
+// dearest part of a listing. The files are kept here (parsed where that
+// is asked for) and forgotten when the kernel's change notices on their
+// folders name them. A change another process makes is queued before its
+// write returns, so reading the queue at the start of every call sees all
+// that was changed before. Where notices cannot be had, each call reads
+// afresh.
+
+struct Kept {
+    bool ok = false;  // the file could be read
+    std::string text;
+    std::optional<Props> props;
+    std::optional<std::vector<Region>> regions;
+};
+
+// Events that say a name now stands for another file (or none).
+constexpr uint32_t kReplaced = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t kWatched = kReplaced | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+class Store {
+public:
+    ~Store() { stop(); }
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // At the start of every call that reads state.
+    void begin(const std::string& root) {
+        if (forked_) {
+            // The parent's notices are not this process's to read.
+            forked_ = false;
+            stop();
+        }
+        if (root != root_) {
+            stop();
+            root_ = root;
+        }
+        if (fleeting_) forget_files();
+        if (notify_ == kNotTried) {
+            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (notify_ < 0) notify_ = kUnavailable;
+        }
+        if (notify_ >= 0) drain();
+    }
+
+    Kept& file(const std::string& path) {
+        auto it = files_.find(path);
+        if (it != files_.end()) return it->second;
+        // Watched before it is read, so a change after the read is noticed.
+        if (!watch(path)) fleeting_ = true;
+        Kept k;
+        k.ok = read_file(path, k.text);
+        return files_.emplace(path, std::move(k)).first->second;
+    }
+
+    // The file open for reading: a descriptor, or -errno (-ENOENT: no file).
+    int reader(const std::string& path) {
+        auto it = readers_.find(path);
+        if (it != readers_.end()) return it->second;
+        if (!watch(path)) fleeting_ = true;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int r = fd >= 0 ? fd : -errno;
+        if (r >= 0 || r == -ENOENT) readers_.emplace(path, r);
+        return r;
+    }
+
+    // After this process changed the file: it may be another file now.
+    void forget(const std::string& path) {
+        files_.erase(path);
+        drop_reader(path);
+    }
+
+    void after_fork() { forked_ = true; }
+
+private:
+    static constexpr int kNotTried = -2;
+    static constexpr int kUnavailable = -1;
+
+    struct Folder {
+        std::vector<std::string> paths;  // one folder may be reached by several
+        std::map<std::string, bool> names;  // entries that matter: true for a folder on the way
+    };
+
+    void drop_reader(const std::string& path) {
+        auto it = readers_.find(path);
+        if (it == readers_.end()) return;
+        if (it->second >= 0) ::close(it->second);
+        readers_.erase(it);
+    }
+
+    void forget_files() {
+        files_.clear();
+        for (auto& [path, fd] : readers_)
+            if (fd >= 0) ::close(fd);
+        readers_.clear();
+        fleeting_ = false;
+    }
+
+    // Forgets everything and stops watching; the next call starts afresh.
+    void stop() {
+        forget_files();
+        if (notify_ >= 0) ::close(notify_);
+        if (notify_ != kUnavailable) notify_ = kNotTried;
+        folders_.clear();
+        wds_.clear();
+    }
+
+    // Gives up the notices for good: every call reads afresh from now on.
+    void unavailable() {
+        stop();
+        notify_ = kUnavailable;
+    }
+
+    // Watches every folder from the root down to the file's, each for the
+    // entry that leads on. False when a change there could go unnoticed.
+    bool watch(const std::string& path) {
+        if (notify_ < 0) return false;
+        if (path.size() <= root_.size() + 1 || path.compare(0, root_.size(), root_) != 0 ||
+            path[root_.size()] != '/')
+            return false;
+        std::string dir = root_;
+        size_t pos = root_.size();
+        for (bool first = true;; first = false) {
+            int wd = folder(dir);
+            if (wd == -ENOENT || wd == -ENOTDIR) return !first;  // its parent watches for it
+            if (wd < 0) {
+                unavailable();
+                return false;
+            }
+            while (pos < path.size() && path[pos] == '/') ++pos;
+            size_t next = path.find('/', pos);
+            if (next == std::string::npos) {
+                folders_[wd].names.emplace(path.substr(pos), false);
+                return true;
+            }
+            folders_[wd].names[path.substr(pos, next - pos)] = true;
+            dir = path.substr(0, next);
+            pos = next;
+        }
+    }
+
+    // The folder's watch descriptor, or -errno.
+    int folder(const std::string& dir) {
+        auto it = wds_.find(dir);
+        if (it != wds_.end()) return it->second;
+        int wd = ::inotify_add_watch(notify_, dir.c_str(), kWatched);
+        if (wd < 0) return -errno;
+        wds_.emplace(dir, wd);
+        folders_[wd].paths.push_back(dir);
+        return wd;
+    }
+
+    void drain() {
+        alignas(struct inotify_event) char buf[8192];
+        bool all = false;
+        for (;;) {
+            ssize_t n = ::read(notify_, buf, sizeof buf);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+                at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    all = true;
+                    continue;
+                }
+                auto f = folders_.find(ev->wd);
+                if (f == folders_.end()) continue;
+                // A folder moved, removed or replaced: the paths may lead
+                // elsewhere now.
+                if (ev->len == 0 || ev->name[0] == '\0' || (ev->mask & (IN_IGNORED | IN_UNMOUNT))) {
+                    all = true;
+                    continue;
+                }
+                auto name = f->second.names.find(ev->name);
+                if (name == f->second.names.end()) continue;
+                if (name->second) {
+                    all = true;
+                    continue;
+                }
+                for (const std::string& dir : f->second.paths) {
+                    const std::string path = dir + "/" + ev->name;
+                    files_.erase(path);
+                    // A descriptor still reads the file's changed content.
+                    if (ev->mask & kReplaced) drop_reader(path);
+                }
+            }
+            // A read that left room for one more notice emptied the queue.
+            if (static_cast<size_t>(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buf) break;
+        }
+        if (all) stop();
+        if (notify_ == kNotTried) {
+            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (notify_ < 0) notify_ = kUnavailable;
+        }
+    }
+
+    int notify_ = kNotTried;  // the inotify descriptor, or kNotTried / kUnavailable
+    bool fleeting_ = false;   // something kept is not watched: forget it at the next call
+    bool forked_ = false;
+    std::string root_;
+    std::map<int, Folder> folders_;  // by watch descriptor
+    std::map<std::string, int> wds_;  // by folder path
+    std::map<std::string, Kept> files_;  // by path
+    std::map<std::string, int> readers_;  // by path: descriptor or -ENOENT
+};
+
+// One lock over handles and kept state: calls run one at a time.
+std::mutex gMutex;
+Store gStore;
+std::vector<int> gHandles(kMaxHandles, -1);  // handle h is slot h - 1
+
+void store_after_fork() { gStore.after_fork(); }
+[[maybe_unused]] const bool gForkHook = ::pthread_atfork(nullptr, nullptr, store_after_fork) == 0;
+
+bool write_file(const std::string& path, const std::string& data) {
+    bool ok = own_file(path);
+    int fd = ok ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (fd >= 0) {
+        ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+        ::close(fd);
+    } else {
+        ok = false;
+    }
+    gStore.forget(path);
+    return ok;
 }
 
 std::string get(const Props& p, const std::string& key, const std::string& def = "") {
@@ -118,73 +360,66 @@ void put_version(uint8_t* dst, const std::string& text) {
     for (int i = 0; i < 4; ++i) dst[i] = static_cast<uint8_t>(v[i]);
 }
 
-std::string instance_dir(unsigned instance) {
+std::string instance_dir(const std::string& root, unsigned instance) {
     char name[16];
     std::snprintf(name, sizeof name, "%03u", instance);
-    return root() + "/sim/wqm/" + name;
+    return root + "/sim/wqm/" + name;
 }
 
 struct Instance {
     unsigned number = 0;
     std::string dir;
     std::string adapter_dir;
-    Props props;
+    const Props* props = nullptr;  // kept until the next call
 };
 
-std::optional<Instance> load_instance(unsigned number) {
-    std::string r = root();
-    if (r.empty()) return std::nullopt;
-    Instance in;
-    in.number = number;
-    in.dir = instance_dir(number);
-    std::string text;
-    if (!read_file(in.dir + "/props", text)) return std::nullopt;
-    in.props = parse_props(text);
-    std::string adapter = get(in.props, "adapter");
-    in.adapter_dir = adapter.empty() ? in.dir : (adapter[0] == '/' ? adapter : r + "/" + adapter);
-    return in;
-}
-
-// ---- device handles ----
-std::mutex gMutex;
-std::vector<int> gHandles(kMaxHandles, -1);  // handle h is slot h - 1
-
-std::optional<Instance> device(int handle) {
-    int instance;
-    {
-        std::lock_guard<std::mutex> g(gMutex);
-        if (handle < 1 || handle > static_cast<int>(kMaxHandles)) return std::nullopt;
-        instance = gHandles[handle - 1];
+// A call into the library: it holds the lock and reads the state as it
+// stands when the call begins.
+class Call {
+public:
+    Call() : lock_(gMutex), root_(root()) {
+        if (!root_.empty()) gStore.begin(root_);
     }
-    if (instance < 0) return std::nullopt;
-    return load_instance(static_cast<unsigned>(instance));
-}
+
+    std::optional<Instance> instance(unsigned number) {
+        if (root_.empty()) return std::nullopt;
+        Instance in;
+        in.number = number;
+        in.dir = instance_dir(root_, number);
+        Kept& k = gStore.file(in.dir + "/props");
+        if (!k.ok) return std::nullopt;
+        if (!k.props) k.props = parse_props(k.text);
+        in.props = &*k.props;
+        std::string adapter = get(*in.props, "adapter");
+        in.adapter_dir = adapter.empty() ? in.dir : (adapter[0] == '/' ? adapter : root_ + "/" + adapter);
+        return in;
+    }
+
+    std::optional<Instance> device(int handle) {
+        if (handle < 1 || handle > static_cast<int>(kMaxHandles)) return std::nullopt;
+        int number = gHandles[handle - 1];
+        if (number < 0) return std::nullopt;
+        return instance(static_cast<unsigned>(number));
+    }
+
+    bool has_instance(unsigned number) {
+        return !root_.empty() && gStore.file(instance_dir(root_, number) + "/props").ok;
+    }
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    std::string root_;
+};
 
 // A status the state asks an entry point to answer instead of working.
 uint32_t injected(const Instance& in, const char* entry) {
-    return static_cast<uint32_t>(num(in.props, std::string("fail_") + entry, 0));
+    return static_cast<uint32_t>(num(*in.props, std::string("fail_") + entry, 0));
 }
 
-// ---- option-ROM regions ----
-struct Region {
-    uint32_t code = 0, size = 0, offset = 0;
-};
-
-std::vector<Region> layout(const Instance& in) {
-    std::vector<Region> regions;
-    std::string text;
-    if (!read_file(in.adapter_dir + "/wqm/layout", text)) return regions;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        Region r;
-        if (std::sscanf(text.substr(pos, nl - pos).c_str(), "%x %x %x", &r.code, &r.size, &r.offset) == 3 &&
-            static_cast<uint64_t>(r.offset) + r.size <= kFlashSize)
-            regions.push_back(r);
-        pos = nl + 1;
-    }
-    return regions;
+const std::vector<Region>& layout(const Instance& in) {
+    Kept& k = gStore.file(in.adapter_dir + "/wqm/layout");
+    if (!k.regions) k.regions = k.ok ? parse_layout(k.text) : std::vector<Region>{};
+    return *k.regions;
 }
 
 std::optional<Region> find_region(const Instance& in, uint32_t code) {
@@ -196,18 +431,24 @@ std::optional<Region> find_region(const Instance& in, uint32_t code) {
 std::string flash_path(const Instance& in) { return in.adapter_dir + "/wqm/flash.bin"; }
 
 uint32_t flash_read(const Instance& in, uint8_t* buf, uint32_t size, uint32_t offset) {
-    std::memset(buf, 0xFF, size);  // erased flash
-    int fd = ::open(flash_path(in).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? kSuccess : kIoError;
-    ssize_t n = ::pread(fd, buf, size, offset);
-    ::close(fd);
-    if (n < 0) return kIoError;
+    int fd = gStore.reader(flash_path(in));
+    ssize_t n = fd >= 0 ? ::pread(fd, buf, size, offset) : 0;
+    // What the file does not hold reads as erased flash.
+    if (n >= 0 && static_cast<uint32_t>(n) < size) std::memset(buf + n, 0xFF, size - static_cast<uint32_t>(n));
+    if (fd == -ENOENT) return kSuccess;
+    if (fd < 0 || n < 0) {
+        std::memset(buf, 0xFF, size);
+        return kIoError;
+    }
     return kSuccess;
 }
 
 uint32_t flash_write(const Instance& in, const uint8_t* buf, uint32_t size, uint32_t offset) {
-    if (!own_file(flash_path(in))) return kIoError;
-    int fd = ::open(flash_path(in).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string path = flash_path(in);
+    bool owned = own_file(path);
+    gStore.forget(path);  // a copy of its own replaced it, or it was made now
+    if (!owned) return kIoError;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return kIoError;
     ssize_t n = ::pwrite(fd, buf, size, offset);
     ::close(fd);
@@ -217,9 +458,9 @@ uint32_t flash_write(const Instance& in, const uint8_t* buf, uint32_t size, uint
 // The adapter answers "resetting" while its busy count lasts.
 bool take_busy(const Instance& in) {
     std::string path = in.adapter_dir + "/wqm/busy";
-    std::string text;
-    if (!read_file(path, text)) return false;
-    long count = std::strtol(text.c_str(), nullptr, 0);
+    const Kept& k = gStore.file(path);
+    if (!k.ok) return false;
+    long count = std::strtol(k.text.c_str(), nullptr, 0);
     if (count <= 0) return false;
     write_file(path, std::to_string(count - 1) + "\n");
     return true;
@@ -227,13 +468,14 @@ bool take_busy(const Instance& in) {
 
 // The converged chip takes option-ROM region requests on port 1 only.
 bool region_port_ok(const Instance& in, uint16_t port) {
-    unsigned long id = num(in.props, "device_id");
+    unsigned long id = num(*in.props, "device_id");
     if (id == 0x8000 || id == 0x8001) return port == 1;
     return port <= 1;
 }
 
 uint32_t update_region(int Device, uint16_t port, uint8_t* buf, uint32_t size, uint32_t code, const char* entry) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, entry)) return f;
     if (!region_port_ok(*in, port)) return kNoSuchPort;
@@ -302,10 +544,10 @@ WQM_EXPORT char* WQGetErrorString(uint32_t ErrorCode) {
 
 WQM_EXPORT uint32_t WQOpenDevice(uint32_t Instance, int* pDeviceHandle) {
     if (!pDeviceHandle) return kInvalidParameter;
-    auto in = load_instance(Instance);
+    Call call;
+    auto in = call.instance(Instance);
     if (!in) return kNoSuchInstance;
     if (uint32_t f = injected(*in, "WQOpenDevice")) return f;
-    std::lock_guard<std::mutex> g(gMutex);
     for (unsigned slot = 0; slot < kMaxHandles; ++slot)
         if (gHandles[slot] < 0) {
             gHandles[slot] = static_cast<int>(Instance);
@@ -323,11 +565,12 @@ WQM_EXPORT uint32_t WQCloseDevice(int Device) {
 }
 
 WQM_EXPORT uint32_t WQGetHbaDeviceNodeProperty(int Device, NodeProperty* p) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetHbaDeviceNodeProperty")) return f;
     if (!p) return kInvalidParameter;
-    const Props& pr = in->props;
+    const Props& pr = *in->props;
     std::memset(p, 0, sizeof *p);
     put_hex(p->WWN, 8, get(pr, "node_wwn"));
     put_text(p->Manufacturer, sizeof p->Manufacturer, get(pr, "manufacturer"));
@@ -347,12 +590,13 @@ WQM_EXPORT uint32_t WQGetHbaDeviceNodeProperty(int Device, NodeProperty* p) {
 }
 
 WQM_EXPORT uint32_t WQGetHbaDevicePortProperty(int Device, uint16_t HbaDevPortNum, PortProperty* p) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetHbaDevicePortProperty")) return f;
     if (!p) return kInvalidParameter;
     if (HbaDevPortNum != 0) return kNoSuchPort;
-    const Props& pr = in->props;
+    const Props& pr = *in->props;
     std::memset(p, 0, sizeof *p);
     put_hex(p->WWN, 8, get(pr, "port_wwn"));
     put_hex(p->PortID, 3, get(pr, "port_id"));
@@ -364,11 +608,12 @@ WQM_EXPORT uint32_t WQGetHbaDevicePortProperty(int Device, uint16_t HbaDevPortNu
 }
 
 WQM_EXPORT uint32_t WQGetHbaDeviceChipProperty(int Device, ChipProperty* p) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetHbaDeviceChipProperty")) return f;
     if (!p) return kInvalidParameter;
-    const Props& pr = in->props;
+    const Props& pr = *in->props;
     std::memset(p, 0, sizeof *p);
     p->VendorID = static_cast<uint16_t>(num(pr, "vendor_id"));
     p->DeviceID = static_cast<uint16_t>(num(pr, "device_id"));
@@ -382,12 +627,13 @@ WQM_EXPORT uint32_t WQGetHbaDeviceChipProperty(int Device, ChipProperty* p) {
 }
 
 WQM_EXPORT uint32_t WQGetHbaDeviceDriverProperty(int Device, DriverProperty* p) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetHbaDeviceDriverProperty")) return f;
     if (!p) return kInvalidParameter;
     std::memset(p, 0, sizeof *p);
-    put_text(reinterpret_cast<char*>(p->Version), sizeof p->Version, get(in->props, "driver_version"));
+    put_text(reinterpret_cast<char*>(p->Version), sizeof p->Version, get(*in->props, "driver_version"));
     p->NumberOfBus = 1;
     p->TargetsPerBus = 256;
     p->LunsPerTarget = 256;
@@ -398,16 +644,17 @@ WQM_EXPORT uint32_t WQGetHbaDeviceDriverProperty(int Device, DriverProperty* p) 
 
 WQM_EXPORT uint32_t WQGetNVRam(int Device, uint16_t HbaDevPortNum, uint32_t Mode, uint8_t* pBuffer,
                                uint32_t BufferSize) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetNVRam")) return f;
     if (HbaDevPortNum != 0) return kNoSuchPort;
     if (!pBuffer || (Mode != 1 && Mode != 2)) return kInvalidParameter;
     if (BufferSize < kNvramSize) return kBufferTooSmall;
-    std::string image;
-    if (!read_file(in->dir + (Mode == 1 ? "/nvram_current.bin" : "/nvram_initial.bin"), image)) return kIoError;
+    const Kept& image = gStore.file(in->dir + (Mode == 1 ? "/nvram_current.bin" : "/nvram_initial.bin"));
+    if (!image.ok) return kIoError;
     std::memset(pBuffer, 0, BufferSize);
-    std::memcpy(pBuffer, image.data(), std::min(image.size(), kNvramSize));
+    std::memcpy(pBuffer, image.text.data(), std::min(image.text.size(), kNvramSize));
     return kSuccess;
 }
 
@@ -418,13 +665,14 @@ WQM_EXPORT uint32_t WQGetVariableValue(int /*Device*/, void* pNVRam, int parmNum
 }
 
 WQM_EXPORT uint32_t WQGetVpd(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t* pBufferSize) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetVpd")) return f;
     if (HbaDevPortNum != 0) return kNoSuchPort;
     if (!pBuffer || !pBufferSize) return kInvalidParameter;
     // The function's FC VPD region: 0x14 for port 0, 0x16 for port 1.
-    auto region = find_region(*in, num(in->props, "port") == 0 ? 0x14 : 0x16);
+    auto region = find_region(*in, num(*in->props, "port") == 0 ? 0x14 : 0x16);
     if (!region) return kRegionNotFound;
     std::vector<uint8_t> vpd(region->size);
     if (uint32_t s = flash_read(*in, vpd.data(), region->size, region->offset)) return s;
@@ -439,11 +687,12 @@ WQM_EXPORT uint32_t WQGetVpd(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffe
 }
 
 WQM_EXPORT uint32_t WQGetBeaconControl(int Device, uint32_t* pUpdateMode) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetBeaconControl")) return f;
     if (!pUpdateMode) return kInvalidParameter;
-    *pUpdateMode = static_cast<uint32_t>(num(in->props, "beacon"));
+    *pUpdateMode = static_cast<uint32_t>(num(*in->props, "beacon"));
     return kSuccess;
 }
 
@@ -459,7 +708,8 @@ WQM_EXPORT uint32_t WQUpdateOptionRomEx2(int Device, uint16_t HbaDevPortNum, uin
 
 WQM_EXPORT uint32_t WQGetOptionRomEx(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t BufferSize,
                                      uint32_t Region) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetOptionRomEx")) return f;
     if (!region_port_ok(*in, HbaDevPortNum)) return kNoSuchPort;
@@ -471,12 +721,13 @@ WQM_EXPORT uint32_t WQGetOptionRomEx(int Device, uint16_t HbaDevPortNum, uint8_t
 }
 
 WQM_EXPORT uint32_t WQGetOptionRomLayout(int Device, uint16_t HbaDevPortNum, OptRomLayout* pLayout) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetOptionRomLayout")) return f;
     if (HbaDevPortNum > 1) return kNoSuchPort;
     if (!pLayout) return kInvalidParameter;
-    std::vector<Region> regions = layout(*in);
+    const std::vector<Region>& regions = layout(*in);
     uint32_t room = pLayout->NoOfRegions;
     uint32_t n = static_cast<uint32_t>(regions.size());
     // The count is always given, so a caller can size its second request.
@@ -491,7 +742,8 @@ WQM_EXPORT uint32_t WQGetOptionRomLayout(int Device, uint16_t HbaDevPortNum, Opt
 
 WQM_EXPORT uint32_t WQGetOptionRomOffset(int Device, uint16_t HbaDevPortNum, uint8_t* pBuffer, uint32_t BufferSize,
                                          uint32_t Offset) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetOptionRomOffset")) return f;
     if (HbaDevPortNum > 1) return kNoSuchPort;
@@ -501,28 +753,30 @@ WQM_EXPORT uint32_t WQGetOptionRomOffset(int Device, uint16_t HbaDevPortNum, uin
 }
 
 WQM_EXPORT uint32_t WQGetSFPData(int Device, uint16_t HbaDevPortNum, SfpData* pData, uint32_t BufferSize) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetSFPData")) return f;
     if (HbaDevPortNum != 0) return kNoSuchPort;
     if (!pData) return kInvalidParameter;
     if (BufferSize < sizeof(SfpData)) return kBufferTooSmall;
-    std::string pages;
-    if (!read_file(in->dir + "/sfp.bin", pages)) return kNoTransceiver;
+    const Kept& pages = gStore.file(in->dir + "/sfp.bin");
+    if (!pages.ok) return kNoTransceiver;
     std::memset(pData, 0, sizeof *pData);
-    std::memcpy(pData, pages.data(), std::min(pages.size(), sizeof(SfpData)));
+    std::memcpy(pData, pages.text.data(), std::min(pages.text.size(), sizeof(SfpData)));
     return kSuccess;
 }
 
 WQM_EXPORT uint32_t WQGetStatistics(int Device, uint16_t HbaDevPortNum, Statistics* pStats) {
-    auto in = device(Device);
+    Call call;
+    auto in = call.device(Device);
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetStatistics")) return f;
     if (HbaDevPortNum != 0) return kNoSuchPort;
     if (!pStats) return kInvalidParameter;
     std::memset(pStats, 0, sizeof *pStats);
     for (int i = 0; i < 12; ++i)
-        pStats->Counter[i] = static_cast<uint32_t>(num(in->props, std::string("stat_") + kStatNames[i]));
+        pStats->Counter[i] = static_cast<uint32_t>(num(*in->props, std::string("stat_") + kStatNames[i]));
     return kSuccess;
 }
 
@@ -530,10 +784,9 @@ WQM_EXPORT uint32_t WQFindAllInstances(void) { return kSuccess; }
 
 #ifndef WQM_SIM_WITHOUT_INSTANCE_COUNT
 WQM_EXPORT uint32_t WQGetNumberOfAdapters(void) {
-    if (root().empty()) return 0;
+    Call call;
     uint32_t n = 0;
-    struct stat st;
-    while (n < 4096 && ::stat((instance_dir(n) + "/props").c_str(), &st) == 0) ++n;
+    while (n < 4096 && call.has_instance(n)) ++n;
     return n;
 }
 #endif
