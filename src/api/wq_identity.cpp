@@ -354,12 +354,14 @@ CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle) {
             if (deviceHandle) *deviceHandle = id.deviceHandle;
             return CNA_STATUS_SUCCESS;
         }
-        if (result != CNA_STATUS_SUCCESS) return result;
         ProcessLock lock;
         if (port->deviceHandle == id.deviceHandle) {
+            if (result != CNA_STATUS_SUCCESS) return result;
             if (deviceHandle) *deviceHandle = id.deviceHandle;
             return CNA_STATUS_SUCCESS;
         }
+        // Replaced meanwhile: a failed read may have met the old number
+        // closed, or reused and closed again, by another thread.
     }
     return result == CNA_STATUS_SUCCESS ? CNA_STATUS_INVALID_HANDLE : result;
 }
