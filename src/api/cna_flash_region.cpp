@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@ struct FltRelease {
 
 }  // namespace
 
-CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length) {
-    if (!buffer || !length) return CNA_STATUS_INVALID_PARAM;
-    clear_out(buffer, length);
+namespace cna {
+
+CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<CNA_UINT8*(CNA_UINT32)>& room,
+                             CNA_UINT32* length) {
+    *length = 0;
     // The first query only learns the count.
     WQ_UINT8 first[wqm_layout_size(1)] = {};
     auto* probe = reinterpret_cast<WQM_OPT_ROM_LAYOUT*>(first);
@@ -52,19 +55,35 @@ CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, 
         WQM_OPT_ROM_REGION entry;
         std::memcpy(&entry, block.data() + 8 + 8 * static_cast<size_t>(i), sizeof entry);
         if (entry.Region != region) continue;
-        auto* data = static_cast<CNA_UINT8*>(std::malloc(entry.Size ? entry.Size : 1));
+        CNA_UINT8* data = room(entry.Size ? entry.Size : 1);
         if (!data) return CNA_STATUS_MALLOC_ERROR;
         WQ_UINT32 status = wqWQGetOptionRomEx(device, 0, data, entry.Size, region);
         if (status != WQ_STATUS_SUCCESS) {
             CNA_LOG_DEBUG("Error reading Flash: %d:%s", status, wqWQGetErrorString(status));
-            std::free(data);
             return CNA_STATUS_FLASH_READ_ERROR;
         }
-        *buffer = data;
         *length = entry.Size;
         return CNA_STATUS_SUCCESS;
     }
     return CNA_STATUS_NOT_FOUND;
+}
+
+}  // namespace cna
+
+CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length) {
+    if (!buffer || !length) return CNA_STATUS_INVALID_PARAM;
+    clear_out(buffer, length);
+    CNA_UINT8* data = nullptr;
+    CNA_STATUS s = cna::read_flash_region(
+        device, region, [&data](CNA_UINT32 size) { return data = static_cast<CNA_UINT8*>(std::malloc(size)); },
+        length);
+    if (s != CNA_STATUS_SUCCESS) {
+        std::free(data);
+        clear_out(buffer, length);
+        return s;
+    }
+    *buffer = data;
+    return s;
 }
 
 CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, CNA_UINT32 length) {

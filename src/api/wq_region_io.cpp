@@ -4,23 +4,27 @@
 #include "cna/cna_status.h"
 #include "cna/cna_wq.h"
 
-#include <cstdlib>
+#include <new>
 
 namespace cna::wq {
 
 CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out) {
     out.clear();
-    CNA_UINT8* buffer = nullptr;
+    // Read straight into the vector: a region handed out and copied would
+    // fill fresh memory twice.
     CNA_UINT32 length = 0;
-    CNA_STATUS s = cnaGetFlashRegion(device, region, &buffer, &length);
-    if (s == CNA_STATUS_SUCCESS && buffer) {
-        try {
-            out.assign(buffer, buffer + length);
-        } catch (const std::bad_alloc&) {
-            s = CNA_STATUS_MALLOC_ERROR;
-        }
-    }
-    std::free(buffer);
+    CNA_STATUS s = cna::read_flash_region(
+        device, region,
+        [&out](CNA_UINT32 size) -> CNA_UINT8* {
+            try {
+                out.resize(size);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            return out.data();
+        },
+        &length);
+    out.resize(s == CNA_STATUS_SUCCESS ? length : 0);
     return s;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "cna/cna_types.h"
 #include "flash/vnfu_update.h"
@@ -16,6 +17,12 @@
 // Storage-library device: 5 region not in the layout, 13 no memory, 14 layout
 // query failed, 26 read failed.
 CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length);
+namespace cna {
+// cnaGetFlashRegion's requests and statuses, the region read into the room
+// `room(size)` gives (null: no memory); the length is 0 on any failure.
+CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<CNA_UINT8*(CNA_UINT32)>& room,
+                             CNA_UINT32* length);
+}  // namespace cna
 // 27 when the library refuses the write.
 CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, CNA_UINT32 length);
 // Hardware-library adapter (interface name): 1 null output, 5 region not in
