@@ -3,7 +3,6 @@
 #include "sim.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +46,9 @@ std::mutex g_mu;
 // By adapter folder, then file name: a look-up at every register access
 // builds no path.
 std::unordered_map<std::string, std::unordered_map<std::string, Kept>> g_kept;
-// Bumped whenever a kept file is let go: a thread's last look-up holds only
-// while it stays the same.
-std::atomic<uint64_t> g_closed{0};
+// Bumped whenever a kept file is let go (under g_mu): a thread's last
+// look-up holds only while it stays the same.
+uint64_t g_closed = 0;
 
 // The one flash image mapped now. Every page of an image mapped and touched
 // counts in the process's resident size, so a run over many adapters keeps
@@ -96,7 +95,7 @@ Kept* find(const std::string& adapter_dir, const char* name, bool create, int ex
         uint64_t closed = 0;
     };
     thread_local Last last;
-    const uint64_t closed = g_closed.load(std::memory_order_acquire);
+    const uint64_t closed = g_closed;
     if (last.kept && last.closed == closed && last.dir == adapter_dir && last.name == name) return last.kept;
     Kept* k = find_file(adapter_dir, name, create, extra_flags);
     if (!k) return nullptr;
@@ -305,12 +304,8 @@ void revalidate(const std::string& adapter_dir) {
         if (!same && (hostfs::stat(k.path, st) != 0 || st.st_dev != k.dev || st.st_ino != k.ino)) {
             // Lines gathered for the log that was there go to it.
             if (it->first == kOps)
-                if (auto l = g_logs.find(adapter_dir); l != g_logs.end() && !l->second.pending.empty()) {
-                    ssize_t w = hostfs::write(k.fd, l->second.pending.data(), l->second.pending.size());
-                    (void)w;
-                    l->second.pending.clear();
-                }
-            g_closed.fetch_add(1, std::memory_order_acq_rel);
+                if (auto l = g_logs.find(adapter_dir); l != g_logs.end()) write_pending(adapter_dir, l->second);
+            ++g_closed;
             unmap(k);
             hostfs::close(k.fd);
             it = files.erase(it);
