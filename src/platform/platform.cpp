@@ -298,20 +298,19 @@ struct HolderStat {
     ssize_t read(int of, char* buf, size_t len) {
         // A descriptor kept from before names the process that had the
         // number then: one that fails is opened anew, once.
-        for (int tries = 0; tries < 2; ++tries) {
-            if (pid != of || fd < 0) {
-                drop();
-                char path[32];
-                std::snprintf(path, sizeof path, "/proc/%d/stat", of);
-                fd = ::open(path, O_RDONLY | O_CLOEXEC);
-                if (fd < 0) return 0;
-                pid = of;
-                tries = 1;
-            }
+        if (pid == of && fd >= 0) {
             ssize_t n = ::pread(fd, buf, len, 0);
             if (n > 0) return n;
-            drop();
         }
+        drop();
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", of);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        pid = of;
+        ssize_t n = ::pread(fd, buf, len, 0);
+        if (n > 0) return n;
+        drop();
         return 0;
     }
 };
