@@ -25,7 +25,7 @@
 //                    register with bit 7 set cannot be written
 //
 // Register values and scripts are read when a device attribute of the adapter
-// is opened; the state files stay open and mapped (nor::kept_fd).
+// is opened; the state files stay open and mapped (nor::read_text, write_text).
 #include "models.h"
 #include "nor_flash.h"
 #include "host_fs.h"
@@ -129,7 +129,7 @@ std::string trim(std::string s) {
     return s;
 }
 
-// A small state file through its kept descriptor.
+// A small state file, kept open between requests.
 std::string kept_read(const std::string& ad, const char* name) { return trim(nor::read_text(ad, name)); }
 
 void kept_write(const std::string& ad, const char* name, const std::string& text) {
