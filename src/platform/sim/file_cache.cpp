@@ -220,6 +220,14 @@ thread_local bool t_drained = false;  // the changes were looked at in this batc
 // Looks at the changes: at every use outside a batch, at the first inside.
 void look(State& s);
 
+// Forgets the content and the mark of the folder's file `name`.
+void forget_name(Dir& d, std::string_view name) {
+    auto f = d.files.find(name);
+    if (f != d.files.end()) d.files.erase(f);
+    auto m = d.marks.find(name);
+    if (m != d.marks.end()) d.marks.erase(m);
+}
+
 // Forgets what is known of the folder's content.
 void forget_content(State& s, Dir& d) {
     d.files.clear();
@@ -298,10 +306,7 @@ void drain(State& s) {
             }
             Dir& dir = s.dirs[path];
             if (ev->len > 0) {
-                auto f = dir.files.find(std::string_view(ev->name));
-                if (f != dir.files.end()) dir.files.erase(f);
-                auto m = dir.marks.find(std::string_view(ev->name));
-                if (m != dir.marks.end()) dir.marks.erase(m);
+                forget_name(dir, ev->name);
             } else {
                 dir.files.clear();
                 dir.marks.clear();
@@ -603,11 +608,7 @@ void forget(const std::string& path) {
     std::string_view dir, name;
     split(path, dir, name);
     auto d = s.dirs.find(dir);
-    if (d == s.dirs.end()) return;
-    auto f = d->second.files.find(name);
-    if (f != d->second.files.end()) d->second.files.erase(f);
-    auto m = d->second.marks.find(name);
-    if (m != d->second.marks.end()) d->second.marks.erase(m);
+    if (d != s.dirs.end()) forget_name(d->second, name);
 }
 
 void settle() {
