@@ -331,13 +331,13 @@ private:
     int open_handle(const std::shared_ptr<const sim::DevCtx>& dev, const std::string& attr,
                     const sim::AttrModel* model, const std::string& host, int flags) {
         constexpr int kPlain = O_ACCMODE | O_CLOEXEC | O_NONBLOCK | O_LARGEFILE | O_NOCTTY;
-        if (!dev || (flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || !root_user() ||
+        if ((flags & ~kPlain) != 0 || (flags & O_ACCMODE) == O_ACCMODE || !root_user() ||
             !in_device_dir(dev.get(), attr, host))
             return kNoHandle;
         if (int rc = plain_attr(*dev, attr, host); rc != 0) return rc == -ENOENT ? rc : kNoHandle;
         // An open for writing of a file the model does not write fails as
         // the open of the file itself would (see open).
-        if ((flags & O_ACCMODE) != O_RDONLY && !(model && model->write) && !sim::own_file(host)) return -EIO;
+        if (writes_shared_file(flags, model, host)) return -EIO;
         const unsigned n = handles_.fetch_add(1);
         if (n >= kHandles) return kNoHandle;
         auto o = record(dev, attr, model);
@@ -410,11 +410,16 @@ private:
         std::lock_guard<std::mutex> g(handle_mu_);
         if (int file = o->file.load(); file >= 0) return file;
         // What is written to the file itself changes it in place (see open).
-        if ((o->flags & O_ACCMODE) != O_RDONLY && !(o->model && o->model->write) && !sim::own_file(o->host))
-            return -EIO;
+        if (writes_shared_file(o->flags, o->model, o->host)) return -EIO;
         int file = open_device_file(o->dev.get(), o->attr, o->host, o->flags, 0);
         if (file >= 0) o->file.store(file);
         return file;
+    }
+
+    // An open with `flags` would write to the attribute's file itself (no
+    // model takes the writes) while a pristine host shares it.
+    static bool writes_shared_file(int flags, const sim::AttrModel* model, const std::string& host) {
+        return (flags & O_ACCMODE) != O_RDONLY && !(model && model->write) && !sim::own_file(host);
     }
 
     // `host` is the file of attribute `attr` directly in the device's folder
