@@ -26,6 +26,14 @@ void switch_diag(const char* ifname, char mode) {
     ASSERT_EQ(plat::write(fd.get(), &mode, 1), 1);
 }
 
+// Another writer's change in place: `text` over the file's start, nothing cut.
+bool write_over_start(const std::string& path, const char* text) {
+    std::FILE* f = std::fopen(sim_path(path).c_str(), "r+");
+    if (!f) return false;
+    const bool ok = std::fputs(text, f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 class SimKeptFiles : public ::testing::Test {
 protected:
     void SetUp() override { reset_sim_host(); }
@@ -60,10 +68,7 @@ TEST_F(SimKeptFiles, TheModeReadsAsItsFileIsNowAfterASwitch) {
     switch_diag("eth1", '1');
     EXPECT_EQ(read_mode(), "1\n");
     // Changed in place by another writer, then replaced by another file.
-    std::FILE* f = std::fopen(sim_path(mode).c_str(), "r+");
-    ASSERT_NE(f, nullptr);
-    std::fputs("0\n", f);
-    std::fclose(f);
+    ASSERT_TRUE(write_over_start(mode, "0\n"));
     EXPECT_EQ(read_mode(), "0\n");
     const std::string other = sim_path("sim/if/eth1/next_mode");
     sim_write("sim/if/eth1/next_mode", "1\n");
@@ -189,10 +194,7 @@ TEST_F(SimKeptFiles, AModeFileMadeLongerInPlaceIsCutBackByTheNextSwitch) {
     const std::string mode = "/sys/class/net/eth1/device/diag_mode";
     switch_diag("eth1", '1');
     switch_diag("eth1", '0');
-    std::FILE* f = std::fopen(sim_path(mode).c_str(), "r+");
-    ASSERT_NE(f, nullptr);
-    std::fputs("1\n# left by hand\n", f);
-    std::fclose(f);
+    ASSERT_TRUE(write_over_start(mode, "1\n# left by hand\n"));
     switch_diag("eth1", '1');
     EXPECT_EQ(sim_read(mode), "1\n");
     switch_diag("eth1", '0');
