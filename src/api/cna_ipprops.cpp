@@ -33,19 +33,6 @@ namespace {
 constexpr size_t kMaxLine = 511;
 constexpr const char kWhite[] = " \t\r\n\v\f";
 
-// Lines of a text, each cut to `max` characters.
-std::vector<std::string> lines_of(const std::string& text, size_t max = kMaxLine) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(at, std::min(end - at, max)));
-        at = end + 1;
-    }
-    return out;
-}
-
 std::string trim_left(const std::string& s) {
     size_t b = s.find_first_not_of(kWhite);
     return b == std::string::npos ? std::string() : s.substr(b);
@@ -57,8 +44,8 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 // line or more for every port: they are scanned in place, without a copy of
 // each line and word.
 
-// Calls `each` with every line of `text`, cut as lines_of cuts it, until it
-// answers false.
+// Calls `each` with every line of `text`, each cut to kMaxLine characters,
+// until it answers false.
 template <class Each>
 void for_each_line(std::string_view text, Each&& each) {
     size_t at = 0;
@@ -68,6 +55,16 @@ void for_each_line(std::string_view text, Each&& each) {
         if (!each(text.substr(at, std::min(end - at, kMaxLine)))) return;
         at = end + 1;
     }
+}
+
+// Lines of a text, cut as for_each_line cuts them.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    for_each_line(text, [&out](std::string_view line) {
+        out.emplace_back(line);
+        return true;
+    });
+    return out;
 }
 
 // The first N words of a line (split at white space), and how many it has.

@@ -219,18 +219,22 @@ static int log_text(int64_t line, const char* file, int level, const char* text,
     return 0;
 }
 
-int tracen_LogMessage(int64_t line, const char* file, int level, const char* format, ...) {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+// Formats and writes a message, unless nothing would show it: the many
+// messages the filter drops cost no formatting. Called with g_lock held.
+static int log_formatted(int64_t line, const char* file, int level, const char* format, va_list ap) {
     if (!written(level)) return 0;
     char buf[1024] = {};
-    if (format) {
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(buf, sizeof buf, format, ap);
-        va_end(ap);
-    }
-    log_text(line, file, level, buf);
-    return 0;
+    if (format) std::vsnprintf(buf, sizeof buf, format, ap);
+    return log_text(line, file, level, buf);
+}
+
+int tracen_LogMessage(int64_t line, const char* file, int level, const char* format, ...) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    va_list ap;
+    va_start(ap, format);
+    const int rc = log_formatted(line, file, level, format, ap);
+    va_end(ap);
+    return rc;
 }
 
 int tracen_LogRunMarker(int64_t line, const char* file, const char* text) {
@@ -240,17 +244,12 @@ int tracen_LogRunMarker(int64_t line, const char* file, const char* text) {
 
 int tracen_LogMessage0(int64_t line, const char* file, int level, const char* format, ...) {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    if (!written(level)) return 0;
-    char buf[1024] = {};
-    if (format) {
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(buf, sizeof buf, format, ap);
-        va_end(ap);
-    }
     const int saved = trace_glob_vars.display_str_only;
     trace_glob_vars.display_str_only = 1;
-    int rc = tracen_LogMessage(line, file, level, "%s", buf);
+    va_list ap;
+    va_start(ap, format);
+    const int rc = log_formatted(line, file, level, format, ap);
+    va_end(ap);
     trace_glob_vars.display_str_only = saved;
     return rc;
 }

@@ -51,10 +51,6 @@ TEST(ApiReadOnce, PropertiesWrittenInAPassAreReadAgainAndNothingOutlivesIt) {
     EXPECT_EQ(value_of("/etc/none.properties", "a"), "5");
 }
 
-}  // namespace
-
-namespace {
-
 // Files looked for per interface in folders the host may lack: once a pass
 // found a folder missing, its other files are not looked for, while a
 // missing file in a present folder says nothing of its neighbours.
