@@ -139,11 +139,12 @@ public:
             root_ = root;
         }
         if (fleeting_) forget_files();
+        // A drain that lost track stops the watching; it starts afresh here.
+        if (notify_ >= 0) drain();
         if (notify_ == kNotTried) {
             notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             if (notify_ < 0) notify_ = kUnavailable;
         }
-        if (notify_ >= 0) drain();
     }
 
     Kept& file(const std::string& path) {
@@ -291,10 +292,6 @@ private:
             if (static_cast<size_t>(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buf) break;
         }
         if (all) stop();
-        if (notify_ == kNotTried) {
-            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (notify_ < 0) notify_ = kUnavailable;
-        }
     }
 
     int notify_ = kNotTried;  // the inotify descriptor, or kNotTried / kUnavailable
