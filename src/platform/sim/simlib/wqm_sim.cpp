@@ -429,15 +429,11 @@ std::string flash_path(const Instance& in) { return in.adapter_dir + "/wqm/flash
 
 uint32_t flash_read(const Instance& in, uint8_t* buf, uint32_t size, uint32_t offset) {
     int fd = gStore.reader(flash_path(in));
-    ssize_t n = fd >= 0 ? ::pread(fd, buf, size, offset) : 0;
-    // What the file does not hold reads as erased flash.
-    if (n >= 0 && static_cast<uint32_t>(n) < size) std::memset(buf + n, 0xFF, size - static_cast<uint32_t>(n));
-    if (fd == -ENOENT) return kSuccess;
-    if (fd < 0 || n < 0) {
-        std::memset(buf, 0xFF, size);
-        return kIoError;
-    }
-    return kSuccess;
+    ssize_t n = fd >= 0 ? ::pread(fd, buf, size, offset) : fd == -ENOENT ? 0 : -1;
+    // What the file does not hold (or no file) reads as erased flash.
+    const uint32_t held = n > 0 ? static_cast<uint32_t>(n) : 0;
+    std::memset(buf + held, 0xFF, size - held);
+    return n >= 0 ? kSuccess : kIoError;
 }
 
 uint32_t flash_write(const Instance& in, const uint8_t* buf, uint32_t size, uint32_t offset) {
