@@ -77,12 +77,11 @@ CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, 
     CNA_STATUS s = cna::read_flash_region(
         device, region, [&data](CNA_UINT32 size) { return data = static_cast<CNA_UINT8*>(std::malloc(size)); },
         length);
-    if (s != CNA_STATUS_SUCCESS) {
+    // The read leaves the length 0 on failure.
+    if (s == CNA_STATUS_SUCCESS)
+        *buffer = data;
+    else
         std::free(data);
-        clear_out(buffer, length);
-        return s;
-    }
-    *buffer = data;
     return s;
 }
 
