@@ -313,14 +313,9 @@ void store_after_fork() { gStore.after_fork(); }
 [[maybe_unused]] const bool gForkHook = ::pthread_atfork(nullptr, nullptr, store_after_fork) == 0;
 
 bool write_file(const std::string& path, const std::string& data) {
-    bool ok = own_file(path);
-    int fd = ok ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    if (fd >= 0) {
-        ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-        ::close(fd);
-    } else {
-        ok = false;
-    }
+    int fd = own_file(path) ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    if (fd >= 0) ::close(fd);
     gStore.forget(path);
     return ok;
 }
