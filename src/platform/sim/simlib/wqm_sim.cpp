@@ -210,9 +210,13 @@ private:
     }
 
     // Gives up the notices for good: every call reads afresh from now on.
+    // What the current call already holds stays until the next one begins.
     void unavailable() {
-        stop();
+        if (notify_ >= 0) ::close(notify_);
         notify_ = kUnavailable;
+        folders_.clear();
+        wds_.clear();
+        fleeting_ = true;
     }
 
     // Watches every folder from the root down to the file's, each for the
