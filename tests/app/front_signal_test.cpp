@@ -31,6 +31,9 @@ public:
             dup2(out[1], 2);
             close(in[1]);
             close(out[0]);
+            // A test run from a shell's background job inherits SIGINT
+            // ignored; the run must start from the default unless asked.
+            for (int sig : {SIGINT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
             if (ignoreInt) signal(SIGINT, SIG_IGN);
             setenv("LANVORA_SIM_ROOT", simRoot.c_str(), 1);
             if (chdir(simRoot.c_str()) != 0) _exit(126);
