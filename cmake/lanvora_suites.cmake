@@ -66,13 +66,20 @@ if(DEFINED PER_TEST AND EXISTS "${PER_TEST}")
   endforeach()
 endif()
 
+# The C library's allocator keeps what a test frees instead of handing it
+# back to the kernel and faulting it in afresh at the next allocation: tests
+# allocate and free flash images and large buffers over and over, and each
+# fresh page costs a page fault (the sanitizer builds' allocator ignores
+# this).
+set(tunables "glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=1073741824:glibc.malloc.top_pad=16777216")
+
 set(script "")
 set(names "")
 macro(add_entry name filter)
   string(APPEND script
     "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORK_DIR}]==]"
-    " ENVIRONMENT [==[LANVORA_BIN_DIR=${BIN_DIR}]==])\n")
+    " ENVIRONMENT [==[LANVORA_BIN_DIR=${BIN_DIR};GLIBC_TUNABLES=${tunables}]==])\n")
 endmacro()
 
 foreach(suite IN LISTS suites)
