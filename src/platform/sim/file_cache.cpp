@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <linux/io_uring.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -260,6 +261,18 @@ void forget_all(State& s) {
     for (auto& [path, d] : s.dirs) unwatch(s, d);
 }
 
+// The tables a child made by fork inherits, left unfreed: freeing them
+// writes allocator bookkeeping into pages shared with the parent, and each
+// such page is then copied. Kept reachable, so leak checks see no leak.
+struct Inherited {
+    NameMap<Dir> dirs;
+    std::map<int, std::string> by_wd;
+};
+std::vector<Inherited>& inherited() {
+    static Immortal<std::vector<Inherited>> v;
+    return *v;
+}
+
 // A child made by fork shares the parent's inotify descriptor; reading it
 // would take the parent's events, so the child starts afresh.
 void after_fork_in_child() {
@@ -267,6 +280,7 @@ void after_fork_in_child() {
     bell().forget();
     if (s.fd >= 0) ::close(s.fd);
     s.fd = -2;
+    inherited().emplace_back(std::move(s.dirs), std::move(s.by_wd));
     s.dirs.clear();
     s.by_wd.clear();
 }

@@ -435,6 +435,11 @@ ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t le
 
 namespace {
 
+void touch(const char* at) {
+    const char c = *static_cast<const volatile char*>(at);
+    (void)c;
+}
+
 // Erases or programs flash at [addr, addr+len): `apply` changes the bytes
 // found there in place. The image's mapping when there is one, else a
 // positioned read and write.
@@ -444,6 +449,11 @@ int change(const std::string& adapter_dir, uint64_t addr, size_t len, Apply appl
     Kept* k = find(adapter_dir, "flash.bin", false, 0);
     if (!k) return -EIO;
     if (char* map = map_of(*k, kFlashSize, kFlashSize)) {
+        // A write to a page not yet mapped here faults for that page alone;
+        // a read fault maps the pages around it as well. Read first, a
+        // sector costs a fault or two instead of sixteen.
+        for (size_t at = 0; at < len; at += kPage) touch(map + addr + at);
+        touch(map + addr + len - 1);
         apply(reinterpret_cast<unsigned char*>(map + addr));
         return 0;
     }
