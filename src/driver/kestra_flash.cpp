@@ -50,28 +50,29 @@ VN_STATUS vn_kestra_read_page_from_flash_offset(char* interface, VN_UINT64 offse
     return r.n == static_cast<ssize_t>(size) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
 
+namespace {
+
+// Reads `size` bytes (at least a page) from `offset` a whole page at a time,
+// handing each page's wanted bytes to `take`.
+VN_STATUS read_pages(char* interface, VN_UINT64 offset, VN_UINT32 size, const vn::flash::SectorPiece& take) {
+    VN_UINT8 page[VN_FLASH_PAGE_SIZE];
+    for (VN_UINT32 at = 0; at < size; at += VN_FLASH_PAGE_SIZE) {
+        std::memset(page, 0, sizeof page);
+        VN_STATUS st = vn_kestra_read_page_from_flash_offset(interface, offset + at, page, VN_FLASH_PAGE_SIZE);
+        if (st != VN_STATUS_SUCCESS) return st;
+        take(at, page, std::min(VN_FLASH_PAGE_SIZE, size - at));
+    }
+    return VN_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, void* buffer, VN_UINT32 size) {
     if (size < VN_FLASH_PAGE_SIZE) return vn_kestra_read_page_from_flash_offset(interface, offset, buffer, size);
     if (!buffer) return VN_STATUS_INVALID_PARAM;
     VN_UINT8* out = static_cast<VN_UINT8*>(buffer);
-    VN_UINT8 page[VN_FLASH_PAGE_SIZE];
-    VN_UINT32 pages = size / VN_FLASH_PAGE_SIZE;
-    for (VN_UINT32 i = 0; i < pages; ++i) {
-        std::memset(page, 0, sizeof page);
-        VN_STATUS st = vn_kestra_read_page_from_flash_offset(interface, offset + VN_UINT64{i} * VN_FLASH_PAGE_SIZE,
-                                                             page, VN_FLASH_PAGE_SIZE);
-        if (st != VN_STATUS_SUCCESS) return st;
-        std::memcpy(out + size_t{i} * VN_FLASH_PAGE_SIZE, page, VN_FLASH_PAGE_SIZE);
-    }
-    VN_UINT32 rest = size % VN_FLASH_PAGE_SIZE;
-    if (rest) {
-        std::memset(page, 0, sizeof page);
-        VN_STATUS st = vn_kestra_read_page_from_flash_offset(
-            interface, offset + VN_UINT64{pages} * VN_FLASH_PAGE_SIZE, page, VN_FLASH_PAGE_SIZE);
-        if (st != VN_STATUS_SUCCESS) return st;
-        std::memcpy(out + size_t{pages} * VN_FLASH_PAGE_SIZE, page, rest);
-    }
-    return VN_STATUS_SUCCESS;
+    return read_pages(interface, offset, size,
+                      [out](VN_UINT32 at, const VN_UINT8* data, VN_UINT32 n) { std::memcpy(out + at, data, n); });
 }
 
 VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
@@ -159,8 +160,8 @@ VN_STATUS vn_kestra_write_flash_region(char* interface, VN_UINT32 region, VN_SIZ
     if (st != VN_STATUS_SUCCESS) return st;
 
     vn::flash::SectorIo io;
-    io.read = [interface](VN_UINT32 addr, VN_UINT8* out) {
-        return vn_kestra_read_flash_from_offset(interface, addr, out, VN_FLASH_SECTOR_SIZE);
+    io.read = [interface](VN_UINT32 addr, const vn::flash::SectorPiece& take) {
+        return read_pages(interface, addr, VN_FLASH_SECTOR_SIZE, take);
     };
     io.write = [interface](VN_UINT32 addr, const VN_UINT8* data) {
         VN_STATUS s = vn_kestra_erase_flash_secotr(interface, addr);
@@ -170,16 +171,16 @@ VN_STATUS vn_kestra_write_flash_region(char* interface, VN_UINT32 region, VN_SIZ
     io.mismatch_status = VN_STATUS_FLASH_WRITE_ERROR;
 
     vn::flash::SectorSpan span = vn::flash::region_span(e);
-    std::vector<VN_UINT8> saved, image;
+    std::vector<VN_UINT8> saved;
     try {
         st = vn::flash::save_sectors(io, span, saved);
         if (st != VN_STATUS_SUCCESS) return st;
-        image = saved;
     } catch (const std::bad_alloc&) {
         return VN_STATUS_INVALID_PARAM;
     }
-    if (size > 0) std::memcpy(image.data() + (e.start_addr - span.base), buffer, static_cast<size_t>(size));
-    return vn::flash::update_sectors(io, span, saved, image);
+    const vn::flash::SpanWrite w{e.start_addr - span.base, reinterpret_cast<const VN_UINT8*>(buffer),
+                                 static_cast<size_t>(size)};
+    return vn::flash::update_sectors(io, span, saved, w);
 }
 
 VN_UINT32 ValidateImageStatusRegion(const VNTOOLS_IMAGE_STATUS_REGION* region) {

@@ -67,9 +67,15 @@ VN_STATUS restore_protection(VN_UINT32 original) {
 
 vn::flash::SectorIo r4v_sector_io(bool pause_between) {
     vn::flash::SectorIo io;
-    io.read = [pause_between](VN_UINT32 addr, VN_UINT8* out) -> VN_STATUS {
+    io.read = [pause_between](VN_UINT32 addr, const vn::flash::SectorPiece& take) -> VN_STATUS {
         if (rom_lock() != 0) return VN_STATUS_OUT_OF_RANGE;
-        int rc = read_words(addr, kSectorWords, out);
+        // Word by word as one read, handed over a page at a time.
+        VN_UINT8 piece[4096];
+        int rc = 0;
+        for (VN_UINT32 at = 0; rc == 0 && at < VN_FLASH_SECTOR_SIZE; at += sizeof piece) {
+            rc = read_words(addr + at, sizeof piece / 4, piece);
+            if (rc == 0) take(at, piece, sizeof piece);
+        }
         rom_unlock();
         if (rc != 0) return VN_STATUS_SYSCALL_RESULT;
         if (pause_between) plat::sleep_ms(kSectorPauseMs);
@@ -218,14 +224,9 @@ VN_STATUS vn_internal_r4v_write_flash_region(char* hDevice, VN_UINT32 region, VN
 
     vn::flash::SectorSpan span = vn::flash::region_span(e);
     vn::flash::SectorIo io = r4v_sector_io(span.count > 1);
-    std::vector<VN_UINT8> saved, image;
+    std::vector<VN_UINT8> saved;
     try {
         st = vn::flash::save_sectors(io, span, saved);
-        if (st == VN_STATUS_SUCCESS) {
-            image = saved;
-            if (size > 0)
-                std::memcpy(image.data() + (e.start_addr - span.base), ptr32, static_cast<size_t>(size));
-        }
     } catch (const std::bad_alloc&) {
         st = VN_STATUS_MALLOC_ERROR;
     }
@@ -233,7 +234,9 @@ VN_STATUS vn_internal_r4v_write_flash_region(char* hDevice, VN_UINT32 region, VN
         restore_protection(original_sr);  // the first failure is the one to report
         return st;
     }
-    if (image == saved) return restore_protection(original_sr);
+    const vn::flash::SpanWrite w{e.start_addr - span.base, reinterpret_cast<const VN_UINT8*>(ptr32),
+                                 static_cast<size_t>(size)};
+    if (!vn::flash::changes(saved, w)) return restore_protection(original_sr);
 
     if (rom_lock() != 0) {
         restore_protection(original_sr);
@@ -245,7 +248,7 @@ VN_STATUS vn_internal_r4v_write_flash_region(char* hDevice, VN_UINT32 region, VN
         restore_protection(original_sr);
         return VN_STATUS_FLASH_READ_ERROR;
     }
-    st = vn::flash::update_sectors(io, span, saved, image);
+    st = vn::flash::update_sectors(io, span, saved, w);
     VN_STATUS rs = restore_protection(original_sr);
     return st != VN_STATUS_SUCCESS ? st : rs;
 }

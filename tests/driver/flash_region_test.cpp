@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -176,25 +177,51 @@ TEST_P(RegionWrite, SizeBeyondTheRegionIsRefusedUntouched) {
 INSTANTIATE_TEST_SUITE_P(Families, RegionWrite, testing::ValuesIn(kFamilies),
                          [](const testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
 
-// A region that starts inside a sector and runs into the next one.
+// Moves the Kestra fixture's test region to start 2 KiB before the end of its
+// sector, so that it runs into the next one; the image as it is then.
+constexpr uint32_t kAcrossStart = 0x3CF800;
+std::string region_across_a_sector_boundary(const Family& f) {
+    std::string img = flash_image(f);
+    const uint32_t table = 0x3F1000;
+    uint32_t len = static_cast<uint8_t>(img[table + 2]) | (static_cast<uint8_t>(img[table + 3]) << 8);
+    for (uint32_t e = table + 8; e + 16 <= table + len; e += 16) {
+        if (static_cast<uint8_t>(img[e]) != VN_REGION_FLASH_TEST) continue;
+        std::memcpy(&img[e + 8], &kAcrossStart, 4);
+    }
+    sim_write(adapter_file(f, "flash.bin"), img);
+    return img;
+}
+
+std::vector<VN_UINT32> test_pattern() {
+    std::vector<VN_UINT32> data(0x1000 / 4);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<VN_UINT32>(i * 2654435761u);
+    return data;
+}
+
 TEST(RegionWriteKestra, RegionAcrossASectorBoundaryIsWrittenWhole) {
     reset_sim_host({"--adapters", "r4v,kestra"});
     const Family& f = kFamilies[1];
-    std::string img = flash_image(f);
-    // Move region 0x84 to start 2 KiB before the end of its sector.
-    const uint32_t table = 0x3F1000;
-    uint32_t len = static_cast<uint8_t>(img[table + 2]) | (static_cast<uint8_t>(img[table + 3]) << 8);
-    const uint32_t start = 0x3CF800;
-    for (uint32_t e = table + 8; e + 16 <= table + len; e += 16) {
-        if (static_cast<uint8_t>(img[e]) != VN_REGION_FLASH_TEST) continue;
-        std::memcpy(&img[e + 8], &start, 4);
-    }
-    sim_write(adapter_file(f, "flash.bin"), img);
-
-    std::vector<VN_UINT32> data(0x1000 / 4);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<VN_UINT32>(i * 2654435761u);
+    const std::string img = region_across_a_sector_boundary(f);
+    std::vector<VN_UINT32> data = test_pattern();
     EXPECT_EQ(write_region(f, VN_REGION_FLASH_TEST, data), 0u);
     std::string after = flash_image(f);
-    EXPECT_EQ(std::memcmp(after.data() + start, data.data(), 0x1000), 0);
-    EXPECT_EQ(std::memcmp(after.data() + 0x3C0000, img.data() + 0x3C0000, start - 0x3C0000), 0);
+    EXPECT_EQ(std::memcmp(after.data() + kAcrossStart, data.data(), 0x1000), 0);
+    EXPECT_EQ(std::memcmp(after.data() + 0x3C0000, img.data() + 0x3C0000, kAcrossStart - 0x3C0000), 0);
+}
+
+// Both sectors are written only in part: a failure in the second puts the
+// first back as it was, around the part already written.
+TEST(RegionWriteKestra, FailureInTheSecondSectorOfARegionAcrossTheBoundaryRestoresBoth) {
+    reset_sim_host({"--adapters", "r4v,kestra"});
+    const Family& f = kFamilies[1];
+    const std::string img = region_across_a_sector_boundary(f);
+    std::vector<VN_UINT32> data = test_pattern();
+    // A sector is sixteen programmed pages: the second sector's first fails.
+    sim_write(adapter_file(f, "flash_faults"), "fail_program 16\n");
+    // The failed program's own status: every sector was put back.
+    EXPECT_EQ(write_region(f, VN_REGION_FLASH_TEST, data), VN_STATUS_SYSCALL_RESULT);
+    EXPECT_EQ(sim_read(adapter_file(f, "flash_faults")), "");
+    auto lines = ops(f);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "erase 0x3c0000"), 2) << "the first sector was written and put back";
+    EXPECT_SAME_IMAGE(flash_image(f), img);
 }
