@@ -3,7 +3,9 @@
 #include "sim.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +147,23 @@ void check_map(Kept& k) {
     k.size = st.st_size;
 }
 
+// Reads "erases=N", then "programs=N" after white space, from the text's
+// start as far as it goes; a count not found stays 0. (Asked at every word an
+// R4V write programs: no scanf.)
+void parse_counts(std::string_view t, unsigned long& erases, unsigned long& programs) {
+    auto take = [&t](std::string_view key, unsigned long& v) {
+        if (t.substr(0, key.size()) != key) return false;
+        t.remove_prefix(key.size());
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec != std::errc()) return false;
+        t.remove_prefix(static_cast<size_t>(end - t.data()));
+        return true;
+    };
+    if (!take("erases=", erases)) return;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    take("programs=", programs);
+}
+
 // Bumps one of the two counters, kept at fixed places: a count rewrites the
 // text at one length.
 void count(const std::string& adapter_dir, bool erase) {
@@ -159,7 +179,7 @@ void count(const std::string& adapter_dir, bool erase) {
     else
         n = hostfs::pread(k->fd, buf, sizeof buf - 1, 0);
     unsigned long erases = 0, programs = 0;
-    if (n > 0) std::sscanf(buf, "erases=%lu\nprograms=%lu", &erases, &programs);
+    if (n > 0) parse_counts(std::string_view(buf, strnlen(buf, sizeof buf)), erases, programs);
     (erase ? erases : programs) += 1;
     char out[64];
     int len = std::snprintf(out, sizeof out, "erases=%010lu\nprograms=%010lu\n", erases, programs);
