@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <poll.h>
 #include <stdexcept>
 #include <spawn.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -63,16 +64,48 @@ std::string bin_dir() {
 }
 
 namespace {
-std::string drain(int fd) {
-    std::string s;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) { s.append(buf, static_cast<size_t>(n)); continue; }
-        if (n < 0 && errno == EINTR) continue;
-        break;
+// Feeds `input` to `in` (closed once written, or at once when there is
+// none) while reading `out` and `err` to their ends, all in one loop: the
+// run's output never waits on a full pipe, and no thread is started for it.
+void exchange(int in, int out, int err, const std::string& input, RunResult& r) {
+    if (input.empty()) {
+        ::close(in);
+        in = -1;
+    } else {
+        ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) | O_NONBLOCK);
     }
-    return s;
+    int reads[2] = {out, err};
+    std::string* sinks[2] = {&r.out, &r.err};
+    size_t done = 0;
+    char buf[8192];
+    while (reads[0] >= 0 || reads[1] >= 0 || in >= 0) {
+        // A negative descriptor is passed over by poll.
+        pollfd fds[3] = {{reads[0], POLLIN, 0}, {reads[1], POLLIN, 0}, {in, POLLOUT, 0}};
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents == 0) continue;
+            ssize_t n = ::read(reads[i], buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(reads[i]);
+                reads[i] = -1;
+            }
+        }
+        if (fds[2].revents != 0) {
+            ssize_t n = ::write(in, input.data() + done, input.size() - done);
+            if (n > 0) done += static_cast<size_t>(n);
+            if (done == input.size() || n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                ::close(in);
+                in = -1;
+            }
+        }
+    }
+    for (int fd : {reads[0], reads[1], in})
+        if (fd >= 0) ::close(fd);
 }
 }  // namespace
 
@@ -120,22 +153,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         r.exit_code = !cwd.empty() && !std::filesystem::is_directory(cwd, ec) ? 126 : 127;
         return r;
     }
-    std::thread writer([&] {
-        size_t done = 0;
-        while (done < input.size()) {
-            ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::close(in[1]);
-    });
     RunResult r;
-    std::thread errreader([&] { r.err = drain(err[0]); });
-    r.out = drain(out[0]);
-    errreader.join();
-    writer.join();
-    ::close(out[0]);
-    ::close(err[0]);
+    exchange(in[1], out[0], err[0], input, r);
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
