@@ -473,7 +473,7 @@ int change(const std::string& adapter_dir, uint64_t addr, size_t len, Apply appl
         // a read fault maps the pages around it as well. Read first, a
         // sector costs a fault or two instead of sixteen.
         for (size_t at = 0; at < len; at += kPage) touch(map + addr + at);
-        touch(map + addr + len - 1);
+        if (len > 0) touch(map + addr + len - 1);
         apply(reinterpret_cast<unsigned char*>(map + addr));
         return 0;
     }
