@@ -15,25 +15,16 @@ function(lanvora_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()
 
-# One GoogleTest executable per test folder. STATIC: none of its tests loads
-# a shared library (the simulated storage library among them).
+# One GoogleTest executable per test folder.
 function(lanvora_test name)
-  cmake_parse_arguments(T "STATIC" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/stdin_guard.cpp)
   target_link_libraries(${name} PRIVATE ${T_DEPS} testsupport GTest::gtest_main)
-  if(LANVORA_STATIC_RUNTIME AND T_STATIC)
-    # STATIC: its tests load no shared library at run time, so it is linked
-    # whole, C library included: each start then maps and relocates nothing
-    # (some forty page faults and thirty system calls less a start). A
-    # library loaded into it would bring a second C library whose fork
-    # handlers and allocator the program never runs, so a load stops it.
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/static_guard.cpp)
-    target_link_options(${name} PRIVATE -static -Wl,--wrap=dlopen)
-  elseif(LANVORA_STATIC_RUNTIME)
+  if(LANVORA_STATIC_RUNTIME)
     # Test programs are never shipped, so they need no address randomisation:
     # linked at a fixed address they skip relocating themselves at each of
     # the few hundred starts of a test pass (some forty page faults a start).
