@@ -42,7 +42,18 @@ struct Kept {
     size_t map_len = 0;
     size_t map_needs = 0;  // the least length the file may have while mapped
     uint64_t mark = 0;
+    // Opened for writing, and so the host's own copy (own_file). A file only
+    // read stays shared with the pristine host: a listing that reads every
+    // image copies none.
+    bool writable = false;
+    // For a file only read: the folder's epoch when it was last known to
+    // name this file. Another process's first write puts a copy of its own
+    // in its place, which a reader must see.
+    uint64_t epoch = 0;
 };
+
+// What a look-up is for: creating implies writing.
+enum class Use { read, write, create };
 // Guards the kept files and every access through their mappings: a mapping
 // is let go only under it.
 std::mutex g_mu;
@@ -65,14 +76,42 @@ void unmap(Kept& k) {
     if (g_image == &k) g_image = nullptr;
 }
 
-// The kept file, opened when it is not yet (under g_mu).
-Kept* find_file(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
+// Lets go of a kept file (under g_mu); the iterator after it.
+using KeptFiles = std::unordered_map<std::string, Kept>;
+KeptFiles::iterator let_go(KeptFiles& files, KeptFiles::iterator it) {
+    ++g_closed;
+    unmap(it->second);
+    hostfs::close(it->second.fd);
+    return files.erase(it);
+}
+
+// Whether a file kept for reading still is the one at its path.
+bool still_there(const std::string& adapter_dir, Kept& k) {
+    const uint64_t epoch = fcache::dir_epoch(adapter_dir);
+    if (epoch != 0 && epoch == k.epoch) return true;
+    struct stat st;
+    if (hostfs::stat(k.path, st) != 0 || st.st_dev != k.dev || st.st_ino != k.ino) return false;
+    k.epoch = epoch;
+    return true;
+}
+
+// The kept file, opened when it is not yet, or not for writing when `use`
+// writes (under g_mu).
+Kept* find_file(const std::string& adapter_dir, const char* name, Use use, int extra_flags) {
     auto& files = g_kept[adapter_dir];
     auto it = files.find(name);
+    if (it != files.end() && !it->second.writable && (use != Use::read || !still_there(adapter_dir, it->second))) {
+        let_go(files, it);
+        it = files.end();
+    }
     if (it == files.end()) {
         const std::string path = adapter_dir + "/" + name;
-        if (!own_file(path)) return nullptr;
-        int fd = hostfs::open(path, O_RDWR | (create ? O_CREAT : 0) | extra_flags, 0644);
+        const bool write = use != Use::read;
+        if (write && !own_file(path)) return nullptr;
+        // Taken before the open: a replacement after it shows.
+        const uint64_t epoch = write ? 0 : fcache::dir_epoch(adapter_dir);
+        int fd = hostfs::open(path, (write ? O_RDWR : O_RDONLY) | (use == Use::create ? O_CREAT : 0) | extra_flags,
+                              0644);
         if (fd < 0) return nullptr;
         struct stat st;
         if (hostfs::fstat(fd, st) != 0) {
@@ -84,12 +123,14 @@ Kept* find_file(const std::string& adapter_dir, const char* name, bool create, i
         k.dev = st.st_dev;
         k.ino = st.st_ino;
         k.path = path;
+        k.writable = write;
+        k.epoch = epoch;
         it = files.emplace(name, std::move(k)).first;
     }
     return &it->second;
 }
 
-Kept* find(const std::string& adapter_dir, const char* name, bool create, int extra_flags) {
+Kept* find(const std::string& adapter_dir, const char* name, Use use, int extra_flags) {
     // Asked at every word the controller reads: the last file found is taken
     // again without hashing its path.
     struct Last {
@@ -98,14 +139,15 @@ Kept* find(const std::string& adapter_dir, const char* name, bool create, int ex
         uint64_t closed = 0;
     };
     thread_local Last last;
-    const uint64_t closed = g_closed;
-    if (last.kept && last.closed == closed && last.dir == adapter_dir && last.name == name) return last.kept;
-    Kept* k = find_file(adapter_dir, name, create, extra_flags);
+    const bool warm = last.kept && last.closed == g_closed && last.dir == adapter_dir && last.name == name;
+    if (warm && last.kept->writable) return last.kept;
+    if (warm && use == Use::read && still_there(adapter_dir, *last.kept)) return last.kept;
+    Kept* k = find_file(adapter_dir, name, use, extra_flags);
     if (!k) return nullptr;
     last.dir.assign(adapter_dir);  // keeps its room: no allocation once warm
     last.name.assign(name);
     last.kept = k;
-    last.closed = closed;
+    last.closed = g_closed;
     return k;
 }
 
@@ -122,7 +164,7 @@ char* map_of(Kept& k, size_t len, size_t needs) {
     unmap(k);
     const bool image = len == kFlashSize;
     if (image && g_image) unmap(*g_image);
-    void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, k.fd, 0);
+    void* m = ::mmap(nullptr, len, PROT_READ | (k.writable ? PROT_WRITE : 0), MAP_SHARED, k.fd, 0);
     if (m == MAP_FAILED) return nullptr;
     if (image) g_image = &k;
     k.map = static_cast<char*>(m);
@@ -168,7 +210,7 @@ void parse_counts(std::string_view t, unsigned long& erases, unsigned long& prog
 // text at one length.
 void count(const std::string& adapter_dir, bool erase) {
     std::lock_guard<std::mutex> g(g_mu);
-    Kept* k = find(adapter_dir, "flash_counters", true, 0);
+    Kept* k = find(adapter_dir, "flash_counters", Use::create, 0);
     if (!k) return;
     constexpr size_t kLen = sizeof "erases=0000000000\nprograms=0000000000\n" - 1;
     char* map = map_of(*k, kLen, kLen);
@@ -207,7 +249,7 @@ std::unordered_map<std::string, OpLog> g_logs;
 // Under g_mu; does without the thread's last look-up, gone at exit.
 void write_pending(const std::string& adapter_dir, OpLog& log) {
     if (log.pending.empty()) return;
-    if (Kept* k = find_file(adapter_dir, kOps, true, O_APPEND)) {
+    if (Kept* k = find_file(adapter_dir, kOps, Use::create, O_APPEND)) {
         ssize_t w = hostfs::write(k->fd, log.pending.data(), log.pending.size());
         (void)w;
     }
@@ -273,7 +315,7 @@ void flush_log(const std::string& adapter_dir) {
 
 std::string read_text(const std::string& adapter_dir, const char* name) {
     std::lock_guard<std::mutex> g(g_mu);
-    Kept* k = find(adapter_dir, name, false, 0);
+    Kept* k = find(adapter_dir, name, Use::read, 0);
     if (!k) return {};
     char buf[32] = {};
     // Past the text the mapped page reads as zeros.
@@ -284,7 +326,7 @@ std::string read_text(const std::string& adapter_dir, const char* name) {
 
 void write_text(const std::string& adapter_dir, const char* name, const std::string& text) {
     std::lock_guard<std::mutex> g(g_mu);
-    Kept* k = find(adapter_dir, name, true, 0);
+    Kept* k = find(adapter_dir, name, Use::create, 0);
     if (!k) return;
     const auto len = static_cast<int64_t>(text.size());
     // Every writer of these files leaves them at the length of its text, and
@@ -325,10 +367,7 @@ void revalidate(const std::string& adapter_dir) {
             // Lines gathered for the log that was there go to it.
             if (it->first == kOps)
                 if (auto l = g_logs.find(adapter_dir); l != g_logs.end()) write_pending(adapter_dir, l->second);
-            ++g_closed;
-            unmap(k);
-            hostfs::close(k.fd);
-            it = files.erase(it);
+            it = let_go(files, it);
             continue;
         }
         if (k.map) check_map(k);
@@ -437,7 +476,7 @@ ssize_t read(const std::string& adapter_dir, uint64_t addr, void* buf, size_t le
     if (addr >= kFlashSize) return 0;
     len = static_cast<size_t>(std::min<uint64_t>(len, kFlashSize - addr));
     std::lock_guard<std::mutex> g(g_mu);
-    Kept* k = find(adapter_dir, "flash.bin", false, 0);
+    Kept* k = find(adapter_dir, "flash.bin", Use::read, 0);
     if (!k) return -EIO;
     // Read through the image's mapping only when a change made one: mapping
     // an image costs a run more than the few reads a reader of many adapters
@@ -466,7 +505,7 @@ void touch(const char* at) {
 template <class Apply>
 int change(const std::string& adapter_dir, uint64_t addr, size_t len, Apply apply) {
     std::lock_guard<std::mutex> g(g_mu);
-    Kept* k = find(adapter_dir, "flash.bin", false, 0);
+    Kept* k = find(adapter_dir, "flash.bin", Use::write, 0);
     if (!k) return -EIO;
     if (char* map = map_of(*k, kFlashSize, kFlashSize)) {
         // A write to a page not yet mapped here faults for that page alone;
