@@ -1,5 +1,6 @@
 // The simulator's state files, read through a per-process cache that an
 // inotify watch on their folders keeps true (see fcache in sim.h).
+#include "change_bell.h"
 #include "host_fs.h"
 #include "sim.h"
 
@@ -18,11 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <linux/io_uring.h>
-#include <poll.h>
 #include <sys/inotify.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,132 +83,10 @@ State& state() {
     return *s;
 }
 
-// Tells, without a system call, whether the change notices may hold
-// anything: a standing poll of the inotify descriptor (io_uring) whose
-// completions land in memory shared with the kernel. The kernel posts a
-// completion on the thread that set the poll up, before that thread returns
-// from whatever system call it is in, whenever a notice is queued; so
-// whatever another process (or this one) changed before this thread learned
-// of it through any system call shows here first. Other threads, and a
-// system without io_uring, read the descriptor at every look as before.
-class Bell {
-public:
-    // True when the notices must be read: something rang, or this thread
-    // cannot tell. A completion consumed here is taken before the read, so
-    // a notice queued after the read rings again.
-    bool rang(int inotify_fd) {
-        if (t_role == 0) t_role = claim(inotify_fd) ? 1 : 2;
-        if (t_role != 1) return true;
-        const unsigned head = *cq_head_;
-        const unsigned tail = __atomic_load_n(cq_tail_, __ATOMIC_ACQUIRE);
-        const bool overflow = __atomic_load_n(sq_flags_, __ATOMIC_RELAXED) & IORING_SQ_CQ_OVERFLOW;
-        if (head == tail && !overflow && armed_) return false;
-        for (unsigned i = head; i != tail; ++i)
-            if (!(cqes_[i & cq_mask_].flags & IORING_CQE_F_MORE)) armed_ = false;  // the poll ended
-        __atomic_store_n(cq_head_, tail, __ATOMIC_RELEASE);
-        if (overflow) {
-            // Completions the ring had no room for: flush them and poll anew.
-            ::syscall(__NR_io_uring_enter, ring_, 0, 0, IORING_ENTER_GETEVENTS, nullptr, 0);
-            armed_ = false;
-        }
-        if (!armed_) arm(inotify_fd);
-        return true;
-    }
-    // In a child made by fork: the parent's ring is not ours.
-    void forget() {
-        if (ring_ >= 0) {
-            ::munmap(sq_map_, sq_len_);
-            if (cq_map_ != sq_map_) ::munmap(cq_map_, cq_len_);
-            ::munmap(sqes_, sqes_len_);
-            ::close(ring_);
-        }
-        *this = Bell{};
-        t_role = 0;
-    }
 
-private:
-    bool claim(int inotify_fd) {
-        if (tried_) return false;  // another thread holds it, or it failed
-        tried_ = true;
-        if (!setup()) return false;
-        arm(inotify_fd);
-        return armed_;
-    }
-    bool setup() {
-        io_uring_params p{};
-        p.flags = IORING_SETUP_CQSIZE | IORING_SETUP_COOP_TASKRUN;
-        p.cq_entries = 1024;
-        int fd = static_cast<int>(::syscall(__NR_io_uring_setup, 2, &p));
-        if (fd < 0) return false;
-        sq_len_ = p.sq_off.array + p.sq_entries * sizeof(unsigned);
-        cq_len_ = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
-        const bool single = p.features & IORING_FEAT_SINGLE_MMAP;
-        if (single) sq_len_ = cq_len_ = std::max(sq_len_, cq_len_);
-        sq_map_ = ::mmap(nullptr, sq_len_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQ_RING);
-        cq_map_ = single ? sq_map_
-                         : ::mmap(nullptr, cq_len_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd,
-                                  IORING_OFF_CQ_RING);
-        sqes_len_ = p.sq_entries * sizeof(io_uring_sqe);
-        sqes_ = ::mmap(nullptr, sqes_len_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQES);
-        if (sq_map_ == MAP_FAILED || cq_map_ == MAP_FAILED || sqes_ == MAP_FAILED) {
-            if (sq_map_ != MAP_FAILED) ::munmap(sq_map_, sq_len_);
-            if (!single && cq_map_ != MAP_FAILED) ::munmap(cq_map_, cq_len_);
-            if (sqes_ != MAP_FAILED) ::munmap(sqes_, sqes_len_);
-            ::close(fd);
-            *this = Bell{};
-            tried_ = true;
-            return false;
-        }
-        ring_ = fd;
-        char* sq = static_cast<char*>(sq_map_);
-        char* cq = static_cast<char*>(cq_map_);
-        sq_tail_ = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
-        sq_mask_ = *reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
-        sq_array_ = reinterpret_cast<unsigned*>(sq + p.sq_off.array);
-        sq_flags_ = reinterpret_cast<unsigned*>(sq + p.sq_off.flags);
-        cq_head_ = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
-        cq_tail_ = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
-        cq_mask_ = *reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
-        cqes_ = reinterpret_cast<io_uring_cqe*>(cq + p.cq_off.cqes);
-        return true;
-    }
-    // Sets the standing poll up (again).
-    void arm(int inotify_fd) {
-        if (ring_ < 0) return;
-        const unsigned tail = *sq_tail_;
-        const unsigned slot = tail & sq_mask_;
-        io_uring_sqe* sqe = static_cast<io_uring_sqe*>(sqes_) + slot;
-        std::memset(sqe, 0, sizeof *sqe);
-        sqe->opcode = IORING_OP_POLL_ADD;
-        sqe->fd = inotify_fd;
-        sqe->poll32_events = POLLIN;
-        sqe->len = IORING_POLL_ADD_MULTI;
-        sq_array_[slot] = slot;
-        __atomic_store_n(sq_tail_, tail + 1, __ATOMIC_RELEASE);
-        armed_ = ::syscall(__NR_io_uring_enter, ring_, 1, 0, 0, nullptr, 0) == 1;
-    }
-
-    static thread_local int t_role;  // 0: not known yet, 1: this thread is rung, 2: it reads always
-    int ring_ = -1;
-    bool tried_ = false;
-    bool armed_ = false;
-    void* sq_map_ = MAP_FAILED;
-    void* cq_map_ = MAP_FAILED;
-    void* sqes_ = MAP_FAILED;
-    size_t sq_len_ = 0, cq_len_ = 0, sqes_len_ = 0;
-    unsigned* sq_tail_ = nullptr;
-    unsigned sq_mask_ = 0;
-    unsigned* sq_array_ = nullptr;
-    unsigned* sq_flags_ = nullptr;
-    unsigned* cq_head_ = nullptr;
-    unsigned* cq_tail_ = nullptr;
-    unsigned cq_mask_ = 0;
-    io_uring_cqe* cqes_ = nullptr;
-};
-thread_local int Bell::t_role = 0;
-
-Bell& bell() {
-    static Immortal<Bell> b;  // used until the process ends
+// Rung when the change notices may hold anything (see change_bell.h).
+ChangeBell& bell() {
+    static Immortal<ChangeBell> b;  // used until the process ends
     return *b;
 }
 

@@ -2,8 +2,10 @@
 // (Tazmir) adapters of a simulated host from the state the host generator
 // wrote below LANVORA_SIM_ROOT, and keeps what is written there. It stands
 // for an outside library, so it uses plain POSIX calls and nothing of
-// lanvora.
+// lanvora but the simulator's change bell, built in.
 #include "wqm_sim_records.h"
+
+#include "../change_bell.h"
 
 #include <algorithm>
 #include <cctype>
@@ -106,8 +108,9 @@ std::vector<Region> parse_layout(const std::string& text) {
 // is asked for) and forgotten when the kernel's change notices on their
 // folders name them. A change another process makes is queued before its
 // write returns, so reading the queue at the start of every call sees all
-// that was changed before. Where notices cannot be had, each call reads
-// afresh.
+// that was changed before; the queue is read only when the bell rang (it
+// rings for whatever this thread learned of through a system call, see
+// change_bell.h). Where notices cannot be had, each call reads afresh.
 
 struct Kept {
     bool ok = false;  // the file could be read
@@ -140,7 +143,7 @@ public:
         }
         if (fleeting_) forget_files();
         // A drain that lost track stops the watching; it starts afresh here.
-        if (notify_ >= 0) drain();
+        if (notify_ >= 0 && bell_.rang(notify_)) drain();
         if (notify_ == kNotTried) {
             notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             if (notify_ < 0) notify_ = kUnavailable;
@@ -203,6 +206,7 @@ private:
     // Forgets everything and stops watching; the next call starts afresh.
     void stop() {
         forget_files();
+        bell_.forget();
         if (notify_ >= 0) ::close(notify_);
         if (notify_ != kUnavailable) notify_ = kNotTried;
         folders_.clear();
@@ -212,6 +216,7 @@ private:
     // Gives up the notices for good: every call reads afresh from now on.
     // What the current call already holds stays until the next one begins.
     void unavailable() {
+        bell_.forget();
         if (notify_ >= 0) ::close(notify_);
         notify_ = kUnavailable;
         folders_.clear();
@@ -299,6 +304,7 @@ private:
     }
 
     int notify_ = kNotTried;  // the inotify descriptor, or kNotTried / kUnavailable
+    plat::sim::ChangeBell bell_;  // rung by what `notify_` holds
     bool fleeting_ = false;   // something kept is not watched: forget it at the next call
     bool forked_ = false;
     std::string root_;
