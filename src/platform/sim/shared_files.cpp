@@ -1,5 +1,6 @@
 // Files a host shares with a pristine copy (see own_file in sim.h).
 #include "sim.h"
+#include "file_copy.h"
 #include "host_fs.h"
 
 #include "platform/immortal.h"
@@ -24,21 +25,7 @@ bool shared(const std::string& path, struct stat& st) {
 bool copy_to(int from, const std::string& to, mode_t mode) {
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
     if (out < 0) return false;
-    bool ok = true;
-    char buf[65536];
-    for (off_t at = 0;;) {
-        ssize_t n = ::pread(from, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (::pwrite(out, buf, static_cast<size_t>(n), at) != n) {
-            ok = false;
-            break;
-        }
-        at += n;
-    }
+    const bool ok = copy_file_content(from, out);
     return ::close(out) == 0 && ok;
 }
 

@@ -2,10 +2,11 @@
 // (Tazmir) adapters of a simulated host from the state the host generator
 // wrote below LANVORA_SIM_ROOT, and keeps what is written there. It stands
 // for an outside library, so it uses plain POSIX calls and nothing of
-// lanvora but the simulator's change bell, built in.
+// lanvora but the simulator's change bell and file copy, built in.
 #include "wqm_sim_records.h"
 
 #include "../change_bell.h"
+#include "../file_copy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,13 +57,13 @@ bool read_file(const std::string& path, std::string& out, size_t max = 1u << 20)
 bool own_file(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return true;
-    std::string data;
-    if (!read_file(path, data, SIZE_MAX)) return false;
+    int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
     std::string tmp = path + ".own." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-    ok = ::close(fd) == 0 && ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    bool ok = fd >= 0 && plat::sim::copy_file_content(from, fd);
+    ::close(from);
+    ok = fd >= 0 && ::close(fd) == 0 && ok && ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     return ok;
 }
