@@ -560,6 +560,32 @@ std::vector<std::string> changed_shared_files(const std::string& root) {
     return changed;
 }
 
+std::vector<std::string> changed_shared_files(const std::string& root, const std::string& made_from) {
+    // Every file the copy still shares is one of the pristine host's, at its
+    // place there: a look at those (no folder read) finds each, wherever the
+    // copy put it. A pristine host made again meanwhile (another process
+    // found one changed) holds other files: then the copy is walked.
+    const std::map<std::string, Entry>& want = pristine_entries(made_from);
+    int dir = ::open(made_from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || want.empty()) {
+        if (dir >= 0) ::close(dir);
+        return changed_shared_files(root);
+    }
+    std::vector<std::string> changed;
+    for (const auto& [rel, e] : want) {
+        if (e.type != S_IFREG) continue;
+        struct stat st;
+        if (::fstatat(dir, rel.c_str() + 1, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != e.ino ||
+            st.st_dev != e.dev) {
+            ::close(dir);
+            return changed_shared_files(root);
+        }
+        if (st.st_mtim.tv_sec != kPristineTime || st.st_mtim.tv_nsec != 0) changed.push_back(root + rel);
+    }
+    ::close(dir);
+    return changed;
+}
+
 std::string cache_dir() {
     // With the build, unless the temporary folder (where the hosts are
     // made; TMPDIR) lies on another file system: links reach only their
@@ -620,7 +646,7 @@ Host::Host(const std::string& root, const std::vector<std::string>& options) : r
 bool Host::check() {
     if (!checked_ && !made_from_.empty()) {
         checked_ = true;
-        for (const auto& f : changed_shared_files(root_)) {
+        for (const auto& f : changed_shared_files(root_, made_from_)) {
             ADD_FAILURE() << f << " was changed in place while shared with a pristine host";
             clean_ = false;
         }

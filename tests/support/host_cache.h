@@ -36,6 +36,10 @@ void put_back(const std::string& root, const std::string& made_from);
 // Files of `root` that share their content with a pristine host yet were
 // changed since it was made (the pristine host changed with them).
 std::vector<std::string> changed_shared_files(const std::string& root);
+// The same for `root`, a copy of the pristine host `made_from`, from the
+// pristine host's files (a look at each, no folder read); files are named as
+// the pristine host places them below `root`.
+std::vector<std::string> changed_shared_files(const std::string& root, const std::string& made_from);
 
 // Drops the pristine hosts of this build of the program from `cache_dir`.
 void forget_pristine_hosts(const std::string& cache_dir);

@@ -113,7 +113,8 @@ public:
         SharedHost& h = shared();
         std::lock_guard<std::recursive_mutex> g(h.mu);
         if (!h.owned || !h.made) return;
-        auto changed = hostcache::changed_shared_files(h.root);
+        auto changed = h.made_from.empty() ? hostcache::changed_shared_files(h.root)
+                                           : hostcache::changed_shared_files(h.root, h.made_from);
         for (const auto& f : changed)
             ADD_FAILURE() << f << " was changed in place while shared with a pristine host";
         if (!changed.empty()) {

@@ -108,3 +108,44 @@ TEST(SimSharedHost, FilesChangedThroughALinkAreFound) {
     std::sort(changed.begin(), changed.end());
     EXPECT_EQ(changed, (std::vector<std::string>{dir.file("a/b/linked"), dir.file("twin")}));
 }
+
+// The same look from the pristine host's side: a copy's file still shared,
+// changed wherever the copy put it, is found at the pristine host's place
+// for it; a pristine host made again meanwhile leaves the copy walked.
+TEST(SimSharedHost, FilesChangedInACopyAreFoundFromItsPristineHost) {
+    TempDir dir;
+    const std::string pristine = dir.file("pristine"), copy = dir.file("copy");
+    const struct timespec times[2] = {{946684800, 0}, {946684800, 0}};
+    auto make_pristine = [&] {
+        std::filesystem::create_directories(pristine + "/a/b");
+        for (const char* f : {"/a/b/linked", "/a/other", "/top"}) {
+            write_text(pristine + f, "x");
+            ASSERT_EQ(::utimensat(AT_FDCWD, (pristine + f).c_str(), times, 0), 0);
+        }
+    };
+    make_pristine();
+    std::filesystem::create_directories(copy + "/a/b");
+    for (const char* f : {"/a/b/linked", "/a/other"}) ASSERT_EQ(::link((pristine + f).c_str(), (copy + f).c_str()), 0);
+    ASSERT_EQ(::link((pristine + "/top").c_str(), (copy + "/moved").c_str()), 0);
+    write_text(copy + "/own", "y");
+    EXPECT_TRUE(hostcache::changed_shared_files(copy, pristine).empty());
+
+    auto append = [](const std::string& path) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "z", 1), 1);
+        ::close(fd);
+    };
+    append(copy + "/own");
+    append(copy + "/moved");
+    append(copy + "/a/b/linked");
+    EXPECT_EQ(hostcache::changed_shared_files(copy, pristine),
+              (std::vector<std::string>{copy + "/a/b/linked", copy + "/top"}));
+
+    // Made again: the copy's files are no longer the pristine host's (one
+    // is still shared with another copy).
+    ASSERT_EQ(::link((copy + "/a/b/linked").c_str(), dir.file("twin").c_str()), 0);
+    std::filesystem::remove_all(pristine);
+    make_pristine();
+    EXPECT_EQ(hostcache::changed_shared_files(copy, pristine), (std::vector<std::string>{copy + "/a/b/linked"}));
+}
