@@ -5,6 +5,7 @@
 #include "platform/immortal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -160,20 +161,37 @@ struct Entry {
 
 using Entries = std::vector<std::pair<std::string, Entry>>;
 
+// Calls `f` with each entry of the folder at `path` (the kernel's records,
+// read without the status of the folder that opendir takes).
+template <class F>
+void for_each_entry(const std::string& path, F f) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    alignas(struct dirent64) char buf[8192];
+    ssize_t n;
+    while ((n = ::getdents64(fd, buf, sizeof buf)) > 0) {
+        for (size_t at = 0; at + offsetof(struct dirent64, d_name) < static_cast<size_t>(n);) {
+            const auto* de = reinterpret_cast<const struct dirent64*>(buf + at);
+            if (de->d_reclen == 0 || at + de->d_reclen > static_cast<size_t>(n)) break;
+            at += de->d_reclen;
+            f(*de);
+        }
+    }
+    ::close(fd);
+}
+
 // The entries below `dir` + `rel`, parents before their content. The kind
 // and file number come from the directory itself (no stat per entry: a
 // mend walks two trees of some 450 entries).
 void walk(const std::string& dir, const std::string& rel, dev_t dev, Entries& out) {
-    DIR* d = ::opendir((dir + rel).c_str());
-    if (!d) return;
-    while (const dirent* de = ::readdir(d)) {
-        const std::string name = de->d_name;
-        if (name == "." || name == "..") continue;
+    for_each_entry(dir + rel, [&](const struct dirent64& de) {
+        const std::string name = de.d_name;
+        if (name == "." || name == "..") return;
         const std::string r = rel + "/" + name;
         Entry e;
         e.dev = dev;
-        e.ino = de->d_ino;
-        e.type = de->d_type == DT_DIR ? S_IFDIR : de->d_type == DT_LNK ? S_IFLNK : de->d_type == DT_REG ? S_IFREG : 0;
+        e.ino = de.d_ino;
+        e.type = de.d_type == DT_DIR ? S_IFDIR : de.d_type == DT_LNK ? S_IFLNK : de.d_type == DT_REG ? S_IFREG : 0;
         struct stat st;
         if (e.type == 0 && ::lstat((dir + r).c_str(), &st) == 0) {
             e.type = st.st_mode & S_IFMT;
@@ -186,8 +204,7 @@ void walk(const std::string& dir, const std::string& rel, dev_t dev, Entries& ou
         }
         out.emplace_back(r, e);
         if (e.type == S_IFDIR) walk(dir, r, dev, out);
-    }
-    ::closedir(d);
+    });
 }
 
 Entries entries(const std::string& dir) {
