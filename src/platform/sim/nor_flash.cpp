@@ -85,14 +85,26 @@ KeptFiles::iterator let_go(KeptFiles& files, KeptFiles::iterator it) {
     return files.erase(it);
 }
 
+// Whether `path` names the file (dev, ino).
+bool names(const std::string& path, dev_t dev, ino_t ino) {
+    struct stat st;
+    return hostfs::stat(path, st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+// Whether `path` in `adapter_dir` still names the file (dev, ino) known
+// there at the folder's `epoch` (brought up to date when it does): asked
+// without a call while nothing in the folder was replaced.
+bool still_named(const std::string& adapter_dir, const std::string& path, dev_t dev, ino_t ino, uint64_t& epoch) {
+    const uint64_t now = fcache::dir_epoch(adapter_dir);
+    if (now != 0 && now == epoch) return true;
+    if (!names(path, dev, ino)) return false;
+    epoch = now;
+    return true;
+}
+
 // Whether a file kept for reading still is the one at its path.
 bool still_there(const std::string& adapter_dir, Kept& k) {
-    const uint64_t epoch = fcache::dir_epoch(adapter_dir);
-    if (epoch != 0 && epoch == k.epoch) return true;
-    struct stat st;
-    if (hostfs::stat(k.path, st) != 0 || st.st_dev != k.dev || st.st_ino != k.ino) return false;
-    k.epoch = epoch;
-    return true;
+    return still_named(adapter_dir, k.path, k.dev, k.ino, k.epoch);
 }
 
 // The kept file, opened when it is not yet, or not for writing when `use`
@@ -362,8 +374,7 @@ void revalidate(const std::string& adapter_dir) {
     auto& files = g_kept[adapter_dir];
     for (auto it = files.begin(); it != files.end();) {
         Kept& k = it->second;
-        struct stat st;
-        if (!same && (hostfs::stat(k.path, st) != 0 || st.st_dev != k.dev || st.st_ino != k.ino)) {
+        if (!same && !names(k.path, k.dev, k.ino)) {
             // Lines gathered for the log that was there go to it.
             if (it->first == kOps)
                 if (auto l = g_logs.find(adapter_dir); l != g_logs.end()) write_pending(adapter_dir, l->second);
@@ -409,18 +420,14 @@ bool count_down(const std::string& text, const std::string& kind, std::string& o
 // put in place (a host written again, shared files linked in) is opened anew.
 int fault_fd(const std::string& adapter_dir, const std::string& path) {
     hook_fork();
-    const uint64_t epoch = fcache::dir_epoch(adapter_dir);
     FaultFile& f = g_fault_files[path];
     if (f.fd >= 0) {
-        if (epoch != 0 && epoch == f.epoch) return f.fd;
-        struct stat st;
-        if (hostfs::stat(path, st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino) {
-            f.epoch = epoch;
-            return f.fd;
-        }
+        if (still_named(adapter_dir, path, f.dev, f.ino, f.epoch)) return f.fd;
         hostfs::close(f.fd);
         f = FaultFile{};
     }
+    // Taken before the open: a replacement after it shows.
+    const uint64_t epoch = fcache::dir_epoch(adapter_dir);
     if (!own_file(path)) return -1;
     int fd = hostfs::open(path, O_RDWR);
     struct stat st;

@@ -4,6 +4,7 @@
 #include "host_cache.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
+#include "run_at_once.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
@@ -81,6 +82,34 @@ TEST(SimSharedHost, OptionsApplyToTheCopy) {
     EXPECT_TRUE(std::filesystem::exists(sim_path("/sys/class/net/eth1/device/elb_mode")));
     EXPECT_EQ(sim_read("sim/if/eth1/driver").find("mtu=9000"), std::string::npos);
     EXPECT_EQ(sim_read("sim/faults"), "");
+}
+
+// A flash image only read stays shared (reading an adapter copies none of
+// its 4 MB image), yet a reader sees at once what another process writes
+// into the host's own copy, through a handle opened before.
+TEST(SimSharedHost, AFlashReaderCopiesNothingYetSeesAnotherProcessWriteAtOnce) {
+    reset_sim_host();
+    const std::string image = "sim/adapters/kestra0/flash.bin";
+    const std::string pristine = flash_sector("kestra0");
+    ASSERT_NE(pristine, std::string(0x10000, '\xFF'));
+    plat::Fd f = plat::open_device_attr("eth3", "flash", O_RDONLY);
+    ASSERT_TRUE(f);
+    auto read_sector = [&f] {
+        std::string got(0x10000, '\0');
+        return plat::pread(f.get(), got.data(), got.size(), kSector) == 0x10000 ? got : "";
+    };
+    EXPECT_EQ(read_sector(), pristine);
+    EXPECT_TRUE(shared(image)) << "reading the flash copied the image";
+
+    // The first write makes the host's own copy of the image.
+    const auto codes = run_at_once({[] {
+        plat::Fd w = plat::open_device_attr("eth3", "flash", O_RDWR);
+        char erase[16] = "0xdeadbeef";
+        return w && plat::pwrite(w.get(), erase, sizeof erase, kSector) == 16 ? 0 : 1;
+    }});
+    ASSERT_EQ(codes, std::vector<int>{0});
+    EXPECT_FALSE(shared(image));
+    EXPECT_EQ(read_sector(), std::string(0x10000, '\xFF'));
 }
 
 }  // namespace
