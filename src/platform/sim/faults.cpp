@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <sstream>
+#include <string_view>
+#include <vector>
 #include <unordered_map>
 
 namespace plat::sim {
@@ -62,29 +63,29 @@ bool parse_effect(const std::string& text, int& effect) {
 
 std::vector<Rule> parse_rules(const std::string& text) {
     std::vector<Rule> rules;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream ls(line);
+    for_each_line(text, [&](std::string_view line) {
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string> words;
+        for_each_word(line, [&](std::string_view w) { words.emplace_back(w); });
+        if (words.size() < 4) return;
         Rule r;
-        std::string effect, extra;
-        if (!(ls >> r.scope >> r.op >> r.what >> effect)) continue;
-        if (!parse_effect(effect, r.effect)) continue;
-        while (ls >> extra) {
+        r.scope = words[0];
+        r.op = words[1];
+        r.what = words[2];
+        if (!parse_effect(words[3], r.effect)) return;
+        for (size_t i = 4; i < words.size(); ++i) {
+            const std::string& extra = words[i];
             if (extra.rfind("after=", 0) == 0) parse_u64(extra.substr(6), r.after);
             if (extra.rfind("times=", 0) == 0) parse_u64(extra.substr(6), r.times);
         }
         rules.push_back(r);
-    }
+    });
     return rules;
 }
 
 std::mutex g_mu;
 std::unordered_map<std::string, FaultSet> g_sets;  // by host root
 FaultSet* g_last = nullptr;  // the set looked at last (one host, mostly)
-
 FaultSet& set_of(const std::string& root) {
     if (g_last && g_last->root == root) return *g_last;
     FaultSet& fs = g_sets[root];

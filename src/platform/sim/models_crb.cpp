@@ -39,7 +39,7 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -148,12 +148,13 @@ std::string op_text(uint32_t op) {
     return b;
 }
 
-std::deque<uint32_t> parse_values(std::istream& in) {
+// The numbers among the words of `text`; other words are passed over.
+std::deque<uint32_t> parse_values(std::string_view text) {
     std::deque<uint32_t> out;
-    std::string w;
     uint64_t v = 0;
-    while (in >> w)
-        if (parse_u64(w, v)) out.push_back(static_cast<uint32_t>(v));
+    for_each_word(text, [&](std::string_view w) {
+        if (parse_u64(std::string(w), v)) out.push_back(static_cast<uint32_t>(v));
+    });
     return out;
 }
 
@@ -464,18 +465,21 @@ void chip_revalidate(const DevCtx& dev) {
     }
     if (!c.loaded || c.stamps[1] != stamps[1]) {
         c.script.clear();
-        std::istringstream in(script);
-        std::string line, reg;
-        uint64_t a = 0;
-        while (std::getline(in, line)) {
-            std::istringstream ls(line);
-            if (ls >> reg && parse_u64(reg, a)) c.script[a] = parse_values(ls);
-        }
+        for_each_line(script, [&](std::string_view line) {
+            // The register, then the values it answers.
+            std::string_view reg;
+            size_t rest = 0;
+            for_each_word(line, [&](std::string_view w) {
+                if (reg.empty()) {
+                    reg = w;
+                    rest = static_cast<size_t>(w.data() + w.size() - line.data());
+                }
+            });
+            uint64_t a = 0;
+            if (!reg.empty() && parse_u64(std::string(reg), a)) c.script[a] = parse_values(line.substr(rest));
+        });
     }
-    if (!c.loaded || c.stamps[2] != stamps[2]) {
-        std::istringstream in(sem);
-        c.sem_script = parse_values(in);
-    }
+    if (!c.loaded || c.stamps[2] != stamps[2]) c.sem_script = parse_values(sem);
     std::copy(std::begin(stamps), std::end(stamps), std::begin(c.stamps));
     c.loaded = true;
 }

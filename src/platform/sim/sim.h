@@ -64,6 +64,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -122,6 +123,8 @@ KvList kv_parse(const std::string& text);  // name=value lines; '#' lines and ot
 KvList kv_load(const std::string& path);  // empty when absent
 // The same, shared with other readers while the file stays as it is.
 std::shared_ptr<const KvList> kv_view(const std::string& path);
+// How many entries kv_view would give (0 when absent).
+size_t kv_count(const std::string& path);
 bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
 void kv_set(KvList& kv, const std::string& key, const std::string& value);
@@ -218,5 +221,29 @@ public:
 
 // Parses decimal or 0x-prefixed text; false when it is no number.
 bool parse_u64(const std::string& text, uint64_t& out);
+
+// The state files' text, taken apart without a stream (a stream's first use
+// sets up the C++ locale, a cost each run of the program would pay for a
+// few short files): `take` gets each line, split at '\n' (the last one may
+// lack it), or each word, split at the blanks a stream skips.
+template <class Take>
+void for_each_line(std::string_view text, Take take) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        take(text.substr(at, end - at));
+        at = end + 1;
+    }
+}
+template <class Take>
+void for_each_word(std::string_view text, Take take) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    for (size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;) {
+        size_t end = text.find_first_of(kBlanks, at);
+        if (end == std::string_view::npos) end = text.size();
+        take(text.substr(at, end - at));
+        at = text.find_first_not_of(kBlanks, end);
+    }
+}
 
 }  // namespace plat::sim

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
@@ -50,39 +50,71 @@ bool make_dirs(const std::string& path) {
     return true;
 }
 
-KvList kv_parse(const std::string& text) {
-    KvList kv;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+namespace {
+
+// Calls `take` with the name and value of each name=value line of `text`,
+// in order: '#' lines, empty lines and lines without '=' are skipped.
+template <class Take>
+void kv_lines(std::string_view text, Take take) {
+    for_each_line(text, [&](std::string_view line) {
+        if (line.empty() || line[0] == '#') return;
         // Names may hold blanks ("tx dma map error"); values never hold '='.
         size_t eq = line.rfind('=');
-        if (eq == std::string::npos) continue;
-        kv.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-    }
+        if (eq == std::string_view::npos) return;
+        take(line.substr(0, eq), line.substr(eq + 1));
+    });
+}
+
+std::mutex g_parsed_mu;
+// The parse of each file, with the stamp of the content it was made from.
+std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvList>>> g_parsed;
+
+}  // namespace
+
+KvList kv_parse(const std::string& text) {
+    size_t n = 0;
+    kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    KvList kv;
+    kv.reserve(n);
+    kv_lines(text, [&](std::string_view k, std::string_view v) { kv.emplace_back(k, v); });
     return kv;
 }
 
 std::shared_ptr<const KvList> kv_view(const std::string& path) {
     // The parse of a file is kept as long as its content was not read again;
     // readers share it, so a look-up copies nothing.
-    static std::mutex mu;
-    static std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvList>>> parsed;
     static const auto none = std::make_shared<const KvList>();
     uint64_t stamp = 0;
     if (!fcache::stamp(path, stamp)) return none;
     {
-        std::lock_guard<std::mutex> g(mu);
-        auto it = parsed.find(path);
-        if (it != parsed.end() && it->second.first == stamp) return it->second.second;
+        std::lock_guard<std::mutex> g(g_parsed_mu);
+        auto it = g_parsed.find(path);
+        if (it != g_parsed.end() && it->second.first == stamp) return it->second.second;
     }
     std::string text;
     if (!fcache::read(path, text, &stamp)) return none;
     auto kv = std::make_shared<const KvList>(kv_parse(text));
-    std::lock_guard<std::mutex> g(mu);
-    parsed[path] = {stamp, kv};
+    std::lock_guard<std::mutex> g(g_parsed_mu);
+    g_parsed[path] = {stamp, kv};
     return kv;
+}
+
+size_t kv_count(const std::string& path) {
+    uint64_t stamp = 0;
+    if (!fcache::stamp(path, stamp)) return 0;
+    {
+        std::lock_guard<std::mutex> g(g_parsed_mu);
+        auto it = g_parsed.find(path);
+        if (it != g_parsed.end() && it->second.first == stamp) return it->second.second->size();
+    }
+    // Counted without building the list: a driver reports how many
+    // statistics it has at every look at the port, and mostly nothing asks
+    // for the statistics themselves.
+    std::string text;
+    if (!fcache::read(path, text)) return 0;
+    size_t n = 0;
+    kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    return n;
 }
 
 KvList kv_load(const std::string& path) { return *kv_view(path); }

@@ -90,6 +90,56 @@ TEST_F(SimDriver, StringsAndValuesComeInTheSameOrderAndNeverPastTheCallersCount)
     EXPECT_EQ(s->data[1], 9u);
 }
 
+TEST_F(SimDriver, TheStatisticsCountIsTheNumberOfNamesGivenWhateverElseTheFileHolds) {
+    struct Case {
+        const char* stats;
+        uint32_t count;
+    } cases[] = {
+        {"rx_pkts=7\ntx_bytes=9\n", 2},
+        {"rx_pkts=7\ntx_bytes=9", 2},  // no newline at the end
+        {"# heading\n\nrx_pkts=7\nnot a counter\ntx dma map error=0\n\n", 2},
+        {"a=b=1\n=5\n#x=1\n", 2},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        sim_write("sim/if/eth1/stats", c.stats);
+        int rc = -1;
+        // Asked first with nothing else read, then once the names were read.
+        EXPECT_EQ(drvinfo("eth1", rc).n_stats, c.count) << c.stats;
+        EXPECT_EQ(strings("eth1", ETH_SS_STATS, 16).size(), c.count) << c.stats;
+        EXPECT_EQ(drvinfo("eth1", rc).n_stats, c.count) << c.stats;
+    }
+    sim_write("sim/if/eth1/selftests", "Register_Test=0\n# none\nLED_Test=0\n");
+    int rc = -1;
+    EXPECT_EQ(drvinfo("eth1", rc).testinfo_len, 2u);
+}
+
+TEST_F(SimDriver, FaultLinesAreTakenWordByWordWhateverTheBlanks) {
+    struct Case {
+        const char* faults;
+        int first, second;  // results of two writes in a row
+    } cases[] = {
+        {"eth1 write max_rss errno=EIO\n", -EIO, -EIO},
+        {"\teth1\twrite   max_rss errno=EIO   # till the end\r\n", -EIO, -EIO},
+        {"\n\n  \neth1 write max_rss errno=EPERM after=1", 16, -EPERM},
+        {"eth1 write max_rss errno=EIO times=1\n", -EIO, 16},
+        {"# eth1 write max_rss errno=EIO\n", 16, 16},
+        {"eth1 write max_rss\n", 16, 16},
+        {"eth1 write max_rss bogus\neth1 write max_rss errno=ENOSPC\n", -ENOSPC, -ENOSPC},
+        {"eth1 write max_rss errno=EIO#no blank before the comment\n", -EIO, -EIO},
+    };
+    for (const Case& c : cases) {
+        sim_set_faults(c.faults);
+        int fd = plat::open("/sys/class/net/eth1/device/max_rss", O_RDWR);
+        ASSERT_GE(fd, 0) << c.faults;
+        char rss[16] = "8";
+        EXPECT_EQ(plat::pwrite(fd, rss, sizeof rss, 0), c.first) << c.faults;
+        EXPECT_EQ(plat::pwrite(fd, rss, sizeof rss, 0), c.second) << c.faults;
+        plat::close(fd);
+    }
+    sim_set_faults("");
+}
+
 TEST_F(SimDriver, SettingsPersistInTheStateDirectory) {
     ethtool_pauseparam p{};
     p.cmd = ETHTOOL_SPAUSEPARAM;
