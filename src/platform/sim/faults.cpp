@@ -2,6 +2,7 @@
 #include "nor_flash.h"
 #include "sim.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -86,12 +87,22 @@ std::vector<Rule> parse_rules(const std::string& text) {
 std::mutex g_mu;
 std::unordered_map<std::string, FaultSet> g_sets;  // by host root
 FaultSet* g_last = nullptr;  // the set looked at last (one host, mostly)
+// Every set is known and holds no rule (see faults_quiet); changed under g_mu.
+std::atomic<bool> g_quiet{false};
+
+void update_quiet() {
+    bool quiet = true;
+    for (const auto& [root, fs] : g_sets) quiet = quiet && fs.known && fs.rules.empty();
+    g_quiet.store(quiet, std::memory_order_release);
+}
+
 FaultSet& set_of(const std::string& root) {
     if (g_last && g_last->root == root) return *g_last;
     FaultSet& fs = g_sets[root];
     if (fs.file.empty()) {
         fs.root = root;
         fs.file = root + "/sim/faults";
+        g_quiet.store(false, std::memory_order_release);  // not known yet
     }
     g_last = &fs;  // stays where it is: sets are never removed
     return fs;
@@ -108,12 +119,14 @@ void current(FaultSet& fs) {
     fs.known = true;
     fs.stamp = stamp;
     fs.rules = present ? parse_rules(text) : std::vector<Rule>{};
+    update_quiet();
 }
 
 }  // namespace
 
 namespace {
 int take_rule(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
+    if (!reload && faults_quiet()) return 0;
     std::lock_guard<std::mutex> g(g_mu);
     FaultSet& fs = set_of(dev.root);
     if (reload || !fs.known) current(fs);
@@ -128,6 +141,8 @@ int take_rule(const DevCtx& dev, const std::string& op, const std::string& what,
 }
 }  // namespace
 
+bool faults_quiet() { return g_quiet.load(std::memory_order_acquire); }
+
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
     const int effect = take_rule(dev, op, what, reload);
     // A refused request may leave the flash semaphore held for good: what
@@ -137,6 +152,7 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
 }
 
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {
+    if (faults_quiet()) return false;
     std::lock_guard<std::mutex> g(g_mu);
     for (const Rule& r : set_of(dev.root).rules)
         if (r.names(dev, op, what)) return true;

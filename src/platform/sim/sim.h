@@ -110,6 +110,10 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what);
+// True while the rules of every host are known and there is none: then
+// nothing strikes a call that takes the rules as they are (fault_for without
+// `reload`). The driver's register words go by the ten thousand in a run.
+bool faults_quiet();
 
 // The virtual clock in milliseconds (monotonic); sleeping advances it.
 uint64_t clock_now_ms(const std::string& root);

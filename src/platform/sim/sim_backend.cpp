@@ -138,7 +138,7 @@ public:
         sim::fcache::Batch batch;
         const Open& o = *kept;
         if (!o.model && o.unopened() && (o.flags & O_ACCMODE) == O_WRONLY) return -EBADF;
-        int f = sim::fault_for(*o.dev, "read", o.attr, false);
+        int f = sim::faults_quiet() ? 0 : sim::fault_for(*o.dev, "read", o.attr, false);
         if (f < 0) return f;
         auto transfer = [&](void* to) {
             if (o.model && o.model->read) return o.model->read(*o.dev, to, len, off);
@@ -161,7 +161,7 @@ public:
         sim::fcache::Batch batch;
         const Open& o = *kept;
         if (!o.model && o.unopened() && (o.flags & O_ACCMODE) == O_RDONLY) return -EBADF;
-        int f = sim::fault_for(*o.dev, "write", o.attr, false);
+        int f = sim::faults_quiet() ? 0 : sim::fault_for(*o.dev, "write", o.attr, false);
         if (f < 0) return f;
         if (f == sim::kShortTransfer) len /= 2;
         if (o.model && o.model->write) return o.model->write(*o.dev, buf, len, off);
