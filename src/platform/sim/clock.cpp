@@ -194,6 +194,9 @@ Kept* clock_file(const std::string& root) {
     }
     k.dev = st.st_dev;
     k.ino = st.st_ino;
+    // The file just opened is the one at the path as of `epoch`: the next
+    // look needs no status of the two files unless the folder changed since.
+    k.epoch = epoch;
     if (!hostfs::memory()) {
         void* m = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_SHARED, k.fd, 0);
         if (m != MAP_FAILED) k.map = static_cast<char*>(m);
