@@ -45,6 +45,10 @@ class SimBackend;
 std::mutex g_live_mu;
 SimBackend* g_live = nullptr;
 
+// Counts every change of a backend's table of descriptors (one kept, one
+// dropped, a backend gone): a thread's last look-up stands while it holds.
+std::atomic<uint64_t> g_table_changes{0};
+
 class SimBackend final : public Backend {
 public:
     explicit SimBackend(std::string root) : root_(std::move(root)) {
@@ -194,6 +198,7 @@ public:
             if (it != open_.end()) {
                 o = std::move(it->second);
                 open_.erase(it);
+                g_table_changes.fetch_add(1, std::memory_order_release);
             }
         }
         if (!o || !o->handle) return sim::hostfs::close(fd);
@@ -277,6 +282,7 @@ public:
     int sem_key(int key) override { return sim::identity_sem_key(root_, key); }
 
     ~SimBackend() override {
+        g_table_changes.fetch_add(1, std::memory_order_release);
         std::lock_guard<std::mutex> g(g_live_mu);
         if (g_live == this) g_live = nullptr;
     }
@@ -384,6 +390,7 @@ private:
     void keep(int fd, std::shared_ptr<const Open> o) {
         std::lock_guard<std::mutex> g(mu_);
         open_[fd] = std::move(o);
+        g_table_changes.fetch_add(1, std::memory_order_release);
     }
 
     // A plain attribute's content at `off`, as a read of the file now gives it.
@@ -510,11 +517,44 @@ private:
     }
 
     // What was opened at `fd` (null for a descriptor of no open here); shared
-    // so that a transfer does not copy it.
+    // so that a transfer does not copy it. The driver reads and writes one
+    // register window by the ten thousand in a row: the thread's last
+    // look-up is taken again while no descriptor was kept or dropped since.
     std::shared_ptr<const Open> lookup(int fd) {
-        std::lock_guard<std::mutex> g(mu_);
-        auto it = open_.find(fd);
-        return it == open_.end() ? nullptr : it->second;
+        const uint64_t changes = g_table_changes.load(std::memory_order_acquire);
+        LastLookup* last = last_lookup();
+        if (last && last->owner == this && last->fd == fd && last->changes == changes) return last->open;
+        std::shared_ptr<const Open> o;
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            auto it = open_.find(fd);
+            if (it != open_.end()) o = it->second;
+        }
+        if (last) {
+            last->owner = this;
+            last->fd = fd;
+            last->changes = changes;
+            last->open = o;
+        }
+        return o;
+    }
+
+    struct LastLookup {
+        const SimBackend* owner;
+        int fd;
+        uint64_t changes;  // g_table_changes when it was looked up
+        std::shared_ptr<const Open> open;
+        bool* gone;
+        // Code that runs at exit after the thread's own objects are gone
+        // (a flush of held output) looks up the table itself.
+        ~LastLookup() { *gone = true; }
+    };
+    // The thread's last look-up; null once it is gone.
+    static LastLookup* last_lookup() {
+        thread_local bool gone = false;
+        if (gone) return nullptr;
+        thread_local LastLookup last{nullptr, -1, 0, nullptr, &gone};
+        return &last;
     }
 
     // An interface's device, kept while the file naming its adapter reads

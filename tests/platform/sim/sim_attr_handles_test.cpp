@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace testsupport;
 
@@ -153,4 +154,23 @@ TEST_F(SimAttrHandles, AClosedHandleLeavesNothingOpen) {
         EXPECT_EQ(open_descriptors(), before) << u.what;
     }
     EXPECT_EQ(sim_read(membar), "abcdef");
+}
+
+// The number of a descriptor closed, by whichever thread, reaches nothing
+// any more; given again by the system, it reaches the file opened then.
+TEST_F(SimAttrHandles, ADescriptorNumberGivenAgainReachesTheFileOpenedNow) {
+    const std::string rss = "/sys/class/net/eth1/device/max_rss";
+    const std::string vendor = "/sys/class/net/eth3/device/vendor";
+    // Opened so that a descriptor of the system stands behind the number;
+    // the model answers its reads.
+    int fd = plat::open(rss, O_RDWR | O_CREAT);
+    ASSERT_GE(fd, 0);
+    char buf[16];
+    EXPECT_GT(plat::pread(fd, buf, sizeof buf, 0), 0);
+    std::thread([fd] { EXPECT_EQ(plat::close(fd), 0); }).join();
+    EXPECT_EQ(plat::pread(fd, buf, sizeof buf, 0), -EBADF);
+    const int again = plat::open(vendor, O_RDONLY | O_CREAT);
+    ASSERT_EQ(again, fd);  // the lowest number free
+    EXPECT_EQ(pread_text(again), sim_read(vendor));
+    EXPECT_EQ(plat::close(again), 0);
 }
