@@ -101,19 +101,21 @@ struct Chip {
 std::mutex g_mu;
 std::unordered_map<std::string, Chip> g_chips;  // by adapter folder; never erased
 
-// The chip of an adapter folder, under g_mu. A run of register accesses goes
-// to one chip: the last one found is taken again without hashing its path.
-Chip& chip(const std::string& adapter_dir) {
-    thread_local std::string last_dir;
+// The chip of a device's adapter folder, under g_mu. A run of register
+// accesses goes to one chip through one device: the last one found is taken
+// again without hashing or comparing its path.
+Chip& chip(const DevCtx& dev) {
+    thread_local uint64_t last_serial = 0;
     thread_local Chip* last = nullptr;
-    if (last && last_dir == adapter_dir) return *last;
+    if (last && last_serial == dev.serial) return *last;
+    const std::string& adapter_dir = dev.adapter_dir;
     Chip& c = g_chips[adapter_dir];
     if (c.files[0].empty()) {
         c.files[0] = adapter_dir + "/crb_regs";
         c.files[1] = adapter_dir + "/crb_script";
         c.files[2] = adapter_dir + "/flash_sem_script";
     }
-    last_dir.assign(adapter_dir);
+    last_serial = dev.serial;
     last = &c;
     return c;
 }
@@ -435,7 +437,7 @@ void chip_revalidate(const DevCtx& dev) {
     const std::string* files = nullptr;
     {
         std::lock_guard<std::mutex> g(g_mu);
-        Chip& c = chip(dev.adapter_dir);
+        Chip& c = chip(dev);
         c.block_known = false;  // the image may have been written since
         files = c.files;  // set once, never changed
         // A host in memory tells a file's version without its content: the
@@ -454,7 +456,7 @@ void chip_revalidate(const DevCtx& dev) {
     fcache::read(files[1], script, &stamps[1]);
     fcache::read(files[2], sem, &stamps[2]);
     std::lock_guard<std::mutex> g(g_mu);
-    Chip& c = chip(dev.adapter_dir);
+    Chip& c = chip(dev);
     // Parsed again only when a file was read again (changed since).
     if (!c.loaded || c.stamps[0] != stamps[0]) {
         c.regs.clear();
@@ -488,10 +490,12 @@ ssize_t crb_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
     if (dev.adapter_dir.empty()) return -ENODEV;
     uint8_t* out = static_cast<uint8_t*>(buf);
     std::lock_guard<std::mutex> g(g_mu);
-    Chip& c = chip(dev.adapter_dir);
+    Chip& c = chip(dev);
     for (size_t done = 0; done < len; done += 4) {
         uint32_t v = crb_get(dev, c, off + done);
-        std::memcpy(out + done, &v, std::min<size_t>(4, len - done));
+        // A whole word (nearly always) is copied without a call.
+        if (len - done >= 4) std::memcpy(out + done, &v, 4);
+        else std::memcpy(out + done, &v, len - done);
     }
     return static_cast<ssize_t>(len);
 }
@@ -500,10 +504,11 @@ ssize_t crb_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off) 
     if (dev.adapter_dir.empty()) return -ENODEV;
     const uint8_t* in = static_cast<const uint8_t*>(buf);
     std::lock_guard<std::mutex> g(g_mu);
-    Chip& c = chip(dev.adapter_dir);
+    Chip& c = chip(dev);
     for (size_t done = 0; done < len; done += 4) {
         uint32_t v = 0;
-        std::memcpy(&v, in + done, std::min<size_t>(4, len - done));
+        if (len - done >= 4) std::memcpy(&v, in + done, 4);
+        else std::memcpy(&v, in + done, len - done);
         crb_put(dev, c, off + done, v);
     }
     return static_cast<ssize_t>(len);

@@ -74,6 +74,9 @@ struct utsname;
 
 namespace plat::sim {
 
+// A number no device context made before in the process has.
+uint64_t new_dev_serial();
+
 // One port's device as an attribute model sees it.
 struct DevCtx {
     std::string root;         // the state directory
@@ -82,6 +85,10 @@ struct DevCtx {
     std::string if_dir;       // host path of <root>/sim/if/<if> (created on demand)
     std::string adapter_dir;  // host path of <root>/sim/adapters/<id>, named by
                               // the device's "sim_adapter" file; empty if none
+    // Tells this context (and its copies) from every other one, so that a
+    // model may keep what it found for it instead of comparing its paths
+    // again at each of the driver's register words. Set once it is built.
+    uint64_t serial = new_dev_serial();
 };
 
 // Builds the context of interface `ifname` on the host at `root`.

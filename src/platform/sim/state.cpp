@@ -2,6 +2,7 @@
 #include "host_fs.h"
 #include "sim.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -148,6 +149,11 @@ bool parse_u64(const std::string& text, uint64_t& out) {
     if (*end != '\0') return false;
     out = v;
     return true;
+}
+
+uint64_t new_dev_serial() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 DevCtx dev_ctx(const std::string& root, const std::string& ifname) {
