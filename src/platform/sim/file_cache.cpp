@@ -463,6 +463,17 @@ bool listed(const std::string& dir, const std::string& name) {
     return ::stat((dir + "/" + name).c_str(), &st) == 0;
 }
 
+bool names(const std::string& dir, std::vector<std::string>& out) {
+    if (hostfs::memory()) return false;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    Dir* d = watched(s, dir);
+    if (!d || !listing(*d, dir)) return false;
+    out.assign(d->names.begin(), d->names.end());
+    return true;
+}
+
 bool gone(const std::string& dir) {
     if (hostfs::memory()) return false;
     State& s = state();

@@ -198,6 +198,10 @@ uint64_t dir_epoch(const std::string& dir);
 // True when the folder `dir` has an entry `name` (its listing is kept like
 // a file's content).
 bool listed(const std::string& dir, const std::string& name);
+// The names in the folder `dir` (no "." and ".."; in no order), from its
+// kept listing; false when it cannot be watched or read (then the caller
+// lists it itself).
+bool names(const std::string& dir, std::vector<std::string>& out);
 // True when the kept listings show that `path`, which lies below the folder
 // `top`, does not exist: some folder from `top` down to the file's own has
 // no entry of the next name. False when they cannot tell (a name such as

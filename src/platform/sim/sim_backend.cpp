@@ -218,6 +218,10 @@ public:
 
     int stat_path(const std::string& path, struct stat& st) override { return sim::hostfs::stat(resolve(path), st); }
     int list_dir(const std::string& path, std::vector<std::string>& names) override {
+        // The host's folders (the ports under /sys/class/net, listed several
+        // times a run) are listed from what is kept of them while they stay.
+        sim::fcache::Batch batch;
+        if (into_host(path) && sim::fcache::names(resolve(path), names)) return 0;
         return sim::hostfs::list(resolve(path), names);
     }
     int make_dir(const std::string& path, unsigned mode) override { return sim::hostfs::mkdir(resolve(path), mode); }

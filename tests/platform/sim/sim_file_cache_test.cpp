@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "simhost_fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace testsupport;
 
@@ -152,4 +154,32 @@ TEST_F(SimFileCache, ADeviceFolderMadeLaterIsUsedAtOnce) {
     EXPECT_EQ(crb_word("lo", 0x1000), word);
     std::filesystem::remove(lo);
     EXPECT_EQ(crb_word("lo", 0x1000), 0xDEADu);
+}
+
+// A folder of the host listed again after a name was made, moved or removed
+// there (by the test, as by another process) shows the names as they are.
+TEST_F(SimFileCache, AFolderListedAgainShowsItsNamesAsTheyAreNow) {
+    const std::string net = "/sys/class/net";
+    auto names = [&] {
+        std::vector<std::string> out;
+        EXPECT_EQ(plat::list_dir(net, out), 0);
+        return out;
+    };
+    const std::vector<std::string> before = names();
+    ASSERT_NE(std::find(before.begin(), before.end(), "eth1"), before.end());
+    EXPECT_EQ(names(), before);  // asked twice: the second may come from what is kept
+
+    std::filesystem::create_directory(sim_path(net + "/eth77"));
+    std::vector<std::string> now = names();
+    EXPECT_EQ(now.size(), before.size() + 1);
+    EXPECT_NE(std::find(now.begin(), now.end(), "eth77"), now.end());
+    std::filesystem::rename(sim_path(net + "/eth77"), sim_path(net + "/eth78"));
+    now = names();
+    EXPECT_EQ(std::find(now.begin(), now.end(), "eth77"), now.end());
+    EXPECT_NE(std::find(now.begin(), now.end(), "eth78"), now.end());
+    std::filesystem::remove(sim_path(net + "/eth78"));
+    EXPECT_EQ(names(), before);
+    // A folder the host lacks fails as the system's listing does.
+    std::vector<std::string> none;
+    EXPECT_EQ(plat::list_dir("/sys/class/none", none), -ENOENT);
 }
