@@ -1,5 +1,7 @@
 #include "fake_device.h"
 
+#include "testsupport.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -60,6 +62,8 @@ void install(const std::vector<uint32_t>& devices) {
     for (uint32_t d : devices) flash::register_device(fake_row(d));
     // Lines logged by calls that take no device ID land here too.
     g_vnfuLogMsg = log_line;
+    // The API registers its own rows only where no row of that device is.
+    testsupport::undo_at_test_end(flash::clear_devices);
 }
 
 bool logged(const std::string& text) {

@@ -1,5 +1,7 @@
 #include "wqm_fake.h"
 
+#include "testsupport.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,6 +79,7 @@ Library& install() {
     ops.UpdateNodeProperty = refresh;
     ops.LogMessage = logLine;
     wqmFlashSetOps(ops);
+    testsupport::undo_at_test_end([] { wqmFlashSetOps(WQM_FLASH_OPS{}); });
     return gLib;
 }
 

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <poll.h>
 #include <stdexcept>
@@ -221,6 +223,36 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& ne
         ASSERT_NE(found, std::string::npos) << "missing (in order): " << n << "\n--- in:\n" << text;
         pos = found + n.size();
     }
+}
+
+namespace {
+
+class TestEndUndo : public ::testing::EmptyTestEventListener {
+public:
+    void add(void (*undo)()) {
+        if (std::find(undos_.begin(), undos_.end(), undo) == undos_.end()) undos_.push_back(undo);
+    }
+
+private:
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        for (auto undo : undos_) undo();
+        undos_.clear();
+    }
+    std::vector<void (*)()> undos_;
+};
+
+}  // namespace
+
+void undo_at_test_end(void (*undo)()) {
+    // Added at the first use, between two events, when the listener list is
+    // not being walked; gtest owns it from then on.
+    static TestEndUndo* const listener = [] {
+        auto owned = std::make_unique<TestEndUndo>();
+        TestEndUndo* raw = owned.get();
+        ::testing::UnitTest::GetInstance()->listeners().Append(owned.release());
+        return raw;
+    }();
+    listener->add(undo);
 }
 
 }  // namespace testsupport

@@ -56,6 +56,12 @@ int count_of(const std::string& text, const std::string& what);
 // Fails the test when `needles` do not all occur in `text` in that order.
 void expect_in_order(const std::string& text, const std::vector<std::string>& needles);
 
+// Calls `undo` once when the running test ends, however often it is asked
+// during that test: a fake that a test puts into one of the process's tables
+// is taken out again, so the tests after it meet the table as the product
+// fills it.
+void undo_at_test_end(void (*undo)());
+
 // Feeds exactly the given lines to standard input for its lifetime. By
 // default the input never reaches its end, so every line is consumed; with
 // `ends` it ends after them, as when a user's input runs out.
