@@ -31,8 +31,10 @@ int accept_odd(int instance) {
 
 class Listing : public ::testing::Test {
 protected:
+    // The default host, whatever an earlier suite made of this process's
+    // host; the tests here change only the model in memory.
+    static void SetUpTestSuite() { testsupport::reset_sim_host(); }
     void SetUp() override {
-        testsupport::sim_host();
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
         NICADAPTER_UPPER_SERVICES services{};

@@ -1,6 +1,7 @@
 // Wrappers with behaviour of their own: statuses that become notes or
 // success, the chip reset the configuration suppresses, console lines and
 // traces around the call.
+#include "cna/cna_library.h"
 #include "gateway_support.h"
 #include "portmodel/nicadapter.h"
 
@@ -167,8 +168,10 @@ TEST_F(Notes, RestoreOfDefaults) {
     const std::string out = output_of([&] { rc = cnainterface_RestoreDefaultsForPort(1); });
     EXPECT_EQ(out.rfind("Restoring port default values...\n", 0), 0u) << out;
     EXPECT_GE(g_calls, 1);
-    // The refresh loaded the model: give back what it holds.
+    // The refresh loaded the model: give back what it holds, and the
+    // library, whose free was counted here instead of done.
     nicadapter_unloadAdapters();
+    cnaFreeLibrary();
 }
 
 TEST_F(Notes, InterfaceListAnnouncesARefresh) {
