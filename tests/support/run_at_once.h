@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,10 @@ namespace testsupport {
 // Forks one process per body and waits for all; their exit codes (128 for
 // a process that did not exit normally).
 inline std::vector<int> run_at_once(const std::vector<std::function<int()>>& bodies) {
+    // Free heap the allocator keeps (the test environment asks it to keep
+    // everything) would be mapped into every child and copied on write:
+    // after many suites in one process that is most of a fork's cost.
+    ::malloc_trim(0);
     std::vector<pid_t> pids;
     for (const auto& body : bodies) {
         pid_t p = ::fork();
