@@ -30,9 +30,9 @@ function(lanvora_test name)
     # the few hundred starts of a test pass (some forty page faults a start).
     target_link_options(${name} PRIVATE -no-pie)
   endif()
-  # A ctest entry per test suite, listed once the executable is built
-  # (cmake/lanvora_suites.cmake; process_per_test.txt in the folder names the
-  # suites that keep a process per test).
+  # ctest entries of groups of test suites, listed once the executable is
+  # built (cmake/lanvora_suites.cmake; process_per_test.txt in the folder
+  # names the suites that keep a process per test).
   string(REGEX REPLACE "_tests$" "" prefix ${name})
   set(per_test ${CMAKE_CURRENT_SOURCE_DIR}/process_per_test.txt)
   set(entries ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)

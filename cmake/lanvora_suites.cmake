@@ -1,7 +1,11 @@
-# Writes the ctest entries of one GoogleTest executable: one process per
-# test suite (`--gtest_filter=Suite.*`), so that the set-up every process
-# pays (loading the executable, making its simulated host) is paid once per
-# suite instead of once per test. A suite passes when its process exits 0.
+# Writes the ctest entries of one GoogleTest executable. Each entry is one
+# process running a group of up to GROUP consecutive test suites
+# (`--gtest_filter=A.*:B.*:...`), so that what every process pays (starting
+# the executable, ctest's fork, a suite's simulated host) is paid once per
+# group instead of once per suite; GROUP entries still let ctest spread a
+# program over several cores. An entry is named `<prefix>:<Suite>`, or
+# `<prefix>:<First>..<Last>` for a group; it passes when its process exits 0.
+# Suites must therefore leave nothing behind in the process for the next.
 #
 # Suites named in the folder's process_per_test.txt keep one process per
 # test; each line there is "Suite  reason", the reason being required.
@@ -10,7 +14,7 @@
 #
 # Run as a script after the executable is built:
 #   cmake -D EXE=... -D PREFIX=... -D OUT=... -D PER_TEST=... -D BIN_DIR=...
-#         -D WORK_DIR=... -P lanvora_suites.cmake
+#         -D WORK_DIR=... [-D GROUP=8] -P lanvora_suites.cmake
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var EXE PREFIX OUT BIN_DIR WORK_DIR)
@@ -18,6 +22,11 @@ foreach(var EXE PREFIX OUT BIN_DIR WORK_DIR)
     message(FATAL_ERROR "lanvora_suites.cmake: ${var} not given")
   endif()
 endforeach()
+if(NOT DEFINED GROUP)
+  set(GROUP 8)
+elseif(NOT GROUP MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "lanvora_suites.cmake: GROUP must be a positive number, not \"${GROUP}\"")
+endif()
 
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc)
@@ -74,12 +83,31 @@ endif()
 set(tunables "glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=1073741824:glibc.malloc.top_pad=16777216")
 
 set(script "")
-set(names "")
 macro(add_entry name filter)
   string(APPEND script
     "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORK_DIR}]==]"
     " ENVIRONMENT [==[LANVORA_BIN_DIR=${BIN_DIR};GLIBC_TUNABLES=${tunables}]==])\n")
+endmacro()
+
+# A group ends at GROUP suites, and before a suite that keeps a process per
+# test, so that groups hold only consecutive suites.
+set(group "")
+macro(flush_group)
+  if(group)
+    list(GET group 0 first)
+    list(GET group -1 last)
+    list(LENGTH group count)
+    if(count EQUAL 1)
+      set(gname "${PREFIX}:${first}")
+    else()
+      set(gname "${PREFIX}:${first}..${last}")
+    endif()
+    list(TRANSFORM group APPEND ".*")
+    list(JOIN group ":" filter)
+    add_entry("${gname}" "${filter}")
+    set(group "")
+  endif()
 endmacro()
 
 foreach(suite IN LISTS suites)
@@ -98,13 +126,19 @@ foreach(suite IN LISTS suites)
     continue()
   endif()
   if(suite IN_LIST per_test)
+    flush_group()
     foreach(test IN LISTS enabled)
       add_entry("${PREFIX}:${suite}.${test}" "${suite}.${test}")
     endforeach()
   else()
-    add_entry("${PREFIX}:${suite}" "${suite}.*")
+    list(APPEND group "${suite}")
+    list(LENGTH group count)
+    if(count EQUAL GROUP)
+      flush_group()
+    endif()
   endif()
 endforeach()
+flush_group()
 
 file(WRITE "${OUT}.new" "${script}")
 file(RENAME "${OUT}.new" "${OUT}")

@@ -19,12 +19,17 @@ function(fake_exe path listing code)
 endfunction()
 
 # Runs the script; sets `rc`, `errors` and `entries` (the names and filters
-# of the entries written, "name filter" each) in the caller.
+# of the entries written, "name filter" each) in the caller. A third
+# argument is the group size (the script's own default without it).
 function(list_suites exe per_test)
   set(out "${WORK}/entries.cmake")
   file(REMOVE "${out}")
+  set(group "")
+  if(ARGC GREATER 2)
+    set(group -D GROUP=${ARGV2})
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -D EXE=${exe} -D PREFIX=x -D OUT=${out} -D PER_TEST=${per_test}
-    -D BIN_DIR=/bin -D WORK_DIR=/ -P "${SCRIPT}"
+    -D BIN_DIR=/bin -D WORK_DIR=/ ${group} -P "${SCRIPT}"
     RESULT_VARIABLE code ERROR_VARIABLE err OUTPUT_QUIET)
   set(found "")
   if(EXISTS "${out}")
@@ -82,13 +87,28 @@ AllOff.
   DISABLED_Two
 ]=] 0)
 
-list_suites("${exe}" "${WORK}/none.txt")
+list_suites("${exe}" "${WORK}/none.txt" 1)
 expect_entries("a process per suite" "x:Plain Plain.*;x:Families/Param Families/Param.*;x:Typed/0 Typed/0.*")
+
+list_suites("${exe}" "${WORK}/none.txt")
+expect_entries("all suites in one group" "x:Plain..Typed/0 Plain.*:Families/Param.*:Typed/0.*")
+
+list_suites("${exe}" "${WORK}/none.txt" 2)
+expect_entries("groups of two" "x:Plain..Families/Param Plain.*:Families/Param.*;x:Typed/0 Typed/0.*")
 
 file(WRITE "${WORK}/per_test.txt" "# comment\n\nPlain  reads a start-up flag\nFamilies/Param\tforks\n")
 list_suites("${exe}" "${WORK}/per_test.txt")
 expect_entries("named suites a process per test"
   "x:Plain.First Plain.First;x:Plain.Third Plain.Third;x:Families/Param.Works/r4v Families/Param.Works/r4v;x:Families/Param.Works/kestra Families/Param.Works/kestra;x:Typed/0 Typed/0.*")
+
+# A group never reaches over a suite that keeps a process per test.
+file(WRITE "${WORK}/middle.txt" "Families/Param  forks\n")
+list_suites("${exe}" "${WORK}/middle.txt")
+expect_entries("a group stops at a process per test"
+  "x:Plain Plain.*;x:Families/Param.Works/r4v Families/Param.Works/r4v;x:Families/Param.Works/kestra Families/Param.Works/kestra;x:Typed/0 Typed/0.*")
+
+list_suites("${exe}" "${WORK}/none.txt" 0)
+expect_refused("a group of no suite" "GROUP must be a positive number")
 
 file(WRITE "${WORK}/no_reason.txt" "Plain\n")
 list_suites("${exe}" "${WORK}/no_reason.txt")
