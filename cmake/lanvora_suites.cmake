@@ -81,13 +81,17 @@ endif()
 # fresh page costs a page fault (the sanitizer builds' allocator ignores
 # this).
 set(tunables "glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=1073741824:glibc.malloc.top_pad=16777216")
+# A simulated host named in the shell that runs the tests (LANVORA_SIM_ROOT,
+# as the README shows) must not reach the tests of the real back end; to the
+# product an empty name is no name.
+set(no_host "LANVORA_SIM_ROOT=")
 
 set(script "")
 macro(add_entry name filter)
   string(APPEND script
     "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORK_DIR}]==]"
-    " ENVIRONMENT [==[LANVORA_BIN_DIR=${BIN_DIR};GLIBC_TUNABLES=${tunables}]==])\n")
+    " ENVIRONMENT [==[LANVORA_BIN_DIR=${BIN_DIR};GLIBC_TUNABLES=${tunables};${no_host}]==])\n")
 endmacro()
 
 # A group ends at GROUP suites, and before a suite that keeps a process per
