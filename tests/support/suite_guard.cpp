@@ -1,10 +1,11 @@
 // Linked into the test programs that use the API: a test program runs many
 // suites in one process, so a suite that leaves the process changed (the API
 // or the storage library loaded, the working directory moved, the simulated
-// host's variable changed, a thread running) would make later suites pass or fail by their order alone. Each such
-// change fails the suite that made it, by name, and is then undone so the
-// suites after it still say something of their own. What the product itself
-// keeps for the rest of a process is put back as a new process has it.
+// host's variable changed, a thread running) would make later suites pass or
+// fail by their order alone. Each such change fails the suite that made it,
+// by name, and is then undone so the suites after it still say something of
+// their own. What the product itself keeps for the rest of a process is put
+// back as a new process has it.
 #include "cna/cna_cache.h"
 #include "cna/cna_features.h"
 #include "cna/cna_library.h"
