@@ -42,6 +42,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unistd.h>
+#include <vector>
 
 namespace plat::sim {
 
@@ -469,16 +470,12 @@ void chip_revalidate(const DevCtx& dev) {
         c.script.clear();
         for_each_line(script, [&](std::string_view line) {
             // The register, then the values it answers.
-            std::string_view reg;
-            size_t rest = 0;
-            for_each_word(line, [&](std::string_view w) {
-                if (reg.empty()) {
-                    reg = w;
-                    rest = static_cast<size_t>(w.data() + w.size() - line.data());
-                }
-            });
+            std::vector<std::string_view> words;
+            for_each_word(line, [&](std::string_view w) { words.push_back(w); });
             uint64_t a = 0;
-            if (!reg.empty() && parse_u64(std::string(reg), a)) c.script[a] = parse_values(line.substr(rest));
+            if (words.empty() || !parse_u64(std::string(words[0]), a)) return;
+            const size_t values_at = static_cast<size_t>(words[0].data() + words[0].size() - line.data());
+            c.script[a] = parse_values(line.substr(values_at));
         });
     }
     if (!c.loaded || c.stamps[2] != stamps[2]) c.sem_script = parse_values(sem);

@@ -70,13 +70,18 @@ std::mutex g_parsed_mu;
 // The parse of each file, with the stamp of the content it was made from.
 std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvList>>> g_parsed;
 
+// The parse kept for the file at `path` while its content is still the one
+// of `stamp`; null when there is none.
+std::shared_ptr<const KvList> kept_parse(const std::string& path, uint64_t stamp) {
+    std::lock_guard<std::mutex> g(g_parsed_mu);
+    auto it = g_parsed.find(path);
+    return it != g_parsed.end() && it->second.first == stamp ? it->second.second : nullptr;
+}
+
 }  // namespace
 
 KvList kv_parse(const std::string& text) {
-    size_t n = 0;
-    kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
     KvList kv;
-    kv.reserve(n);
     kv_lines(text, [&](std::string_view k, std::string_view v) { kv.emplace_back(k, v); });
     return kv;
 }
@@ -87,11 +92,7 @@ std::shared_ptr<const KvList> kv_view(const std::string& path) {
     static const auto none = std::make_shared<const KvList>();
     uint64_t stamp = 0;
     if (!fcache::stamp(path, stamp)) return none;
-    {
-        std::lock_guard<std::mutex> g(g_parsed_mu);
-        auto it = g_parsed.find(path);
-        if (it != g_parsed.end() && it->second.first == stamp) return it->second.second;
-    }
+    if (auto kept = kept_parse(path, stamp)) return kept;
     std::string text;
     if (!fcache::read(path, text, &stamp)) return none;
     auto kv = std::make_shared<const KvList>(kv_parse(text));
@@ -103,11 +104,7 @@ std::shared_ptr<const KvList> kv_view(const std::string& path) {
 size_t kv_count(const std::string& path) {
     uint64_t stamp = 0;
     if (!fcache::stamp(path, stamp)) return 0;
-    {
-        std::lock_guard<std::mutex> g(g_parsed_mu);
-        auto it = g_parsed.find(path);
-        if (it != g_parsed.end() && it->second.first == stamp) return it->second.second->size();
-    }
+    if (auto kept = kept_parse(path, stamp)) return kept->size();
     // Counted without building the list: a driver reports how many
     // statistics it has at every look at the port, and mostly nothing asks
     // for the statistics themselves.
