@@ -295,6 +295,7 @@ CNA_STATUS dcbx_is_on(CNA_HANDLE, CNA_BOOLEAN* enabled) {
 
 TEST_F(Model, DcbxOnOffDialogue) {
     load({"--adapters", "r4v"});
+    ASSERT_EQ(nicadapter_get_number_of_active_ports(), 2);  // the current port is looked at below
     EXPECT_EQ(nicadapter_dcbx_enable_disable(), CLI_ERR_CLI_NOT_SUPPORTED);  // no parameter layer
     static NICADAPTER_UPPER_SERVICES services{};  // kept by pointer until TearDown
     services.set_DCBX_Enable = &param_set;

@@ -217,6 +217,20 @@ std::string parent_of(const std::string& dir) {
 
 void note_missing(State& s, const std::string& dir, Dir& d);
 
+// A watched folder whose own folder is not watched (the host's top) tells
+// nothing when it is removed while a file below it is still open: its
+// notice comes only once that file is closed, and meanwhile another folder
+// may stand at its path. So before a folder is watched below it, it is
+// asked again whether its path still names the folder watched.
+void confirm_top(State& s, const std::string& dir) {
+    auto it = s.dirs.find(dir);
+    if (it == s.dirs.end() || it->second.wd < 0) return;
+    const std::string up = parent_of(dir);
+    auto u = up.empty() ? s.dirs.end() : s.dirs.find(up);
+    if (u != s.dirs.end() && u->second.wd >= 0) return;  // its own folder's watch tells of its removal
+    if (::inotify_add_watch(s.fd, dir.c_str(), kEvents) != it->second.wd) drop_below(s, dir);
+}
+
 // The folder's record, watched when it can be. Its parent is watched too, so
 // that a folder moved or a link replaced at the path is noticed.
 Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
@@ -227,6 +241,7 @@ Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
     Dir& d = it->second;
     if (d.wd < 0) {
         if (d.missing) return nullptr;
+        if (guard) confirm_top(s, parent_of(dir));
         d.wd = ::inotify_add_watch(s.fd, dir.c_str(), kEvents);
         if (d.wd < 0) {
             if (errno == ENOENT && guard) note_missing(s, dir, d);

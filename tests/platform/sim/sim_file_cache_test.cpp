@@ -183,3 +183,33 @@ TEST_F(SimFileCache, AFolderListedAgainShowsItsNamesAsTheyAreNow) {
     std::vector<std::string> none;
     EXPECT_EQ(plat::list_dir("/sys/class/none", none), -ENOENT);
 }
+
+// The whole host made again at its path, first after the old one was
+// removed while one of its files was still open (its folders then go only
+// when that file is closed), then after the new one was moved aside: each
+// time the requests read the host now at the path.
+TEST_F(SimFileCache, AHostMadeAgainAtItsPathIsReadFromTheNewOneWhileAFileOfTheOldIsOpen) {
+    namespace fs = std::filesystem;
+    const std::string root = sim_host(), copy = root + ".copy", moved = root + ".moved";
+    sim_write("sim/if/eth1/driver", "driver=vncnic\nversion=1.0.0\n");
+    ASSERT_EQ(driver_version("eth1"), "1.0.0");
+    const int open_file = ::open(sim_path("sim/if/eth1/driver").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open_file, 0);
+    // Another host at the path: a copy of this one, its files shared.
+    auto make_again = [&](bool remove_old, const std::string& version) {
+        fs::copy(root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                                 fs::copy_options::create_hard_links);
+        if (remove_old)
+            fs::remove_all(root);
+        else
+            fs::rename(root, moved);
+        fs::rename(copy, root);
+        sim_write("sim/if/eth1/driver", "driver=vncnic\nversion=" + version + "\n");
+    };
+    make_again(true, "2.0.0");
+    EXPECT_EQ(driver_version("eth1"), "2.0.0");
+    make_again(false, "3.0.0");
+    EXPECT_EQ(driver_version("eth1"), "3.0.0");
+    ::close(open_file);
+    fs::remove_all(moved);
+}
