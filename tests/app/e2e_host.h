@@ -26,12 +26,16 @@ inline void expect_golden(const std::string& name, const std::string& actual) {
 }
 
 // One simulated host per option set (default adapters when empty), as
-// lanvora-simhost writes it; without `adapters` nothing is written: a host
-// without adapters.
+// lanvora-simhost writes it; without `adapters` an empty folder: a host
+// without adapters (where the runs still list their semaphore sets, which
+// go with the folder).
 class SimHost {
 public:
     explicit SimHost(const std::vector<std::string>& options, bool adapters = true) {
-        if (adapters) host_.emplace(root(), options);
+        if (adapters)
+            host_.emplace(root(), options);
+        else
+            std::filesystem::create_directory(root());
     }
     std::string root() const { return dir_.file("host"); }
     testsupport::RunResult lanvora(const std::vector<std::string>& args, const std::string& input = "") const {

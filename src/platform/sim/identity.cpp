@@ -12,6 +12,7 @@
 #include "host_fs.h"
 #include "sim.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 namespace plat::sim {
@@ -89,6 +91,12 @@ int identity_uname(const std::string& root, struct utsname* out) {
 namespace {
 void note_key_on_disk(const std::string& path, const char* line) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        // A host folder without the simulator's own (a host without
+        // adapters) still lists its keys, or its sets outlive it.
+        ::mkdir(path.substr(0, path.find_last_of('/')).c_str(), 0755);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
     if (fd < 0) return;
     ssize_t w = ::write(fd, line, std::strlen(line));
     (void)w;

@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -126,6 +127,8 @@ int open_descriptors() {
 // whatever needs the file goes with the handle's close, and the number is
 // no descriptor after it.
 TEST_F(SimAttrHandles, AClosedHandleLeavesNothingOpen) {
+    // Another user's opens go to the files, whose modes then decide.
+    if (::geteuid() != 0) GTEST_SKIP() << "handles are given to root only";
     const std::string membar = "/sys/class/net/eth3/device/membar";
     sim_write(membar, "abcdef");
     const struct {

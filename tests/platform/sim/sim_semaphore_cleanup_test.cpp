@@ -64,3 +64,24 @@ TEST(SimSemaphores, AHostInATemporaryFolderTakesItsSetsAlong) {
     }
     EXPECT_FALSE(set_exists(id));
 }
+
+// A host folder without the simulator's own files (a host without adapters)
+// still lists the sets its programs make, so they go with the folder.
+TEST(SimSemaphores, AHostWithoutAdaptersTakesItsSetsAlong) {
+    int id = -1;
+    {
+        TempDir dir;
+        const std::string host = dir.file("host"), out = dir.file("id");
+        std::filesystem::create_directory(host);
+        ::setenv("LANVORA_TEST_SEM_OUT", out.c_str(), 1);
+        ::setenv("LANVORA_TEST_SIM_ROOT", host.c_str(), 1);
+        RunResult r = run_program("/proc/self/exe", {"--gtest_filter=SimSemaphoresChild.MakesASet"}, "");
+        ::unsetenv("LANVORA_TEST_SIM_ROOT");
+        ::unsetenv("LANVORA_TEST_SEM_OUT");
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        std::ifstream(out) >> id;
+        ASSERT_GE(id, 0) << r.out;
+    }
+    EXPECT_FALSE(set_exists(id)) << "the host without adapters left its semaphore set " << id;
+    if (set_exists(id)) ::semctl(id, 0, IPC_RMID);
+}
