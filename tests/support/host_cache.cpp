@@ -356,6 +356,10 @@ public:
     // paths below the root); false when that is not known (too many notices,
     // the root itself moved or gone).
     bool changed(std::set<std::string>& paths) {
+        // A root removed while a file below it is still open says so only
+        // when that file is closed; another folder may stand there now.
+        struct stat root;
+        if (::lstat(root_.c_str(), &root) != 0 || !watched("", root.st_ino)) return false;
         alignas(struct inotify_event) char buf[65536];
         for (;;) {
             ssize_t n = ::read(fd_, buf, sizeof buf);

@@ -76,6 +76,7 @@ struct State {
     std::map<int, std::string> by_wd;
     uint64_t stamps = 0;
     uint64_t epochs = 0;
+    std::string top;  // the host's top folder (set_top); empty when not told
 };
 
 State& state() {
@@ -217,23 +218,46 @@ std::string parent_of(const std::string& dir) {
 
 void note_missing(State& s, const std::string& dir, Dir& d);
 
-// A watched folder whose own folder is not watched (the host's top) tells
-// nothing when it is removed while a file below it is still open: its
-// notice comes only once that file is closed, and meanwhile another folder
-// may stand at its path. So before a folder is watched below it, it is
-// asked again whether its path still names the folder watched.
-void confirm_top(State& s, const std::string& dir) {
-    auto it = s.dirs.find(dir);
-    if (it == s.dirs.end() || it->second.wd < 0) return;
-    const std::string up = parent_of(dir);
-    auto u = up.empty() ? s.dirs.end() : s.dirs.find(up);
-    if (u != s.dirs.end() && u->second.wd >= 0) return;  // its own folder's watch tells of its removal
-    if (::inotify_add_watch(s.fd, dir.c_str(), kEvents) != it->second.wd) drop_below(s, dir);
+bool within_top(const State& s, const std::string& dir) {
+    return !s.top.empty() && dir.compare(0, s.top.size(), s.top) == 0 &&
+           (dir.size() == s.top.size() || dir[s.top.size()] == '/');
 }
 
-// The folder's record, watched when it can be. Its parent is watched too, so
-// that a folder moved or a link replaced at the path is noticed.
-Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
+// The top, removed while a file below it is still open, tells of its
+// removal only once that file is closed, and meanwhile another folder may
+// stand at its path. So before a folder is watched below the top with
+// nothing watched in between to tell, the top is asked again whether its
+// path still names the folder watched.
+void confirm_top(State& s, const std::string& dir) {
+    if (!within_top(s, dir) || dir.size() == s.top.size()) return;
+    for (std::string up = parent_of(dir); up.size() > s.top.size(); up = parent_of(up)) {
+        auto it = s.dirs.find(up);
+        if (it != s.dirs.end() && it->second.wd >= 0) return;
+    }
+    auto t = s.dirs.find(s.top);
+    if (t == s.dirs.end() || t->second.wd < 0) return;
+    if (::inotify_add_watch(s.fd, s.top.c_str(), kEvents) != t->second.wd) drop_below(s, s.top);
+}
+
+Dir* watched(State& s, std::string_view dir_name, bool guard = true);
+
+// The folders above `dir` watched up to the top (the parent only above the
+// top, or when no top was told): a folder moved or removed anywhere above a
+// watched one is told by the watch of the folder holding it. A folder
+// watched already has its way up watched.
+void watch_above(State& s, const std::string& dir) {
+    for (std::string up = parent_of(dir); !up.empty(); up = parent_of(up)) {
+        auto it = s.dirs.find(up);
+        const bool had = it != s.dirs.end() && it->second.wd >= 0;
+        if (!had && !watched(s, up, false)) return;
+        if (had || !within_top(s, up) || up.size() == s.top.size()) return;
+    }
+}
+
+// The folder's record, watched when it can be, and the folders above it
+// (watch_above), so that a folder moved or a link replaced at the path is
+// noticed.
+Dir* watched(State& s, std::string_view dir_name, bool guard) {
     if (!ready(s)) return nullptr;
     auto it = s.dirs.find(dir_name);
     if (it == s.dirs.end()) it = s.dirs.emplace(std::string(dir_name), Dir{}).first;
@@ -241,7 +265,7 @@ Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
     Dir& d = it->second;
     if (d.wd < 0) {
         if (d.missing) return nullptr;
-        if (guard) confirm_top(s, parent_of(dir));
+        if (guard) confirm_top(s, dir);
         d.wd = ::inotify_add_watch(s.fd, dir.c_str(), kEvents);
         if (d.wd < 0) {
             if (errno == ENOENT && guard) note_missing(s, dir, d);
@@ -258,9 +282,8 @@ Dir* watched(State& s, std::string_view dir_name, bool guard = true) {
         }
         s.by_wd[d.wd] = dir;
         forget_content(s, d);
-        std::string parent = parent_of(dir);
-        // The parent's own record may be made now: `d` stays valid (map).
-        if (guard && !parent.empty()) watched(s, parent, false);
+        // The records above may be made now: `d` stays valid (map).
+        if (guard) watch_above(s, dir);
     }
     return &d;
 }
@@ -427,8 +450,8 @@ bool plain_name(std::string_view name) { return !name.empty() && name != "." && 
 // at from the top: a folder that has no entry of the next name ends the
 // way. With `learn`, folders whose listing is not kept are watched and
 // listed; without, they end the way unanswered (false). The first folder
-// below the top (the host's /etc, /var) is taken to be there: the top
-// itself, and with it the folder holding it, is not watched.
+// below the top (the host's /etc, /var) is taken to be there: the top's
+// own listing is not asked.
 bool missing_below(State& s, std::string_view path, size_t top_len, bool learn) {
     const size_t first = path.find('/', top_len + 1);
     if (first == std::string_view::npos) return false;
@@ -524,6 +547,19 @@ void forget(const std::string& path) {
     split(path, dir, name);
     auto d = s.dirs.find(dir);
     if (d != s.dirs.end()) forget_name(d->second, name);
+}
+
+void set_top(const std::string& top) {
+    if (hostfs::memory()) return;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    std::string t = top;
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    if (t == s.top) return;
+    s.top = std::move(t);
+    // Folders watched before (a host written before the first request)
+    // are watched again, with their way up.
+    forget_all(s);
 }
 
 void settle() {

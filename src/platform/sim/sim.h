@@ -216,6 +216,10 @@ bool gone(const std::string& dir);
 void missing(const std::string& path, const std::string& top);
 // Drops what is known of `path` (after writing it).
 void forget(const std::string& path);
+// The host's top folder: every folder from a watched one up to it is
+// watched too, so that a folder moved or removed anywhere above (the whole
+// host replaced at its path) is told.
+void set_top(const std::string& top);
 // Takes the change notices now, even within a batch: right after the
 // simulator's own write, so that its own notices are read while they are
 // the last ones, and `mark` taken then changes only with a later change.

@@ -57,6 +57,7 @@ public:
             g_live = this;
         }
         while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+        sim::fcache::set_top(root_);
         char cwd[4096];
         if (::getcwd(cwd, sizeof cwd)) cwd_ = cwd;
         sim::DevCtx host;

@@ -142,6 +142,9 @@ TEST_F(SimAttrHandles, AClosedHandleLeavesNothingOpen) {
         {"its status", [](int fd) { return plat::is_regular_file(fd); }},
         {"a lock", [](int fd) { return plat::lock_file(fd, true) == 0; }},
     };
+    // What the simulator keeps open for the device (its folder) is opened
+    // by the first use, and what it kept of an earlier host may go then.
+    ASSERT_EQ(plat::close(plat::open(membar, O_RDWR)), 0);
     const int before = open_descriptors();
     for (const auto& u : kUses) {
         int fd = plat::open(membar, O_RDWR);
@@ -164,6 +167,10 @@ TEST_F(SimAttrHandles, AClosedHandleLeavesNothingOpen) {
 TEST_F(SimAttrHandles, ADescriptorNumberGivenAgainReachesTheFileOpenedNow) {
     const std::string rss = "/sys/class/net/eth1/device/max_rss";
     const std::string vendor = "/sys/class/net/eth3/device/vendor";
+    // The device folders the simulator keeps open are opened first, so that
+    // the numbers below are the files'.
+    ASSERT_EQ(plat::close(plat::open(rss, O_RDWR | O_CREAT)), 0);
+    ASSERT_EQ(plat::close(plat::open(vendor, O_RDONLY | O_CREAT)), 0);
     // Opened so that a descriptor of the system stands behind the number;
     // the model answers its reads.
     int fd = plat::open(rss, O_RDWR | O_CREAT);
