@@ -114,6 +114,19 @@ int set_param(int number, const char* text) {
     return cfi_FW_SetParam(text, row.valueType, &row.value);
 }
 
+// A file name longer than the value holds is refused and leaves the value
+// unset: cut short, it would name another file (written, flashed or read
+// in its place).
+int set_file_param(int number, const char* text) {
+    if (text != nullptr && std::strlen(text) >= static_cast<size_t>(CFI_TEXT_VALUE_SIZE)) {
+        CFI_PARAM_ROW& row = param(number);
+        std::free(row.value);
+        row.value = nullptr;
+        return CLI_ERR_CLI_INV;
+    }
+    return set_param(number, text);
+}
+
 // The common check: 100 while the value is unset.
 int check_set(int number) { return param(number).value != nullptr ? 0 : CLI_ERR_CLI_INV; }
 
@@ -176,20 +189,20 @@ int checkPortAlias() { return check_set(CFI_PARAM_ALIAS); }
 int readPortAlias() { return read_param(CFI_PARAM_ALIAS); }
 int getPortAlias() { return 0; }
 
-int cfi_setFWFile(const char* text) { return set_param(CFI_PARAM_FWFILE, text); }
+int cfi_setFWFile(const char* text) { return set_file_param(CFI_PARAM_FWFILE, text); }
 int cfi_checkFWFile() { return check_file(CFI_PARAM_FWFILE); }
 int cfi_readFWFile() { return read_param(CFI_PARAM_FWFILE); }
-int cfi_setFWFile_2(const char* text) { return set_param(CFI_PARAM_FWFILE_2, text); }
+int cfi_setFWFile_2(const char* text) { return set_file_param(CFI_PARAM_FWFILE_2, text); }
 int cfi_checkFWFile_2() { return check_set(CFI_PARAM_FWFILE_2); }
 int cfi_readFWFile_2() { return read_param(CFI_PARAM_FWFILE_2); }
 int cfi_setFWFile_SN(const char* text) { return set_param(CFI_PARAM_FWFILE_SN, text); }
 int cfi_checkFWFile_SN() { return check_set(CFI_PARAM_FWFILE_SN); }
 int cfi_readFWFile_SN() { return read_param(CFI_PARAM_FWFILE_SN); }
-int cfi_setFWFile_3(const char* text) { return set_param(CFI_PARAM_FWFILE_3, text); }
+int cfi_setFWFile_3(const char* text) { return set_file_param(CFI_PARAM_FWFILE_3, text); }
 int cfi_checkFWFile_3() { return check_set(CFI_PARAM_FWFILE_3); }
 int cfi_readFWFile_3() { return read_param(CFI_PARAM_FWFILE_3); }
 
-int setVTDriverFile(const char* text) { return set_param(CFI_PARAM_VTDRIVERFILE, text); }
+int setVTDriverFile(const char* text) { return set_file_param(CFI_PARAM_VTDRIVERFILE, text); }
 int checkVTDriverFile() {
     const char* package = cfi_paramText(CFI_PARAM_VTDRIVERFILE);
     if (package == nullptr) return CLI_ERR_CLI_INV;
@@ -203,19 +216,19 @@ int setVTDriverForceOpt(const char* text) { return set_param(CFI_PARAM_VTDRIVERF
 int checkVTDriverForceOpt() { return check_either(CFI_PARAM_VTDRIVERFORCE, "on", "off"); }
 int readVTDriverForceOpt() { return read_param(CFI_PARAM_VTDRIVERFORCE); }
 
-int set_VTCFGFile(const char* text) { return set_param(CFI_PARAM_VTCFGFILE, text); }
+int set_VTCFGFile(const char* text) { return set_file_param(CFI_PARAM_VTCFGFILE, text); }
 int check_VTCFGFile() { return check_file(CFI_PARAM_VTCFGFILE); }
 int check_VTCFGFile_ForWriting() { return check_set(CFI_PARAM_VTCFGFILE); }
 int read_VTCFGFile() { return read_param(CFI_PARAM_VTCFGFILE); }
 
-int set_CFGFile(const char* text) { return set_param(CFI_PARAM_CFG_FILE, text); }
+int set_CFGFile(const char* text) { return set_file_param(CFI_PARAM_CFG_FILE, text); }
 int check_CFGFile() { return check_file(CFI_PARAM_CFG_FILE); }
 int read_CFGFile() { return read_param(CFI_PARAM_CFG_FILE); }
 int setChipResetOpt(const char* text) { return set_param(CFI_PARAM_RESETOPT, text); }
 int checkChipResetOpt() { return check_either(CFI_PARAM_RESETOPT, "reset", "noreset"); }
 int readChipResetOpt() { return read_param(CFI_PARAM_RESETOPT); }
 
-int cfi_setFWMiniDumpFile(const char* text) { return set_param(CFI_PARAM_MINIDUMPFNAME, text); }
+int cfi_setFWMiniDumpFile(const char* text) { return set_file_param(CFI_PARAM_MINIDUMPFNAME, text); }
 int cfi_checkFWMiniDumpFile() { return check_set(CFI_PARAM_MINIDUMPFNAME); }
 int cfi_readFWMiniDumpFile() { return read_param(CFI_PARAM_MINIDUMPFNAME); }
 int cfi_setFWMiniDumpParam(const char* text) { return set_param(CFI_PARAM_MINIDUMPPARAM, text); }
@@ -236,7 +249,7 @@ int cfi_app_setRestoreDefaults(char* text) {
     return set_param(CFI_PARAM_RESTORE_DEFAULTS, text);
 }
 int app_setImportPort(const char* text) { return set_param(CFI_PARAM_IMPORT, text); }
-int cfi_app_setSaveHost(const char* text) { return set_param(CFI_PARAM_SAVEHOST, text); }
+int cfi_app_setSaveHost(const char* text) { return set_file_param(CFI_PARAM_SAVEHOST, text); }
 int app_setSourcePort(const char* text) { return set_param(CFI_PARAM_SOURCE_PORT, text); }
 int app_checkSourcePort() { return 0; }
 int app_setListOfDestinationPort(const char* text) { return set_param(CFI_PARAM_DEST_PORTS, text); }

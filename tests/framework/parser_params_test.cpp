@@ -227,3 +227,29 @@ TEST_F(GlobalParams, InteractiveMode) {
 TEST_F(GlobalParams, ProgramVersion) { EXPECT_STREQ(cfi_getProgramVersion(), "1.1.03.60"); }
 
 }  // namespace
+
+// A file name longer than a text value holds is refused and leaves the value
+// unset: cut short, it would name another file.
+TEST_F(GlobalParams, FileNamesThatDoNotFitAreRefused) {
+    const struct {
+        int number;
+        int (*set)(const char*);
+    } rows[] = {
+        {CFI_PARAM_FWFILE, &cfi_setFWFile},         {CFI_PARAM_FWFILE_2, &cfi_setFWFile_2},
+        {CFI_PARAM_FWFILE_3, &cfi_setFWFile_3},     {CFI_PARAM_VTDRIVERFILE, &setVTDriverFile},
+        {CFI_PARAM_VTCFGFILE, &set_VTCFGFile},      {CFI_PARAM_CFG_FILE, &set_CFGFile},
+        {CFI_PARAM_MINIDUMPFNAME, &cfi_setFWMiniDumpFile}, {CFI_PARAM_SAVEHOST, &cfi_app_setSaveHost},
+    };
+    const std::string fits = "/" + std::string(126, 'f'), too_long = "/" + std::string(127, 'f');
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.number);
+        ASSERT_EQ(r.set(fits.c_str()), 0);
+        ASSERT_NE(cfi_paramText(r.number), nullptr);
+        EXPECT_EQ(std::string(cfi_paramText(r.number)), fits);
+        EXPECT_EQ(r.set(too_long.c_str()), 100);
+        EXPECT_EQ(cfi_paramText(r.number), nullptr);
+    }
+    // Other texts keep the table's rule: the first 127 characters.
+    ASSERT_EQ(setPortAlias(too_long.c_str()), 0);
+    EXPECT_EQ(std::string(cfi_paramText(CFI_PARAM_ALIAS)), fits);
+}

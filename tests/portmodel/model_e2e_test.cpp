@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -158,6 +159,8 @@ TEST(ModelE2E, SaveWritesTheHostElement) {
     const Case cases[] = {
         {{"-save", ""}, 110, "Failed to save this Host info to file.\n"},
         {{"-save", host.file("no-such-folder/host.xml")}, 110, "Failed to save this Host info to file "},
+        // A name the parameter cannot hold whole is refused, not cut short.
+        {{"-save", host.file(std::string(130, 'n') + ".xml")}, 100, "A parameter was invalid."},
         {{"-save"}, 100, "A parameter was invalid."},
         {{"-save", "a", "b"}, 100, "A parameter was invalid."},
     };
@@ -167,6 +170,9 @@ TEST(ModelE2E, SaveWritesTheHostElement) {
         EXPECT_EQ(e.exit_code, c.exit_code) << e.out << e.err;
         EXPECT_NE((e.out + e.err).find(c.line), std::string::npos) << e.out << e.err;
     }
+    // Nothing was written under a name cut short.
+    for (const auto& entry : std::filesystem::directory_iterator(host.file("")))
+        EXPECT_EQ(entry.path().filename().string().find("nnnn"), std::string::npos) << entry.path();
 }
 
 }  // namespace
