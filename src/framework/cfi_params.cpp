@@ -119,9 +119,7 @@ int set_param(int number, const char* text) {
 // in its place).
 int set_file_param(int number, const char* text) {
     if (text != nullptr && std::strlen(text) >= static_cast<size_t>(CFI_TEXT_VALUE_SIZE)) {
-        CFI_PARAM_ROW& row = param(number);
-        std::free(row.value);
-        row.value = nullptr;
+        cfi_FW_clearParam(cfi_paramTable, number);
         return CLI_ERR_CLI_INV;
     }
     return set_param(number, text);

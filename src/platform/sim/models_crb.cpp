@@ -42,7 +42,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <unistd.h>
-#include <vector>
 
 namespace plat::sim {
 
@@ -470,12 +469,11 @@ void chip_revalidate(const DevCtx& dev) {
         c.script.clear();
         for_each_line(script, [&](std::string_view line) {
             // The register, then the values it answers.
-            std::vector<std::string_view> words;
-            for_each_word(line, [&](std::string_view w) { words.push_back(w); });
+            const size_t from = line.find_first_not_of(kBlanks);
+            if (from == std::string_view::npos) return;
+            const size_t to = std::min(line.find_first_of(kBlanks, from), line.size());
             uint64_t a = 0;
-            if (words.empty() || !parse_u64(std::string(words[0]), a)) return;
-            const size_t values_at = static_cast<size_t>(words[0].data() + words[0].size() - line.data());
-            c.script[a] = parse_values(line.substr(values_at));
+            if (parse_u64(std::string(line.substr(from, to - from)), a)) c.script[a] = parse_values(line.substr(to));
         });
     }
     if (!c.loaded || c.stamps[2] != stamps[2]) c.sem_script = parse_values(sem);

@@ -254,9 +254,9 @@ void for_each_line(std::string_view text, Take take) {
         at = end + 1;
     }
 }
+inline constexpr std::string_view kBlanks = " \t\n\v\f\r";
 template <class Take>
 void for_each_word(std::string_view text, Take take) {
-    constexpr std::string_view kBlanks = " \t\n\v\f\r";
     for (size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;) {
         size_t end = text.find_first_of(kBlanks, at);
         if (end == std::string_view::npos) end = text.size();
