@@ -3,7 +3,7 @@
 // setting can hold or is refused with 9.
 #include "fuzz_support.h"
 
-#include "../src/api/mk_keyword.h"
+#include "../src/api/mk/mk_keyword.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 // The mk back end's driver parameters by keyword: answers to values, values
 // to writes, the fixed capability records.
-#include "../../src/api/mk_keyword.h"
+#include "../../src/api/mk/mk_keyword.h"
 #include "cna/cna_mk.h"
 
 #include "mk_testing.h"

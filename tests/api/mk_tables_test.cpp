@@ -1,6 +1,6 @@
 // Tables of the mk back end: keyword texts against what the tool library
 // serves, answer parsing, value maps, link and test-result translations.
-#include "../../src/api/mk_tables.h"
+#include "../../src/api/mk/mk_tables.h"
 
 #include "driver/vntools.h"
 
