@@ -8,7 +8,9 @@ set(LANVORA_FUZZ_LIBS framework driver flash cna simhost)
 # The driver's internal parsing headers sit beside its sources; the test
 # support's host cache gives each process its simulated host.
 set(LANVORA_FUZZ_INCLUDES ${LANVORA_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src/driver ${PROJECT_SOURCE_DIR}/tests/support)
-set(LANVORA_FUZZ_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/host_cache.cpp)
+# The neutral program record is bound before the first input.
+set(LANVORA_FUZZ_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/host_cache.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/test_program.cpp)
 set(LANVORA_FUZZ_DEFINITIONS LANVORA_FUZZ_HOST_CACHE="${CMAKE_BINARY_DIR}/simhost-cache")
 
 # Name of a target from its source: fuzz_<name>.cpp -> <name>.

@@ -1,13 +1,8 @@
 // The lanvora program: signal handling, handing the front end to the
 // framework, then start-up.
-#include "commands/front_end.h"
-#include "portmodel/portmodel.h"
-#include "teaming/teaming.h"
-#include "update/update.h"
+#include "app/program.h"
 
-#include "framework/cfgn.h"
 #include "framework/cfi_main.h"
-#include "framework/tracen.h"
 
 #include <cerrno>
 #include <csignal>
@@ -49,12 +44,6 @@ void shutdown_watcher() {
     set_default(SIGPIPE);
     pthread_sigmask(SIG_UNBLOCK, &g_waitSet, nullptr);
     raise(sig);
-}
-
-void bind_layers() {
-    commands_bind();
-    tracen_set_silence_queries(xmltools_is_silent, zrtool_is_silent);
-    cfgn_set_wqm_log_hooks(cnainterface_setEventLogFilter, cnainterface_setEventLogFile);
 }
 
 }  // namespace
@@ -99,6 +88,6 @@ int lanvoraSetCtrlHandler() {
 
 int main(int argc, char** argv) {
     lanvoraSetCtrlHandler();
-    bind_layers();
+    lanvora_bind();
     cfi_main(argc, argv);
 }

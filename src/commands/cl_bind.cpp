@@ -1,7 +1,7 @@
 // The front end as the program hands it to the framework at start-up: the
-// command table, the item arrays of every menu and the record of services
-// that start-up, the menus and the exit path call. Everything here is bound
-// at compile time.
+// command table, the early switches, the item arrays of every menu and the
+// menu header, and the records the port model and the displays are given.
+// Everything here is bound at compile time.
 #include "commands/front_end.h"
 
 #include "commands/cl2_params.h"
@@ -15,6 +15,7 @@
 #include "display/dsp_ports.h"
 #include "display/dsp_reports.h"
 #include "display/menu_items.h"
+#include "framework/cfi_cmdline.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "params/conf_alias.h"
@@ -30,64 +31,30 @@
 
 namespace {
 
-// Every service is set: a field left out is a build error here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Wmissing-field-initializers"
-constexpr CFI_UPPER_SERVICES kServices = {
-    .cnaDeleteCacheData = &cnaDeleteCacheData,
-    .cnaDeleteCacheHandles = &cnaDeleteCacheHandles,
-    .CNA_cleanPortTable = &CNA_cleanPortTable,
-    .CNA_cleanup = &CNA_cleanup,
-    .CNA_get_OEM_code = &CNA_get_OEM_code,
-    .CNA_init_debug_values = &CNA_init_debug_values,
-    .CNA_is_chip_reset_suppressed = &CNA_is_chip_reset_suppressed,
-    .CNA_isZR = &CNA_isZR,
-    .CNA_setCurrenPorttInstance = &CNA_setCurrenPorttInstance,
-    .cnainterface_freeLibrary = &cnainterface_freeLibrary,
-    .cnainterface_getNETWQMAPIErrorDescription = &cnainterface_getNETWQMAPIErrorDescription,
-    .cnainterface_init = &cnainterface_init,
-    .cnainterface_loadLibrary = &cnainterface_loadLibrary,
-    .cnainterface_setEventLogFile = &cnainterface_setEventLogFile,
-    .cnainterface_setEventLogFilter = &cnainterface_setEventLogFilter,
-    .getNICFuntionalitySuppressionCode = &getNICFuntionalitySuppressionCode,
-    .getSuppressionCode_ForceMiniDump = &getSuppressionCode_ForceMiniDump,
-    .getSuppressionCode_VLAN_Teaming = &getSuppressionCode_VLAN_Teaming,
-    .nicadapter_get_current_instance = &nicadapter_get_current_instance,
-    .nicadapter_initPortTable = &nicadapter_initPortTable,
-    .nicadapter_set_current_instance = &nicadapter_set_current_instance,
-    .nicadapter_unloadAdapters = &nicadapter_unloadAdapters,
-    .dsp_DispCurrent = &dsp_DispCurrent,
-    .vndiag_action_help = &vndiag_action_help,
-    .vndiag_action_version = &vndiag_action_version,
-    .vndiag_is_active = &vndiag_is_active,
-    .vndiag_set_active = &vndiag_set_active,
-    .xmltool_Initialize = &xmltool_Initialize,
-    .xmltools_is_silent = &xmltools_is_silent,
-    .xmltools_set_silent = &xmltools_set_silent,
-    .zrtool_dispaly_ei = &zrtool_dispaly_ei,
-    .zrtool_dispaly_help = &zrtool_dispaly_help,
-    .zrtool_dispaly_version = &zrtool_dispaly_version,
-    .zrtool_display_boardcfg_help = &zrtool_display_boardcfg_help,
-    .zrtool_initialize = &zrtool_initialize,
-    .zrtool_is_silent = &zrtool_is_silent,
-    .zrtool_set_flashsupport_debug_if_applicable = &zrtool_set_flashsupport_debug_if_applicable,
-    .zrtool_set_netutilssupport = &zrtool_set_netutilssupport,
-    .zrtool_set_silent = &zrtool_set_silent,
-    .nicsriov_display_help = &nicsriov_display_help,
-    .TEAMS_isSupported_b8023adOverCNA = &TEAMS_isSupported_b8023adOverCNA,
-    .vtcfg_free_vtinfo_storage = &vtcfg_free_vtinfo_storage,
-    .vtdriver_get_driver_version_from_inf_file = &vtdriver_get_driver_version_from_inf_file,
-    .vtdriver_testGetVTDriverInfo = &vtdriver_testGetVTDriverInfo,
-    .cfi_MM_displayVersion = &cfi_MM_displayVersion,
-    .cfi_MM_MainMenu = &cfi_MM_MainMenu,
-    .cl2_rc = &cl2_rc,
-    .cl2_test0_params = &cl2_test0_params_startup,
-    .cl2_vtcfgview_params = &cl2_notSupported_params,
-    .cl2_wip = &cl2_wip,
-    .cl2_zvqtool_params = &cl2_notSupported_params,
-    .initSelectedPortParam = &initSelectedPortParam,
+// The switches answered at start-up, before any adapter is looked at. The
+// first match ends the run with its result (a mode's parameter check only
+// when it fails).
+constexpr CFI_EARLY_SWITCH kEarly[] = {
+    {"-h", 0, [](int, char**) { return cfi_printHelp(); }, true},
+    {"-?", 0, [](int, char**) { return cfi_printHelp(); }, true},
+    {"?", 0, [](int, char**) { return cfi_printHelp(); }, true},
+    {"-help", 0, [](int, char**) { return cfi_printHelp(); }, true},
+    {"help", 0, [](int, char**) { return cfi_printHelp(); }, true},
+    {"-ver", 0, [](int, char**) { return cfi_MM_displayVersion(); }, true},
+    {"-sriov", 2, [](int, char**) { return nicsriov_display_help(); }, true},
+    {"-sriov", 3, [](int, char**) { return nicsriov_display_help(); }, true},
+    {"-v", 0, [](int, char**) { return cfi_MM_displayVersion(); }, true},
+    {"-vttest", 0, [](int, char**) { return vtdriver_testGetVTDriverInfo(1); }, true},
+    {"-wip", 0, [](int, char**) { return cl2_wip(); }, true},
+    {"-rc", 0, [](int, char**) { return cl2_rc(); }, true},
+    {"-ei", 0, [](int, char**) { return cfi_printErrorInfo(); }, true},
+    {"-vtcfgview", 0, &cl2_notSupported_params, true},
+    {"-test0", 0, [](int argc, char**) { return cl2_test0_params_startup(argc); }, true},
+    {"-zvqtool", 0,
+     [](int argc, char** argv) { return cl2_notSupported_params(argc - 2, argc > 2 ? argv + 2 : nullptr); },
+     false},
+    {nullptr, 0, nullptr, false},
 };
-#pragma GCC diagnostic pop
 
 constexpr CFI_MENU_BINDING kMenus[] = {
     {&cfi_mainMenu, cfi_cmdList1},
@@ -146,7 +113,7 @@ const DSP_UPPER_SERVICES kDisplayServices = [] {
 
 }  // namespace
 
-const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, &kServices};
+const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, kEarly, &dsp_DispCurrent};
 
 void commands_bind() {
     cfi_bind_frontEnd(&lanvora_frontEnd);

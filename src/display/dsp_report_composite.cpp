@@ -46,7 +46,7 @@ struct Section {
 // The order and the titles are those support captures are read by.
 const Section kSections[] = {
     {"-g", [](int) { return call_or(dsp_upper().cfi_MM_DisplaySysInfo, 0); }},
-    {"-ver", [](int) { return cfi_upper_call(&CFI_UPPER_SERVICES::cfi_MM_displayVersion, 0); }},
+    {"-ver", [](int) { return cfi_program().reportVersion(); }},
     {"-i", [](int i) { return dsp_display_active_port_summary(i, 1); }},
     {"-pinfo", &dsp_display_port_info_for_current_instance},
     {"-icna", &dsp_dispaly_CNA_by_instance},

@@ -1,14 +1,13 @@
 // The diagnostic tool mode's flag, help and version.
 #include "display/display.h"
 
+#include "framework/cfi_mode.h"
 #include "framework/cfi_params.h"
 #include "framework/tracen.h"
 
 #include <cstdio>
 
 namespace {
-
-unsigned g_vndiagActive = 0;
 
 struct VNDIAG_HELP_LINE {
     int suppressionClass;  // 0 always, 1 internal loopback, 2 external loopback, 3 either
@@ -53,11 +52,11 @@ const VNDIAG_HELP_LINE vndiag_help_GEN[] = {
 
 }  // namespace
 
-int vndiag_is_active() { return static_cast<int>(g_vndiagActive); }
+int vndiag_is_active() { return static_cast<int>(cfi_runMode().vndiagActive); }
 
 unsigned vndiag_set_active(unsigned active) {
-    g_vndiagActive = active;
-    return g_vndiagActive;
+    cfi_runMode().vndiagActive = active;
+    return active;
 }
 
 int vndiag_action_version(void* ctx) {

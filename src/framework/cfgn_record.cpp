@@ -1,6 +1,7 @@
 // The process-wide configuration record: keys, defaults, mapping of the
 // name/value list, the API log hand-over and the record dump.
 #include "framework/cfgn.h"
+#include "framework/cfi_bind.h"
 
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -190,9 +191,6 @@ std::string slashes(std::string s) {
     return s;
 }
 
-int (*g_set_event_log_filter)(unsigned) = nullptr;
-int (*g_set_event_log_file)(const char*) = nullptr;
-
 void dump_key(const FullKey& k, int level) {
     const char* name = k.key.c_str();
     std::string label(name);
@@ -344,20 +342,14 @@ int cfgn_set_trace_cfg_values(CFI_LISTM* list) {
     return 0;
 }
 
-void cfgn_set_wqm_log_hooks(int (*set_event_log_filter)(unsigned level),
-                            int (*set_event_log_file)(const char* path)) {
-    g_set_event_log_filter = set_event_log_filter;
-    g_set_event_log_file = set_event_log_file;
-}
-
 void cfgn_set_trace_values_for_wqm() {
     const CFGN_TRACE_CONFIG& c = trace_config_values;
-    if (g_set_event_log_filter) g_set_event_log_filter(5);
+    cfi_program().setLibraryLogFilter(5);
     if (c.net_wqm_trace_level.value == 0) {
-        if (g_set_event_log_filter) g_set_event_log_filter(5);
+        cfi_program().setLibraryLogFilter(5);
         return;
     }
-    if (g_set_event_log_filter) g_set_event_log_filter(0);
+    cfi_program().setLibraryLogFilter(0);
     std::string path;
     if (c.net_wqm_trace_output_console.value == 1) {
         path = "stderr";
@@ -367,7 +359,7 @@ void cfgn_set_trace_values_for_wqm() {
                        c.net_wqm_trace_output_file_filename_extension.value);
         if (path.size() > 520) path.resize(520);
     }
-    if (g_set_event_log_file) g_set_event_log_file(path.c_str());
+    cfi_program().setLibraryLogFile(path.c_str());
 }
 
 void cfgn_show_trace_struct(int level) {

@@ -1,13 +1,17 @@
-// The command table, menu items and service record handed over by the front
-// end, and running a row's functions.
+// The command table, early switches, menu items and program record handed
+// over at start-up, and running a row's functions.
 #include "framework/cfi_bind.h"
 
 #include "framework/cfi_menu.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
-const CFI_UPPER_SERVICES* g_services = nullptr;
+const CFI_PROGRAM* g_program = nullptr;
 CFI_PARAM_ROW* g_commands = nullptr;
+const CFI_EARLY_SWITCH* g_early = nullptr;
 
 }  // namespace
 
@@ -21,25 +25,36 @@ int cfi_runArgs(CFI_PARAM_ROW* row, int count, char** list) {
     return row->args != nullptr ? row->args(count, list) : 0;
 }
 
-void cfi_bind_services(const CFI_UPPER_SERVICES* services) { g_services = services; }
-
-const CFI_UPPER_SERVICES& cfi_upper() {
-    static const CFI_UPPER_SERVICES none{};
-    return g_services != nullptr ? *g_services : none;
+bool cfi_bind_program(const CFI_PROGRAM* program) {
+    if (program == nullptr || !cfi_programComplete(*program)) return false;
+    g_program = program;
+    return true;
 }
 
-void cfi_bind_resetServices() { g_services = nullptr; }
+const CFI_PROGRAM& cfi_program() {
+    if (g_program == nullptr) {
+        std::fputs("lanvora: internal error: no program record is bound\n", stderr);
+        std::abort();
+    }
+    return *g_program;
+}
+
+void cfi_unbind_program() { g_program = nullptr; }
 
 void cfi_bind_frontEnd(const CFI_FRONT_END* frontEnd) {
     if (frontEnd == nullptr) {
         g_commands = nullptr;
-        g_services = nullptr;
+        g_early = nullptr;
         return;
     }
     g_commands = frontEnd->commands;
-    for (const CFI_MENU_BINDING* m = frontEnd->menus; m != nullptr && m->menu != nullptr; ++m)
+    g_early = frontEnd->early;
+    for (const CFI_MENU_BINDING* m = frontEnd->menus; m != nullptr && m->menu != nullptr; ++m) {
         m->menu->items = m->items;
-    g_services = frontEnd->services;
+        m->menu->header = frontEnd->menuHeader;
+    }
 }
 
 CFI_PARAM_ROW* cfi_commandTable() { return g_commands; }
+
+const CFI_EARLY_SWITCH* cfi_earlySwitches() { return g_early; }

@@ -8,6 +8,7 @@
 #include "framework/cfi_cmdline.h"
 #include "framework/cfi_list.h"
 #include "framework/cfi_menu.h"
+#include "framework/cfi_mode.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_parser.h"
 #include "framework/cliret.h"
@@ -57,66 +58,21 @@ bool is_any_nocase(const char* a, const char* const (&words)[N]) {
     CORE_onExit(final_cleanup(1));
 }
 
-// ---- the switches answered before any adapter is looked at ----------------
-
-int early_help(int, char**) { return cfi_printHelp(); }
-int early_version(int, char**) {
-    return cfi_upper_call(&CFI_UPPER_SERVICES::cfi_MM_displayVersion, CFI_RC_NOT_SUPPORTED);
-}
-int early_sriov_help(int, char**) {
-    return cfi_upper_call(&CFI_UPPER_SERVICES::nicsriov_display_help, CFI_RC_NOT_SUPPORTED);
-}
-int early_vttest(int, char**) {
-    return cfi_upper_call(&CFI_UPPER_SERVICES::vtdriver_testGetVTDriverInfo, CFI_RC_NOT_SUPPORTED, 1);
-}
-int early_wip(int, char**) { return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_wip, CFI_RC_NOT_SUPPORTED); }
-int early_rc(int, char**) { return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_rc, CFI_RC_NOT_SUPPORTED); }
-int early_errorinfo(int, char**) { return cfi_printErrorInfo(); }
-int early_vtcfgview(int argc, char** argv) {
-    return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_vtcfgview_params, CFI_RC_NOT_SUPPORTED, argc, argv);
-}
-int early_test0(int argc, char**) {
-    return cfi_upper_call(&CFI_UPPER_SERVICES::cl2_test0_params, 0, argc);
-}
-
-struct EarlyRow {
-    const char* word;
-    int argc;  // exact argument count including the program name; 0 any
-    int (*run)(int argc, char** argv);
-};
-
-// Tested in order; the first match ends the run with its result.
-constexpr EarlyRow kEarlyRows[] = {
-    {"-h", 0, early_help},
-    {"-?", 0, early_help},
-    {"?", 0, early_help},
-    {"-help", 0, early_help},
-    {"help", 0, early_help},
-    {"-ver", 0, early_version},
-    {"-sriov", 2, early_sriov_help},
-    {"-sriov", 3, early_sriov_help},
-    {"-v", 0, early_version},
-    {"-vttest", 0, early_vttest},
-    {"-wip", 0, early_wip},
-    {"-rc", 0, early_rc},
-    {"-ei", 0, early_errorinfo},
-    {"-vtcfgview", 0, early_vtcfgview},
-    {"-test0", 0, early_test0},
-};
-
 void set_mode_state(const char* first) {
-    if (is(first, "-vndiag")) cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_set_active, 0u, 1u);
-    if (is(first, "-netutils")) cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_netutilssupport, 0u, 1u);
-    if (is(first, "-zvqtool")) cfi_upper_call(&CFI_UPPER_SERVICES::xmltools_set_silent, 0u, 1u);
-    if (is(first, "-updtdiscover") || is(first, "-flashsupport") || is(first, "-d"))
-        cfi_upper_do(&CFI_UPPER_SERVICES::zrtool_set_silent, 1);
+    CFI_RUN_MODE& mode = cfi_runMode();
+    if (is(first, "-vndiag")) mode.vndiagActive = 1;
+    if (is(first, "-netutils")) mode.netutils = 1;
+    if (is(first, "-zvqtool")) mode.xmltoolsSilent = 1;
+    if (is(first, "-updtdiscover") || is(first, "-flashsupport") || is(first, "-d")) mode.zrtoolSilent = 1;
 }
+
+int feature(CFI_FEATURE f) { return cfi_program().featureCode(f); }
+
+[[noreturn]] void show_mode_text(CFI_MODE_TEXT text) { CORE_onExit(cfi_program().showModeText(text)); }
 
 void trace_mode_codes(int vtSuppression) {
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "OEM code= 0x%x\n",
-               cfi_upper_call(&CFI_UPPER_SERVICES::CNA_get_OEM_code, 0u));
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "CNA_isZR = 0x%x\n",
-               static_cast<unsigned>(cfi_upper_call(&CFI_UPPER_SERVICES::CNA_isZR, 0)));
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "OEM code= 0x%x\n", static_cast<unsigned>(feature(CFI_FEATURE_OEM_CODE)));
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "CNA_isZR = 0x%x\n", static_cast<unsigned>(feature(CFI_FEATURE_IS_ZR)));
     TRACEN_LOG(TRACEN_LEVEL_TRACE,
                "main: VLAN Teaming Suppression cfg->net_cli_trace_generic_params_25 Code=%d\n",
                vtSuppression & 0xff);
@@ -133,32 +89,27 @@ void trace_run_start(int n) {
 // The special modes' own help and version switches.
 void dispatch_flashsupport(int argc, char** argv) {
     const char* mode = argv[1];
-    if (is(mode, "-netutils")) cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_netutilssupport, 0u, 1u);
-    if (argc < 3) CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_help, CFI_RC_NOT_SUPPORTED));
+    if (is(mode, "-netutils")) cfi_runMode().netutils = 1;
+    if (argc < 3) show_mode_text(CFI_MODE_TEXT_ZRTOOL_HELP);
     static const char* const kVersion[] = {"-v", "/v", "--version", "/version"};
     static const char* const kHelp[] = {"-h", "/h", "--help", "/help"};
     static const char* const kErrorInfo[] = {"-ei", "/ei", "--error-info", "/error-info"};
     static const char* const kBoardHelp[] = {"-bh", "/bh", "--boardcfg-help", "/boardcfg-help"};
     const char* second = argv[2];
-    if (is_any_nocase(second, kVersion))
-        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_version, CFI_RC_NOT_SUPPORTED));
-    if (is_any_nocase(second, kHelp))
-        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_help, CFI_RC_NOT_SUPPORTED));
+    if (is_any_nocase(second, kVersion)) show_mode_text(CFI_MODE_TEXT_ZRTOOL_VERSION);
+    if (is_any_nocase(second, kHelp)) show_mode_text(CFI_MODE_TEXT_ZRTOOL_HELP);
     if (is(mode, "-flashsupport") && is_any_nocase(second, kErrorInfo)) {
-        cfi_upper_do(&CFI_UPPER_SERVICES::zrtool_set_silent, 0);
-        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_dispaly_ei, CFI_RC_NOT_SUPPORTED));
+        cfi_runMode().zrtoolSilent = 0;
+        show_mode_text(CFI_MODE_TEXT_ZRTOOL_ERROR_INFO);
     }
     if (is(mode, "-flashsupport") && is_any_nocase(second, kBoardHelp)) {
-        cfi_upper_do(&CFI_UPPER_SERVICES::zrtool_set_silent, 0);
-        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_display_boardcfg_help, CFI_RC_NOT_SUPPORTED));
+        cfi_runMode().zrtoolSilent = 0;
+        show_mode_text(CFI_MODE_TEXT_ZRTOOL_BOARD_HELP);
     }
 }
 
 void dispatch_vndiag(int argc, char** argv, int vtSuppression) {
-    if (argc < 3) {
-        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_action_help, CFI_RC_NOT_SUPPORTED,
-                                   static_cast<void*>(nullptr)));
-    }
+    if (argc < 3) show_mode_text(CFI_MODE_TEXT_VNDIAG_HELP);
     const char* second = argv[2];
     if (is(second, "-h") || is_nocase(second, "--help")) {
         cfi_set_config_info(argc, argv, 1);
@@ -166,13 +117,9 @@ void dispatch_vndiag(int argc, char** argv, int vtSuppression) {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "Error while general initialization of trace\n");
         report_unopened_trace_file();
         trace_mode_codes(vtSuppression);
-        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_action_help, CFI_RC_NOT_SUPPORTED,
-                                   static_cast<void*>(nullptr)));
+        show_mode_text(CFI_MODE_TEXT_VNDIAG_HELP);
     }
-    if (is(second, "-v") || is_nocase(second, "--version")) {
-        CORE_onExit(cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_action_version, CFI_RC_NOT_SUPPORTED,
-                                   static_cast<void*>(nullptr)));
-    }
+    if (is(second, "-v") || is_nocase(second, "--version")) show_mode_text(CFI_MODE_TEXT_VNDIAG_VERSION);
 }
 
 // The interactive decision, then the switches that need no adapters.
@@ -184,16 +131,13 @@ void decide_mode_and_dispatch(int argc, char** argv, int vtSuppression) {
         return;
     }
     const char* first = argv[1];
-    for (const EarlyRow& row : kEarlyRows) {
-        if (!is(first, row.word)) continue;
-        if (row.argc != 0 && row.argc != argc) continue;
-        CORE_onExit(row.run(argc, argv));
+    for (const CFI_EARLY_SWITCH* row = cfi_earlySwitches(); row != nullptr && row->word != nullptr; ++row) {
+        if (!is(first, row->word)) continue;
+        if (row->argc != 0 && row->argc != argc) continue;
+        const int rc = row->run(argc, argv);
+        if (row->endsRun || rc != 0) CORE_onExit(rc);
     }
-    if (is(first, "-zvqtool")) {
-        const int rc = cfi_upper_call(&CFI_UPPER_SERVICES::cl2_zvqtool_params, CFI_RC_NOT_SUPPORTED,
-                                      argc - 2, argc > 2 ? argv + 2 : static_cast<char**>(nullptr));
-        if (rc != 0) CORE_onExit(rc);
-    } else if (is(first, "-flashsupport") || is(first, "-netutils")) {
+    if (is(first, "-flashsupport") || is(first, "-netutils")) {
         dispatch_flashsupport(argc, argv);
     } else if (is(first, "-vndiag")) {
         dispatch_vndiag(argc, argv, vtSuppression);
@@ -245,13 +189,13 @@ void cfi_set_config_info(int argc, char** argv, int verbose) {
     const char* mode = "general mode";
     const char* nameKey = "APP_CONFIG_NAME_DEFAULT";
     const char* name = "lanvora.cfg";
-    if (cfi_upper_call(&CFI_UPPER_SERVICES::xmltools_is_silent, 0)) {
+    if (cfi_runMode().xmltoolsSilent) {
         mode = "xmltools mode";
-    } else if (cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_is_silent, 0)) {
+    } else if (cfi_zrtoolSilent()) {
         mode = "zrtool mode";
         nameKey = "ZRTOOL_APP_CONFIG_NAME_DEFAULT";
         name = "vnflash.cfg";
-    } else if (cfi_upper_call(&CFI_UPPER_SERVICES::vndiag_is_active, 0)) {
+    } else if (cfi_runMode().vndiagActive) {
         mode = "vndiag mode";
         nameKey = "VNDIAG_APP_CONFIG_NAME_DEFAULT";
         name = "lanvora_vndiag.cfg";
@@ -283,7 +227,7 @@ void cfi_set_config_info(int argc, char** argv, int verbose) {
         cfgn_set_superimpose_cli_default_bitmask(0);
     }
     cfi_listm_free(&list);
-    const bool suppressed = cfi_upper_call(&CFI_UPPER_SERVICES::CNA_is_chip_reset_suppressed, 0) != 0;
+    const bool suppressed = feature(CFI_FEATURE_CHIP_RESET_SUPPRESSED) != 0;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s\n",
                suppressed ? " *** Chip reset suppressed via lanvora.cfg file."
                           : " *** Chip reset NOT suppressed via lanvora.cfg file.");
@@ -292,7 +236,7 @@ void cfi_set_config_info(int argc, char** argv, int verbose) {
 unsigned cfi_GenInitialize(int argc, char** argv) {
     TRACEN_ENTER();
     cfgn_init_trace_cfg_values();
-    cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_setEventLogFilter, 0, 5u);
+    cfi_program().setLibraryLogFilter(5);
     if (cfi_set_trace_vars() != 0)
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Error while general initialization of trace\n");
     cfi_set_config_info(argc, argv, 0);
@@ -302,13 +246,7 @@ unsigned cfi_GenInitialize(int argc, char** argv) {
     cfi_set_trace_vars();
     report_unopened_trace_file();
     cfi_ipv6addr_init_error_msg();
-    cfi_upper_do(&CFI_UPPER_SERVICES::CNA_init_debug_values);
-    const int result = cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_loadLibrary, 0);
-    cfi_upper_call(&CFI_UPPER_SERVICES::vtdriver_testGetVTDriverInfo, 0, 0);
-    cfi_upper_call(&CFI_UPPER_SERVICES::xmltool_Initialize, 0);
-    cfi_upper_call(&CFI_UPPER_SERVICES::initSelectedPortParam, 0);
-    cfi_upper_call(&CFI_UPPER_SERVICES::TEAMS_isSupported_b8023adOverCNA, 0, 1);
-    return static_cast<unsigned>(result);
+    return static_cast<unsigned>(cfi_program().initialize());
 }
 
 int checkOnLineParam(int argc, char** argv) {
@@ -325,24 +263,24 @@ int checkOnLineParam(int argc, char** argv) {
 void cfi_main(int argc, char** argv) {
     // A report read through a pipe or from a file leaves in a few writes.
     plat::console_hold_stdout_unless_terminal();
-    cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_initialize, 0);
+    cfi_resetZrtoolMode();
     if (argc > 1) set_mode_state(argv[1]);
     cfi___eoeiim__ = 0;
-    cfi_upper_do(&CFI_UPPER_SERVICES::cnainterface_init);
-    const int vtSuppression = cfi_upper_call(&CFI_UPPER_SERVICES::getSuppressionCode_VLAN_Teaming, 0);
+    cfi_program().prepare();
+    const int vtSuppression = feature(CFI_FEATURE_VLAN_TEAMING_SUPPRESSED);
 
     cfi_set_config_info(argc, argv, 1);
     // A trace file that cannot be opened here is reported once the
     // configuration is complete (general initialisation); the run goes on.
     cfi_set_trace_vars();
-    cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_flashsupport_debug_if_applicable, 0, argc, argv);
+    cfi_setFlashsupportDebug(argc, argv);
     trace_mode_codes(vtSuppression);
 
     const unsigned rc = cfi_GenInitialize(argc, argv);
     if (rc != 0)
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Problem with initialization of netWQMAPI lib. rc=%d (0x%x)\n",
                    static_cast<int>(rc), rc);
-    cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_set_flashsupport_debug_if_applicable, 0, argc, argv);
+    cfi_setFlashsupportDebug(argc, argv);
     CORE_set_dump_leaks_on_eny_exit();
     trace_run_start(0);
     if (rc != 0) fail_startup("Error while general initialization\n");
@@ -353,7 +291,7 @@ void cfi_main(int argc, char** argv) {
     if (checkOnLineParam(argc, argv) == CLI_ERR_CLI_INV)
         fail_startup("Error Command Line Parameter Invalid\n");
     if (cfi_OSSInitialize() != 0) fail_startup("Error init host info\n");
-    if (cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_initPortTable, 0) != 0)
+    if (cfi_program().loadModel() != 0)
         fail_startup("Error Init CNA tbl\n");
     setInteractiveController_2(0);
 
@@ -361,8 +299,7 @@ void cfi_main(int argc, char** argv) {
     if (cfi_in_interactive_mode()) {
         lnvui_menuInit(cfi_paramTable);
         if (cfi_paramTable[CFI_PARAM_PAUSE].set) cfi_paramTable[CFI_PARAM_PAUSE].set("on");
-        cfi_upper_call(&CFI_UPPER_SERVICES::cfi_MM_MainMenu, 0);
-        cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanPortTable);
+        cfi_program().enterMenu();
         code = 0;
     } else {
         cfi_initAllCmdTbl();

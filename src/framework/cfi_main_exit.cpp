@@ -17,24 +17,17 @@ std::string g_extErrStr;  // the text shown for return code 99
 
 int final_cleanup(int rc) {
     TRACEN_ENTER();
-    cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanup);
     // The end marker closes the run's record in the trace file.
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n");
     tracen_LogRunMarker(__LINE__, __FILE__, "*** LANVORA RUN END ***\n");
     tracen_close_file();
     std::fflush(stdout);
     // From here on, trace lines reach only the console.
-    const int unload = cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_unloadAdapters, 0);
+    const int unload = cfi_program().unloadModel();
     if (unload != 0)
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unloading adapters failed with rc=%lld\n",
                    static_cast<long long>(unload));
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Before calling cnaDeleteCacheData\n");
-    cfi_upper_call(&CFI_UPPER_SERVICES::cnaDeleteCacheData, 0u);
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "After calling cnaDeleteCacheData\n");
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Before calling cnaDeleteCacheHandles\n");
-    cfi_upper_call(&CFI_UPPER_SERVICES::cnaDeleteCacheHandles, 0u);
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "After calling cnaDeleteCacheHandles\n");
-    cfi_upper_call(&CFI_UPPER_SERVICES::vtcfg_free_vtinfo_storage, 0);
+    cfi_program().freeCaches();
     CORE_dump_leaks("sumping leaks ... just before final exit.");
     return rc;
 }
@@ -45,7 +38,7 @@ void cfi_signalShutdown(int sig) {
     tracen_flush_console();
     std::fflush(stdout);
     std::fflush(stderr);
-    cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_freeLibrary, 0);
+    cfi_program().freeLibrary();
     final_cleanup(0);
     tracen_flush_console();  // the signal's default action ends the process next
     std::fflush(stdout);

@@ -207,8 +207,7 @@ int lnvui_internalEnterMenu(CFI_MENU* menu) {
             if (cfi___eoeiim__) {
                 menu->active = 0;
                 // Leaving from inside a menu skips the normal end: free the port model here.
-                cfi_upper_do(&CFI_UPPER_SERVICES::CNA_cleanPortTable);
-                cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_unloadAdapters, 0);
+                (void)cfi_program().unloadModel();
                 CORE_onExit(1);
             }
             continue;

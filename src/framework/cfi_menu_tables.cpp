@@ -9,12 +9,9 @@
 
 namespace {
 
-// Every menu shows the current port above its items; the display layer
-// provides it.
-int menu_header() { return cfi_upper_call(&CFI_UPPER_SERVICES::dsp_DispCurrent, 0); }
-
+// The header above the items (the current port) comes with the items.
 constexpr CFI_MENU menu(const char* title, const char* heading) {
-    return CFI_MENU{title, heading, "enter selection", 0, 0, &menu_header, nullptr, 0, "End Of Table", {}};
+    return CFI_MENU{title, heading, "enter selection", 0, 0, nullptr, nullptr, 0, "End Of Table", {}};
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ int cfi_checkFWMiniDumpParam() {
     if (text == nullptr) return CLI_ERR_CLI_INV;
     const bool force = strcasecmp(text, "force") == 0;
     if (!force && strcasecmp(text, "noforce") != 0) return CLI_ERR_CLI_INV;
-    if (force && cfi_upper_call(&CFI_UPPER_SERVICES::getSuppressionCode_ForceMiniDump, 0) == 1) {
+    if (force && cfi_program().featureCode(CFI_FEATURE_FORCE_MINIDUMP_SUPPRESSED) == 1) {
         tracen_LogMessage(__LINE__, __FILE__, TRACEN_LEVEL_USER,
                           "The option \"force\" is not valid in this release.\n");
         return CLI_ERR_CLI_INV;
@@ -114,7 +114,7 @@ int cfi_app_ALL_or_numberS(const char* text, int* numbers, int max) {
 
 int readPortParam() {
     TRACEN_ENTER();
-    if (cfi_upper_call(&CFI_UPPER_SERVICES::nicadapter_get_current_instance, -1) < 0) return 0;
+    if (cfi_program().selectedPort() < 0) return 0;
     auto* table = static_cast<CFI_PARAM_ROW*>(cfi_paramTable[CFI_PARAM_PORTPARAM].value);
     for (;;) {
         tracen_LogMessage(__LINE__, __FILE__, TRACEN_LEVEL_USER, "Enter the CNA parameter to modify: ");

@@ -166,8 +166,7 @@ int cfi_setInstParam(const char* text) {
     const int rc = set_param(CFI_PARAM_INSTANCE, text);
     if (text != nullptr) {
         const int instance = static_cast<int>(std::strtol(text, nullptr, 10));
-        cfi_upper_do(&CFI_UPPER_SERVICES::nicadapter_set_current_instance, instance);
-        cfi_upper_do(&CFI_UPPER_SERVICES::CNA_setCurrenPorttInstance, instance);
+        cfi_program().selectPort(instance);
     }
     return rc;
 }
@@ -204,10 +203,7 @@ int setVTDriverFile(const char* text) { return set_file_param(CFI_PARAM_VTDRIVER
 int checkVTDriverFile() {
     const char* package = cfi_paramText(CFI_PARAM_VTDRIVERFILE);
     if (package == nullptr) return CLI_ERR_CLI_INV;
-    VT_VERSION version{};
-    const int rc = cfi_upper_call(&CFI_UPPER_SERVICES::vtdriver_get_driver_version_from_inf_file, 1,
-                                  package, &version);
-    return rc == 0 ? 0 : CLI_ERR_CLI_INVFILE;
+    return cfi_program().checkDriverPackage(package) == 0 ? 0 : CLI_ERR_CLI_INVFILE;
 }
 int readVTDriverFile() { return read_param(CFI_PARAM_VTDRIVERFILE); }
 int setVTDriverForceOpt(const char* text) { return set_param(CFI_PARAM_VTDRIVERFORCE, text); }

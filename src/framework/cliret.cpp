@@ -3,6 +3,7 @@
 #include "framework/cliret.h"
 
 #include "framework/cfi_bind.h"
+#include "framework/cfi_mode.h"
 #include "framework/cfi_ui.h"
 #include "framework/tracen.h"
 
@@ -86,8 +87,7 @@ const char* cliret_getDescriptionForTableIndex(const CLIRET_ENTRY* table, int in
     if (table == nullptr || index < 0 || index > CLIRET_ROWS) return "";
     const CLIRET_ENTRY& row = table[index];
     if (row.source == 1) {
-        const char* api = cfi_upper_call(&CFI_UPPER_SERVICES::cnainterface_getNETWQMAPIErrorDescription,
-                                         static_cast<const char*>(nullptr), row.code);
+        const char* api = cfi_program().describeLibraryStatus(row.code);
         return api ? api : "";
     }
     if (row.description == nullptr) return "";
@@ -133,8 +133,7 @@ int cliret_getNICFlashUpdateStatusDescription(int status) {
     for (const FlashUpdateText& t : kFlashUpdateTexts) {
         if (t.code != code) continue;
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "cliret_getNICFlashUpdateStatusDescription: %s\n", t.trace);
-        const bool silent = cfi_upper_call(&CFI_UPPER_SERVICES::xmltools_is_silent, 0) ||
-                            cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_is_silent, 0);
+        const bool silent = cfi_toolsSilent();
         TRACEN_LOG(silent ? TRACEN_LEVEL_TRACE : TRACEN_LEVEL_USER, "%s\n", t.message);
         return code;
     }

@@ -3,6 +3,7 @@
 #include "framework/tracen.h"
 
 #include "framework/cfgn.h"
+#include "framework/cfi_mode.h"
 #include "framework/core.h"
 
 #include <cerrno>
@@ -58,9 +59,6 @@ const PrefixRow kPrefixes[] = {
     {1001, &g_strMessageTypeAllPlus, &g_strMessageTypeAllPlus},
 };
 
-int (*g_xmltools_is_silent)() = nullptr;
-int (*g_zrtool_is_silent)() = nullptr;
-
 // Port-test handlers trace from a worker thread; one lock keeps the archive
 // step from closing the file under another writer. Recursive: the archive
 // step traces its own failures.
@@ -77,10 +75,7 @@ void write_all(int fd, const std::string& text) {
     }
 }
 
-bool is_silent() {
-    return (g_xmltools_is_silent && g_xmltools_is_silent() != 0) ||
-           (g_zrtool_is_silent && g_zrtool_is_silent() != 0);
-}
+bool is_silent() { return cfi_toolsSilent(); }
 
 std::string time_stamp() {
     time_t now = static_cast<time_t>(plat::wall_time());
@@ -140,11 +135,6 @@ int tracen_output_to_console(const CFGN_TRACE_CONFIG* cfg, int level) {
         (cfg->net_cli_trace_output_console.value || level == 0 || level == 50 || level == 100))
         return 1;
     return 0;
-}
-
-void tracen_set_silence_queries(int (*xmltools_is_silent)(), int (*zrtool_is_silent)()) {
-    g_xmltools_is_silent = xmltools_is_silent;
-    g_zrtool_is_silent = zrtool_is_silent;
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include "gateway_internal.h"
 
 #include "framework/cfgn.h"
-#include "framework/cfi_bind.h"
+#include "framework/cfi_mode.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -134,9 +134,7 @@ const char* status_text(CNA_STATUS status) {
 }
 
 int update_message_level() {
-    const bool silent = cfi_upper_call(&CFI_UPPER_SERVICES::xmltools_is_silent, 0) != 0 ||
-                        cfi_upper_call(&CFI_UPPER_SERVICES::zrtool_is_silent, 0) != 0;
-    return silent ? kTrace : kUser;
+    return cfi_toolsSilent() ? kTrace : kUser;
 }
 
 }  // namespace gw

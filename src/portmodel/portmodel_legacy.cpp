@@ -6,7 +6,7 @@
 #include "portmodel/pm_legacy.h"
 #include "portmodel/nicadapter.h"
 
-#include "framework/cfi_bind.h"
+#include "framework/cfi_mode.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_parser.h"
 #include "framework/cfi_ui.h"
@@ -30,12 +30,7 @@ bool slot_in_range(int slot) { return slot >= 0 && slot < CNA_PORT_TABLE_SLOTS; 
 
 // Silent modes of the update tools keep the progress lines out of the
 // console.
-int progress_level() {
-    const CFI_UPPER_SERVICES& up = cfi_upper();
-    const bool silent = (up.xmltools_is_silent && up.xmltools_is_silent()) ||
-                        (up.zrtool_is_silent && up.zrtool_is_silent());
-    return silent ? TRACEN_LEVEL_TRACE : TRACEN_LEVEL_USER;
-}
+int progress_level() { return cfi_toolsSilent() ? TRACEN_LEVEL_TRACE : TRACEN_LEVEL_USER; }
 
 struct ProgressStage {
     CNA_UINT32 stage;

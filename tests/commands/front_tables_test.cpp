@@ -1,6 +1,7 @@
 // The command table and the menu items as linked into the program, and the
 // binding the entry point hands to the framework: every row and every item
-// reaches a handler, and every service is set.
+// reaches a handler, and the program record is complete.
+#include "app/program.h"
 #include "commands/commands.h"
 #include "commands/front_end.h"
 #include "commands/menu_items.h"
@@ -8,6 +9,8 @@
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "portmodel/portmodel.h"
+
+#include "test_program.h"
 
 #include <gtest/gtest.h>
 
@@ -152,14 +155,32 @@ TEST_F(FrontTables, EveryMenuItemReachesAHandler) {
     }
 }
 
-// The service record of the program leaves no service to a fallback.
-TEST_F(FrontTables, EveryServiceIsSet) {
-    constexpr size_t kServices = sizeof(CFI_UPPER_SERVICES) / sizeof(uintptr_t);
-    static_assert(kServices == 52);
-    uintptr_t fields[kServices];
-    std::memcpy(fields, lanvora_frontEnd.services, sizeof fields);
-    for (size_t i = 0; i < kServices; ++i) EXPECT_NE(fields[i], 0u) << "service " << i;
-    EXPECT_EQ(&cfi_upper(), lanvora_frontEnd.services);
+// The program record is complete, and a record with a null member is
+// refused rather than bound.
+TEST_F(FrontTables, ProgramRecordIsCompleteAndAnIncompleteOneIsRefused) {
+    EXPECT_TRUE(cfi_programComplete(lanvora_program));
+    EXPECT_TRUE(cfi_bind_program(&lanvora_program));
+    EXPECT_EQ(&cfi_program(), &lanvora_program);
+    CFI_PROGRAM missing = lanvora_program;
+    missing.checkDriverPackage = nullptr;
+    EXPECT_FALSE(cfi_bind_program(&missing));
+    EXPECT_EQ(&cfi_program(), &lanvora_program);
+    EXPECT_FALSE(cfi_bind_program(nullptr));
+    bind_test_program();
+}
+
+// Every switch answered at start-up is a switch of the command table, so the
+// switch check and the help know it too.
+TEST_F(FrontTables, EarlySwitchesAreCommands) {
+    ASSERT_NE(cfi_earlySwitches(), nullptr);
+    int count = 0;
+    for (const CFI_EARLY_SWITCH* e = cfi_earlySwitches(); e->word != nullptr; ++e, ++count) {
+        EXPECT_NE(e->run, nullptr) << e->word;
+        if (std::strcmp(e->word, "-?") != 0 && std::strcmp(e->word, "?") != 0 &&
+            std::strcmp(e->word, "-help") != 0 && std::strcmp(e->word, "help") != 0)
+            EXPECT_NE(find_row(e->word), nullptr) << e->word;
+    }
+    EXPECT_EQ(count, 16);
 }
 
 TEST_F(FrontTables, SearchedTablesInOrder) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testsupport.h"
+#include "test_program.h"
 
 namespace {
 
@@ -260,7 +261,10 @@ int record_file(const char* path) {
 }
 
 TEST_F(CoreConfig, ApiLogHandOver) {
-    cfgn_set_wqm_log_hooks(record_filter, record_file);
+    CFI_PROGRAM program = test_program();
+    program.setLibraryLogFilter = record_filter;
+    program.setLibraryLogFile = record_file;
+    bind_test_program(program);
     g_log_calls.clear();
     cfgn_set_trace_values_for_wqm();
     EXPECT_EQ(g_log_calls, (std::vector<std::string>{"filter 5", "filter 5"}));
@@ -276,7 +280,7 @@ TEST_F(CoreConfig, ApiLogHandOver) {
     g_log_calls.clear();
     cfgn_set_trace_values_for_wqm();
     EXPECT_EQ(g_log_calls.back(), "file stderr");
-    cfgn_set_wqm_log_hooks(nullptr, nullptr);
+    bind_test_program();
 }
 
 TEST_F(CoreConfig, ValueParsersAndTraceLevel) {

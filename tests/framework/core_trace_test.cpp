@@ -1,4 +1,5 @@
 // Trace facility: console rule, level filter, prefixes, trace file and archive.
+#include "framework/cfi_mode.h"
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
 #include "platform/platform.h"
@@ -18,19 +19,17 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-int silent_yes() { return 1; }
-
 class CoreTrace : public ::testing::Test {
 protected:
     void SetUp() override {
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
-        tracen_set_silence_queries(nullptr, nullptr);
+        cfi_runMode() = {};
     }
     void TearDown() override {
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
-        tracen_set_silence_queries(nullptr, nullptr);
+        cfi_runMode() = {};
     }
     CFGN_TRACE_CONFIG& cfg() { return *cfgn_get_trace_cfg_values(); }
 
@@ -127,7 +126,7 @@ TEST_F(CoreTrace, SetLevelOnlyPassesUserOutputAndThatLevel) {
 }
 
 TEST_F(CoreTrace, SilentModesShiftLevels) {
-    tracen_set_silence_queries(silent_yes, nullptr);
+    cfi_runMode().xmltoolsSilent = 1;
     EXPECT_EQ(emit(2, "kept\n").first, "kept\n");
     EXPECT_EQ(emit(0, "hidden\n").first, "");
     EXPECT_EQ(emit(50, "hidden\n").second, "");

@@ -1,5 +1,6 @@
 // Return-code catalogue: descriptions, the API status mapping, the listing
 // and the flash-update messages.
+#include "framework/cfi_mode.h"
 #include "framework/cfgn.h"
 #include "framework/cfi_bind.h"
 #include "framework/cliret.h"
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "testsupport.h"
+#include "test_program.h"
 
 namespace {
 
@@ -26,9 +28,13 @@ protected:
     void SetUp() override {
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
-        cfi_bind_resetServices();
+        bind_test_program();
+        cfi_runMode() = {};
     }
-    void TearDown() override { cfi_bind_resetServices(); }
+    void TearDown() override {
+        bind_test_program();
+        cfi_runMode() = {};
+    }
 };
 
 TEST_F(FrontCliret, CatalogueHas150RowsInAscendingOrderAndAnEndRow) {
@@ -50,9 +56,9 @@ TEST_F(FrontCliret, CatalogueHas150RowsInAscendingOrderAndAnEndRow) {
 }
 
 TEST_F(FrontCliret, Descriptions) {
-    static CFI_UPPER_SERVICES s{};  // bound by pointer
-    s.cnainterface_getNETWQMAPIErrorDescription = api_text;
-    cfi_bind_services(&s);
+    CFI_PROGRAM s = test_program();
+    s.describeLibraryStatus = api_text;
+    bind_test_program(s);
     const struct {
         int code;
         const char* text;
@@ -137,12 +143,8 @@ TEST_F(FrontCliret, FlashUpdateStatusMessages) {
     }
 }
 
-int silent() { return 1; }
-
 TEST_F(FrontCliret, FlashUpdateMessageIsOnlyTracedInSilentModes) {
-    static CFI_UPPER_SERVICES s{};  // bound by pointer
-    s.zrtool_is_silent = silent;
-    cfi_bind_services(&s);
+    cfi_runMode().zrtoolSilent = 1;
     CaptureStdout();
     EXPECT_EQ(cliret_getNICFlashUpdateStatusDescription(32), 32);
     EXPECT_EQ(GetCapturedStdout(), "");

@@ -43,9 +43,11 @@ const CFI_MENU_BINDING g_menus[] = {
     {&cfi_hostLevelInfoAndOperationsTbl, g_host_items},
     {nullptr, nullptr},
 };
-const CFI_UPPER_SERVICES g_services{};
-const CFI_FRONT_END g_front_end = {g_commands, g_menus, &g_services};
-const CFI_FRONT_END g_commands_only = {g_commands, nullptr, &g_services};
+int g_headers = 0;
+int test_header() { return ++g_headers; }
+const CFI_EARLY_SWITCH g_early[] = {{"-x", 0, [](int, char**) { return 7; }, true}, {nullptr, 0, nullptr, false}};
+const CFI_FRONT_END g_front_end = {g_commands, g_menus, g_early, &test_header};
+const CFI_FRONT_END g_commands_only = {g_commands, nullptr, nullptr, nullptr};
 
 class FrontCmdline : public ::testing::Test {
 protected:
@@ -78,9 +80,12 @@ TEST_F(FrontCmdline, FrontEndHandOver) {
     CFI_PARAM_ROW* const host_items = cfi_hostLevelInfoAndOperationsTbl.items;
     cfi_bind_frontEnd(&g_front_end);
     EXPECT_EQ(cfi_commandTable(), g_commands);
-    EXPECT_EQ(&cfi_upper(), &g_services);
+    EXPECT_EQ(cfi_earlySwitches(), g_early);
     EXPECT_EQ(cfi_mainMenu.items, g_main_items);
     EXPECT_EQ(cfi_hostLevelInfoAndOperationsTbl.items, g_host_items);
+    // Each menu handed over shows the front end's header.
+    EXPECT_EQ(cfi_mainMenu.header, &test_header);
+    EXPECT_EQ(cfi_hostLevelInfoAndOperationsTbl.header, &test_header);
     // The parser searches the command table, then the menus handed over.
     cfi_initAllCmdTbl();
     ASSERT_NE(cfi_allCmdsTbl, nullptr);
@@ -88,7 +93,7 @@ TEST_F(FrontCmdline, FrontEndHandOver) {
     EXPECT_EQ(cfi_allCmdsTbl[1], g_main_items);
     cfi_bind_frontEnd(nullptr);
     EXPECT_EQ(cfi_commandTable(), nullptr);
-    EXPECT_NE(&cfi_upper(), &g_services);
+    EXPECT_EQ(cfi_earlySwitches(), nullptr);
     cfi_mainMenu.items = main_items;
     cfi_hostLevelInfoAndOperationsTbl.items = host_items;
 }

@@ -7,6 +7,7 @@
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_parser.h"
+#include "test_program.h"
 
 #include <gtest/gtest.h>
 
@@ -247,9 +248,9 @@ TEST_F(MenuEngine, PortParameterPromptSetsByNameUntilAnEmptyLine) {
     port_table[0].check = &port_value_check;
     port_table[1].id = -1;
     cfi_setPortParamTable(port_table);
-    static CFI_UPPER_SERVICES s{};  // bound by pointer
-    s.nicadapter_get_current_instance = []() { return 0; };
-    cfi_bind_services(&s);
+    CFI_PROGRAM s = test_program();
+    s.selectedPort = []() { return 0; };
+    bind_test_program(s);
 
     feed("MTU\n1500\nnosuch\nFrame_Size\n9000\n\n");
     testing::internal::CaptureStdout();
@@ -267,7 +268,7 @@ TEST_F(MenuEngine, PortParameterPromptSetsByNameUntilAnEmptyLine) {
     EXPECT_EQ(readPortParam(), 100);
     testing::internal::GetCapturedStdout();
 
-    cfi_bind_resetServices();
+    bind_test_program();
     cfi_setPortParamTable(nullptr);
 }
 

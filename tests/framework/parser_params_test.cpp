@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testsupport.h"
+#include "test_program.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
         }
         cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
         setInteractiveController_2(0);
-        cfi_bind_resetServices();
+        bind_test_program();
     }
 };
 
@@ -64,10 +65,9 @@ int g_instance = -100;
 int g_legacy = -100;
 
 TEST_F(GlobalParams, InstanceBecomesCurrentBeforeTheCheck) {
-    static CFI_UPPER_SERVICES s{};  // bound by pointer
-    s.nicadapter_set_current_instance = [](int i) { g_instance = i; };
-    s.CNA_setCurrenPorttInstance = [](int i) { g_legacy = i; };
-    cfi_bind_services(&s);
+    CFI_PROGRAM s = test_program();
+    s.selectPort = [](int i) { g_instance = g_legacy = i; };
+    bind_test_program(s);
 
     EXPECT_EQ(cfi_checkInstParam(), 100);
     EXPECT_EQ(cfi_setInstParam("5"), 0);
@@ -187,9 +187,9 @@ TEST_F(GlobalParams, ChecksOfWordsLettersAndLists) {
 }
 
 TEST_F(GlobalParams, ForcedMiniDumpCanBeSuppressed) {
-    static CFI_UPPER_SERVICES s{};  // bound by pointer
-    s.getSuppressionCode_ForceMiniDump = []() { return 1; };
-    cfi_bind_services(&s);
+    CFI_PROGRAM s = test_program();
+    s.featureCode = [](CFI_FEATURE f) { return f == CFI_FEATURE_FORCE_MINIDUMP_SUPPRESSED ? 1 : 0; };
+    bind_test_program(s);
     ASSERT_EQ(cfi_setFWMiniDumpParam("Force"), 0);
     EXPECT_EQ(cfi_checkFWMiniDumpParam(), 100);
     ASSERT_EQ(cfi_setFWMiniDumpParam("noforce"), 0);

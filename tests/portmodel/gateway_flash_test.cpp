@@ -9,9 +9,7 @@
 namespace {
 
 CNA_STATUS g_status = 0;
-int g_silent = 0;
 
-int is_silent() { return g_silent; }
 
 const char* kNote =
     "\nNOTE: Unable to activate the flash update image automatically, a reboot is required to activate this flash "
@@ -22,16 +20,12 @@ protected:
     void SetUp() override {
         GatewayTest::SetUp();
         g_status = 0;
-        g_silent = 0;
+        cfi_runMode().xmltoolsSilent = 0;
         calls().loadFlashImageV3 = [](CNA_HANDLE, CNA_UINT8*, CNA_BOOLEAN, CNA_BOOLEAN, CNA_BOOLEAN,
                                       CNA_LOADFLASH_UPDATE_HANDLER) { return g_status; };
         calls().loadFlashImageV2 = [](CNA_HANDLE, CNA_UINT8*, CNA_BOOLEAN, CNA_LOADFLASH_UPDATE_HANDLER) {
             return g_status;
         };
-        static CFI_UPPER_SERVICES services{};
-        services.xmltools_is_silent = is_silent;
-        cfi_bind_services(&services);
-        tracen_set_silence_queries(is_silent, nullptr);
     }
 };
 
@@ -57,7 +51,7 @@ TEST_F(Flash, OutcomeTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         g_status = c.status;
-        g_silent = c.silent;
+        cfi_runMode().xmltoolsSilent = static_cast<unsigned>(c.silent);
         CNAINTERFACE_FLASH_RESULT record;
         std::memset(&record, 0x5A, sizeof record);
         int rc = -1;
@@ -80,7 +74,7 @@ TEST_F(Flash, OutcomeTable) {
 
 TEST_F(Flash, SuccessTracesAndSilentLinesGoToTheTrace) {
     show_traces();
-    g_silent = 1;
+    cfi_runMode().xmltoolsSilent = 1;
     const std::string out =
         output_of([] { EXPECT_EQ(cnainterface_loadFlashImageV3(1, nullptr, 0, 0, 0, nullptr, nullptr), 0); });
     testsupport::expect_in_order(out, {"Debug: Successfully updated flash. returncode=CNA_STATUS_SUCCESS\n",

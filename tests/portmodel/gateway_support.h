@@ -2,11 +2,13 @@
 // loaded, the built-in configuration and no upper services bound.
 #pragma once
 
+#include "framework/cfi_mode.h"
 #include "framework/cfgn.h"
 #include "framework/cfi_bind.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
+#include "test_program.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,9 @@ protected:
 
     static void reset() {
         tracen_init_glob_vars();
-        tracen_set_silence_queries(nullptr, nullptr);
+        cfi_runMode() = {};
         cfgn_init_trace_cfg_values();
-        cfi_bind_resetServices();
+        bind_test_program();
         cnainterface_reset_calls();
         cnainterface_init();
     }

@@ -1,5 +1,5 @@
 // What the front end hands to the framework: the command table it owns and
-// the whole binding (command table, menu items, services).
+// the whole binding (command table, early switches, menu items and header).
 #pragma once
 
 #include "framework/cfi_bind.h"

@@ -177,11 +177,6 @@ int cfg_is_string(const char* text);
 void cfg_tr_to_bool(int value, char* out);
 void cfgn_str_to_hex(const char* text);
 
-// Hook: the API log wrappers of the gateway layer live above the framework;
-// the entry point hands them over. Unset wrappers are skipped.
-void cfgn_set_wqm_log_hooks(int (*set_event_log_filter)(unsigned level),
-                            int (*set_event_log_file)(const char* path));
-
 // ---- feature masks -------------------------------------------------------------
 
 enum {

@@ -1,11 +1,12 @@
 // Binding of the framework to the layers above it.
 //
 // The framework links only the platform, yet its start-up, menus and parser
-// run functions of higher layers. The front end (the layer that links them
-// all) therefore builds, at compile time, the command table, the menu item
-// arrays and one record of service functions, each holding real function
-// pointers, and hands them to the framework once at start-up
-// (cfi_bind_frontEnd). A function that does not exist fails the build.
+// run functions of higher layers. The front end builds, at compile time, the
+// command table, the early switches and the menu item arrays, each row
+// holding its own function pointers, and hands them to the framework once
+// at start-up (cfi_bind_frontEnd); the program binds the one record of what
+// only it can do (cfi_bind_program). A function that does not exist fails
+// the build.
 #pragma once
 
 #include "framework/cfi_row.h"
@@ -21,87 +22,78 @@ constexpr int CFI_RC_NOT_SUPPORTED = 131;
 int cfi_runAction(CFI_PARAM_ROW* row);
 int cfi_runArgs(CFI_PARAM_ROW* row, int count, char** list);
 
-// ---- services of the upper layers --------------------------------------------
+// ---- what only the program can do -------------------------------------------
 
-struct VT_VERSION;
-
-// The product's record sets every field (its fields have no default, so a
-// missing one is a build error there); a test may bind a partial record, and
-// callers go through cfi_upper_call, which answers the fallback value for a
-// null field or when no record is bound.
-struct CFI_UPPER_SERVICES {
-    // Adapter-management API
-    unsigned (*cnaDeleteCacheData)();
-    unsigned (*cnaDeleteCacheHandles)();
-
-    // Adapter access and port model
-    void (*CNA_cleanPortTable)();
-    void (*CNA_cleanup)();
-    unsigned (*CNA_get_OEM_code)();
-    void (*CNA_init_debug_values)();
-    int (*CNA_is_chip_reset_suppressed)();
-    int (*CNA_isZR)();
-    void (*CNA_setCurrenPorttInstance)(int instance);
-    int (*cnainterface_freeLibrary)();
-    const char* (*cnainterface_getNETWQMAPIErrorDescription)(int status);
-    void (*cnainterface_init)();
-    int (*cnainterface_loadLibrary)();
-    int (*cnainterface_setEventLogFile)(const char* path);
-    int (*cnainterface_setEventLogFilter)(unsigned level);
-    int (*getNICFuntionalitySuppressionCode)(const char* text, int active);
-    int (*getSuppressionCode_ForceMiniDump)();
-    int (*getSuppressionCode_VLAN_Teaming)();
-    int (*nicadapter_get_current_instance)();
-    int (*nicadapter_initPortTable)();
-    void (*nicadapter_set_current_instance)(int instance);
-    int (*nicadapter_unloadAdapters)();
-
-    // Displays, statistics and diagnostics
-    int (*dsp_DispCurrent)();
-    int (*vndiag_action_help)(void* ctx);
-    int (*vndiag_action_version)(void* ctx);
-    int (*vndiag_is_active)();
-    unsigned (*vndiag_set_active)(unsigned active);
-
-    // Flash update and OEM update modes
-    int (*xmltool_Initialize)();
-    int (*xmltools_is_silent)();
-    unsigned (*xmltools_set_silent)(unsigned silent);
-    int (*zrtool_dispaly_ei)();
-    int (*zrtool_dispaly_help)();
-    int (*zrtool_dispaly_version)();
-    int (*zrtool_display_boardcfg_help)();
-    int (*zrtool_initialize)();
-    int (*zrtool_is_silent)();
-    int (*zrtool_set_flashsupport_debug_if_applicable)(int argc, char** argv);
-    unsigned (*zrtool_set_netutilssupport)(unsigned on);
-    void (*zrtool_set_silent)(int silent);
-
-    // VLAN, teaming and SR-IOV
-    int (*nicsriov_display_help)();
-    int (*TEAMS_isSupported_b8023adOverCNA)(int force);
-    int (*vtcfg_free_vtinfo_storage)();
-    int (*vtdriver_get_driver_version_from_inf_file)(const char* package, VT_VERSION* version);
-    int (*vtdriver_testGetVTDriverInfo)(int verbose);
-
-    // Command-line front end and menus
-    int (*cfi_MM_displayVersion)();
-    int (*cfi_MM_MainMenu)();
-    int (*cl2_rc)();
-    int (*cl2_test0_params)(int argc);
-    int (*cl2_vtcfgview_params)(int argc, char** argv);
-    int (*cl2_wip)();
-    int (*cl2_zvqtool_params)(int count, char** args);
-    int (*initSelectedPortParam)();
+// Configuration facts that the port model works out and start-up traces or
+// checks.
+enum CFI_FEATURE {
+    CFI_FEATURE_OEM_CODE,
+    CFI_FEATURE_IS_ZR,
+    CFI_FEATURE_VLAN_TEAMING_SUPPRESSED,
+    CFI_FEATURE_CHIP_RESET_SUPPRESSED,
+    CFI_FEATURE_FORCE_MINIDUMP_SUPPRESSED,
 };
 
-// Binds the record (kept by pointer: it must outlive the run); null forgets
-// it.
-void cfi_bind_services(const CFI_UPPER_SERVICES* services);
-// The bound record, or an empty one.
-const CFI_UPPER_SERVICES& cfi_upper();
-// Forgets the bound record (tests).
-void cfi_bind_resetServices();
+// The texts the special modes show before any adapter is looked at.
+enum CFI_MODE_TEXT {
+    CFI_MODE_TEXT_ZRTOOL_HELP,
+    CFI_MODE_TEXT_ZRTOOL_VERSION,
+    CFI_MODE_TEXT_ZRTOOL_ERROR_INFO,
+    CFI_MODE_TEXT_ZRTOOL_BOARD_HELP,
+    CFI_MODE_TEXT_VNDIAG_HELP,
+    CFI_MODE_TEXT_VNDIAG_VERSION,
+};
+
+// The framework links only the platform, yet a run loads the port model,
+// enters the menus and unloads it again. The program (the one layer that
+// links everything) fills this record once and binds it before start-up.
+// Every member is required: cfi_bind_program refuses a record with a null
+// member, and nothing answers in place of a missing one.
+struct CFI_PROGRAM {
+    void (*prepare)();                       // before the configuration is read
+    int (*initialize)();                     // general initialisation; the storage library's status
+    int (*featureCode)(CFI_FEATURE feature);
+    int (*showModeText)(CFI_MODE_TEXT text);
+    int (*loadModel)();                      // 0 when the port model is loaded
+    int (*enterMenu)();                      // the main menu, until it is left
+    int (*reportVersion)();
+    int (*unloadModel)();                    // the adapters' unload status
+    void (*freeCaches)();                    // what the API and the layers above still hold
+    int (*freeLibrary)();
+    int (*setLibraryLogFilter)(unsigned level);
+    int (*setLibraryLogFile)(const char* path);
+    const char* (*describeLibraryStatus)(int status);
+    void (*selectPort)(int instance);        // the port the next command works on
+    int (*selectedPort)();                   // -1 when none
+    int (*checkDriverPackage)(const char* package);  // 0 when its driver version can be read
+};
+
+// Every member is set. Usable in a static_assert over a constexpr record.
+constexpr bool cfi_programComplete(const CFI_PROGRAM& p) {
+    return p.prepare && p.initialize && p.featureCode && p.showModeText && p.loadModel && p.enterMenu &&
+           p.reportVersion && p.unloadModel && p.freeCaches && p.freeLibrary && p.setLibraryLogFilter &&
+           p.setLibraryLogFile && p.describeLibraryStatus && p.selectPort && p.selectedPort &&
+           p.checkDriverPackage;
+}
+// A member added to the record must be added to the check above.
+static_assert(sizeof(CFI_PROGRAM) == 16 * sizeof(void (*)()));
+
+// Binds the record (kept by pointer: it must outlive the run). False, and
+// nothing bound, when a member is null.
+[[nodiscard]] bool cfi_bind_program(const CFI_PROGRAM* program);
+// The bound record. Running without one is a fault of the program: it ends
+// the process with a message rather than guess an answer.
+const CFI_PROGRAM& cfi_program();
+// Forgets the record (tests).
+void cfi_unbind_program();
+
+// A switch answered at start-up, before any adapter is looked at.
+struct CFI_EARLY_SWITCH {
+    const char* word;                  // null ends the table
+    int argc;                          // exact argument count including the program name; 0 any
+    int (*run)(int argc, char** argv);
+    bool endsRun;                      // false: only a failure ends the run
+};
 
 // ---- what the front end hands over at start-up -------------------------------
 
@@ -115,24 +107,14 @@ struct CFI_MENU_BINDING {
 struct CFI_FRONT_END {
     CFI_PARAM_ROW* commands;            // the command table, ended by its end row
     const CFI_MENU_BINDING* menus;      // ended by a null menu
-    const CFI_UPPER_SERVICES* services;
+    const CFI_EARLY_SWITCH* early;      // tested in order; ended by a null word
+    int (*menuHeader)();                // shown above the items of every bound menu
 };
 
-// Binds the command table, gives each menu its items and binds the services.
-// Kept by pointer; null forgets the command table and the services (tests).
+// Binds the command table and the early switches and gives each menu its
+// items and header. Kept by pointer; null forgets them (tests).
 void cfi_bind_frontEnd(const CFI_FRONT_END* frontEnd);
 // The bound command table, or null.
 CFI_PARAM_ROW* cfi_commandTable();
-
-// Calls a service, or answers `fallback` when it is not registered.
-template <typename R, typename... P, typename... A>
-R cfi_upper_call(R (*CFI_UPPER_SERVICES::*field)(P...), R fallback, A... a) {
-    auto fn = cfi_upper().*field;
-    return fn ? fn(a...) : fallback;
-}
-// The same for services without a result.
-template <typename... P, typename... A>
-void cfi_upper_do(void (*CFI_UPPER_SERVICES::*field)(P...), A... a) {
-    auto fn = cfi_upper().*field;
-    if (fn) fn(a...);
-}
+// The bound early switches, or null.
+const CFI_EARLY_SWITCH* cfi_earlySwitches();

@@ -94,10 +94,6 @@ void tracen_lock();
 void tracen_unlock();
 void tracen_flush_console();
 
-// Hook: the silent tool modes (XML tool, OEM tool) live above the framework;
-// the entry point hands their is-silent queries over. Unset queries answer 0.
-void tracen_set_silence_queries(int (*xmltools_is_silent)(), int (*zrtool_is_silent)());
-
 // Shorthands with the caller's source position.
 #define TRACEN_LOG(level, ...) tracen_LogMessage(__LINE__, __FILE__, (level), __VA_ARGS__)
 #define TRACEN_ENTER() tracen_entering(__LINE__, __FILE__, __func__, "__FUNCTION__", nullptr)

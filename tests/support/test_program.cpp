@@ -1,0 +1,45 @@
+#include "test_program.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CFI_PROGRAM> g_bound;
+
+}  // namespace
+
+CFI_PROGRAM test_program() {
+    return CFI_PROGRAM{
+        .prepare = [] {},
+        .initialize = [] { return 0; },
+        .featureCode = [](CFI_FEATURE) { return 0; },
+        .showModeText = [](CFI_MODE_TEXT) { return CFI_RC_NOT_SUPPORTED; },
+        .loadModel = [] { return 0; },
+        .enterMenu = [] { return 0; },
+        .reportVersion = [] { return 0; },
+        .unloadModel = [] { return 0; },
+        .freeCaches = [] {},
+        .freeLibrary = [] { return 0; },
+        .setLibraryLogFilter = [](unsigned) { return 0; },
+        .setLibraryLogFile = [](const char*) { return 0; },
+        .describeLibraryStatus = [](int) -> const char* { return nullptr; },
+        .selectPort = [](int) {},
+        .selectedPort = [] { return -1; },
+        .checkDriverPackage = [](const char*) { return 1; },
+    };
+}
+
+void bind_test_program(const CFI_PROGRAM& program) {
+    auto kept = std::make_unique<CFI_PROGRAM>(program);
+    if (!cfi_bind_program(kept.get())) std::abort();
+    g_bound = std::move(kept);
+}
+
+void bind_test_program() { bind_test_program(test_program()); }
+
+namespace {
+
+const bool g_boundAtStart = (bind_test_program(), true);
+
+}  // namespace
