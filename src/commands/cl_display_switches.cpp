@@ -104,7 +104,7 @@ int allowed_values_for_all_ports() {
 // The one-port statistics gate; 0 lets the display run.
 int statistics_gate(const CL2_DISPLAY_SWITCH& row, int instance) {
     if (statistics_are_available(instance, 1) & 0xFF) return 0;
-    if (std::strcmp(row.sw, "-sreset") == 0) {
+    if (row.notes_invalid_instance) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Invalid instance %d\n", instance);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Invalid instance.\n");
     }
@@ -141,9 +141,9 @@ int tlv_by_family_for_all_ports(int (*display)(int), const char* which) {
 }
 
 #define ONE_ALL(sw, action, one, all, gate) \
-    {sw, action, one, all, CL2_ALL_OWN, nullptr, CL2_FORM_LAST, gate, nullptr}
+    {sw, action, one, all, CL2_ALL_OWN, nullptr, CL2_FORM_LAST, gate, nullptr, false}
 #define ONE_LOOP(sw, action, one, banner, form, before) \
-    {sw, action, one, nullptr, CL2_ALL_LOOP, banner, form, false, before}
+    {sw, action, one, nullptr, CL2_ALL_LOOP, banner, form, false, before, false}
 
 }  // namespace
 
@@ -174,42 +174,64 @@ int cl2_tlv_details_by_family_for_all_ports() { return tlv_by_family_for_all_por
 int cl2_tlv_raw_by_family(int instance) { return tlv_by_family(instance, tlv_raw, "-tlvraw"); }
 int cl2_tlv_raw_by_family_for_all_ports() { return tlv_by_family_for_all_ports(tlv_raw, "-tlvraw"); }
 
-const CL2_DISPLAY_SWITCH cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT] = {
-    ONE_ALL("-i", "cl2_CNAINFO", summary_of_port, nicadapter_listPortInstances, false),
-    ONE_ALL("-icna", "cl2_CNAADAPTERINFO", dsp_dispaly_CNA_by_instance, dsp_dispaly_all_CNAs, false),
-    ONE_ALL("-pinfo", "cl2_pinfo", dsp_display_port_info_for_current_instance, dsp_display_port_info_for_all_ports,
-            false),
-    {"-vpd", "cl2_vpdinfo", vpd_one_port, vpd_needs_port, CL2_ALL_NONE, nullptr, CL2_FORM_LAST, false, nullptr},
-    ONE_ALL("-link", "cl2_PHYSICAL_LINK_STATUS", dsp_dispaly_physical_link_status_by_instance,
-            dsp_dispaly_physical_link_status_for_all_ports, false),
-    ONE_ALL("-iset", "cl2_DISP_CONFIGURED_PORT_SETTINGS", dsp_displayConfiguredPortSettings,
-            dsp_displayConfiguredPortSettings_for_all_ports, false),
-    ONE_ALL("-idcbx", "cl2_DCBX_SETTINGS", cl2_dcbx_by_family, cl2_dcbx_by_family_for_all_ports, true),
-    ONE_ALL("-tlvdetails", "cl2_DCBX_TLV_SETTINGS", cl2_tlv_details_by_family, cl2_tlv_details_by_family_for_all_ports,
-            true),
-    ONE_ALL("-tlvraw", "cl2_DCBX_TLV_RAW_SETTINGS", cl2_tlv_raw_by_family, cl2_tlv_raw_by_family_for_all_ports, true),
-    ONE_ALL("-resetdcbx", "cl2_DCBX_RESET", dcbx_reset_one, nicadapter_dcbx_reset_for_all_ports, false),
-    ONE_ALL("-ondcbx", "cl2_DCBX_ON", dcbx_on_one, nicadapter_dcbx_enable_for_all_ports, false),
-    ONE_ALL("-offdcbx", "cl2_DCBX_OFF", dcbx_off_one, nicadapter_dcbx_disable_for_all_ports, false),
-    {"-set_dcbxparam", "cl2_DCBX_CFG_SETTINGS", set_dcbx_one, nothing_for_all_ports, CL2_ALL_NONE, nullptr,
-     CL2_FORM_LAST, true, nullptr},
-    // Statistics counters and their baselines are not built yet.
-    ONE_ALL("-statport", "cl2_stat", not_built, not_built_all, true),
-    ONE_ALL("-sreset", "cl2_reset_statistics", not_built, not_built_all, true),
-    ONE_ALL("-sunreset", "cl2_undo_reset_statistics", not_built, not_built_all, true),
-    ONE_ALL("-z", "cl2_zdisplay", dsp_dispaly_Z_by_instance, dsp_dispaly_Z_for_all_ports, false),
-    ONE_LOOP("-iwol", "cl2_display_wol_config", wol_one, "Displaying Port WOL Config", CL2_FORM_ANY_FAILURE_1,
-             nullptr),
-    ONE_LOOP("-c", "cl2_CNAPORTCFG", port_configuration, nullptr, CL2_FORM_FIRST_FAILURE, use_get_masks),
-    ONE_LOOP("-ch", "cl2_CNACFG", adapter_configuration, nullptr, CL2_FORM_LAST, nullptr),
-    ONE_ALL("-allowedvalues", "cl2_DISPCNAPORTCFGVALUES", allowed_values_one, allowed_values_for_all_ports, false),
-};
+namespace {
 
-const CL2_DISPLAY_SWITCH* cl2_find_display_switch(const char* sw) {
-    for (const auto& row : cl2_display_switches)
-        if (sw != nullptr && std::strcmp(row.sw, sw) == 0) return &row;
-    return nullptr;
-}
+// One row per display switch; each action below runs its own row.
+constexpr CL2_DISPLAY_SWITCH k_CNAINFO = ONE_ALL("-i", "cl2_CNAINFO", summary_of_port, nicadapter_listPortInstances, false);
+constexpr CL2_DISPLAY_SWITCH k_CNAADAPTERINFO = ONE_ALL("-icna", "cl2_CNAADAPTERINFO", dsp_dispaly_CNA_by_instance, dsp_dispaly_all_CNAs, false);
+constexpr CL2_DISPLAY_SWITCH k_pinfo = ONE_ALL("-pinfo", "cl2_pinfo", dsp_display_port_info_for_current_instance, dsp_display_port_info_for_all_ports,
+            false);
+constexpr CL2_DISPLAY_SWITCH k_vpdinfo = {"-vpd", "cl2_vpdinfo", vpd_one_port, vpd_needs_port, CL2_ALL_NONE, nullptr, CL2_FORM_LAST, false, nullptr, false};
+constexpr CL2_DISPLAY_SWITCH k_PHYSICAL_LINK_STATUS = ONE_ALL("-link", "cl2_PHYSICAL_LINK_STATUS", dsp_dispaly_physical_link_status_by_instance,
+            dsp_dispaly_physical_link_status_for_all_ports, false);
+constexpr CL2_DISPLAY_SWITCH k_DISP_CONFIGURED_PORT_SETTINGS = ONE_ALL("-iset", "cl2_DISP_CONFIGURED_PORT_SETTINGS", dsp_displayConfiguredPortSettings,
+            dsp_displayConfiguredPortSettings_for_all_ports, false);
+constexpr CL2_DISPLAY_SWITCH k_DCBX_SETTINGS = ONE_ALL("-idcbx", "cl2_DCBX_SETTINGS", cl2_dcbx_by_family, cl2_dcbx_by_family_for_all_ports, true);
+constexpr CL2_DISPLAY_SWITCH k_DCBX_TLV_SETTINGS = ONE_ALL("-tlvdetails", "cl2_DCBX_TLV_SETTINGS", cl2_tlv_details_by_family, cl2_tlv_details_by_family_for_all_ports,
+            true);
+constexpr CL2_DISPLAY_SWITCH k_DCBX_TLV_RAW_SETTINGS = ONE_ALL("-tlvraw", "cl2_DCBX_TLV_RAW_SETTINGS", cl2_tlv_raw_by_family, cl2_tlv_raw_by_family_for_all_ports, true);
+constexpr CL2_DISPLAY_SWITCH k_DCBX_RESET = ONE_ALL("-resetdcbx", "cl2_DCBX_RESET", dcbx_reset_one, nicadapter_dcbx_reset_for_all_ports, false);
+constexpr CL2_DISPLAY_SWITCH k_DCBX_ON = ONE_ALL("-ondcbx", "cl2_DCBX_ON", dcbx_on_one, nicadapter_dcbx_enable_for_all_ports, false);
+constexpr CL2_DISPLAY_SWITCH k_DCBX_OFF = ONE_ALL("-offdcbx", "cl2_DCBX_OFF", dcbx_off_one, nicadapter_dcbx_disable_for_all_ports, false);
+constexpr CL2_DISPLAY_SWITCH k_DCBX_CFG_SETTINGS = {"-set_dcbxparam", "cl2_DCBX_CFG_SETTINGS", set_dcbx_one, nothing_for_all_ports, CL2_ALL_NONE, nullptr,
+     CL2_FORM_LAST, true, nullptr, false};
+// Statistics counters and their baselines are not built yet.
+constexpr CL2_DISPLAY_SWITCH k_stat = ONE_ALL("-statport", "cl2_stat", not_built, not_built_all, true);
+constexpr CL2_DISPLAY_SWITCH k_reset_statistics = {"-sreset", "cl2_reset_statistics", not_built, not_built_all, CL2_ALL_OWN, nullptr, CL2_FORM_LAST, true,
+    nullptr, true};
+constexpr CL2_DISPLAY_SWITCH k_undo_reset_statistics = ONE_ALL("-sunreset", "cl2_undo_reset_statistics", not_built, not_built_all, true);
+constexpr CL2_DISPLAY_SWITCH k_zdisplay = ONE_ALL("-z", "cl2_zdisplay", dsp_dispaly_Z_by_instance, dsp_dispaly_Z_for_all_ports, false);
+constexpr CL2_DISPLAY_SWITCH k_display_wol_config = ONE_LOOP("-iwol", "cl2_display_wol_config", wol_one, "Displaying Port WOL Config", CL2_FORM_ANY_FAILURE_1,
+             nullptr);
+constexpr CL2_DISPLAY_SWITCH k_CNAPORTCFG = ONE_LOOP("-c", "cl2_CNAPORTCFG", port_configuration, nullptr, CL2_FORM_FIRST_FAILURE, use_get_masks);
+constexpr CL2_DISPLAY_SWITCH k_CNACFG = ONE_LOOP("-ch", "cl2_CNACFG", adapter_configuration, nullptr, CL2_FORM_LAST, nullptr);
+constexpr CL2_DISPLAY_SWITCH k_DISPCNAPORTCFGVALUES = ONE_ALL("-allowedvalues", "cl2_DISPCNAPORTCFGVALUES", allowed_values_one, allowed_values_for_all_ports, false);
+
+}  // namespace
+
+const CL2_DISPLAY_SWITCH* const cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT] = {
+    &k_CNAINFO,
+    &k_CNAADAPTERINFO,
+    &k_pinfo,
+    &k_vpdinfo,
+    &k_PHYSICAL_LINK_STATUS,
+    &k_DISP_CONFIGURED_PORT_SETTINGS,
+    &k_DCBX_SETTINGS,
+    &k_DCBX_TLV_SETTINGS,
+    &k_DCBX_TLV_RAW_SETTINGS,
+    &k_DCBX_RESET,
+    &k_DCBX_ON,
+    &k_DCBX_OFF,
+    &k_DCBX_CFG_SETTINGS,
+    &k_stat,
+    &k_reset_statistics,
+    &k_undo_reset_statistics,
+    &k_zdisplay,
+    &k_display_wol_config,
+    &k_CNAPORTCFG,
+    &k_CNACFG,
+    &k_DISPCNAPORTCFGVALUES,
+};
 
 int cl2_run_display_switch(const CL2_DISPLAY_SWITCH& row) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Entering: %s\n", row.action);
@@ -228,38 +250,32 @@ int cl2_run_display_switch(const CL2_DISPLAY_SWITCH& row) {
     return rc;
 }
 
-namespace {
+#define CL2_DISPLAY_ACTION(name, row) \
+    int name() { return cl2_run_display_switch(row); }
 
-const CL2_DISPLAY_SWITCH& row_of(const char* sw) { return *cl2_find_display_switch(sw); }
-
-}  // namespace
-
-#define CL2_DISPLAY_ACTION(name, sw) \
-    int name() { return cl2_run_display_switch(row_of(sw)); }
-
-CL2_DISPLAY_ACTION(cl2_CNAINFO, "-i")
-CL2_DISPLAY_ACTION(cl2_CNAADAPTERINFO, "-icna")
-CL2_DISPLAY_ACTION(cl2_pinfo, "-pinfo")
-CL2_DISPLAY_ACTION(cl2_PHYSICAL_LINK_STATUS, "-link")
-CL2_DISPLAY_ACTION(cl2_DISP_CONFIGURED_PORT_SETTINGS, "-iset")
-CL2_DISPLAY_ACTION(cl2_DCBX_SETTINGS, "-idcbx")
-CL2_DISPLAY_ACTION(cl2_DCBX_TLV_SETTINGS, "-tlvdetails")
-CL2_DISPLAY_ACTION(cl2_DCBX_TLV_RAW_SETTINGS, "-tlvraw")
-CL2_DISPLAY_ACTION(cl2_DCBX_RESET, "-resetdcbx")
-CL2_DISPLAY_ACTION(cl2_DCBX_ON, "-ondcbx")
-CL2_DISPLAY_ACTION(cl2_DCBX_OFF, "-offdcbx")
-CL2_DISPLAY_ACTION(cl2_DCBX_CFG_SETTINGS, "-set_dcbxparam")
-CL2_DISPLAY_ACTION(cl2_stat, "-statport")
-CL2_DISPLAY_ACTION(cl2_reset_statistics, "-sreset")
-CL2_DISPLAY_ACTION(cl2_undo_reset_statistics, "-sunreset")
-CL2_DISPLAY_ACTION(cl2_zdisplay, "-z")
-CL2_DISPLAY_ACTION(cl2_display_wol_config, "-iwol")
-CL2_DISPLAY_ACTION(cl2_CNAPORTCFG, "-c")
-CL2_DISPLAY_ACTION(cl2_CNACFG, "-ch")
-CL2_DISPLAY_ACTION(cl2_DISPCNAPORTCFGVALUES, "-allowedvalues")
+CL2_DISPLAY_ACTION(cl2_CNAINFO, k_CNAINFO)
+CL2_DISPLAY_ACTION(cl2_CNAADAPTERINFO, k_CNAADAPTERINFO)
+CL2_DISPLAY_ACTION(cl2_pinfo, k_pinfo)
+CL2_DISPLAY_ACTION(cl2_PHYSICAL_LINK_STATUS, k_PHYSICAL_LINK_STATUS)
+CL2_DISPLAY_ACTION(cl2_DISP_CONFIGURED_PORT_SETTINGS, k_DISP_CONFIGURED_PORT_SETTINGS)
+CL2_DISPLAY_ACTION(cl2_DCBX_SETTINGS, k_DCBX_SETTINGS)
+CL2_DISPLAY_ACTION(cl2_DCBX_TLV_SETTINGS, k_DCBX_TLV_SETTINGS)
+CL2_DISPLAY_ACTION(cl2_DCBX_TLV_RAW_SETTINGS, k_DCBX_TLV_RAW_SETTINGS)
+CL2_DISPLAY_ACTION(cl2_DCBX_RESET, k_DCBX_RESET)
+CL2_DISPLAY_ACTION(cl2_DCBX_ON, k_DCBX_ON)
+CL2_DISPLAY_ACTION(cl2_DCBX_OFF, k_DCBX_OFF)
+CL2_DISPLAY_ACTION(cl2_DCBX_CFG_SETTINGS, k_DCBX_CFG_SETTINGS)
+CL2_DISPLAY_ACTION(cl2_stat, k_stat)
+CL2_DISPLAY_ACTION(cl2_reset_statistics, k_reset_statistics)
+CL2_DISPLAY_ACTION(cl2_undo_reset_statistics, k_undo_reset_statistics)
+CL2_DISPLAY_ACTION(cl2_zdisplay, k_zdisplay)
+CL2_DISPLAY_ACTION(cl2_display_wol_config, k_display_wol_config)
+CL2_DISPLAY_ACTION(cl2_CNAPORTCFG, k_CNAPORTCFG)
+CL2_DISPLAY_ACTION(cl2_CNACFG, k_CNACFG)
+CL2_DISPLAY_ACTION(cl2_DISPCNAPORTCFGVALUES, k_DISPCNAPORTCFGVALUES)
 
 int cl2_vpdinfo() {
-    const int rc = cl2_run_display_switch(row_of("-vpd"));
+    const int rc = cl2_run_display_switch(k_vpdinfo);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_vpdinfo: returns %d\n", rc);
     return rc;
 }

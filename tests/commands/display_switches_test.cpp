@@ -2,6 +2,7 @@
 // table whose argument function and action are there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -17,9 +18,11 @@ namespace {
 
 TEST(DisplaySwitches, EveryRowIsACommandWithAnAction) {
     std::set<std::string> seen;
-    for (const auto& row : cl2_display_switches) {
+    for (const CL2_DISPLAY_SWITCH* r : cl2_display_switches) {
+        const CL2_DISPLAY_SWITCH& row = *r;
         EXPECT_TRUE(seen.insert(row.sw).second) << row.sw << " twice";
-        EXPECT_EQ(cl2_find_display_switch(row.sw), &row);
+        // Only the statistics reset also says that the instance is invalid.
+        EXPECT_EQ(row.notes_invalid_instance, std::strcmp(row.sw, "-sreset") == 0) << row.sw;
         EXPECT_NE(row.one_port, nullptr) << row.sw;
         EXPECT_TRUE(row.kind == CL2_ALL_LOOP || row.all_ports != nullptr) << row.sw;
         bool bound = false;
@@ -27,7 +30,6 @@ TEST(DisplaySwitches, EveryRowIsACommandWithAnAction) {
             if (cmd.name != nullptr && std::strcmp(cmd.name, row.sw) == 0) bound = cmd.action != nullptr && cmd.args != nullptr;
         EXPECT_TRUE(bound) << row.sw;
     }
-    EXPECT_EQ(cl2_find_display_switch("-trans"), nullptr);
 }
 
 // The simulator has no way to make one port's configuration display fail,
@@ -46,7 +48,11 @@ TEST(DisplaySwitches, PortConfigurationOfEveryPortGivesTheFirstFailure) {
     DSP_UPPER_SERVICES services = *bound;
     services.cl2_display_port_params = &lister_failing_on_chosen_ports;
     dsp_bind_upper(&services);
-    const CL2_DISPLAY_SWITCH& row = *cl2_find_display_switch("-c");
+    const CL2_DISPLAY_SWITCH* const* c_row =
+        std::find_if(std::begin(cl2_display_switches), std::end(cl2_display_switches),
+                     [](const CL2_DISPLAY_SWITCH* r) { return std::strcmp(r->sw, "-c") == 0; });
+    ASSERT_NE(c_row, std::end(cl2_display_switches));
+    const CL2_DISPLAY_SWITCH& row = **c_row;
     struct Case {
         std::set<int> failing;
         int all_ports;

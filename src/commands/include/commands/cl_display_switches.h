@@ -23,13 +23,11 @@ struct CL2_DISPLAY_SWITCH {
     CL2_ALL_PORTS_FORM form;         // CL2_ALL_LOOP: how the per-port codes combine
     bool statistics_gate;            // one port: 186 unless its statistics are available
     int (*before)();                 // run first, whatever the port; may be null
+    bool notes_invalid_instance;     // the gate also says "Invalid instance."
 };
 
 inline constexpr int CL2_DISPLAY_SWITCH_COUNT = 21;
-extern const CL2_DISPLAY_SWITCH cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT];
-
-// The row of a switch; null when it is not a display switch.
-const CL2_DISPLAY_SWITCH* cl2_find_display_switch(const char* sw);
+extern const CL2_DISPLAY_SWITCH* const cl2_display_switches[CL2_DISPLAY_SWITCH_COUNT];
 
 // The action of a row: for the selected port or for every port.
 int cl2_run_display_switch(const CL2_DISPLAY_SWITCH& row);
