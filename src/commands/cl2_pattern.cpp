@@ -15,7 +15,6 @@
 #include "params/port_params.h"
 #include "portmodel/portmodel.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,10 @@ int take_optional_port(int argc, char** argv, int& first_pair) {
     first_pair = 0;
     if (argc < 2) return CLI_ERR_CLI_INV;
     if (argc % 2 == 0) return 0;
-    if (!nutils_only_digits(argv[0])) return CLI_ERR_CLI_PORTINV;
-    const long n = std::strtol(argv[0], nullptr, 10);
-    if (!nicadapter_valid_instance(static_cast<int>(n - 1))) return CLI_ERR_CLI_NO_PORT;
-    cfi_setInstParam(std::to_string(n - 1).c_str());
+    int instance = -1;
+    int rc = cl2_port_word_instance(argv[0], instance);
+    if (rc == 0) rc = cfi_setInstParam(std::to_string(instance).c_str());
+    if (rc != 0) return rc;
     first_pair = 1;
     return 0;
 }

@@ -1,5 +1,6 @@
 // The port-argument validators that the argument functions share, and the
 // selection state that argument functions and actions share.
+#include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 
 #include "framework/cfi_params.h"
@@ -9,6 +10,7 @@
 
 #include "portmodel/portmodel.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,18 +25,18 @@ bool is_reset_word(const char* w) {
     return w != nullptr && (strcasecmp(w, "reset") == 0 || strcasecmp(w, "noreset") == 0);
 }
 
-// Stores the 1-based port word as the 0-based selected instance.
-int store_instance_from_word(const char* word) {
-    const long n = std::strtol(word, nullptr, 10);
-    return cfi_setInstParam(std::to_string(n - 1).c_str());
-}
-
 // The word names an existing port: 0; not digits: 113; no such port: 103.
 int check_port_word(const char* word) {
-    if (!nutils_only_digits(word)) return CLI_ERR_CLI_PORTINV;
-    const long n = std::strtol(word, nullptr, 10);
-    if (!nicadapter_valid_instance(static_cast<int>(n - 1))) return CLI_ERR_CLI_NO_PORT;
-    return 0;
+    int instance = -1;
+    return cl2_port_word_instance(word, instance);
+}
+
+// Stores the 1-based port word as the 0-based selected instance: 0, or the
+// word's error, or the store's.
+int store_instance_from_word(const char* word) {
+    int instance = -1;
+    const int rc = cl2_port_word_instance(word, instance);
+    return rc != 0 ? rc : cfi_setInstParam(std::to_string(instance).c_str());
 }
 
 int set_image_file(const char* word) {
@@ -51,11 +53,26 @@ int set_reset_option(const char* word) {
 
 }  // namespace
 
+int cl2_port_word_instance(const char* word, int& instance) {
+    instance = -1;
+    if (!nutils_only_digits(word)) return CLI_ERR_CLI_PORTINV;
+    // The leading number, counted without wrapping: any number past the
+    // last port is simply no port, however many digits it has.
+    const char* p = word;
+    while (*p != '\0' && (*p < '0' || *p > '9')) ++p;
+    long long n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > INT_MAX) return CLI_ERR_CLI_NO_PORT;
+    }
+    if (n < 1 || !nicadapter_valid_instance(static_cast<int>(n - 1))) return CLI_ERR_CLI_NO_PORT;
+    instance = static_cast<int>(n - 1);
+    return 0;
+}
+
 int cl2_validate_port_args(int argc, char** argv) {
     if (argc == 0) return 0;
     if (argc > 1) return CLI_ERR_CLI_INV;
-    const int rc = check_port_word(argv[0]);
-    if (rc != 0) return rc;
     return store_instance_from_word(argv[0]);
 }
 
@@ -71,9 +88,8 @@ int cl2_validate_port_args_for_val_switch(int argc, char** argv) {
     if (argc != 2) return CLI_ERR_CLI_PORTINV;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "The value passed in argv[0] is %s\n", argv[0]);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "The value passed in argv[1] is %s\n", argv[1]);
-    const int rc = check_port_word(argv[0]);
+    const int rc = store_instance_from_word(argv[0]);
     if (rc != 0) return rc;
-    store_instance_from_word(argv[0]);
     return cl2_setSelectedPortParam(argv[1]);
 }
 
@@ -89,16 +105,19 @@ int cl2_validate_port_args_for_restoreportdefaults(unsigned argc, char** argv) {
         TRACEN_LOG(TRACEN_LEVEL_WARNING, "Missing parameter.\n");
         return CLI_ERR_CLI_INV;
     }
-    if (!nutils_only_digits(argv[0])) {
+    int instance = -1;
+    const int rc = cl2_port_word_instance(argv[0], instance);
+    if (rc == CLI_ERR_CLI_PORTINV) {
         TRACEN_LOG(TRACEN_LEVEL_WARNING, "Parameter %s is invalid.\n", argv[0]);
-        return CLI_ERR_CLI_PORTINV;
+        return rc;
     }
-    const int instance = static_cast<int>(std::strtol(argv[0], nullptr, 10) - 1);
-    if (!nicadapter_valid_instance(instance)) {
-        TRACEN_LOG(TRACEN_LEVEL_WARNING, "CNA Port Instance %d is invalid.\n", instance);
-        return CLI_ERR_CLI_NO_PORT;
+    if (rc != 0) {
+        // strtoll stops at its largest value instead of wrapping.
+        TRACEN_LOG(TRACEN_LEVEL_WARNING, "CNA Port Instance %lld is invalid.\n",
+                   std::strtoll(argv[0], nullptr, 10) - 1);
+        return rc;
     }
-    return store_instance_from_word(argv[0]);
+    return cfi_setInstParam(std::to_string(instance).c_str());
 }
 
 int cl2_validate_port_args_for_images(int argc, char** argv) {
@@ -113,7 +132,7 @@ int cl2_validate_port_args_for_images(int argc, char** argv) {
         const bool digits = nutils_only_digits(argv[0]) != 0;
         if (digits && is_reset_word(argv[1])) return CLI_ERR_CLI_INV;
         if (digits && check_port_word(argv[0]) == 0) {
-            store_instance_from_word(argv[0]);
+            if ((rc = store_instance_from_word(argv[0])) != 0) return rc;
         } else if (is_reset_word(argv[0])) {
             if ((rc = set_reset_option(argv[0])) != 0) return rc;
         } else {
@@ -123,8 +142,7 @@ int cl2_validate_port_args_for_images(int argc, char** argv) {
     }
     if (argc == 3) {
         if (!nutils_only_digits(argv[0])) return CLI_ERR_CLI_INV;
-        if ((rc = check_port_word(argv[0])) != 0) return rc;
-        store_instance_from_word(argv[0]);
+        if ((rc = store_instance_from_word(argv[0])) != 0) return rc;
         if (!is_reset_word(argv[1])) return CLI_ERR_CLI_INV;
         if ((rc = set_reset_option(argv[1])) != 0) return rc;
         return set_image_file(argv[2]);
@@ -136,6 +154,8 @@ int cl2_validate_port_args_for_images_viewver(int argc, char** argv) {
     if (argc != 1) return CLI_ERR_CLI_INV;
     return set_image_file(argv[0]);
 }
+
+int cl2_validate_zvt_args(int argc, char** argv) { return cl2_validate_port_args_when_no_args_needed(argc, argv); }
 
 int cl2_validate_port_args_for_loopback(int argc, char** argv) {
     (void)argc;

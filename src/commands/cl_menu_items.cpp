@@ -87,9 +87,19 @@ int PORT_DCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSave() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSave() { return pm_menu::port_item(__func__); }
-int PORT_NetDisplaySet() { return pm_menu::port_item(__func__); }
 int PORT_NetConfigureSet() { return pm_menu::port_item(__func__); }
 int RestoreDefaultsForPort() { return pm_menu::port_item(__func__); }
+
+// The report of -iset for the current port.
+int PORT_NetDisplaySet() {
+    TRACEN_ENTER();
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    const int instance = nicadapter_get_current_instance();
+    TRACEN_LOG(TRACEN_LEVEL_LOW, "CNA instance obtained is %d\n", instance);
+    const int rc = dsp_displayConfiguredPortSettings(instance);
+    nicadapter_pause();
+    return rc;
+}
 
 int PORTFW_ShowVPD() {
     TRACEN_ENTER();

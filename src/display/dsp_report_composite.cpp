@@ -11,6 +11,7 @@
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
+#include "portmodel/feature_switches.h"
 #include "portmodel/nicadapter.h"
 
 #include <string>
@@ -103,8 +104,7 @@ int dsp_dispaly_Z_for_all_ports() {
 }
 
 int dsp_zvt_display_implementation() {
-    auto can = nicadapter_upper().vtdriver_CAN_vt_actions_be_performed;
-    if (can == nullptr || can(1) == 0) {
+    if (CNA_vt_actions_possible(1) == 0) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "No Vlan Information available since the VT driver is not installed\n");
         return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
     }

@@ -242,6 +242,19 @@ int CNA_disabled_vlans() {
     return teaming || win5x ? 1 : 0;
 }
 
+int CNA_vt_actions_possible(int verbose) {
+    if (auto gate = nicadapter_upper().vtdriver_CAN_vt_actions_be_performed) return gate(verbose);
+    if (CNA_disabled_vlans()) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Functionality related to Vlan/Teaming is not available.\n");
+        nicadapter_pause();
+        return 0;
+    }
+    // The adapter-management API reports no VLAN/teaming driver on this
+    // platform: only the configuration's override lets the actions run.
+    const CFGN_BOOL& allowed = cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00;
+    return allowed.active && allowed.value ? 1 : 0;
+}
+
 int CNA_getSuppressionCode_VLAN_Teaming_for_index(int instance) {
     if (getSuppressionCode_VLAN_Teaming()) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "getSuppressionCode_VLAN_Teaming returning with suppressVLAN = %d\n", 1);

@@ -34,21 +34,9 @@ int enter_with_ports(const char* function, CFI_MENU& menu) {
     return ports_detected() ? cfi_ui_enterMenu(&menu) : CLI_ERR_CLI_NO_PORT;
 }
 
-// The VLAN/teaming gate of the teaming layer; without that layer only the
-// configuration's switch decides.
-int vt_actions_possible() {
-    if (auto fn = nicadapter_upper().vtdriver_CAN_vt_actions_be_performed) return fn(1);
-    if (CNA_disabled_vlans()) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Functionality related to Vlan/Teaming is not available.\n");
-        nicadapter_pause();
-        return 0;
-    }
-    return 1;
-}
-
 int enter_vt(const char* function, CFI_MENU& menu) {
     entering(function);
-    if (!vt_actions_possible()) {
+    if (!CNA_vt_actions_possible(1)) {
         nicadapter_pause();
         return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
     }

@@ -25,6 +25,13 @@ inline void expect_golden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, testsupport::read_text(path)) << "golden " << name << " (LANVORA_UPDATE_GOLDEN=1 rewrites it)";
 }
 
+// The words of a command line, quoted, for failure messages.
+inline std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const auto& a : args) text += "'" + a + "' ";
+    return text;
+}
+
 // One simulated host per option set (default adapters when empty), as
 // lanvora-simhost writes it; without `adapters` an empty folder: a host
 // without adapters (where the runs still list their semaphore sets, which

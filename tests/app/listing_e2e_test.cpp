@@ -3,6 +3,8 @@
 // exit codes of the port-argument forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,7 +161,31 @@ TEST(ListingE2E, WithoutAdaptersEveryPortFormGives103) {
     }
     const auto r = none.lanvora({"-i"});
     EXPECT_NE((r.out + r.err).find("CNA instance specified is invalid or no CNAs."), std::string::npos) << r.out << r.err;
+    // What the README says such a host prints first.
+    EXPECT_NE((r.out + r.err).find("Warning: cnaRefreshCacheData returned rc=14\n"), std::string::npos) << r.out;
     EXPECT_EQ(none.lanvora({"-n"}).exit_code, 100);  // no word at all is refused before adapters are asked for
+}
+
+TEST(ListingE2E, HelpExamplesRunOnTheDemoHost) {
+    // Every example of the help, run as shown on (a copy of) the demo host,
+    // succeeds without an error line.
+    const DemoHost demo;
+    const auto help = testsupport::split_lines(demo.lanvora({"-h"}).out);
+    const auto examples = std::find(help.begin(), help.end(), "Examples:");
+    ASSERT_NE(examples, help.end());
+    int run = 0;
+    for (auto line = examples + 1; line != help.end() && !line->empty(); ++line) {
+        const std::string prefix = "     lanvora ";
+        if (line->rfind(prefix, 0) != 0) continue;
+        std::vector<std::string> args;
+        std::istringstream words(line->substr(prefix.size()));
+        for (std::string w; words >> w;) args.push_back(w);
+        const auto r = demo.lanvora(args);
+        EXPECT_EQ(r.exit_code, 0) << *line << "\n" << r.out << r.err;
+        EXPECT_EQ((r.out + r.err).find("Error: "), std::string::npos) << *line << "\n" << r.out << r.err;
+        ++run;
+    }
+    EXPECT_GE(run, 5);
 }
 
 }  // namespace

@@ -16,8 +16,13 @@ using e2e::SimHost;
 using testsupport::count_of;
 using testsupport::RunResult;
 
+// The team and VLAN menus open only through the configuration's override:
+// the host has no VLAN/teaming driver.
 class Menus : public ::testing::Test {
 protected:
+    Menus() {
+        testsupport::write_text(host_.root() + "/install/lanvora.cfg", "net.cli.trace.generic.params.00 = true\n");
+    }
     RunResult run(const std::string& script, const std::vector<std::string>& args = {}) {
         return host_.lanvora(args, script);
     }
@@ -73,19 +78,45 @@ TEST(MenuGates, AdapterAndPortMenusNeedAPort) {
     EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
 }
 
-TEST(MenuGates, TeamsAndVlansSwitchedOffByTheConfiguration) {
-    // Two pauses each (the gate's and the item's own), no message at the
-    // default trace level, back in the main menu.
-    const SimHost host({});
-    testsupport::write_text(host.root() + "/install/lanvora.cfg", "net.cli.trace.generic.params.25 = l\n");
-    const RunResult r = host.lanvora({}, "3\n\n\n4\n\n\nE\n");
+TEST(MenuGates, TeamsAndVlansWithoutTheDriverOrSwitchedOff) {
+    // Neither menu opens; back in the main menu after the item's own pause,
+    // which the configuration's switch precedes with the gate's, and no
+    // message at the default trace level.
+    struct Case {
+        const char* cfg;  // install/lanvora.cfg, or null for none
+        int pauses;
+    };
+    for (const Case& c : {Case{nullptr, 2}, Case{"net.cli.trace.generic.params.25 = l\n", 4},
+                          Case{"net.cli.trace.generic.params.00 = true\nnet.cli.trace.generic.params.25 = l\n", 4},
+                          Case{"net.cli.trace.generic.params.00 = yes\n", 2}}) {
+        SCOPED_TRACE(c.cfg != nullptr ? c.cfg : "no configuration");
+        const SimHost host({});
+        if (c.cfg != nullptr) testsupport::write_text(host.root() + "/install/lanvora.cfg", c.cfg);
+        const RunResult r = host.lanvora({}, c.pauses == 2 ? "3\n\n4\n\nE\n" : "3\n\n\n4\n\n\nE\n");
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(count_of(r.out, " 1. Display Teams List\n"), 0);
+        EXPECT_EQ(count_of(r.out, " 1. Display VLAN List\n"), 0);
+        EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), c.pauses);
+        EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 3);
+        EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
+        EXPECT_EQ(count_of(r.out + r.err, "Vlan/Teaming"), 0);
+    }
+}
+
+TEST_F(Menus, DisplayConfiguredPortSettingsShowsTheCurrentPort) {
+    // Port 2 selected in the port level menu, then the settings menu's
+    // display: the report of -iset 2, then one pause.
+    const RunResult r = run("6\n9\n2\n4\n1\n\nE\nE\nE\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count_of(r.out, " 1. Display Teams List\n"), 0);
-    EXPECT_EQ(count_of(r.out, " 1. Display VLAN List\n"), 0);
-    EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 4);
-    EXPECT_EQ(count_of(r.out, "main Interactive Menu\n"), 3);
-    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
-    EXPECT_EQ(count_of(r.out + r.err, "Vlan/Teaming"), 0);
+    const RunResult iset = run("", {"-iset", "2"});
+    ASSERT_EQ(iset.exit_code, 0) << iset.out << iset.err;
+    // The report without the load's progress lines ahead of it.
+    const size_t last_load = iset.out.rfind("\nLoading");
+    const size_t body = last_load == std::string::npos ? 0 : iset.out.find('\n', last_load + 1) + 1;
+    const std::string report = iset.out.substr(body);
+    ASSERT_NE(report.find("Port_Alias"), std::string::npos) << iset.out;
+    EXPECT_NE(r.out.find(report + "Press the Enter key to continue."), std::string::npos) << r.out << "\n" << report;
+    EXPECT_EQ(count_of(r.out + r.err, "Function not supported"), 0);
 }
 
 TEST_F(Menus, PortLevelMenusNumberTheirItemsOnce) {

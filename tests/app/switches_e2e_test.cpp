@@ -14,18 +14,13 @@ namespace {
 
 using e2e::expect_golden;
 using e2e::expect_goldens;
+using e2e::joined;
 using e2e::SimHost;
 
 // Ports 1-2 Tazmir, 3-4 R4V, 5-6 Kestra.
 const SimHost& four_families() {
     static const SimHost host({"--adapters", "r4v,kestra,vintra,tazmir"});
     return host;
-}
-
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const auto& a : args) text += "'" + a + "' ";
-    return text;
 }
 
 struct WordsCase {

@@ -30,6 +30,10 @@ void cl2_port_banner(const char* words, int instance);
 // null `words`: no heading.
 int cl2_run_each_port(const char* words, int (*one_port)(int instance), CL2_ALL_PORTS_FORM form);
 
+// A 1-based port word as its 0-based instance: 0; a word that is no number
+// 113 (CLI_ERR_CLI_PORTINV); no such port, however large the number, 103.
+int cl2_port_word_instance(const char* word, int& instance);
+
 // The validators of the setting switches and their setters.
 int cl2_validate_port_args_for_n_or_c_switch(int argc, char** argv);
 int cl2_validate_port_args_for_nh_or_ch_switch(int argc, char** argv);

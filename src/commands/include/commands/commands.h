@@ -11,6 +11,8 @@ int cl2_validate_port_args_for_restoreportdefaults(unsigned argc, char** argv);
 int cl2_validate_port_args_for_images(int argc, char** argv);
 int cl2_validate_port_args_for_images_viewver(int argc, char** argv);
 int cl2_validate_port_args_for_loopback(int argc, char** argv);
+// -zvt takes no word.
+int cl2_validate_zvt_args(int argc, char** argv);
 int cl_OptPort(int argc, char** argv);
 int initSelectedPortParam();
 int cl2_setSelectedPortParam(const char* name);
