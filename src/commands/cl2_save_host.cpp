@@ -5,6 +5,7 @@
 #include "framework/cfi_params.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 #include "portmodel/pm_legacy.h"
 
@@ -19,14 +20,12 @@ int save_host(const char* name) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
         return CLI_ERR_CLI_INVFILE;
     }
-    const int fd = plat::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
+    const plat::Fd fd = plat::Fd::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!fd) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
         return CLI_ERR_CLI_INVFILE;
     }
-    const int rc = portImport_WriteHost(fd);
-    plat::close(fd);
-    return rc;
+    return portImport_WriteHost(fd.get());
 }
 
 }  // namespace

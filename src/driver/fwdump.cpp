@@ -115,12 +115,7 @@ VN_STATUS vn_writefwdump(ethtool_dump* dump, const char* dump_file) {
     if (!dump || !dump_file) return VN_STATUS_INVALID_PARAM;
     plat::Fd f = plat::Fd::open(dump_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
-    size_t done = 0;
-    while (done < dump->len) {
-        ssize_t n = plat::write(f.get(), dump->data + done, dump->len - done);
-        if (n <= 0) return VN_STATUS_SYSCALL_FAILED;
-        done += static_cast<size_t>(n);
-    }
+    if (plat::write_all(f.get(), dump->data, dump->len) != 0) return VN_STATUS_SYSCALL_FAILED;
     return f.close() == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }
 
@@ -278,12 +273,7 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
         ssize_t n = plat::pread(in.get(), buf.data(), kPiece, 0);
         if (n <= 0) return VN_STATUS_SYSCALL_FAILED;
         size_t take = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), remaining));
-        size_t done = 0;
-        while (done < take) {
-            ssize_t w = plat::write(out.get(), buf.data() + done, take - done);
-            if (w <= 0) return VN_STATUS_SYSCALL_FAILED;
-            done += static_cast<size_t>(w);
-        }
+        if (plat::write_all(out.get(), buf.data(), take) != 0) return VN_STATUS_SYSCALL_FAILED;
         remaining -= take;
     }
     if (out.close() != 0) return VN_STATUS_SYSCALL_FAILED;

@@ -76,12 +76,7 @@ bool copy_file(const std::string& from, const std::string& to) {
         ssize_t n = plat::read(in.get(), buf.data(), buf.size());
         if (n < 0) return false;
         if (n == 0) break;
-        size_t done = 0;
-        while (done < static_cast<size_t>(n)) {
-            ssize_t w = plat::write(out.get(), buf.data() + done, static_cast<size_t>(n) - done);
-            if (w <= 0) return false;
-            done += static_cast<size_t>(w);
-        }
+        if (plat::write_all(out.get(), buf.data(), static_cast<size_t>(n)) != 0) return false;
     }
     return out.close() == 0;
 }

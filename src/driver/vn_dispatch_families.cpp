@@ -1,5 +1,6 @@
 #include "vn_dispatch_families.h"
 
+#include "driver/vn_device_ids.h"
 #include "driver/vntools.h"
 
 #include <cstring>
@@ -86,9 +87,9 @@ constexpr Ops kKestraVintraOps = {
 
 // Only these device IDs are served; the other IDs of the same chips are not.
 constexpr Row kRows[] = {
-    {0x8020, VN_FAMILY_R4V, "vncnic", &kR4vOps, 2, 8},
-    {0x8030, VN_FAMILY_KESTRA, "kestra_nic", &kKestraVintraOps, 4, 8},
-    {0x8040, VN_FAMILY_VINTRA, "vncnic", &kKestraVintraOps, 4, 0},
+    {devid::nic_id(devid::Family::R4V), VN_FAMILY_R4V, "vncnic", &kR4vOps, 2, 8},
+    {devid::nic_id(devid::Family::Kestra), VN_FAMILY_KESTRA, "kestra_nic", &kKestraVintraOps, 4, 8},
+    {devid::nic_id(devid::Family::Vintra), VN_FAMILY_VINTRA, "vncnic", &kKestraVintraOps, 4, 0},
 };
 
 }  // namespace

@@ -2,24 +2,14 @@
 // failure codes of the update drivers.
 #include "flash/vnfu_sequence.h"
 
+#include "driver/vn_device_ids.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-struct IdRange {
-    int32_t first, last;
-};
-
-constexpr IdRange kR4VIds[] = {{0x8020, 0x8023}};
-constexpr IdRange kKestraIds[] = {{0x2031, 0x2031}, {0x8030, 0x8033}};
-constexpr IdRange kVintraIds[] = {{0x8040, 0x8044}};
-constexpr IdRange kTazmirIds[] = {{0x8000, 0x8001}};
-
-template <size_t N>
-bool in_ranges(const IdRange (&ranges)[N], int32_t id) {
-    return std::any_of(std::begin(ranges), std::end(ranges), [id](const IdRange& r) { return id >= r.first && id <= r.last; });
-}
+bool in_family(int32_t id, vn::devid::Family family) { return vn::devid::in_family(id, family, vn::devid::List::Update); }
 
 // The sequences in the order the regions are written. R4V's firmware slot
 // (0) is replaced by the region of the chip revision.
@@ -72,10 +62,10 @@ const RegionCodes* region_codes(uint32_t region) {
 
 }  // namespace
 
-bool vnfuIsR4VDevice(int32_t deviceID) { return in_ranges(kR4VIds, deviceID); }
-bool vnfuIsKestraDevice(int32_t deviceID) { return in_ranges(kKestraIds, deviceID); }
-bool vnfuIsVintraDevice(int32_t deviceID) { return in_ranges(kVintraIds, deviceID); }
-bool vnfuIsTazmirDevice(int32_t deviceID) { return in_ranges(kTazmirIds, deviceID); }
+bool vnfuIsR4VDevice(int32_t deviceID) { return in_family(deviceID, vn::devid::Family::R4V); }
+bool vnfuIsKestraDevice(int32_t deviceID) { return in_family(deviceID, vn::devid::Family::Kestra); }
+bool vnfuIsVintraDevice(int32_t deviceID) { return in_family(deviceID, vn::devid::Family::Vintra); }
+bool vnfuIsTazmirDevice(int32_t deviceID) { return in_family(deviceID, vn::devid::Family::Tazmir); }
 
 uint32_t vnfuR4VFirmwareRegion(uint16_t chipVersion) {
     if (chipVersion == 0x54) return VNFU_REGION_FW_R4V_54;

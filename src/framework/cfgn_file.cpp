@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 namespace {
@@ -22,12 +23,12 @@ namespace {
 // start-up; such a file counts as unreadable, like a missing one.
 int read_settings_file(const char* path, std::string& data) {
     data.clear();
-    const int fd = plat::open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return fd;
-    int rc = plat::is_regular_file(fd) ? 0 : -EINVAL;
+    const plat::Fd fd = plat::Fd::open(path, O_RDONLY | O_NONBLOCK);
+    if (!fd) return fd.error();
+    int rc = plat::is_regular_file(fd.get()) ? 0 : -EINVAL;
     char buf[65536];
     while (rc == 0) {
-        const ssize_t n = plat::read(fd, buf, sizeof buf);
+        const ssize_t n = plat::read(fd.get(), buf, sizeof buf);
         if (n <= 0) {
             rc = static_cast<int>(n);
             break;
@@ -35,7 +36,6 @@ int read_settings_file(const char* path, std::string& data) {
         if (data.size() + static_cast<size_t>(n) > (64u << 20)) rc = -EFBIG;
         else data.append(buf, static_cast<size_t>(n));
     }
-    plat::close(fd);
     return rc;
 }
 
@@ -44,15 +44,10 @@ int read_settings_file(const char* path, std::string& data) {
 // appear again before the create, the create fails instead of following it.
 int write_new_file(const std::string& path, const std::string& data) {
     plat::remove_file(path);
-    const int fd = plat::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-    if (fd < 0) return fd;
-    int rc = 0;
-    for (size_t done = 0; rc == 0 && done < data.size();) {
-        const ssize_t n = plat::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) rc = n < 0 ? static_cast<int>(n) : -EIO;
-        else done += static_cast<size_t>(n);
-    }
-    const int closed = plat::close(fd);
+    plat::Fd fd = plat::Fd::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (!fd) return fd.error();
+    const int rc = plat::write_all(fd.get(), data);
+    const int closed = fd.close();
     return rc != 0 ? rc : closed;
 }
 

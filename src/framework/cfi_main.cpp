@@ -147,11 +147,7 @@ void decide_mode_and_dispatch(int argc, char** argv, int vtSuppression) {
 }  // namespace
 
 int file_exists(const char* path) {
-    if (path == nullptr) return 0;
-    const int fd = plat::open(path, O_RDONLY | O_NONBLOCK);  // a FIFO must not block the check
-    if (fd < 0) return 0;
-    plat::close(fd);
-    return 1;
+    return nutils_file_exists(path);
 }
 
 char* get_lanvora_path() {

@@ -18,6 +18,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 const VANTIR_ADAPTER_ROW VantirAdapters[9] = {
@@ -357,10 +358,7 @@ const char* nutils_get_host_name() {
 
 int nutils_file_exists(const char* path) {
     if (!path) return 0;
-    int fd = plat::open(path, O_RDONLY | O_NONBLOCK);  // a FIFO must not block the check
-    if (fd < 0) return 0;
-    plat::close(fd);
-    return 1;
+    return plat::can_open(path, O_RDONLY | O_NONBLOCK) == 0 ? 1 : 0;  // a FIFO must not block the check
 }
 
 int64_t nutils_get_time_diff(int mode) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 const char* const g_strMessageTypeNone = "";
@@ -65,15 +66,6 @@ const PrefixRow kPrefixes[] = {
 std::recursive_mutex g_lock;
 bool g_first_archive_check = true;
 std::string g_open_path;      // path of the open trace file
-
-void write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = plat::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
 
 bool is_silent() { return cfi_toolsSilent(); }
 
@@ -201,7 +193,7 @@ static int log_text(int64_t line, const char* file, int level, const char* text,
             text_only || !cfg->net_cli_trace_output_file_datetimeprefix.value ? std::string() : time_stamp();
         out += decorate(trace_TranslateMessageTypeToString(level, 1), true, text, text_only, src,
                         line, file);
-        write_all(trace_glob_vars.fd, out);
+        (void)plat::write_all(trace_glob_vars.fd, out);  // a trace line that cannot be written has nowhere to go
         const int32_t max = cfg->net_cli_trace_output_file_maxsize.value;
         if (trace_glob_vars.archive_guard == 0 && max != 0 && max != 2147000000)
             tracen_archive_when_needed();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 namespace {
@@ -108,22 +109,13 @@ std::string build_comment(const char* text) {
     return "<!-- " + body + " -->\n";
 }
 
-void write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = plat::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
-
 }  // namespace
 
 int CorenWriteXmlTag(int fd, const char* value, int kind, int type, const char* tag) {
     if (fd < 0) return -1;
     std::string line;
     if (!build_tag(value, kind, type, tag, line)) return -1;
-    write_all(fd, line);
+    (void)plat::write_all(fd, line);
     return 0;
 }
 
@@ -137,7 +129,7 @@ int CorenWriteXmlTag(std::string* stream, const char* value, int kind, int type,
 
 void CorenWriteXmlComment(int fd, const char* text) {
     if (fd < 0) return;
-    write_all(fd, build_comment(text));
+    (void)plat::write_all(fd, build_comment(text));
 }
 
 void CorenWriteXmlComment(std::string* stream, const char* text) {

@@ -70,6 +70,17 @@ ssize_t pwrite_full(int fd, const void* buf, size_t len, uint64_t offset) {
     return static_cast<ssize_t>(done);
 }
 
+int write_all(int fd, const void* buf, size_t len) {
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = plat::write(fd, static_cast<const char*>(buf) + done, len - done);
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) return -EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 Fd open_device_attr(const char* ifname, const std::string& attr, int flags, unsigned mode) {
     std::string path = device_attr_path(ifname, attr);
     if (path.empty()) return Fd(-ENODEV);

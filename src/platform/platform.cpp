@@ -42,17 +42,6 @@ Backend& backend() {
 std::atomic<uint64_t> g_opens{0};
 std::atomic<uint64_t> g_requests{0};
 
-int write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = plat::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) return static_cast<int>(n);
-        if (n == 0) return -EIO;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::string resolve(const std::string& path) { return backend().resolve(path); }

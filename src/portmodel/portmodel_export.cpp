@@ -9,6 +9,7 @@
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "framework/xmlw.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -64,18 +65,17 @@ int portImport_SaveHostToFile() {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
         rc = CLI_ERR_CLI_INVFILE;
     } else {
-        const int fd = plat::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) {
+        const plat::Fd fd = plat::Fd::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!fd) {
             TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
             rc = CLI_ERR_CLI_INVFILE;
         } else {
-            rc = portImport_WriteHost(fd);
+            rc = portImport_WriteHost(fd.get());
         }
         if (rc == 0)
             TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved this Host info to file %s.\n", name);
         else
             TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to save this Host info to file %s.\n", name);
-        if (fd >= 0) plat::close(fd);
     }
     nicadapter_pause();
     return rc;

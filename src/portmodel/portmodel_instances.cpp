@@ -9,6 +9,8 @@
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 
+#include "driver/vn_device_ids.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +29,8 @@ const NICADAPTER_UPPER_SERVICES* g_upper = nullptr;
 
 const CNA_ADAPTER_PROPERTIES* props(const NICADAPTER_ADAPTER_ENTRY* a) { return a ? &a->adapter : nullptr; }
 
-bool device_in(const NICADAPTER_ADAPTER_ENTRY* a, CNA_UINT16 first, CNA_UINT16 last) {
-    return a != nullptr && props(a)->DeviceID >= first && props(a)->DeviceID <= last;
+int in_family(const NICADAPTER_ADAPTER_ENTRY* a, vn::devid::Family family) {
+    return a != nullptr && vn::devid::in_family(props(a)->DeviceID, family, vn::devid::List::Model) ? 1 : 0;
 }
 
 // A family test by instance: only for a valid instance of a model with a
@@ -326,13 +328,13 @@ int nicadapter_adjustPortIndex(int instance, int port) {
 
 // ---- adapter families ------------------------------------------------------------------------
 
-int nicadapter_isR4VHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return device_in(a, 0x8020, 0x8023) ? 1 : 0; }
-int nicadapter_isKestraHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return device_in(a, 0x8030, 0x8033) ? 1 : 0; }
+int nicadapter_isR4VHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return in_family(a, vn::devid::Family::R4V); }
+int nicadapter_isKestraHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return in_family(a, vn::devid::Family::Kestra); }
 int nicadapter_isR4VGenerationHBA(const NICADAPTER_ADAPTER_ENTRY* a) {
     return nicadapter_isR4VHBA(a) || nicadapter_isKestraHBA(a) ? 1 : 0;
 }
-int nicadapter_isVintraHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return device_in(a, 0x8040, 0x8043) ? 1 : 0; }
-int nicadapter_isTazmirHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return device_in(a, 0x8000, 0x8001) ? 1 : 0; }
+int nicadapter_isVintraHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return in_family(a, vn::devid::Family::Vintra); }
+int nicadapter_isTazmirHBA(const NICADAPTER_ADAPTER_ENTRY* a) { return in_family(a, vn::devid::Family::Tazmir); }
 int nicadapter_isTazmirAdapter(const NICADAPTER_ADAPTER_ENTRY* a) { return nicadapter_isTazmirHBA(a); }
 
 int nicadapter_isTormOrbentHBA(const NICADAPTER_ADAPTER_ENTRY* a) {

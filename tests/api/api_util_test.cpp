@@ -1,6 +1,8 @@
 // API utilities: strings, predicates, chip classification, properties.
 #include "cna/cna_util.h"
 
+#include "driver/vn_device_ids.h"
+
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +12,17 @@
 
 namespace {
 
+// Every ID, against the API's column of the device-ID table.
 TEST(ChipPredicates, DeviceIdsOfEveryFamily) {
-    struct Case {
-        CNA_UINT16 id;
-        int tazmir, r4v, kestra, vintra, r4v_gen;
-    } cases[] = {
-        {0x8000, 1, 0, 0, 0, 0}, {0x8001, 1, 0, 0, 0, 0}, {0x8002, 0, 0, 0, 0, 0}, {0x0100, 0, 1, 0, 0, 1},
-        {0x8020, 0, 1, 0, 0, 1}, {0x8021, 0, 1, 0, 0, 1}, {0x8022, 0, 1, 0, 0, 1}, {0x8023, 0, 0, 0, 0, 0},
-        {0x8030, 0, 0, 1, 0, 1}, {0x8031, 0, 0, 1, 0, 1}, {0x8033, 0, 0, 1, 0, 1}, {0x8034, 0, 0, 0, 0, 0},
-        {0x8040, 0, 0, 0, 1, 0}, {0x8041, 0, 0, 0, 1, 0}, {0x8042, 0, 0, 0, 1, 0}, {0x8043, 0, 0, 0, 0, 0},
-        {0x8044, 0, 0, 0, 1, 0}, {0x2532, 0, 0, 0, 0, 0}, {0x0000, 0, 0, 0, 0, 0}, {0xFFFF, 0, 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(isTazmirDevice(c.id), c.tazmir) << std::hex << c.id;
-        EXPECT_EQ(isR4VDevice(c.id), c.r4v) << std::hex << c.id;
-        EXPECT_EQ(isKestraDevice(c.id), c.kestra) << std::hex << c.id;
-        EXPECT_EQ(isVintraDevice(c.id), c.vintra) << std::hex << c.id;
-        EXPECT_EQ(isR4VGenerationDevice(c.id), c.r4v_gen) << std::hex << c.id;
+    using vn::devid::Family;
+    auto api = [](unsigned id, Family f) { return vn::devid::in_family(id, f, vn::devid::List::Api) ? 1 : 0; };
+    for (unsigned id = 0; id <= 0xFFFF; ++id) {
+        const auto d = static_cast<CNA_UINT16>(id);
+        ASSERT_EQ(isTazmirDevice(d), api(id, Family::Tazmir)) << std::hex << id;
+        ASSERT_EQ(isR4VDevice(d), api(id, Family::R4V)) << std::hex << id;
+        ASSERT_EQ(isKestraDevice(d), api(id, Family::Kestra)) << std::hex << id;
+        ASSERT_EQ(isVintraDevice(d), api(id, Family::Vintra)) << std::hex << id;
+        ASSERT_EQ(isR4VGenerationDevice(d), api(id, Family::R4V) | api(id, Family::Kestra)) << std::hex << id;
     }
 }
 

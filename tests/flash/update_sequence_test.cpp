@@ -1,5 +1,7 @@
 #include "flash/vnfu_sequence.h"
 
+#include "driver/vn_device_ids.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,25 +46,19 @@ TEST(UpdateSequence, ByFamilyFlagAndRevision) {
             << std::hex << c.device << " rev " << c.rev << " iltOnly " << c.iltOnly;
 }
 
+// Every ID (and some outside 16 bits), against the update's column of the
+// device-ID table.
 TEST(UpdateSequence, FamilyTests) {
-    struct Case {
-        int32_t id;
-        bool r4v, kestra, vintra, tazmir;
-    } cases[] = {
-        {0x801F, false, false, false, false}, {0x8020, true, false, false, false},
-        {0x8023, true, false, false, false},  {0x8024, false, false, false, false},
-        {0x2031, false, true, false, false},  {0x2030, false, false, false, false},
-        {0x8030, false, true, false, false},  {0x8033, false, true, false, false},
-        {0x8040, false, false, true, false},  {0x8044, false, false, true, false},
-        {0x8045, false, false, false, false}, {0x8000, false, false, false, true},
-        {0x8001, false, false, false, true},  {-1, false, false, false, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(vnfuIsR4VDevice(c.id), c.r4v) << std::hex << c.id;
-        EXPECT_EQ(vnfuIsKestraDevice(c.id), c.kestra) << std::hex << c.id;
-        EXPECT_EQ(vnfuIsVintraDevice(c.id), c.vintra) << std::hex << c.id;
-        EXPECT_EQ(vnfuIsTazmirDevice(c.id), c.tazmir) << std::hex << c.id;
+    using vn::devid::Family;
+    auto update = [](int32_t id, Family f) { return vn::devid::in_family(id, f, vn::devid::List::Update); };
+    for (int32_t id = -2; id <= 0x10001; ++id) {
+        ASSERT_EQ(vnfuIsR4VDevice(id), update(id, Family::R4V)) << std::hex << id;
+        ASSERT_EQ(vnfuIsKestraDevice(id), update(id, Family::Kestra)) << std::hex << id;
+        ASSERT_EQ(vnfuIsVintraDevice(id), update(id, Family::Vintra)) << std::hex << id;
+        ASSERT_EQ(vnfuIsTazmirDevice(id), update(id, Family::Tazmir)) << std::hex << id;
     }
+    // An ID whose low 16 bits name a family is still no member.
+    EXPECT_FALSE(vnfuIsR4VDevice(0x18020));
 }
 
 TEST(UpdateSequence, RegionFailureAndProgressCodes) {

@@ -2,6 +2,8 @@
 // the API's lists.
 #include "portmodel/nicadapter.h"
 
+#include "driver/vn_device_ids.h"
+
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
 
@@ -19,27 +21,19 @@ NICADAPTER_ADAPTER_ENTRY adapter_with(CNA_UINT16 device, CNA_UINT16 subVendor = 
     return a;
 }
 
+// Every ID, against the port model's column of the device-ID table.
 TEST(ModelFamilies, DeviceIdTable) {
-    struct Case {
-        CNA_UINT16 device;
-        int r4v, kestra, generation, vintra, tazmir;
-    };
-    const Case cases[] = {
-        {0x8000, 0, 0, 0, 0, 1}, {0x8001, 0, 0, 0, 0, 1}, {0x8002, 0, 0, 0, 0, 0},
-        {0x801F, 0, 0, 0, 0, 0}, {0x8020, 1, 0, 1, 0, 0}, {0x8023, 1, 0, 1, 0, 0},
-        {0x8024, 0, 0, 0, 0, 0}, {0x8030, 0, 1, 1, 0, 0}, {0x8033, 0, 1, 1, 0, 0},
-        {0x8034, 0, 0, 0, 0, 0}, {0x8040, 0, 0, 0, 1, 0}, {0x8043, 0, 0, 0, 1, 0},
-        {0x8044, 0, 0, 0, 0, 0}, {0x0000, 0, 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.device);
-        const NICADAPTER_ADAPTER_ENTRY a = adapter_with(c.device);
-        EXPECT_EQ(nicadapter_isR4VHBA(&a), c.r4v);
-        EXPECT_EQ(nicadapter_isKestraHBA(&a), c.kestra);
-        EXPECT_EQ(nicadapter_isR4VGenerationHBA(&a), c.generation);
-        EXPECT_EQ(nicadapter_isVintraHBA(&a), c.vintra);
-        EXPECT_EQ(nicadapter_isTazmirHBA(&a), c.tazmir);
-        EXPECT_EQ(nicadapter_isTazmirAdapter(&a), c.tazmir);
+    using vn::devid::Family;
+    auto model = [](unsigned id, Family f) { return vn::devid::in_family(id, f, vn::devid::List::Model) ? 1 : 0; };
+    for (unsigned id = 0; id <= 0xFFFF; ++id) {
+        SCOPED_TRACE(id);
+        const NICADAPTER_ADAPTER_ENTRY a = adapter_with(static_cast<CNA_UINT16>(id));
+        ASSERT_EQ(nicadapter_isR4VHBA(&a), model(id, Family::R4V));
+        ASSERT_EQ(nicadapter_isKestraHBA(&a), model(id, Family::Kestra));
+        ASSERT_EQ(nicadapter_isR4VGenerationHBA(&a), model(id, Family::R4V) | model(id, Family::Kestra));
+        ASSERT_EQ(nicadapter_isVintraHBA(&a), model(id, Family::Vintra));
+        ASSERT_EQ(nicadapter_isTazmirHBA(&a), model(id, Family::Tazmir));
+        ASSERT_EQ(nicadapter_isTazmirAdapter(&a), model(id, Family::Tazmir));
     }
     EXPECT_EQ(nicadapter_isR4VHBA(nullptr), 0);
     EXPECT_EQ(nicadapter_isVintraHBA(nullptr), 0);

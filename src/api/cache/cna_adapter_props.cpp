@@ -16,6 +16,8 @@
 #include "cna/cna_wq.h"
 #include "cna_adapter_scan.h"
 
+#include "driver/vn_device_ids.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -347,8 +349,9 @@ CNA_STATUS IsR4Adapter(CNA_HANDLE adapterHandle, CNA_UINT32* Is_R4) {
     *Is_R4 = 2;
     CNA_ADAPTER_PROPERTIES p{};
     if (cnaGetAdapterProperties(adapterHandle, &p) != CNA_STATUS_SUCCESS) return CNA_STATUS_NOT_FOUND;
-    if (p.DeviceID == 0x0100) *Is_R4 = 1;
-    if (p.DeviceID == 0x8020 || p.DeviceID == 0x8030) *Is_R4 = 0;
+    using vn::devid::Family;
+    if (p.DeviceID == vn::devid::kOlderR4) *Is_R4 = 1;
+    if (p.DeviceID == vn::devid::nic_id(Family::R4V) || p.DeviceID == vn::devid::nic_id(Family::Kestra)) *Is_R4 = 0;
     return CNA_STATUS_SUCCESS;
 }
 

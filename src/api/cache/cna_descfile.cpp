@@ -7,6 +7,7 @@
 
 #include "blowfish_tables.h"
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -199,13 +200,13 @@ int get_property_file_size(const char* fName, unsigned int* glob_imageBufferSize
         CNA_LOG_ERROR("Error opening of %s file", fName);
         return 14;
     }
-    int fd = plat::open(fName, O_RDONLY);
-    if (fd < 0) {
+    plat::Fd fd = plat::Fd::open(fName, O_RDONLY);
+    if (!fd) {
         CNA_LOG_ERROR("Error opening of %s file", fName);
         return 14;
     }
-    off_t end = plat::lseek(fd, 0, SEEK_END);
-    plat::close(fd);
+    off_t end = plat::lseek(fd.get(), 0, SEEK_END);
+    fd.close();
     if (end < 0) {
         CNA_LOG_ERROR("Error seeking end of %s file", fName);
         return 14;

@@ -15,6 +15,7 @@
 #include "cna/cna_vnglue.h"
 #include "cna/cna_vpd.h"
 
+#include "driver/vn_device_ids.h"
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
 
@@ -177,7 +178,7 @@ bool load_mk_port(char* name, VN_ADAPTER_HANDLE h, CacheCNAPort& rec) {
 
     // An R4V function's default MAC from the board data: the hi word gives
     // bytes 0-1 (its low 16 bits), the lo word bytes 2-5, high byte first.
-    if (device == 0x8020 && rec.CnaPortProperties.FunctionID <= 7) {
+    if (device == vn::devid::nic_id(vn::devid::Family::R4V) && rec.CnaPortProperties.FunctionID <= 7) {
         tkr_board_info_t board{};
         if (vn_get_boardinfo(name, &board) == VN_STATUS_SUCCESS) {
             const auto& m = board.mac_address[rec.CnaPortProperties.FunctionID];
@@ -377,7 +378,7 @@ CNA_STATUS buildCacheMkCNAPortList(void) {
         }
         CacheCNAPort* rec = CreateNewCacheCNAPort();
         if (rec && load_mk_port(name, h, *rec)) {
-            if (rec->DeviceChipProperty.DeviceID == 0x8030 &&
+            if (rec->DeviceChipProperty.DeviceID == vn::devid::nic_id(vn::devid::Family::Kestra) &&
                 (features.bitmask1 & CNA_API_FEATURE_BM1_SUPPRESS_KESTRA)) {
                 CNA_LOG_DEBUG("buildCacheMkCNAPortList() CNA_API_FEATURE_BM1_SUPPRESS_KESTRA - dropping kestra adapter");
                 DeleteCacheCNAPort(rec);

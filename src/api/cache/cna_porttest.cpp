@@ -44,21 +44,6 @@ struct externalLoopbackThreadData {
     char InstanceName[128];
 };
 
-// RAII hold of the process lock.
-class ProcessLock {
-public:
-    ProcessLock() : held_(gProcessLock && vnCloseLock(gProcessLock)) {}
-    ~ProcessLock() {
-        if (held_) vnOpenLock(gProcessLock);
-    }
-    ProcessLock(const ProcessLock&) = delete;
-    ProcessLock& operator=(const ProcessLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
-
 // Raises event 1 with the test's current status (nothing when the test is
 // gone or memory is short).
 void raise_test_event(CNA_HANDLE testHandle) {
@@ -106,7 +91,7 @@ void run_loop(const LoopbackKind& kind, Data* d, int* done) {
     }
 
     {
-        ProcessLock lock;
+        ProcessLockGuard lock;
         cna_test_data* td = nullptr;
         if (!lock.held() || cnaGetTestHandleData(d->testHandle, &td) != CNA_STATUS_SUCCESS) {
             *done = 1;
@@ -194,7 +179,7 @@ void* mkNoParamTestThreadFunction(VN_THREAD_T*, void* data, int* done) {
     CNA_UINT32 id = 0;
     bool locked = false;
     {
-        ProcessLock lock;
+        ProcessLockGuard lock;
         cna_test_data* td = nullptr;
         locked = lock.held();
         if (locked && cnaGetTestHandleData(d->testHandle, &td) == CNA_STATUS_SUCCESS) id = td->portTestConfig.TestID;
@@ -210,7 +195,7 @@ void* mkNoParamTestThreadFunction(VN_THREAD_T*, void* data, int* done) {
     }
 
     {
-        ProcessLock lock;
+        ProcessLockGuard lock;
         cna_test_data* td = nullptr;
         if (!lock.held() || cnaGetTestHandleData(d->testHandle, &td) != CNA_STATUS_SUCCESS) {
             *done = 1;
@@ -239,7 +224,7 @@ void* mkNoParamTestThreadFunction(VN_THREAD_T*, void* data, int* done) {
 
 template <typename Data>
 CNA_STATUS start_worker(CNA_HANDLE testHandle, const char* ifName, CNA_UINT8 accessMode, VN_THREADCALLBACK_T fn) {
-    ProcessLock lock;
+    ProcessLockGuard lock;
     if (!lock.held()) {
         CNA_LOG_ERROR("port test start: error locking gProcessLock");
         return CNA_STATUS_MUTEX_ERROR;
@@ -299,7 +284,7 @@ CNA_STATUS stop_worker(CNA_HANDLE testHandle) {
     VN_THREAD_T* thread = nullptr;
     void* data = nullptr;
     {
-        ProcessLock lock;
+        ProcessLockGuard lock;
         if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
         cna_test_data* td = nullptr;
         CNA_STATUS st = cnaGetTestHandleData(testHandle, &td);

@@ -1,6 +1,7 @@
 // Host files read once per pass over the adapters (see cna_read_once.h).
 #include "cna/cna_read_once.h"
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -80,9 +81,7 @@ int can_open(const std::string& path, int flags) {
     auto key = std::make_pair(path, flags);
     if (keep)
         if (auto it = t_kept.opens.find(key); it != t_kept.opens.end()) return it->second;
-    int fd = plat::open(path, flags);
-    int rc = fd < 0 ? fd : 0;
-    if (fd >= 0) plat::close(fd);
+    int rc = plat::can_open(path, flags);
     if (keep) t_kept.opens.emplace(std::move(key), rc);
     return rc;
 }

@@ -20,20 +20,11 @@ std::vector<std::unique_ptr<cna_handle_data>> gHandleDataList;
 // still reads must not dangle, so they are freed only when the library is.
 std::vector<std::unique_ptr<cna_handle_data>> gRetiredHandles;
 
-class ListLock {
-public:
-    ListLock() : held_(vnCloseLock(gProcessLock) != 0) {
-        if (!held_) CNA_LOG_ERROR("error locking gProcessLock");
+// The process lock over the handle list; a lock not taken is logged.
+struct ListLock : ProcessLockGuard {
+    ListLock() {
+        if (!held()) CNA_LOG_ERROR("error locking gProcessLock");
     }
-    ~ListLock() {
-        if (held_) vnOpenLock(gProcessLock);
-    }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
 };
 
 cna_handle_data* find(CNA_HANDLE id, CNA_UINT32 type) {

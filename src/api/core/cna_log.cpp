@@ -85,13 +85,6 @@ void shim(const char* tag, WQ_INT32 type, const char* msg) {
     }
 }
 
-struct ProcessLock {
-    bool held = vnCloseLock(gProcessLock) != 0;
-    ~ProcessLock() {
-        if (held) vnOpenLock(gProcessLock);
-    }
-};
-
 }  // namespace
 
 #define CNA_DEFINE_LOG(name, threshold)                                   \
@@ -140,24 +133,24 @@ int CoreLogMessage(WQ_INT32 messageType, const char* fmt, ...) {
 }
 
 CNA_STATUS cnaGetEventLogFilter(CNA_UINT32* logLevel) {
-    ProcessLock lock;
-    if (!lock.held) return CNA_STATUS_MUTEX_ERROR;
+    ProcessLockGuard lock;
+    if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
     if (!logLevel) return CNA_STATUS_INVALID_PARAM;
     *logLevel = static_cast<CNA_UINT32>(gTraceLevel.load());
     return CNA_STATUS_SUCCESS;
 }
 
 CNA_STATUS cnaSetEventLogFilter(CNA_UINT32 logLevel) {
-    ProcessLock lock;
-    if (!lock.held) return CNA_STATUS_MUTEX_ERROR;
+    ProcessLockGuard lock;
+    if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
     gTraceLevel.store(static_cast<int32_t>(logLevel));
     return CNA_STATUS_SUCCESS;
 }
 
 CNA_STATUS cnaSetEventLogFile(const char* pathname) {
     if (!pathname) return CNA_STATUS_INVALID_PARAM;
-    ProcessLock lock;
-    if (!lock.held) return CNA_STATUS_MUTEX_ERROR;
+    ProcessLockGuard lock;
+    if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
     if (std::strcmp(pathname, "stderr") != 0) {
         if (std::strlen(pathname) >= kPathBuf) return CNA_STATUS_BUFFER_TOO_SMALL;
         std::string test = "netWQMAPI log file set to " + std::string(pathname) + "\n";
@@ -170,8 +163,8 @@ CNA_STATUS cnaSetEventLogFile(const char* pathname) {
 
 CNA_STATUS cnaGetEventLogFileName(char* pathname, CNA_SIZE pathnameSize) {
     if (!pathname || pathnameSize <= 0) return CNA_STATUS_INVALID_PARAM;
-    ProcessLock lock;
-    if (!lock.held) return CNA_STATUS_MUTEX_ERROR;
+    ProcessLockGuard lock;
+    if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
     std::snprintf(pathname, static_cast<size_t>(pathnameSize), "%s", destination().c_str());
     return CNA_STATUS_SUCCESS;
 }

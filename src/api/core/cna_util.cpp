@@ -4,6 +4,8 @@
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 
+#include "driver/vn_device_ids.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -55,23 +57,9 @@ constexpr ChxRow kChxTypes[] = {
 };
 constexpr int kChxUnknown = 20;
 
-struct DeviceRange {
-    CNA_UINT16 first;
-    CNA_UINT16 last;
-};
-
-template <size_t N>
-int in_ranges(const DeviceRange (&rows)[N], CNA_UINT16 id) {
-    for (const DeviceRange& r : rows)
-        if (id >= r.first && id <= r.last) return 1;
-    return 0;
+int in_family(CNA_UINT16 id, vn::devid::Family family) {
+    return vn::devid::in_family(id, family, vn::devid::List::Api) ? 1 : 0;
 }
-
-constexpr DeviceRange kTazmirIds[] = {{0x8000, 0x8001}};
-constexpr DeviceRange kR4VIds[] = {{0x0100, 0x0100}, {0x8020, 0x8022}};
-constexpr DeviceRange kKestraIds[] = {{0x8030, 0x8033}};
-constexpr DeviceRange kVintraIds[] = {{0x8040, 0x8042}, {0x8044, 0x8044}};
-constexpr DeviceRange kR4VGenerationIds[] = {{0x0100, 0x0100}, {0x8020, 0x8022}, {0x8030, 0x8033}};
 
 // The first OEM 8 Gb mezzanine card, known by its subsystem device ID.
 constexpr WQ_UINT32 kFirstMezzSubsystemID = 0x165;
@@ -243,11 +231,11 @@ int isWindowsServer2k8InboxDriver(const char* driverVersion) {
 
 // ---- chip generations ----
 
-int isTazmirDevice(CNA_UINT16 deviceID) { return in_ranges(kTazmirIds, deviceID); }
-int isR4VDevice(CNA_UINT16 deviceID) { return in_ranges(kR4VIds, deviceID); }
-int isKestraDevice(CNA_UINT16 deviceID) { return in_ranges(kKestraIds, deviceID); }
-int isVintraDevice(CNA_UINT16 deviceID) { return in_ranges(kVintraIds, deviceID); }
-int isR4VGenerationDevice(CNA_UINT16 deviceID) { return in_ranges(kR4VGenerationIds, deviceID); }
+int isTazmirDevice(CNA_UINT16 deviceID) { return in_family(deviceID, vn::devid::Family::Tazmir); }
+int isR4VDevice(CNA_UINT16 deviceID) { return in_family(deviceID, vn::devid::Family::R4V); }
+int isKestraDevice(CNA_UINT16 deviceID) { return in_family(deviceID, vn::devid::Family::Kestra); }
+int isVintraDevice(CNA_UINT16 deviceID) { return in_family(deviceID, vn::devid::Family::Vintra); }
+int isR4VGenerationDevice(CNA_UINT16 deviceID) { return isR4VDevice(deviceID) | isKestraDevice(deviceID); }
 
 // ---- storage-library devices ----
 

@@ -4,6 +4,7 @@
 #include "cna/cna_log.h"
 #include "cna/cna_read_once.h"
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -26,26 +27,7 @@ namespace {
 constexpr size_t kMaxPiece = 1023;
 constexpr size_t kMaxPropertiesFile = 4u << 20;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) plat::close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using plat::Fd;
 
 // The pieces of `text`: up to and including a newline, at most kMaxPiece
 // characters each.
@@ -114,17 +96,6 @@ int read_fd(int fd, std::string& out) {
     }
 }
 
-int write_fd(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = plat::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) return static_cast<int>(n);
-        if (n == 0) return -EIO;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // The file a path finally names. A properties file kept elsewhere behind a
 // symbolic link is rewritten where it lives, and the link stays.
 std::string final_path(std::string path) {
@@ -146,7 +117,7 @@ std::string final_path(std::string path) {
 // that finds a replaced file means another writer finished, so this ends.
 int open_locked(const std::string& path, Fd& fd) {
     for (;;) {
-        fd.reset(plat::open(path, O_RDWR));
+        fd = Fd::open(path, O_RDWR);
         if (fd.get() < 0) return fd.get();
         int r = plat::lock_file(fd.get(), true);
         if (r < 0) return r;
@@ -163,16 +134,16 @@ bool replace_file(const std::string& path, int old_fd, const std::string& data) 
     Fd out;
     for (int n = 0; n < 100 && out.get() < 0; ++n) {
         tmp = path + "." + std::to_string(plat::pid()) + "." + std::to_string(n) + ".tmp";
-        out.reset(plat::open(tmp, O_WRONLY | O_CREAT | O_EXCL, mode));
+        out = Fd::open(tmp, O_WRONLY | O_CREAT | O_EXCL, mode);
         if (out.get() < 0 && out.get() != -EEXIST) break;
     }
     if (out.get() < 0) {
         CNA_LOG_ERROR("Failed to create temp file %s: %s", tmp.c_str(), std::strerror(-out.get()));
         return false;
     }
-    bool ok = write_fd(out.get(), data) == 0 && plat::sync_file(out.get()) == 0;
+    bool ok = plat::write_all(out.get(), data) == 0 && plat::sync_file(out.get()) == 0;
     if (!ok) CNA_LOG_ERROR("Failed to write to temp file!");
-    ok = plat::close(out.release()) == 0 && ok;
+    ok = out.close() == 0 && ok;
     if (ok && plat::rename_file(tmp, path) != 0) {
         CNA_LOG_ERROR("Failed to write to preference file!");
         ok = false;

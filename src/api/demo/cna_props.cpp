@@ -4,6 +4,7 @@
 #include "cna/cna_util.h"
 #include "cna_pref_text.h"
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -24,10 +25,10 @@ std::string property_file_path(int propertyFileID) {
 
 int getFileSize(const char* inFile, unsigned* fileSize) {
     if (!inFile || !fileSize) return 1;
-    int fd = plat::open(inFile, O_RDONLY);
-    if (fd < 0) return 1;
-    off_t end = plat::lseek(fd, 0, SEEK_END);
-    plat::close(fd);
+    plat::Fd fd = plat::Fd::open(inFile, O_RDONLY);
+    if (!fd) return 1;
+    off_t end = plat::lseek(fd.get(), 0, SEEK_END);
+    fd.close();
     if (end < 0) return 13;
     *fileSize = static_cast<unsigned>(end);
     CNA_LOG_DEBUG("getFileSize: File size=%d", static_cast<int>(end));

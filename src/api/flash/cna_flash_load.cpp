@@ -22,6 +22,7 @@
 #include "cna/cna_vnfu.h"
 #include "cna/cna_vnglue.h"
 #include "cna/wqm_binding.h"
+#include "driver/vn_device_ids.h"
 #include "driver/vn_flash.h"
 #include "driver/vn_sriov.h"
 #include "driver/vntools.h"
@@ -117,7 +118,7 @@ CNA_STATUS cnaIsChipResetSupported(CNA_HANDLE adapterHandle, CNA_BOOLEAN* isSupp
     cna_adapter_data* a = nullptr;
     if (CNA_STATUS st = adapter_of(adapterHandle, &a, "")) return st;
     // Only the first R4V generation resets its chip in place.
-    *isSupported = a->accessMode == CNA_ACCESS_MODE_MK && device_id_of(*a, cached(*a)) == 0x8020 ? 1 : 0;
+    *isSupported = a->accessMode == CNA_ACCESS_MODE_MK && device_id_of(*a, cached(*a)) == vn::devid::nic_id(vn::devid::Family::R4V) ? 1 : 0;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
+#include "driver/vn_device_ids.h"
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
 
@@ -63,10 +64,10 @@ CNA_STATUS cnaVNFUStatusToCNAStatus(VNFU_STATUS status) {
 }
 
 void cnaVNFUInit() {
-    static constexpr VN_UINT32 kDevices[] = {0x8020, 0x8030, 0x8040};
-    for (VN_UINT32 id : kDevices)
-        flash::register_device({id, cnaVNFUReadFlashRegion, cnaVNFUWriteFlashRegion, cnaVNFUGetFlashLayoutTable,
-                                cnaVNFULogMsg, cnaVNFUGetRunningFirmwareVersion});
+    for (const vn::devid::Row& row : vn::devid::kRows)
+        if (row.nic)
+            flash::register_device({row.id, cnaVNFUReadFlashRegion, cnaVNFUWriteFlashRegion,
+                                    cnaVNFUGetFlashLayoutTable, cnaVNFULogMsg, cnaVNFUGetRunningFirmwareVersion});
 }
 
 VNFU_STATUS cnaVNFUReadFlashRegion(void* device, VN_UINT32 region, VN_UINT32 size, VN_UINT8* buffer) {

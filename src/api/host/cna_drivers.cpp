@@ -7,6 +7,7 @@
 #include "cna/cna_library.h"
 #include "cna/cna_log.h"
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -159,8 +160,7 @@ int getVelnorLinuxNicDrivers(VELNOR_DRIVER_ID** list, int* count) {
     int result = 0;
     for (const auto& name : names) {
         std::string vendor;
-        std::string path = ("/sys/class/net/" + name + "/device/vendor").substr(0, 254);
-        if (plat::read_file(path, vendor, 4096) != 0) continue;
+        if (plat::read_file(plat::device_attr_path(name.c_str(), "vendor"), vendor, 4096) != 0) continue;
         if (!cna::is_makers_vendor_file(vendor)) continue;
         ethtool_drvinfo info{};
         info.cmd = ETHTOOL_GDRVINFO;
@@ -264,10 +264,7 @@ CNA_STATUS getDriverUtilPathV2(const char* name, char* path, CNA_UINT32 pathSize
     auto try_dir = [&](const char* dir, std::string& found) {
         found = std::string(dir, strnlen(dir, 256)) + "\\" + name;
         LogDebug(__FILE__, __LINE__, "testPath: %s", found.c_str());
-        int fd = plat::open(found, O_RDONLY);
-        if (fd < 0) return false;
-        plat::close(fd);
-        return true;
+        return plat::can_open(found, O_RDONLY) == 0;
     };
     std::string found;
     if (!try_dir(gModuleDir, found)) {

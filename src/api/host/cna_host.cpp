@@ -16,6 +16,7 @@
 #include "cna/cna_vnglue.h"
 
 #include "driver/vn_flash.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ std::string description_of(const std::string& ifname, const std::string& driver)
         device = static_cast<CNA_UINT16>(model & 0xFFFF);
     } else if (driver == "vnge") {
         std::string cfg;
-        if (plat::read_file("/sys/class/net/" + ifname + "/device/config", cfg, 4096) != 0 || cfg.size() < 48)
+        if (plat::read_file(plat::device_attr_path(ifname.c_str(), "config"), cfg, 4096) != 0 || cfg.size() < 48)
             return {};
         auto word = [&](size_t off) {
             return static_cast<CNA_UINT16>(static_cast<unsigned char>(cfg[off]) |

@@ -2,6 +2,7 @@
 #include "cna/cna_port.h"
 #include "cna/cna_status.h"
 
+#include "platform/device_path.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -40,11 +41,6 @@ std::string vlan_lower(const std::string& ifname) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-bool valid_name(const char* name) {
-    size_t len = strnlen(name, IFNAMSIZ);
-    return len > 0 && len < IFNAMSIZ && std::strchr(name, '/') == nullptr && name[0] != '.';
-}
-
 }  // namespace
 
 namespace cna {
@@ -52,7 +48,7 @@ namespace cna {
 CNA_STATUS find_interface_by_name(const char* name, CNA_INTERFACE_ATTR* iface) {
     if (!name || !iface) return CNA_STATUS_INVALID_PARAM;
     *iface = CNA_INTERFACE_ATTR{};
-    if (!valid_name(name)) return CNA_STATUS_NOT_FOUND;
+    if (!plat::valid_ifname(name)) return CNA_STATUS_NOT_FOUND;
     std::string ifname(name);
     std::string driver;
     if (!driver_of(ifname, driver)) return CNA_STATUS_NOT_FOUND;  // no such interface, or no driver behind it

@@ -35,20 +35,6 @@ bool same_serial(const void* a, const void* b) {
     return std::strncmp(static_cast<const char*>(a), static_cast<const char*>(b), kSerialSize) == 0;
 }
 
-// Holds the API's process lock for a scope (vnCloseLock takes it).
-class ProcessLock {
-public:
-    ProcessLock() : held_(gProcessLock && vnCloseLock(gProcessLock)) {}
-    ~ProcessLock() {
-        if (held_) vnOpenLock(gProcessLock);
-    }
-    ProcessLock(const ProcessLock&) = delete;
-    ProcessLock& operator=(const ProcessLock&) = delete;
-
-private:
-    bool held_;
-};
-
 // A library device closed at the end of the scope unless released.
 class Device {
 public:
@@ -282,7 +268,7 @@ CNA_STATUS getWQPortIndex(CNA_HANDLE portHandle, CNA_UINT32* pPortDevice, CNA_UI
     if (cnaParsePortHandle(portHandle, &port) != CNA_STATUS_SUCCESS || !port) return CNA_STATUS_INVALID_HANDLE;
     cna_port_data id;
     {
-        ProcessLock lock;
+        ProcessLockGuard lock;
         id = *port;
     }
     if (cnaIsCacheDataMode()) {
@@ -299,7 +285,7 @@ CNA_STATUS getWQPortIndex(CNA_HANDLE portHandle, CNA_UINT32* pPortDevice, CNA_UI
         Refound f;
         result = refind(id, false, f);
         if (result == CNA_STATUS_SUCCESS) {
-            ProcessLock lock;
+            ProcessLockGuard lock;
             port->deviceInstance = f.instance;
             port->devicePortNo = f.portNo;
             id.deviceInstance = f.instance;
@@ -327,7 +313,7 @@ CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         cna_port_data id;
         {
-            ProcessLock lock;
+            ProcessLockGuard lock;
             id = *port;
         }
         result = check_identity(id);
@@ -339,7 +325,7 @@ CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle) {
             {
                 // The identity changes under the lock; a thread that re-found
                 // the port first wins and this device goes.
-                ProcessLock lock;
+                ProcessLockGuard lock;
                 if (port->deviceHandle == id.deviceHandle) {
                     replaced = port->deviceHandle;
                     port->deviceHandle = f.handle;
@@ -354,7 +340,7 @@ CNA_STATUS wqGetPortDeviceHandle(CNA_HANDLE portHandle, int* deviceHandle) {
             if (deviceHandle) *deviceHandle = id.deviceHandle;
             return CNA_STATUS_SUCCESS;
         }
-        ProcessLock lock;
+        ProcessLockGuard lock;
         if (port->deviceHandle == id.deviceHandle) {
             if (result != CNA_STATUS_SUCCESS) return result;
             if (deviceHandle) *deviceHandle = id.deviceHandle;

@@ -20,3 +20,20 @@ int vnDestroyLock(VN_DATALOCK_T* lock);
 // The process lock: handle list, log settings, event registrations, port-test
 // status, port IDs. Exists only while the API library is loaded.
 extern VN_DATALOCK_T* gProcessLock;
+
+// Holds gProcessLock for a scope. held() is false when it could not be
+// taken (or the library is not loaded); the scope must then leave the
+// guarded data alone.
+class ProcessLockGuard {
+public:
+    ProcessLockGuard() : held_(vnCloseLock(gProcessLock) != 0) {}
+    ~ProcessLockGuard() {
+        if (held_) vnOpenLock(gProcessLock);
+    }
+    ProcessLockGuard(const ProcessLockGuard&) = delete;
+    ProcessLockGuard& operator=(const ProcessLockGuard&) = delete;
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    bool held_;
+};

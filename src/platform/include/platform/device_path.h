@@ -80,6 +80,15 @@ private:
 // transfer.
 ssize_t pread_full(int fd, void* buf, size_t len, uint64_t offset);
 ssize_t pwrite_full(int fd, const void* buf, size_t len, uint64_t offset);
+// Writes all `len` bytes at the file position, however many writes that
+// takes: 0, or the negative errno of the failed write (-EIO for a write that
+// moves nothing).
+[[nodiscard]] int write_all(int fd, const void* buf, size_t len);
+[[nodiscard]] inline int write_all(int fd, const std::string& data) { return write_all(fd, data.data(), data.size()); }
+
+// Whether `path` opens with `flags`: 0, or the negative errno of the open.
+// Nothing stays open.
+[[nodiscard]] inline int can_open(const std::string& path, int flags) { return Fd::open(path, flags).error(); }
 
 // Opens a device attribute of `ifname`; for an unusable name nothing is
 // opened and the Fd holds -ENODEV.
