@@ -4,6 +4,7 @@
 
 #include "framework/cfi_bind.h"
 #include "framework/cfi_list.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -16,6 +17,11 @@ std::string g_extErrStr;  // the text shown for return code 99
 }  // namespace
 
 int final_cleanup(int rc) {
+    // Once per run: a signal taken after the normal end finds the model
+    // already unloaded and the handles closed.
+    static bool done = false;
+    if (done) return rc;
+    done = true;
     TRACEN_ENTER();
     // The end marker closes the run's record in the trace file.
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n");
@@ -40,7 +46,7 @@ void cfi_signalShutdown(int sig) {
     std::fflush(stderr);
     cfi_program().freeLibrary();
     final_cleanup(0);
-    tracen_flush_console();  // the signal's default action ends the process next
+    tracen_flush_console();
     std::fflush(stdout);
     std::fflush(stderr);
 }
@@ -66,6 +72,8 @@ void cfi_CORE_printErr(int rc) {
 }
 
 void CORE_onExit(int status) {
+    // A signal taken on the way out still ends the run by the signal.
+    cfi_signalCheck();
     if (status != 0) cfi_CORE_printErr(status);
     tracen_flush_console();
     std::fflush(stdout);

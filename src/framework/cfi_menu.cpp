@@ -9,6 +9,7 @@
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_parser.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/hostos.h"
 #include "framework/tracen.h"
@@ -34,7 +35,11 @@ bool read_byte(char& c) {
     for (;;) {
         const ssize_t n = plat::read(0, &c, 1);
         if (n == 1) return true;
-        if (n == -EINTR) continue;
+        if (n == -EINTR) {
+            cfi_signalCheck();  // a signal woke the read: the run ends here
+            // Woken during the shutdown itself: no more input for it.
+            if (cfi_signalPending() == 0) continue;
+        }
         g_input_ended = true;
         return false;
     }

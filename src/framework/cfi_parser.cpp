@@ -3,6 +3,7 @@
 // argument function and runs its action.
 #include "framework/cfi_bind.h"
 #include "framework/cfi_parser.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -93,6 +94,7 @@ int cfi_parseCmdLine(int argc, char** argv, CFI_PARAM_ROW* paramTable) {
 
     const int args_rc = cfi_runArgs(command, count, positional);
     if (args_rc != 0) return args_rc;
+    cfi_signalCheck();
     // A switch without an action answers "not supported" (131).
     return cfi_runAction(command);
 }

@@ -75,4 +75,10 @@ int read_link(const std::string& path, std::string& target);
 int run(const std::vector<std::string>& argv, std::string& output, int& exit_status);
 }  // namespace os
 
+namespace detail {
+// Before a read of standard input: waits until input or an interruption
+// (input_interrupt) is there; -EINTR for the interruption, else 0.
+int wait_for_input();
+}  // namespace detail
+
 }  // namespace plat

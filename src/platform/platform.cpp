@@ -53,7 +53,10 @@ int open(const std::string& path, int flags, unsigned mode) {
 }
 ssize_t read(int fd, void* buf, size_t len) {
     // Whatever asked for the input must show before the answer is read.
-    if (fd == 0) console_flush();
+    if (fd == 0) {
+        console_flush();
+        if (const int rc = detail::wait_for_input(); rc < 0) return rc;
+    }
     return backend().read(fd, buf, len);
 }
 ssize_t write(int fd, const void* buf, size_t len) { return backend().write(fd, buf, len); }
@@ -85,8 +88,11 @@ int write_file(const std::string& path, const std::string& data) {
 }
 
 int append_file(const std::string& path, const std::string& data) {
-    Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_APPEND);
+    // A log names its file in the settings: a FIFO or a device placed there
+    // must neither stall the open nor take the text.
+    Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
     if (!f) return f.error();
+    if (!is_regular_file(f.get())) return -EINVAL;
     return write_all(f.get(), data);
 }
 

@@ -7,6 +7,7 @@
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/core.h"
 #include "framework/tracen.h"
 
@@ -33,6 +34,7 @@ void load_ports(CNA_UINT32 i, CNA_HANDLE handle, const CNA_PORT_PROPERTIES* port
     pm::ModelStore& s = pm::store();
     NICADAPTER_ADAPTER_ENTRY& adapter = g->padapters[i];
     for (CNA_UINT32 j = 0; j < count; ++j) {
+        cfi_signalCheck();
         const CNA_PORT_PROPERTIES& src = ports[j];
         // Adapters of more than eight functions show each (physical port,
         // function) pair of the partitioning once.

@@ -62,8 +62,9 @@ public:
                               std::filesystem::copy_options::recursive);
     }
     testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
-        return testsupport::run_program("lanvora", args, "", "", dir_.file("demo"));
+        return testsupport::run_program("lanvora", args, "", "", folder());
     }
+    std::string folder() const { return dir_.file("demo"); }
 
 private:
     testsupport::TempDir dir_;

@@ -18,8 +18,9 @@ int cfi_set_trace_vars();
 int checkOnLineParam(int argc, char** argv);
 // The shutdown sequence; returns `rc` unchanged.
 int final_cleanup(int rc);
-// What a termination signal runs before the signal ends the process: the
-// trace line, flushed output, the API library released and the shutdown.
+// What a termination signal runs, at the check after it, before the signal
+// ends the process: the trace line, flushed output, the API library released
+// and the shutdown.
 void cfi_signalShutdown(int sig);
 
 // Prints the description of a non-zero status and exits the process with it.

@@ -126,6 +126,17 @@ void console_flush();
 // From now on all text for standard output is held when it is no terminal.
 void console_hold_stdout_unless_terminal(bool on = true);
 
+// ---- termination signals ---------------------------------------------------------
+// A handler only records its signal and wakes the program; the program ends
+// itself at its next check. After input_interrupt_prepare, input_interrupt
+// (async-signal-safe) makes a read of standard input that waits, and every
+// later one, answer -EINTR at once.
+int input_interrupt_prepare();
+void input_interrupt();
+// Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
+// flushes the console and ends the process by `sig`.
+[[noreturn]] void end_by_signal(int sig);
+
 // ---- selection ---------------------------------------------------------------
 bool is_simulated();
 std::string sim_root();  // empty on the real platform

@@ -1,0 +1,34 @@
+// The record of a termination signal and the check that acts on it.
+#include "framework/cfi_signal.h"
+
+#include "framework/cfi_main.h"
+
+#include <platform/platform.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+// A check reached from inside the shutdown (a read, a load) returns: the
+// shutdown runs once, to its end.
+std::atomic<bool> g_shuttingDown{false};
+
+}  // namespace
+
+void cfi_signalRecord(int sig) {
+    int none = 0;
+    g_signal.compare_exchange_strong(none, sig);
+    plat::input_interrupt();
+}
+
+int cfi_signalPending() { return g_signal.load(); }
+
+void cfi_signalCheck() {
+    const int sig = g_signal.load();
+    if (sig == 0 || g_shuttingDown.exchange(true)) return;
+    cfi_signalShutdown(sig);
+    plat::end_by_signal(sig);
+}

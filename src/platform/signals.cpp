@@ -1,0 +1,79 @@
+// Waking a wait for input from a signal handler, and ending the process by a
+// signal once its shutdown has run.
+#include "backend.h"
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+// The self-pipe: a handler writes one byte; a read of standard input polls
+// for it together with the input. The byte is never drained, so every later
+// read answers at once as well.
+std::atomic<int> g_wake_read{-1};
+std::atomic<int> g_wake_write{-1};
+
+}  // namespace
+
+int input_interrupt_prepare() {
+    if (g_wake_read.load() >= 0) return 0;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -errno;
+    g_wake_read.store(fds[0]);
+    g_wake_write.store(fds[1]);
+    return 0;
+}
+
+void input_interrupt() {
+    const int fd = g_wake_write.load();
+    if (fd < 0) return;
+    const int saved = errno;  // a handler must leave errno as it found it
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    errno = saved;
+}
+
+namespace detail {
+
+int wait_for_input() {
+    const int wake = g_wake_read.load();
+    if (wake < 0) return 0;
+    for (;;) {
+        pollfd p[2] = {{wake, POLLIN, 0}, {0, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;  // the wake byte is there now, if it was ours
+            return 0;                      // let the read itself report the fault
+        }
+        // The interruption first: input that is ready as well waits.
+        if (p[0].revents != 0) return -EINTR;
+        if (p[1].revents != 0) return 0;
+    }
+}
+
+}  // namespace detail
+
+void end_by_signal(int sig) {
+    for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, sig}) {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(s, &sa, nullptr);
+    }
+    console_flush();
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    // Only a signal whose default action is not to end the process gets here.
+    ::_exit(128 + sig);
+}
+
+}  // namespace plat

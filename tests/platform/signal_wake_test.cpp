@@ -1,0 +1,83 @@
+// What a termination signal relies on in the platform: a wait for input that
+// a handler can wake, and log appends that never wait on a FIFO.
+#include "platform/platform.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Runs `body` in a child (the wake-up, once prepared, stays for the
+// process); its exit code, 128 + signal when it did not exit.
+template <typename F>
+int in_child(F body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);  // a read the wake-up missed ends the child instead of the suite
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SignalWake, InterruptWakesAWaitingReadAndEveryLaterOne) {
+    for (bool inputReady : {false, true}) {
+        const int code = in_child([inputReady] {
+            int in[2];
+            if (::pipe(in) != 0) return 10;
+            if (inputReady && ::write(in[1], "x\n", 2) != 2) return 11;
+            ::dup2(in[0], 0);  // the write end stays open: no end of input
+            if (plat::input_interrupt_prepare() != 0) return 12;
+            // From another thread, before or while the read waits.
+            std::thread([] { plat::input_interrupt(); }).join();
+            char c = 0;
+            if (plat::read(0, &c, 1) != -EINTR) return 13;
+            if (plat::read(0, &c, 1) != -EINTR) return 14;
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "input ready: " << inputReady;
+    }
+}
+
+TEST(SignalWake, ReadWithoutInterruptReadsTheInput) {
+    const int code = in_child([] {
+        int in[2];
+        if (::pipe(in) != 0 || ::write(in[1], "y", 1) != 1) return 10;
+        ::dup2(in[0], 0);
+        if (plat::input_interrupt_prepare() != 0) return 12;
+        char c = 0;
+        return plat::read(0, &c, 1) == 1 && c == 'y' ? 0 : 13;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(SignalWake, AppendToAFifoNeitherWaitsNorWrites) {
+    for (bool reader : {false, true}) {
+        testsupport::TempDir dir;
+        const std::string fifo = dir.file("log");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const int readEnd = reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        EXPECT_LT(plat::append_file(fifo, "line\n"), 0) << reader;
+        if (readEnd >= 0) {
+            char c;
+            EXPECT_LE(::read(readEnd, &c, 1), 0) << "nothing written";
+            ::close(readEnd);
+        }
+    }
+    testsupport::TempDir dir;
+    ASSERT_EQ(plat::append_file(dir.file("plain"), "a"), 0);
+    ASSERT_EQ(plat::append_file(dir.file("plain"), "b"), 0);
+    EXPECT_EQ(testsupport::read_text(dir.file("plain")), "ab");
+}
+
+}  // namespace
