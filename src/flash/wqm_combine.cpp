@@ -141,7 +141,7 @@ bool older_boot_code(Bytes img, const ILT_Region_t& r, VN_UINT16 device, OlderVe
                                          : vnfuValidateFCoEPciHeaders(*comp, device);
     if (headers != 1 || flash::older::GetImageVersions(*comp, v, device) != 0) return false;
     std::optional<size_t> end = GetBootCodeEnd(*comp);
-    if (!end || comp->size() - *end < FLT_LOCATOR_SIZE) return true;
+    if (!end || *end > comp->size() || comp->size() - *end < FLT_LOCATOR_SIZE) return true;
     return ValidateFLTLocator(comp->subspan(*end, FLT_LOCATOR_SIZE));
 }
 

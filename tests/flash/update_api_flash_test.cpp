@@ -181,6 +181,34 @@ TEST_F(ApiFlash, AdapterVersionsReadEveryRegionOfTheWalk) {
     EXPECT_EQ(cnaGetAdapterVersions(handle, &v), 49u);
 }
 
+TEST_F(ApiFlash, BootInformationFromThePortsOfTheStorageFunctions) {
+    // The simulated adapter: iSCSI flags 0x0101 on port 0 and 0x0202 on port
+    // 1, boot from SAN off on port 0 and on on port 1; two FCoE and two iSCSI
+    // functions, one of each on either port.
+    const std::string table = "sim/adapters/r4v0/npar/pci_config.bin";
+    const std::string generated = testsupport::sim_read(table);
+    std::string port0 = generated;
+    for (size_t r = 0; r + 16 <= port0.size(); r += 16) port0[r + 6] = 0;
+    struct Case {
+        const char* what;
+        std::string table;
+        CNA_UINT16 flags;
+        CNA_BOOLEAN san;
+    } const cases[] = {
+        {"storage on both ports", generated, 0x0202, 1},
+        {"storage on port 0 only", port0, 0x0101, 0},
+        {"no function table: ports 0 and 1", "", 0x0202, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::sim_write(table, c.table);
+        CNA_BOOTINFO_T info{};
+        ASSERT_EQ(cnaGetAdapterBootInfo(handle, &info), 0u) << c.what;
+        EXPECT_EQ(info.ISCSIFlags, c.flags) << c.what;
+        EXPECT_EQ(info.ISCSIMode, c.flags >> 8) << c.what;
+        EXPECT_EQ(info.FCBFSEnabled, c.san) << c.what;
+    }
+}
+
 TEST_F(ApiFlash, BoardConfigurationFromADescriptionFile) {
     const std::string text =
         "SUBVEND_SUBDEV_0 [0-FFFFFFFFh] = 0x37331077\n"
