@@ -179,6 +179,9 @@ constexpr VpdStep kVpdSteps[] = {
 };
 
 // The VPD regions of the layout table; the first failure is the result.
+// Logged on the exit line only: an adapter without a VPD region is updated all the same.
+constexpr VNFU_STATUS kVpdRegionMissing = 18;
+
 VNFU_STATUS vpd_step(const Update& u, const VNFU_FLASH_LAYOUT_TABLE& flt, const MultibootVersions& versions) {
     bool found = false;
     for (const VNFU_FLT_REGION& e : flt.Region) {
@@ -199,7 +202,10 @@ VNFU_STATUS vpd_step(const Update& u, const VNFU_FLASH_LAYOUT_TABLE& flt, const 
             u.log(VNFU_LOG_DEBUG, "Region 0x%x successfully updated.", e.Region);
         }
     }
-    if (!found && u.fam.kind == Kind::R4V) u.log(VNFU_LOG_DEBUG, "VPD Region not found");
+    if (!found && u.fam.kind == Kind::R4V) {
+        u.log(VNFU_LOG_DEBUG, "VPD Region not found");
+        return kVpdRegionMissing;
+    }
     return 0;
 }
 
@@ -302,7 +308,7 @@ VNFU_STATUS run_driver(const DriverFamily& fam, void* portID, int dufIndex, uint
         if (vintra) vnfuOSSSleep(1);
     }
     u.progress(VNFU_PROGRESS_DONE);
-    VNFU_STATUS result = flashStatus != 0 ? flashStatus : vpdStatus;
+    VNFU_STATUS result = flashStatus != 0 ? flashStatus : vpdStatus == kVpdRegionMissing ? 0 : vpdStatus;
     if (vintra)
         u.log(VNFU_LOG_DEBUG, "exit response=%d", result);
     else

@@ -88,9 +88,13 @@ VNFU_STATUS vnfuValidateFlash(uint32_t deviceID, uint32_t ssDeviceID, uint32_t s
             vnfuLogMessage(VNFU_LOG_DEBUG, "vnfuValidateFlash: numberOfImagesForCardType=%d", n);
             int v = flash_links::validate_image_components(deviceID, chipVersion, image, n, cardType, &versions);
             // An image with nothing for this adapter is refused, never reported as written.
+            VN_UINT16 a = 0, b = 0;
             if (n <= 0 || v != n) {
                 vnfuLogMessage(VNFU_LOG_DEBUG, "vnfuValidateFlash: Failed to verify all images!");
                 result = VNFU_STATUS_VALIDATION_FAILED;
+            } else if (vnfu_components_overlap(image, static_cast<VN_UINT16>(cardType), chipVersion, true, &a, &b)) {
+                vnfuLogMessage(VNFU_LOG_DEBUG, "vnfuValidateFlash: components of regions 0x%x and 0x%x overlap", a, b);
+                result = VNFU_STATUS_ILT_CORRUPT;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "flash/vnfu_sequence.h"
 
 #include <cstdio>
+#include <vector>
 
 using flash::Bytes;
 
@@ -188,6 +189,34 @@ int vnfuHowManyImagesForCardType(Bytes image, VN_UINT16 cardType, VN_UINT16 chip
     }
     vnfuLogMessage(VNFU_LOG_DEBUG, "HowManyImagesForCardType: %d images for cardtype %d", count, cardType);
     return count;
+}
+
+bool vnfu_components_overlap(Bytes image, VN_UINT16 cardType, VN_UINT16 chipRevision, bool chipFilter,
+                             VN_UINT16* first, VN_UINT16* second) {
+    struct Span {
+        VN_UINT16 region;
+        uint64_t begin, end;
+    };
+    std::vector<Span> spans;
+    const int n = vnfuILT_RegionCount(image);
+    for (int i = 0; i < n; ++i) {
+        auto r = vnfuILT_Region_GetRegionByIndex(image, i);
+        if (!r || vnfu_region_size(*r) == 0 || !vnfuCardTypeCompare(r->swapModeCardType, cardType)) continue;
+        if (chipFilter && r->chipRevision != 0 && r->chipRevision != chipRevision) continue;
+        const uint64_t begin = vnfu_region_offset(*r);
+        const Span s{r->regionType, begin, begin + vnfu_region_size(*r)};
+        for (const Span& o : spans) {
+            // The same component listed twice gets the same bytes twice.
+            if (o.region == s.region && o.begin == s.begin && o.end == s.end) continue;
+            if (s.begin < o.end && o.begin < s.end) {
+                if (first) *first = o.region;
+                if (second) *second = s.region;
+                return true;
+            }
+        }
+        spans.push_back(s);
+    }
+    return false;
 }
 
 int vnfuValidateImageComponents(VN_UINT32 deviceID, VN_UINT16 chipRevision, Bytes image, int, VN_UINT16 cardType,

@@ -4,8 +4,12 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 DEVICE_UPDATE_FUNCTIONS gDeviceUpdateFunctions[VNFU_MAX_DEVICES];
@@ -83,4 +87,21 @@ VNFU_STATUS vnfuMakeFlashRegionBuffer(void* device, VN_UINT32 deviceID, VN_UINT3
 int vnfuOSSSleep(VN_UINT32 seconds) {
     plat::sleep_ms(uint64_t{seconds} * 1000);
     return 0;
+}
+
+void* vnfuZMalloc(size_t size) {
+    // No object can be larger than the address difference type; refusing
+    // such a size here keeps the sanitizers' allocators from aborting.
+    if (size > static_cast<size_t>(PTRDIFF_MAX)) return nullptr;
+    return std::calloc(size == 0 ? 1 : size, 1);
+}
+
+char* vnfuRightTrim(const char* text, size_t length) {
+    if (!text || !*text) return nullptr;
+    const size_t len = std::strlen(text);
+    const size_t keep = std::min(length, len);
+    char* out = static_cast<char*>(vnfuZMalloc(keep + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, text + (len - keep), keep);
+    return out;
 }

@@ -41,7 +41,7 @@ struct WqmComponent {
 // Checks the image against the adapter and combines it: 0; 450 layout table
 // wrong; 451 no card type for the adapter; 452 a component (or none at all)
 // fails; 453 not every component combined.
-int32_t validate_and_combine(WQ_UINT32 ssdid, WQ_UINT32 ssvid, const std::vector<WQ_UINT8>& image,
+int32_t validate_and_combine(WQMDevice* device, WQ_UINT32 ssdid, WQ_UINT32 ssvid, const std::vector<WQ_UINT8>& image,
                              std::vector<WQ_UINT8>& combined, const sHbaIdentifiers& ids, WqmVpdVersions& versions,
                              int16_t& cardType);
 std::vector<WqmComponent> components(const std::vector<WQ_UINT8>& combined, int16_t cardType);

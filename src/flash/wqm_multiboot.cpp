@@ -131,7 +131,7 @@ int32_t CNAOptionROMRegionUpdate(WQMDevice* pDevice, WQ_UINT8* pFlashImageFile, 
     std::memcpy(identity.acHBAModel, pDevice->DeviceNodeProperty.Model, sizeof pDevice->DeviceNodeProperty.Model);
     WqmVpdVersions versions{};
     int16_t cardType = -1;
-    int32_t status = wqmflash::validate_and_combine(ssdid, ssvid, image, combined, identity, versions, cardType);
+    int32_t status = wqmflash::validate_and_combine(pDevice, ssdid, ssvid, image, combined, identity, versions, cardType);
     switch (status) {
     case 0: break;
     case 450:

@@ -19,6 +19,10 @@ constexpr uint8_t kReadWriteTag = 0x91;
 
 }  // namespace
 
+int32_t cnaVerifyVpdEndTag(const uint8_t* buffer, uint32_t size) {
+    return buffer && vpdsum::contains(buffer, size, kEndTag) ? 0 : 2;
+}
+
 int32_t UpdateVpdField(uint8_t* buffer, uint32_t size, const char* keyword, const char* data, size_t dataSize) {
     wqmflash::log(WQM_LOG_DEBUG, "UpdateVpdField: Enter opcode=%s, Field data=%s", keyword, data);
     if (!vpdsum::contains(buffer, size, kStartTag)) {
@@ -95,7 +99,8 @@ constexpr size_t kFieldSize = 32;  // each text is formatted into a zeroed field
 bool blank(const std::vector<uint8_t>& v) { return vpdsum::blank(v.data(), v.size()); }
 
 bool damaged(const std::vector<uint8_t>& v) {
-    return std::find(v.begin(), v.end(), kStartTag) == v.end() || std::find(v.begin(), v.end(), kEndTag) == v.end();
+    return std::find(v.begin(), v.end(), kStartTag) == v.end() ||
+           cnaVerifyVpdEndTag(v.data(), static_cast<uint32_t>(v.size())) != 0;
 }
 
 struct Field {

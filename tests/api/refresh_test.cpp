@@ -203,7 +203,7 @@ TEST_F(Refresh, NicAdaptersTakeTheirFlashVersionFromTheLastVersionEntryOfTheirVp
     put_vpd("r4v0", vpd_with({{"PN", "VN8242-CK"}, {"SN", "SIM201000000"}, {"RM", "030105"}, {"V9", "040201"}}));
     // Kestra: a text of another length stays as it is.
     put_vpd("kestra0", vpd_with({{"SN", "SIM301001001"}, {"RM", "5.1.7"}}));
-    // Vintra keeps the generated VPD, which holds neither keyword.
+    // Vintra keeps the generated VPD, whose "FFV" text names 06.01.04.
     ASSERT_EQ(cnaRefreshCacheData(), 0u);
     std::map<std::string, std::string> version;
     for (const CacheCNAPort* p : records())
@@ -212,10 +212,10 @@ TEST_F(Refresh, NicAdaptersTakeTheirFlashVersionFromTheLastVersionEntryOfTheirVp
                                                             {"eth2", "4.2.01"},
                                                             {"eth3", "5.1.7"},
                                                             {"eth4", "5.1.7"},
-                                                            {"eth5", ""},
-                                                            {"eth6", ""},
-                                                            {"eth7", ""},
-                                                            {"eth8", ""}}));
+                                                            {"eth5", "6.1.04"},
+                                                            {"eth6", "6.1.04"},
+                                                            {"eth7", "6.1.04"},
+                                                            {"eth8", "6.1.04"}}));
 
     // The adapter's whole VPD, read through its tool library handle.
     CNA_HANDLE h = 0;

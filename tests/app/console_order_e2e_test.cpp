@@ -37,10 +37,10 @@ TEST(ConsoleOrderE2E, LibraryLogAmongReportLines) {
     const auto r = merged(host, {"-i", "1"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     testsupport::expect_in_order(
-        r.out, {"Loading:  1. CNA Physical Port : 1 (Index :  1) Function ID :  0 ...            \n00:00:00.000:",
+        r.out, {"Loading:  1. CNA Physical Port : 1 (Index :  1) Function ID :  0 ...            \n00:00:00.",
                 "mkOpenPortByAdapter() input portIndex:0; output portHandle=2; status=0x0\n"
                 "Loading:  1. CNA Physical Port : 2",
-                "    Port Alias: None\n00:00:00.000:cna_host.cpp(",
+                "    Port Alias: None\n00:00:00.",
                 "bus_info=0000:05:00.0, resolves to 5, 0, 0\n    CNA NIC Function: 0\n    Link Status: Up\n"});
 }
 

@@ -21,8 +21,9 @@ namespace flashtest {
 
 class ApiFlashHost : public ::testing::Test {
 protected:
-    // Call from SetUp after the host was written.
-    void open_adapter(const char* ifname, const char* serial, CNA_UINT16 device) {
+    // Call from SetUp after the host was written. `own_vpd`: the adapter's
+    // VPD is replaced by one with the keywords a load updates.
+    void open_adapter(const char* ifname, const char* serial, CNA_UINT16 device, bool own_vpd = true) {
         cnaLoadLibrary();
         cnaSetCacheDataMode(CNA_TRUE);
         RemoveAllCacheCNAPortsFromCacheCNAPortList();
@@ -47,6 +48,7 @@ protected:
         std::snprintf(a.netCfgGuid, sizeof a.netCfgGuid, "%s", ifname);
         ASSERT_EQ(cnaCreateAdapterHandle(&handle, &a), 0u);
         ifname_ = ifname;
+        if (!own_vpd) return;
         Buf vpd = vpdfix::make({{"V3", "00.00.00"}, {"RM", "040815"}}, 0x1000);
         ASSERT_EQ(cnaVNFUWriteFlashRegion(ifname_.data(), 0x81, 0x1000, vpd.data()), 0);
     }

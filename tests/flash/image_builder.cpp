@@ -1,6 +1,7 @@
 #include "image_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace flashtest {
@@ -202,6 +203,31 @@ Buf flt_locator(uint32_t address, const char* signature) {
     for (size_t i = 0; i < 14; i += 2) sum = static_cast<uint16_t>(sum + get16(b, i));
     put16(b, 14, static_cast<uint16_t>(0u - sum));
     return b;
+}
+
+Buf host_image(uint16_t device, uint8_t a, uint8_t b, uint8_t c) {
+    // Chip blobs fill their region: the adapter's version readers take the
+    // trailer from the region's end.
+    constexpr size_t kBlobRegion = 0x10000;
+    auto chain = [device](uint16_t function, uint8_t major, uint8_t minor) {
+        const auto did = static_cast<uint16_t>(device + function);
+        char hw[8];
+        std::snprintf(hw, sizeof hw, "%04X", did);
+        return rom_chain({{0, did, major, minor, 1, 0x1077, hw, static_cast<uint8_t>(0x32 + function)},
+                          {3, did, major, minor}});
+    };
+    const bool r4v = device == 0x8020;
+    ImageBuilder image;
+    image.serves(device)
+        .image_version(a, b, c)
+        .add({static_cast<uint16_t>(r4v ? 0x74 : 0x97), firmware_blob(a, b, c, 0x2000), a, b, c})
+        .add({0x2E, chain(0, 0x32, 0x07)})
+        .add({static_cast<uint16_t>(r4v ? 0x07 : 0xA2), chain(1, 0x24, 0x01)})
+        .add({0x4F, chain(2, 0x22, 0x02)})
+        .add({0x70, trailer_blob(0x40400000, 1, 1, 5, kBlobRegion), 1, 1, 5})
+        .add({0x72, trailer_blob(0x40400002, 1, 2, 5, kBlobRegion), 1, 2, 5})
+        .add({0x73, trailer_blob(0x40400001, 1, 3, 5, kBlobRegion), 1, 3, 5});
+    return image.build();
 }
 
 Buf vpd(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields, size_t size) {

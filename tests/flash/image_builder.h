@@ -113,6 +113,13 @@ size_t rom_image_off(const std::vector<RomImage>& images, size_t k);
 // The 16-byte locator ("VFLT", address, sum 0).
 Buf flt_locator(uint32_t address, const char* signature = "VFLT");
 
+// ---- whole images for the simulated adapters ----------------------------------------
+// A valid image for the simulated adapter family of NIC device `device`
+// (0x8020, 0x8030 or 0x8040), image version a.b.c: the family's firmware
+// (version a.b.c), the boot code of each protocol it carries and the chip
+// blobs, serving every adapter of that device.
+Buf host_image(uint16_t device, uint8_t a, uint8_t b, uint8_t c);
+
 // ---- VPD -------------------------------------------------------------------------
 // 0x82 name, 0x90 with the fields and an "RV" checksum field, 0x78, then
 // padding with 0xFF up to `size` (when larger).

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using namespace flashtest;
@@ -56,4 +59,30 @@ TEST(VnfuOps, RegionBufferFromTheLayoutTable) {
     EXPECT_EQ(vnfuMakeFlashRegionBuffer(nullptr, 0x8030, 0x71, nullptr, &none), VNFU_STATUS_MISSING_OUTPUT);
     fake().flt_status = 1;
     EXPECT_EQ(vnfuMakeFlashRegionBuffer(nullptr, 0x8030, 0x71, &len, &none), 1);
+}
+
+TEST(VnfuOps, RightTrimKeepsTheTailAndZMallocZeroes) {
+    struct Case {
+        const char* text;
+        size_t length;
+        const char* want;  // nullptr: no text
+    } const cases[] = {
+        {"abcdef", 2, "ef"}, {"abc", 10, "abc"}, {"abc", 0, ""}, {"", 3, nullptr}, {nullptr, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        char* got = vnfuRightTrim(c.text, c.length);
+        if (!c.want) {
+            EXPECT_EQ(got, nullptr) << (c.text ? c.text : "(null)");
+        } else {
+            ASSERT_NE(got, nullptr) << c.text;
+            EXPECT_STREQ(got, c.want);
+        }
+        std::free(got);
+    }
+
+    auto* z = static_cast<unsigned char*>(vnfuZMalloc(64));
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(std::count(z, z + 64, 0), 64);
+    std::free(z);
+    EXPECT_EQ(vnfuZMalloc(SIZE_MAX), nullptr);
 }

@@ -4,6 +4,7 @@
 // sector already holding its bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -77,6 +78,66 @@ TEST_P(ApiFlashFamily, WrittenPostValidatedAndNotRewrittenASecondTime) {
 INSTANTIATE_TEST_SUITE_P(Families, ApiFlashFamily,
                          ::testing::Values(Family{"Kestra", "eth3", "kestra0", 0x8030},
                                            Family{"Vintra", "eth5", "vintra0", 0x8040}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct HostFamily {
+    const char* name;
+    const char* ifname;
+    CNA_UINT16 device;
+    const char* versionKeyword;  // where the adapter's VPD names the flash image version
+    const char* before;
+    const char* after;  // once image 4.10.2 is loaded
+    bool chipReset;     // the family's chip can be reset after the load
+};
+
+// A fresh simulated host, its VPD as generated, loaded with the image the
+// builder makes for its adapter family.
+class HostImage : public flashtest::ApiFlashHost, public ::testing::WithParamInterface<HostFamily> {
+protected:
+    void SetUp() override {
+        testsupport::reset_sim_host();
+        open_adapter(GetParam().ifname, "SNHOST", GetParam().device, false);
+        gSteps.clear();
+    }
+};
+
+TEST_P(HostImage, LoadsOnAFreshHostWithResetAndReadsTheNewVersions) {
+    const HostFamily& f = GetParam();
+    EXPECT_EQ(vpdfix::field(vpd_region(), f.versionKeyword), f.before);
+    CNA_IMAGEVERSIONS v;
+    ASSERT_EQ(cnaGetAdapterVersions(handle, &v), 0u) << "every region of the walk is there";
+    EXPECT_STREQ(v.NicBiosBoot, "3.0.1.5");
+
+    Buf older = flashtest::host_image(f.device, 3, 1, 0);
+    CNA_BOOLEAN downgrade = 0;
+    EXPECT_EQ(cnaValidateFlashImage(handle, older.data(), static_cast<CNA_UINT32>(older.size()), &downgrade), 0u);
+    EXPECT_EQ(downgrade, 1) << "3.01.00 under the adapter's version";
+
+    Buf image = flashtest::host_image(f.device, 4, 10, 2);
+    const auto size = static_cast<CNA_UINT32>(image.size());
+    downgrade = 1;
+    EXPECT_EQ(cnaValidateFlashImage(handle, image.data(), size, &downgrade), 0u);
+    EXPECT_EQ(downgrade, 0);
+    ASSERT_EQ(cnaLoadFlashImageBufferV3(handle, image.data(), size, f.chipReset, 0, 1, step), 0u);
+    EXPECT_EQ(gSteps.back(), 102u);
+    EXPECT_EQ(std::find(gSteps.begin(), gSteps.end(), 101u) != gSteps.end(), f.chipReset) << "the chip reset";
+    EXPECT_EQ(cnaPostValidateFlashImage(handle, image.data(), size), 0u);
+    EXPECT_EQ(vpdfix::field(vpd_region(), f.versionKeyword), f.after);
+    EXPECT_TRUE(vpdfix::checksum_ok(vpd_region()));
+
+    ASSERT_EQ(cnaGetAdapterVersions(handle, &v), 0u);
+    EXPECT_STREQ(v.NicBiosBoot, "3.0.2.7") << "the image's NIC boot code";
+    EXPECT_STREQ(v.PegTune, "1.3.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, HostImage,
+                         ::testing::Values(HostFamily{"R4V", "eth1", 0x8020, "RM", "040915", "041002", true},
+                                           HostFamily{"Kestra", "eth3", 0x8030, "V9", "050412", "041002", false},
+                                           HostFamily{"Vintra", "eth5", 0x8040, "VA", "FFV06.01.04", "FFV04.10.02", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -152,59 +152,61 @@ TEST_F(ApiFlash, RefusedQuiescentModeStopsTheLoadBeforeAnyWrite) {
     EXPECT_EQ(count_of(flash_ops(), "program"), 0u);
 }
 
-// Adds regions to the simulated adapter's flash layout table (at 0x3F1000)
-// and puts their contents in place.
-void add_regions(const std::vector<std::pair<uint8_t, Buf>>& regions) {
+// Renames a region of the simulated adapter's flash layout table (at
+// 0x3F1000), so that the adapter no longer has it.
+void drop_region(uint8_t code) {
     const std::string path = "sim/adapters/r4v0/flash.bin";
     std::string flash = testsupport::sim_read(path);
-    Buf f(flash.begin(), flash.end());
     constexpr size_t kLayout = 0x3F1000;
-    size_t len = flashtest::get16(f, kLayout + 2);
-    uint32_t at = 0x200000;  // unused by the generated layout
-    for (const auto& [code, data] : regions) {
-        const uint32_t size = 0x10000;
-        Buf entry(16, 0);
-        entry[0] = code;
-        flashtest::put32(entry, 4, size);
-        flashtest::put32(entry, 8, at);
-        flashtest::put32(entry, 12, at + size - 1);
-        std::copy(entry.begin(), entry.end(), f.begin() + static_cast<long>(kLayout + len));
-        std::fill(f.begin() + at, f.begin() + at + size, 0xFF);
-        // Trailer-carrying blobs are read from the region's end.
-        const size_t put_at = data.size() < 64 * 1024 && code >= 0x70 && code <= 0x73 ? at + size - data.size() : at;
-        std::copy(data.begin(), data.end(), f.begin() + static_cast<long>(put_at));
-        len += 16;
-        at += size;
-    }
-    flashtest::put16(f, kLayout + 2, static_cast<uint16_t>(len));
-    flashtest::put16(f, kLayout + 4, 0);
-    uint16_t sum = 0;
-    for (size_t i = 0; i < len; i += 2) sum = static_cast<uint16_t>(sum + flashtest::get16(f, kLayout + i));
-    flashtest::put16(f, kLayout + 4, static_cast<uint16_t>(0u - sum));
-    testsupport::sim_write(path, std::string(f.begin(), f.end()));
+    const size_t len = static_cast<uint8_t>(flash[kLayout + 2]) | static_cast<uint8_t>(flash[kLayout + 3]) << 8;
+    for (size_t e = kLayout + 8; e + 16 <= kLayout + len; e += 16)
+        if (static_cast<uint8_t>(flash[e]) == code) flash[e] = static_cast<char>(0xEE);
+    testsupport::sim_write(path, flash);
 }
 
 TEST_F(ApiFlash, AdapterVersionsReadEveryRegionOfTheWalk) {
     CNA_IMAGEVERSIONS v;
-    // The generated layout has no boot code or trailer regions: the walk
-    // stops at the first region it lacks, reported as a library failure.
-    EXPECT_EQ(cnaGetAdapterVersions(handle, &v), 49u);
-    EXPECT_STREQ(v.NICFirmwareVersion, "");
-
-    add_regions({{0x2E, flashtest::rom_chain({{0, 0x8020, 0x31, 0x05}})},
-                 {0x07, flashtest::rom_chain({{0, 0x8021, 2, 1}})},
-                 {0x4F, flashtest::rom_chain({{3, 0x8022, 0x21, 0x03}})},
-                 {0x73, flashtest::trailer_blob(0x40400001, 1, 1, 1)},
-                 {0x70, flashtest::trailer_blob(0x40400000, 2, 2, 2)},
-                 {0x72, flashtest::trailer_blob(0x40400002, 3, 3, 3)}});
     ASSERT_EQ(cnaGetAdapterVersions(handle, &v), 0u);
     EXPECT_STREQ(v.ImageVersionF2, "4.08.15");  // VPD "RM" 040815
     EXPECT_STREQ(v.NICFirmwareVersion, "4.9.15");
     EXPECT_STREQ(v.NicBiosBoot, "3.0.1.5");
-    EXPECT_STREQ(v.iSCSIEFIBoot, "2.1.3");
-    EXPECT_STREQ(v.PegTune, "1.1.1");
-    EXPECT_STREQ(v.CRBInit, "2.2.2");
-    EXPECT_STREQ(v.BootLoader, "3.3.3");
+    EXPECT_STREQ(v.iSCSIEFIBoot, "2.1.4");
+    EXPECT_STREQ(v.PegTune, "1.3.4");
+    EXPECT_STREQ(v.CRBInit, "1.0.4");
+    EXPECT_STREQ(v.BootLoader, "1.2.4");
+
+    // The walk stops at the first region the adapter lacks, reported as a
+    // library failure.
+    drop_region(0x4F);
+    EXPECT_EQ(cnaGetAdapterVersions(handle, &v), 49u);
+}
+
+TEST_F(ApiFlash, BootInformationFromThePortsOfTheStorageFunctions) {
+    // The simulated adapter: iSCSI flags 0x0101 on port 0 and 0x0202 on port
+    // 1, boot from SAN off on port 0 and on on port 1; two FCoE and two iSCSI
+    // functions, one of each on either port.
+    const std::string table = "sim/adapters/r4v0/npar/pci_config.bin";
+    const std::string generated = testsupport::sim_read(table);
+    std::string port0 = generated;
+    for (size_t r = 0; r + 16 <= port0.size(); r += 16) port0[r + 6] = 0;
+    struct Case {
+        const char* what;
+        std::string table;
+        CNA_UINT16 flags;
+        CNA_BOOLEAN san;
+    } const cases[] = {
+        {"storage on both ports", generated, 0x0202, 1},
+        {"storage on port 0 only", port0, 0x0101, 0},
+        {"no function table: ports 0 and 1", "", 0x0202, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::sim_write(table, c.table);
+        CNA_BOOTINFO_T info{};
+        ASSERT_EQ(cnaGetAdapterBootInfo(handle, &info), 0u) << c.what;
+        EXPECT_EQ(info.ISCSIFlags, c.flags) << c.what;
+        EXPECT_EQ(info.ISCSIMode, c.flags >> 8) << c.what;
+        EXPECT_EQ(info.FCBFSEnabled, c.san) << c.what;
+    }
 }
 
 TEST_F(ApiFlash, BoardConfigurationFromADescriptionFile) {

@@ -258,3 +258,37 @@ TEST_F(UpdateDriver, ManyMatchingComponentsKeepTheirCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UpdateDriver, ComponentsSharingBytesAreRefused) {
+    // FCoE and iSCSI boot code at one offset: each would be patched in place
+    // in one buffer, and one region written with the other's patch.
+    Family f = r4v();
+    Buf image = image_for(f);
+    const size_t fcoe = 4, iscsi = 5;  // after the three blobs and the firmware
+    ASSERT_EQ(flashtest::get16(image, flashtest::region_entry_off(fcoe)), 0x07);
+    ASSERT_EQ(flashtest::get16(image, flashtest::region_entry_off(iscsi)), 0x4F);
+    for (size_t field : {6u, 8u, 10u, 12u})
+        flashtest::put16(image, flashtest::region_entry_off(iscsi) + field,
+                         flashtest::get16(image, flashtest::region_entry_off(fcoe) + field));
+    flashtest::fix_table_checksum(image);
+    adapter_flash(f);
+    EXPECT_EQ(vnfuValidateFirmwareImage(f.device, 0xFFFF, 0xFFFF, f.chip, static_cast<uint32_t>(image.size()),
+                                        image.data()),
+              VNFU_STATUS_ILT_CORRUPT);
+    EXPECT_EQ(update(f, image, f.chip), VNFU_STATUS_ILT_CORRUPT);
+    EXPECT_TRUE(fake().writes.empty());
+    EXPECT_TRUE(flashtest::logged("components of regions 0x7 and 0x4f overlap"));
+}
+
+TEST_F(UpdateDriver, R4VWithoutAVpdRegionLogsItsVpdStatus) {
+    const Family f = r4v();
+    adapter_flash(f);
+    fake().regions.erase(0x81);
+    ASSERT_EQ(update(f, image_for(f), f.chip), 0);
+    EXPECT_TRUE(flashtest::logged("VPD Region not found"));
+    EXPECT_TRUE(flashtest::logged("exit (FlashUpdStat=0, VpdUpdStat=18)"));
+}
+
+}  // namespace

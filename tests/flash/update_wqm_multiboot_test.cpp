@@ -2,7 +2,11 @@
 // library, and the entry that decides whether a device is flashed at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "flash/vnfu_components.h"
 #include "image_builder.h"
@@ -32,6 +36,23 @@ ImageBuilder full_image() {
     b.add({0x07, chain(0x8001)});
     b.add({0x01, flashtest::risc_blob(7, 2, 3, VNFU_RISC_SUPPORTED_TAZMIR_FCOE), 7, 2, 3});
     return b;
+}
+
+// NIC boot code lying in the tail of the MPI configuration, both valid.
+Buf overlapping_image() {
+    constexpr size_t kAt = 768, kCfg = 1280;
+    Buf cfg = flashtest::mpicfg_blob(0x0102);
+    const Buf nic = nic_chain();
+    std::copy(nic.begin(), nic.end(), cfg.begin() + kAt);
+    flashtest::put32(cfg, 4, 0);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < kCfg; i += 4) sum += flashtest::get32(cfg, i);
+    flashtest::put32(cfg, 4, 0u - sum);
+    Buf image = ImageBuilder().list({0, {{0x8001, kSsvid, kSsdid}}}).add({0x41, cfg}).add({0x2E, nic}).build();
+    const uint32_t cfgAt = flashtest::get16(image, flashtest::region_entry_off(0) + 6);
+    flashtest::put16(image, flashtest::region_entry_off(1) + 6, static_cast<uint16_t>(cfgAt + kAt));
+    flashtest::fix_table_checksum(image);
+    return image;
 }
 
 class WqmMultiboot : public ::testing::Test {
@@ -103,6 +124,7 @@ TEST_F(WqmMultiboot, RefusalsWriteNothingAndFailuresStopTheWalk) {
          [](wqmfake::Library& l) { l.layout.erase(l.layout.begin() + 5); }, 459, {}},
         {"a component larger than its region", full_image().build(),
          [](wqmfake::Library& l) { l.layout[1].Size = 0x100; }, 460, {}},
+        {"two components sharing bytes", overlapping_image(), [](wqmfake::Library&) {}, 453, {}},
         {"not an EDC adapter: 0x45 left out", full_image().build(),
          [](wqmfake::Library& l) { l.chx = 12; }, 0, {0x2E, 0x41, 0x40, 0x07, 0x01, 0x14, 0x16, 0x2C, 0x2D}},
     };
@@ -144,6 +166,104 @@ TEST_F(WqmMultiboot, EntryRefusesDevicesAndPorts) {
     WQ_UINT16 count = 9;
     EXPECT_EQ(updateOptionROMSingleHBA(nullptr, nullptr, &count, 255, nullptr, 0), 8);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(WqmMultiboot, FcVpdTakesTheFcBootCodeVersions) {
+    for (WQ_UINT32 r : {0x14u, 0x16u})
+        lib->flash[r] = vpdfix::make({{"V1", "00.00"}, {"V4", "00.00"}, {"V5", "00.00"}, {"RM", "000000"}}, 0x100);
+    ImageBuilder b = full_image();
+    Buf boot = flashtest::rom_chain({{0, 0x8001, 2, 3}, {1, 0x8001, 2, 5}, {3, 0x8001, 2, 4}});
+    Buf image = ImageBuilder()
+                    .list({0, {{0x8001, kSsvid, kSsdid}}})
+                    .image_version(4, 9, 1)
+                    .add({0x2E, nic_chain()})
+                    .add({0x07, boot})
+                    .build();
+    ASSERT_EQ(update(image), 0);
+    EXPECT_EQ(vpdfix::field(lib->flash[0x14], "V1"), "02.04") << "EFI";
+    EXPECT_EQ(vpdfix::field(lib->flash[0x14], "V4"), "02.03") << "BIOS";
+    EXPECT_EQ(vpdfix::field(lib->flash[0x14], "V5"), "02.05") << "FCode";
+    EXPECT_EQ(vpdfix::field(lib->flash[0x16], "V4"), "02.03");
+}
+
+TEST_F(WqmMultiboot, OlderImageFormatRules) {
+    struct Case {
+        const char* what;
+        Buf image;
+        int32_t result;
+    } cases[] = {
+        {"signature VILT", full_image().signature("VILT").build(), 450},
+        {"reserved bytes behind an entry's card type",
+         ImageBuilder()
+             .list({0, {{0x8001, kSsvid, kSsdid}}})
+             .add({0x2E, nic_chain(), 1, 0, 0, 0, 0x54})
+             .add({0x07, chain(0x8001), 1, 0, 0, 0, 0x58})
+             .build(),
+         0},
+    };
+    for (Case& c : cases) {
+        arrange();
+        EXPECT_EQ(update(c.image), c.result) << c.what;
+    }
+
+    // A locator whose checksum is off is not checked on this path.
+    arrange();
+    Buf boot = chain(0x8001);
+    flashtest::append(boot, flashtest::flt_locator(0x3F1000));
+    boot[boot.size() - 1] ^= 1;
+    Buf image = ImageBuilder().list({0, {{0x8001, kSsvid, kSsdid}}}).add({0x07, boot}).build();
+    ASSERT_EQ(update(image), 0);
+    // The time-stamped table behind the boot code carries checksum 0.
+    const auto& region = lib->flash[0x07];
+    ASSERT_EQ(std::memcmp(region.data() + boot.size(), "VFIM", 4), 0);
+    EXPECT_EQ(flashtest::get16(Buf(region.begin() + static_cast<long>(boot.size()), region.end()), flashtest::kChecksumOff),
+              0);
+}
+
+TEST_F(WqmMultiboot, PresentVersionsAreLoggedBeforeValidation) {
+    struct Case {
+        const char* rom;
+        int chx, generation;
+        WQ_UINT32 valid;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"3.12.07", 3, 0, 0,
+         {"FCode Version                  : 3.12.07", "Driver Firmware Version        : 8.1.5"}},
+        {"3.12", 3, 0, 0, {"BIOS Version                   : 3.12", "Driver Firmware Version        : 8.1.5"}},
+        {"0.0", 3, 0, 0, {"BIOS Version                   : N/A", "Driver Firmware Version        : 8.1.5"}},
+        {"3.12", 5, 0, 0x6,
+         {"BIOS Version                   : 3.12", "Driver Firmware Version        : 8.1.5",
+          "Flash BIOS Version             : 3.12", "Flash FCode Version            : 2.03.04",
+          "Flash EFI Version              : 6.01"}},
+        {"3.12", 5, 2, 0x6,
+         {"BIOS Version                   : 3.12", "Driver Firmware Version        : 8.1.5",
+          "Flash BIOS Version             : 3.12", "Flash FCode Version            : 2.03",
+          "Flash EFI Version              : 6.01"}},
+        {"3.12", 15, 5, 0x6,
+         {"BIOS Version                   : 3.12", "Driver Firmware Version        : 8.1.5",
+          "Flash BIOS Version             : 3.12", "Flash FCode Version            : 2.03",
+          "Flash EFI Version              : 6.01", "Flash Firmware Version         : N/A"}},
+    };
+    for (const Case& c : cases) {
+        arrange();
+        lib->chx = c.chx;
+        lib->generation = c.generation;
+        std::snprintf(dev.DeviceNodeProperty.OptionRomVersion, 32, "%s", c.rom);
+        std::snprintf(dev.DeviceNodeProperty.FirmwareVersion, 32, "%s", "8.1.5");
+        dev.DeviceNodeProperty.BIValid = c.valid;
+        const WQ_UINT8 fcode[4] = {2, 3, 4, 0}, efi[4] = {6, 1, 0, 0};
+        std::memcpy(dev.DeviceNodeProperty.BIFCodeVersion, fcode, 4);
+        std::memcpy(dev.DeviceNodeProperty.BIEfiVersion, efi, 4);
+        update(full_image().build());
+        std::vector<std::string> present;
+        for (const std::string& l : lib->log)
+            if (l.find(": ") == 31) present.push_back(l);  // the report's column
+        EXPECT_EQ(present, c.lines) << c.rom << " chx " << c.chx;
+    }
+    // Written after the image's card type is known and before the components are validated.
+    arrange();
+    update(full_image().signature("VILT").build());
+    for (const std::string& l : lib->log) EXPECT_EQ(l.find("Driver Firmware Version"), std::string::npos);
 }
 
 }  // namespace

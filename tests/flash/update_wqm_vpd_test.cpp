@@ -133,3 +133,12 @@ TEST(WqmVpdEditor, OlderEditorBoundsItsCopyBySourceAndBuffer) {
 }
 
 }  // namespace
+
+TEST(WqmVpdEditor, OlderEndTagCheckLooksOnlyWithinTheSize) {
+    const uint8_t with[] = {0x82, 0x01, 0x00, 'A', 0x78, 0xFF};
+    const uint8_t without[] = {0x82, 0x01, 0x00, 'A', 0xFF, 0xFF};
+    EXPECT_EQ(cnaVerifyVpdEndTag(with, sizeof with), 0);
+    EXPECT_EQ(cnaVerifyVpdEndTag(without, sizeof without), 2);
+    EXPECT_EQ(cnaVerifyVpdEndTag(with, 4), 2) << "0x78 only past the given size";
+    EXPECT_EQ(cnaVerifyVpdEndTag(nullptr, 16), 2);
+}

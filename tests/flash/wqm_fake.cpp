@@ -1,5 +1,6 @@
 #include "wqm_fake.h"
 
+#include "cna/cna_util.h"
 #include "testsupport.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ WQ_UINT32 variable(int, WQ_PVOID, EnumNVRAMVar v) {
     return v == NVRAMVarSubSystemDeviceID1 ? gLib.ssdid : v == NVRAMVarSubSystemVendorID1 ? gLib.ssvid : 0;
 }
 int chx(const WQMDevice*) { return gLib.chx; }
+int generation(WQMDevice*) { return gLib.generation; }
 WQ_UINT32 refresh(WQMDevice*) {
     ++gLib.nodeRefreshes;
     return 0;
@@ -78,6 +80,11 @@ Library& install() {
     ops.GetCHXType = chx;
     ops.UpdateNodeProperty = refresh;
     ops.LogMessage = logLine;
+    ops.Get4GbAnd8GbCHXType = generation;
+    // The API's own text helpers, as the API hands them over.
+    ops.CleanStr = CleanStr;
+    ops.getVersion = getVersion;
+    ops.isFcodeVersion = isFcodeVersion;
     wqmFlashSetOps(ops);
     testsupport::undo_at_test_end([] { wqmFlashSetOps(WQM_FLASH_OPS{}); });
     return gLib;

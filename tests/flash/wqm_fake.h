@@ -27,6 +27,7 @@ struct Library {
     WQ_UINT32 failLayout = 0;
     WQ_UINT32 ssdid = 0x0100, ssvid = 0x1077;
     int chx = 15;
+    int generation = 0;  // the 4 Gb / 8 Gb CHX type
     int nodeRefreshes = 0;
     std::vector<Write> writes;
     std::vector<std::string> log;

@@ -16,6 +16,7 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
 #include "cna/cna_log.h"
+#include "cna/cna_npar.h"
 #include "cna/cna_mk.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
@@ -186,10 +187,23 @@ CNA_STATUS cnaGetAdapterBootInfo(CNA_HANDLE adapterHandle, CNA_BOOTINFO_T* pBoot
     }
     ToolHandle th;
     if (VN_STATUS vs = th.open(reinterpret_cast<const char*>(rec->WMI_GuidInstName))) return cnaVNStatusToCNAStatus(vs);
-    CNA_LOG_DEBUG("cnaGetAdapterBootInfo: cnaNparGetPCIFunctionConfig(%s) failed, force check physical ports 0,1",
-                  reinterpret_cast<const char*>(rec->WMI_GuidInstName));
-    const CNA_UINT32 ports[] = {0, 1};
-    return cnaflash::collect_boot_info(ports, 2, [&](CNA_UINT32 port, VNFU_BOOTINFO_T* info) {
+    // The physical ports of the storage functions, each once, in function order.
+    char* ifname = reinterpret_cast<char*>(rec->WMI_GuidInstName);
+    std::vector<CNA_UINT32> ports;
+    CNA_NPAR_PCI_CFG_T table{};
+    if (cnaNparGetPCIFunctionConfig(ifname, &table) == 0) {
+        bool examined[4] = {};
+        for (const auto& f : table.func_cfg) {
+            if (f.port_num >= 4 || examined[f.port_num] || (f.func_type != 3 && f.func_type != 2)) continue;
+            examined[f.port_num] = true;
+            ports.push_back(f.port_num);
+        }
+    } else {
+        CNA_LOG_DEBUG("cnaGetAdapterBootInfo: cnaNparGetPCIFunctionConfig(%s) failed, force check physical ports 0,1",
+                      ifname);
+        ports = {0, 1};
+    }
+    return cnaflash::collect_boot_info(ports.data(), ports.size(), [&](CNA_UINT32 port, VNFU_BOOTINFO_T* info) {
         return cnaVNFUStatusToCNAStatus(
             vnfuGetPortBootInfo(th.h, rec->CnaAdapterProperty.DeviceID, port, info));
     }, pBootInfo);

@@ -22,6 +22,10 @@ WQM_FLASH_OPS cnaWqmFlashOps() {
     ops.GetVariableValue = wqWQGetVariableValue;
     ops.GetCHXType = CoreGetCHXType;
     ops.UpdateNodeProperty = UpdateHBADeviceNodeProperty;
+    ops.Get4GbAnd8GbCHXType = Get4GbAnd8GbCHXType;
+    ops.CleanStr = CleanStr;
+    ops.getVersion = getVersion;
+    ops.isFcodeVersion = isFcodeVersion;
     ops.LogMessage = log_line;
     return ops;
 }

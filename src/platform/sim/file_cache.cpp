@@ -156,7 +156,7 @@ void after_fork_in_child() {
     bell().forget();
     if (s.fd >= 0) ::close(s.fd);
     s.fd = -2;
-    inherited().emplace_back(std::move(s.dirs), std::move(s.by_wd));
+    inherited().push_back(Inherited{std::move(s.dirs), std::move(s.by_wd)});
     s.dirs.clear();
     s.by_wd.clear();
 }

@@ -35,6 +35,7 @@ public:
     void put32(uint32_t at, uint32_t v) { std::memcpy(&b_[at], &v, 4); }
     void put(uint32_t at, const std::string& s) { std::memcpy(&b_[at], s.data(), s.size()); }
     void zero(uint32_t at, uint32_t n) { std::memset(&b_[at], 0, n); }
+    uint8_t get8(uint32_t at) const { return static_cast<uint8_t>(b_[at]); }
     uint32_t get32(uint32_t at) const {
         uint32_t v;
         std::memcpy(&v, &b_[at], 4);
@@ -75,8 +76,14 @@ uint32_t start_of(const FlashRegion* regions, size_t n, uint8_t code) {
     return 0;
 }
 
-// Identifier string, then the read-only keywords, then the end tag.
-void put_vpd(FlashImage& img, uint32_t at, const std::string& product, const std::string& part, const std::string& serial) {
+std::string vpd_keyword(const char* key, const std::string& data) {
+    return std::string(key, 2) + static_cast<char>(data.size()) + data;
+}
+
+// Identifier string, then the read-only keywords with the flash image
+// version in the family's own keyword, the checksum, then the end tag.
+void put_vpd(FlashImage& img, uint32_t at, const std::string& product, const std::string& part, const std::string& serial,
+             const std::string& version_keyword) {
     std::string v;
     auto large = [&v](uint8_t tag, const std::string& body) {
         v += static_cast<char>(tag);
@@ -84,13 +91,14 @@ void put_vpd(FlashImage& img, uint32_t at, const std::string& product, const std
         v += static_cast<char>(body.size() >> 8);
         v += body;
     };
-    auto kw = [](const char* key, const std::string& data) {
-        return std::string(key, 2) + static_cast<char>(data.size()) + data;
-    };
     large(0x82, product);
-    std::string ro = kw("PN", part) + kw("EC", "A02") + kw("SN", serial) + kw("MN", "1077");
-    ro += kw("RV", std::string(1, '\0'));
+    std::string ro = vpd_keyword("PN", part) + vpd_keyword("EC", "A02") + vpd_keyword("SN", serial) +
+                     vpd_keyword("MN", "1077") + version_keyword + vpd_keyword("RV", std::string(1, '\0'));
     large(0x90, ro);
+    // The "RV" byte makes every byte up to it sum to 0.
+    uint8_t sum = 0;
+    for (size_t i = 0; i + 1 < v.size(); ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(v[i]));
+    v.back() = static_cast<char>(0u - sum);
     v += static_cast<char>(0x78);
     img.zero(at, 0x400);
     img.put(at, v);
@@ -207,7 +215,7 @@ void gen_r4v(const GenAdapter& a, FlashImage& img, KvList& regs) {
     put_fw_header(img, start_of(layout, n, 0x74), version_word(4, 9, 15));
     put_fw_header(img, start_of(layout, n, 0x97), version_word(4, 9, 15));
     put_vpd(img, start_of(layout, n, 0x81), "Velnor 10GbE Dual Port Converged Network Adapter",
-            "VN8242-CK", a.serial);
+            "VN8242-CK", a.serial, vpd_keyword("RM", "040915"));
 
     kv_set(regs, hex(0x6100000), hex((uint32_t{a.device_id} << 16) | 0x1077));
     kv_set(regs, hex(0x6100008), hex(a.chip_revision));
@@ -259,7 +267,8 @@ void gen_kestra(const GenAdapter& a, FlashImage& img, KvList& regs, bool vintra)
         put_fw_header(img, fw2, version_word(5, 4, 10));
     }
     put_vpd(img, start_of(layout, n, 0x81), "Velnor 10GbE Converged Network Adapter",
-            vintra ? "VN8442-CK" : "VN8342-CK", a.serial);
+            vintra ? "VN8442-CK" : "VN8342-CK", a.serial,
+            vintra ? vpd_keyword("VA", "FFV06.01.04") : vpd_keyword("V9", "050412"));
     put_cam_ram(regs, a, kKestraCamRamOffset, 16);
     put_dcbx(img, layout, n, false, vintra);
 }
@@ -277,6 +286,76 @@ void put_spare_data(FlashImage& img, const FlashRegion* layout, size_t n) {
         for (uint32_t at = r.start; at < r.start + std::min(len, r.size); ++at)
             img.put8(at, static_cast<uint8_t>((at * 2654435761u) >> 24));
     }
+}
+
+// One x86 image and one EFI image of a boot-code chain, the x86 image's
+// bytes summing to 0, the EFI image marked last.
+void put_rom_chain(FlashImage& img, uint32_t at, uint16_t device, uint8_t major, uint8_t minor) {
+    if (at == 0) return;
+    constexpr uint32_t kPcir = 0xA0, kImage = 512;
+    img.zero(at, 2 * kImage);
+    for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t im = at + k * kImage;
+        img.put16(im, 0xAA55);
+        img.put16(im + 24, kPcir);
+        img.put(im + kPcir, "PCIR");
+        img.put16(im + kPcir + 4, 0x1077);
+        img.put16(im + kPcir + 6, device);
+        img.put16(im + kPcir + 10, 24);
+        img.put16(im + kPcir + 16, 1);
+        img.put8(im + kPcir + 18, static_cast<uint8_t>(minor + k));
+        img.put8(im + kPcir + 19, major);
+        img.put8(im + kPcir + 20, k == 0 ? 0 : 3);
+        img.put8(im + kPcir + 21, k == 0 ? 0 : 0x80);
+    }
+    img.put8(at + 2, 1);
+    uint8_t sum = 0;
+    for (uint32_t i = 0; i + 1 < kImage; ++i) sum = static_cast<uint8_t>(sum + img.get8(at + i));
+    img.put8(at + kImage - 1, static_cast<uint8_t>(0u - sum));
+}
+
+// A chip blob's 32-byte trailer at the end of its region: signature,
+// version, and a word that makes the trailer's words sum to 0.
+void put_trailer(FlashImage& img, uint32_t start, uint32_t size, uint32_t signature, uint32_t version) {
+    if (start == 0) return;
+    const uint32_t t = start + size - 32;
+    img.zero(t, 32);
+    img.put32(t, signature);
+    img.put32(t + 4, version);
+    img.put32(t + 28, 0u - (signature + version));
+}
+
+// Boot code of every protocol the family carries, the chip blobs, the iSCSI
+// boot flags of each port (port p: mode and flags p + 1) and, on R4V, the
+// FCoE boot-from-SAN bit (off on port 0, on on port 1).
+void put_boot_regions(FlashImage& img, const GenAdapter& a) {
+    const FlashRegion* layout = a.family->layout;
+    const size_t n = a.family->layout_size;
+    const uint16_t nic = a.family->nic_device_id;
+    const bool r4v = nic == 0x8020;
+    put_rom_chain(img, start_of(layout, n, 0x2E), nic, 0x31, 0x05);
+    put_rom_chain(img, start_of(layout, n, r4v ? 0x07 : 0xA2), static_cast<uint16_t>(nic + 1), 0x23, 0x05);
+    if (!r4v) put_rom_chain(img, start_of(layout, n, 0x07), static_cast<uint16_t>(nic + 1), 0x22, 0x01);
+    put_rom_chain(img, start_of(layout, n, 0x4F), static_cast<uint16_t>(nic + 2), 0x21, 0x03);
+    for (size_t k = 0; k < n; ++k) {
+        const FlashRegion& r = layout[k];
+        if (r.code >= 0x70 && r.code <= 0x73 && r.code != 0x71)
+            put_trailer(img, r.start, r.size, 0x40400000u + (r.code == 0x70 ? 0u : r.code == 0x73 ? 1u : 2u),
+                        version_word(1, r.code - 0x70u, 4));
+        if (r.code == 0xA4 || r.code == 0x01) {
+            img.zero(r.start, 256);
+            img.put(r.start + 16, r.code == 0xA4 ? "Firmware Version 1.2.30 " : "Firmware Version 8.1.5 ");
+        }
+    }
+    if (uint32_t iscsi = start_of(layout, n, 0x65)) {
+        img.zero(iscsi, 0x1000);
+        for (uint32_t p = 0; p < 4; ++p) img.put16(iscsi + 0x3B0 + 0x400 * p, static_cast<uint16_t>(0x0101 * (p + 1)));
+    }
+    for (uint8_t code : {uint8_t{0x15}, uint8_t{0x17}})
+        if (uint32_t nv = start_of(layout, n, code)) {
+            img.zero(nv, 0x1000);
+            img.put16(nv + 256, code == 0x17 ? 0x0008 : 0x0000);
+        }
 }
 
 // The feature region: 32 bytes, the adapter's feature mask at the family's
@@ -306,6 +385,7 @@ void gen_flash(const GenAdapter& adapter) {
     put_layout(img, fam->layout, fam->layout_size);
     put_spare_data(img, fam->layout, fam->layout_size);
     fam->flash_content(a, img, regs);
+    put_boot_regions(img, a);
     put_features(img, *fam);
     // Written once, with the partitioning records in: a 4 MiB image read
     // back and written again costs more than the rest of the adapter.

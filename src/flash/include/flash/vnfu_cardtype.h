@@ -41,6 +41,12 @@ VNFU_STATUS vnfuValidateILTImageHeader(VN_UINT16 deviceID, VN_UINT16 subsysDevic
 // Region entries the adapter receives (chip revision 0 or its own, card type
 // matching; a card type with bit 15 set is compared as 0).
 int vnfuHowManyImagesForCardType(flash::Bytes image, VN_UINT16 cardType, VN_UINT16 chipRevision);
+// True when two of those entries (of a non-zero size) share bytes of the
+// image, unless one is the other listed again: every component is copied to
+// its own offset of one buffer and patched there, so one would be written
+// with the other's patch. The two region types go to `first` and `second`.
+bool vnfu_components_overlap(flash::Bytes image, VN_UINT16 cardType, VN_UINT16 chipRevision, bool chipFilter,
+                             VN_UINT16* first, VN_UINT16* second);
 // Validates those entries with the family's validator: their count, or -1 at
 // the first failure. `totalImages` is not used.
 int vnfuValidateImageComponents(VN_UINT32 deviceID, VN_UINT16 chipRevision, flash::Bytes image, int totalImages,

@@ -131,3 +131,10 @@ VNFU_STATUS vnfuMakeFlashRegionBuffer(void* device, VN_UINT32 deviceID, VN_UINT3
 
 // Whole seconds through the platform's clock; 0.
 int vnfuOSSSleep(VN_UINT32 seconds);
+
+// Zero-filled allocation released with std::free; NULL when refused.
+void* vnfuZMalloc(size_t size);
+// The last `length` characters of `text` (all of it when shorter) as a new
+// text the caller releases with std::free; NULL for an empty or NULL text
+// or a refused allocation.
+char* vnfuRightTrim(const char* text, size_t length);

@@ -21,6 +21,12 @@ struct WQM_FLASH_OPS {
     WQ_UINT32 (*GetVariableValue)(int Device, WQ_PVOID pNVRam, EnumNVRAMVar parmNumber);
     int (*GetCHXType)(const WQMDevice* pDevice);
     WQ_UINT32 (*UpdateNodeProperty)(WQMDevice* pDevice);
+    // The device-classification and text helpers the present-versions
+    // report shares with the API.
+    int (*Get4GbAnd8GbCHXType)(WQMDevice* pDevice);
+    int (*CleanStr)(const char* RevIn, char* RevOut, size_t outSize);
+    int (*getVersion)(char* cVersion);
+    int (*isFcodeVersion)(const char* FlashVersionString);
     // One finished line of the library log (1 info, 100 debug).
     void (*LogMessage)(WQ_INT32 messageType, const char* text);
 };
@@ -43,6 +49,13 @@ int isKRZ8GMezzHBA(WQMDevice* pDevice);
 int isEDCUpdateSupported(WQMDevice* pDevice);
 int isAdapterSupported(WQMDevice* pDevice, WQ_UINT16* pCHXType);
 
+// Writes the adapter's present boot-code and firmware versions (its node
+// data) to the library log; 0, `pVersions` untouched.
+namespace flash::older {
+struct MultibootVersions;
+}
+int32_t GetHBAOptionROMimageVersions(WQMDevice* pDeviceIter, flash::older::MultibootVersions* pVersions);
+
 // ---- update entry, writers and region reader ----
 constexpr WQ_UINT32 WQM_REQUEST_ALL_REGIONS = 255;
 
@@ -63,8 +76,10 @@ int32_t getHBAOptionROMInfos(WQMDevice* pDevice, WQ_UINT8* OptionROMBuffer, WQ_U
                              WQ_UINT32 bufferSize);
 WQ_UINT32 OSSSleep(WQ_UINT32 sleepLengthInSeconds);
 
-
 // ---- VPD version keywords ----
+// 0 when a byte 0x78 (the end tag) lies within the first `size` bytes; 2
+// when none does or the buffer is NULL.
+int32_t cnaVerifyVpdEndTag(const uint8_t* buffer, uint32_t size);
 // Older form: overwrites every field `keyword` (VPD-R and VPD-W) with as many
 // bytes of `data` (of `dataSize` bytes, zeros past it) as the field holds,
 // renews and verifies the checksum. 0; 160 missing tag or a length that
