@@ -108,13 +108,14 @@ std::string build_comment(const char* text) {
     return "<!-- " + body + " -->\n";
 }
 
-void write_all(int fd, const std::string& text) {
+bool write_all(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = plat::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
+    return true;
 }
 
 }  // namespace
@@ -123,8 +124,8 @@ int CorenWriteXmlTag(int fd, const char* value, int kind, int type, const char* 
     if (fd < 0) return -1;
     std::string line;
     if (!build_tag(value, kind, type, tag, line)) return -1;
-    write_all(fd, line);
-    return 0;
+    // A tag that did not reach the file fails like a refused one.
+    return write_all(fd, line) ? 0 : -1;
 }
 
 int CorenWriteXmlTag(std::string* stream, const char* value, int kind, int type, const char* tag) {

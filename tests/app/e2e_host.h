@@ -57,6 +57,8 @@ public:
     testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
         return testsupport::run_program("lanvora", args, "", "", dir_.file("demo"));
     }
+    // The working folder of its runs, where its properties live.
+    std::string folder() const { return dir_.file("demo"); }
 
 private:
     testsupport::TempDir dir_;
