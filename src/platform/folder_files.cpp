@@ -12,6 +12,7 @@ namespace plat {
 
 namespace detail {
 Backend& current_backend();
+int write_all(int fd, const std::string& data);
 }  // namespace detail
 
 namespace {
@@ -138,17 +139,7 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     return 0;
 }
 
-int Replacement::write(const std::string& data) {
-    if (fd_ < 0) return -EBADF;
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = plat::write(fd_, data.data() + done, data.size() - done);
-        if (n < 0) return static_cast<int>(n);
-        if (n == 0) return -EIO;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
+int Replacement::write(const std::string& data) { return fd_ < 0 ? -EBADF : detail::write_all(fd_, data); }
 
 int Replacement::commit() {
     if (fd_ < 0) return -EBADF;

@@ -42,6 +42,10 @@ Backend& backend() {
 std::atomic<uint64_t> g_opens{0};
 std::atomic<uint64_t> g_requests{0};
 
+}  // namespace
+
+namespace detail {
+// Every byte of `data`, or the failure of the write that stopped.
 int write_all(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -52,8 +56,8 @@ int write_all(int fd, const std::string& data) {
     }
     return 0;
 }
-
-}  // namespace
+}  // namespace detail
+using detail::write_all;
 
 std::string resolve(const std::string& path) { return backend().resolve(path); }
 int open(const std::string& path, int flags, unsigned mode) {
