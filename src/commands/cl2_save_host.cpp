@@ -9,27 +9,6 @@
 #include "platform/platform.h"
 #include "portmodel/pm_legacy.h"
 
-#include <fcntl.h>
-
-namespace {
-
-// Writes the export to `name`; 110 when there is no name or the file cannot
-// be opened, 125 when a line could not be written.
-int save_host(const char* name) {
-    if (name == nullptr || name[0] == '\0') {
-        TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
-        return CLI_ERR_CLI_INVFILE;
-    }
-    const plat::Fd fd = plat::Fd::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!fd) {
-        TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
-        return CLI_ERR_CLI_INVFILE;
-    }
-    return portImport_WriteHost(fd.get());
-}
-
-}  // namespace
-
 int cfi_cl_saveHost_params(int count, char** list) {
     if (count != 1 || list == nullptr) return CLI_ERR_CLI_INV;
     return cfi_app_setSaveHost(list[0]);
@@ -38,7 +17,7 @@ int cfi_cl_saveHost_params(int count, char** list) {
 int cfi_cl_saveHost() {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Entering: %s\n", "cfi_cl_saveHost");
     const char* name = cfi_paramText(CFI_PARAM_SAVEHOST);
-    const int rc = save_host(name);
+    const int rc = portImport_WriteHostFile(name);
     const bool named = name != nullptr && name[0] != '\0';
     if (rc == 0)
         TRACEN_LOG(TRACEN_LEVEL_USER, named ? "Successfully saved this Host info to file %s.\n"

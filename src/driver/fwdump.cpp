@@ -113,10 +113,11 @@ VN_STATUS vn_upstream_set_dump_mode(char* devname, char* dump_flag_str) {
 
 VN_STATUS vn_writefwdump(ethtool_dump* dump, const char* dump_file) {
     if (!dump || !dump_file) return VN_STATUS_INVALID_PARAM;
-    plat::Fd f = plat::Fd::open(dump_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
-    if (plat::write_all(f.get(), dump->data, dump->len) != 0) return VN_STATUS_SYSCALL_FAILED;
-    return f.close() == 0 ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
+    plat::Replacement out;
+    if (out.begin(dump_file) != 0) return VN_STATUS_SYSCALL_FAILED;
+    const std::string bytes(reinterpret_cast<const char*>(dump->data), dump->len);
+    if (out.write(bytes) != 0 || out.commit() != 0) return VN_STATUS_SYSCALL_FAILED;
+    return VN_STATUS_SUCCESS;
 }
 
 VN_STATUS vn_upstream_get_dump_info(char* devname, VN_INT32* flag, VN_INT32* size, char* file) {
@@ -262,8 +263,10 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
 
     plat::Fd in = plat::Fd::open(fw_dump, O_RDONLY);
     if (!in.ok()) return VN_STATUS_SYSCALL_FAILED;
-    plat::Fd out = plat::Fd::open(minidump_file, O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (!out.ok()) return VN_STATUS_SYSCALL_FAILED;
+    // The dump file may lie where others write: a name planted there is
+    // refused and the file appears only whole.
+    plat::Replacement out;
+    if (out.begin(minidump_file) != 0) return VN_STATUS_SYSCALL_FAILED;
     // Successive reads at offset 0 hand out successive pieces; the file gets
     // exactly the dump's bytes.
     std::vector<char> buf(kPiece);
@@ -273,9 +276,9 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
         ssize_t n = plat::pread(in.get(), buf.data(), kPiece, 0);
         if (n <= 0) return VN_STATUS_SYSCALL_FAILED;
         size_t take = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), remaining));
-        if (plat::write_all(out.get(), buf.data(), take) != 0) return VN_STATUS_SYSCALL_FAILED;
+        if (out.write(std::string(buf.data(), take)) != 0) return VN_STATUS_SYSCALL_FAILED;
         remaining -= take;
     }
-    if (out.close() != 0) return VN_STATUS_SYSCALL_FAILED;
+    if (out.commit() != 0) return VN_STATUS_SYSCALL_FAILED;
     return VN_STATUS_SUCCESS;
 }

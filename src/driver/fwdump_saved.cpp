@@ -69,16 +69,16 @@ namespace {
 bool copy_file(const std::string& from, const std::string& to) {
     plat::Fd in = plat::Fd::open(from, O_RDONLY);
     if (!in.ok()) return false;
-    plat::Fd out = plat::Fd::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!out.ok()) return false;
+    plat::Replacement out;
+    if (out.begin(to) != 0) return false;
     std::vector<char> buf(65536);
     for (;;) {
         ssize_t n = plat::read(in.get(), buf.data(), buf.size());
         if (n < 0) return false;
         if (n == 0) break;
-        if (plat::write_all(out.get(), buf.data(), static_cast<size_t>(n)) != 0) return false;
+        if (out.write(std::string(buf.data(), static_cast<size_t>(n))) != 0) return false;
     }
-    return out.close() == 0;
+    return out.commit() == 0;
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ int CorenWriteXmlTag(int fd, const char* value, int kind, int type, const char* 
     if (fd < 0) return -1;
     std::string line;
     if (!build_tag(value, kind, type, tag, line)) return -1;
-    (void)plat::write_all(fd, line);
-    return 0;
+    // A tag that did not reach the file fails like a refused one.
+    return plat::write_all(fd, line) == 0 ? 0 : -1;
 }
 
 int CorenWriteXmlTag(std::string* stream, const char* value, int kind, int type, const char* tag) {

@@ -32,7 +32,15 @@ public:
     virtual int remove_file(const std::string& path);
     virtual int stat_fd(int fd, struct stat& st);
     virtual int lock_fd(int fd, int op);  // flock operations
+    // A lock taken with a bounded wait (op LOCK_EX or LOCK_SH).
+    virtual int lock_fd_within(int fd, int op, uint64_t timeout_ms);
     virtual int sync_fd(int fd);
+    // Names in a folder held open (open_folder_of).
+    virtual int open_folder(const std::string& path);
+    virtual int open_at(int folder, const std::string& name, int flags, unsigned mode);
+    virtual int rename_at(int folder, const std::string& from, const std::string& to);
+    virtual int unlink_at(int folder, const std::string& name);
+    virtual int chmod_fd(int fd, unsigned mode);
 
     virtual int ethtool(const std::string& ifname, void* cmd) = 0;
     virtual int if_ioctl(unsigned long request, struct ifreq* ifr) = 0;

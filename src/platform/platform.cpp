@@ -379,6 +379,14 @@ int sem_stat(int id, unsigned& mode, int64_t& otime) {
     otime = static_cast<int64_t>(ds.sem_otime);
     return 0;
 }
+int sem_owner(int id, unsigned& uid, unsigned& cuid, int& nsems) {
+    struct semid_ds ds {};
+    if (::semctl(id, 0, IPC_STAT, &ds) < 0) return -errno;
+    uid = ds.sem_perm.uid;
+    cuid = ds.sem_perm.cuid;
+    nsems = static_cast<int>(ds.sem_nsems);
+    return 0;
+}
 int sem_remove(int id) { return ::semctl(id, 0, IPC_RMID) < 0 ? -errno : 0; }
 
 bool is_simulated() { return backend().simulated(); }

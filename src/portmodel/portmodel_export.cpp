@@ -55,6 +55,23 @@ int portImport_WriteHost(int fd) {
     return rc;
 }
 
+int portImport_WriteHostFile(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
+        return CLI_ERR_CLI_INVFILE;
+    }
+    // Written beside the name and renamed over it: a link or FIFO planted at
+    // the name is refused, and a failed write leaves the old file as it was.
+    plat::Replacement out;
+    if (out.begin(name) != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
+        return CLI_ERR_CLI_INVFILE;
+    }
+    int rc = portImport_WriteHost(out.fd());
+    if (rc == 0 && out.commit() != 0) rc = CLI_ERR_CLI_WRITE_FAILED;
+    return rc;
+}
+
 int portImport_SaveHostToFile() {
     TRACEN_ENTER();
     TRACEN_LOG(TRACEN_LEVEL_USER, "What is the filename you would like to save this Host to? ");
@@ -65,13 +82,7 @@ int portImport_SaveHostToFile() {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
         rc = CLI_ERR_CLI_INVFILE;
     } else {
-        const plat::Fd fd = plat::Fd::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!fd) {
-            TRACEN_LOG(TRACEN_LEVEL_ERROR, "That filename is invalid.\n");
-            rc = CLI_ERR_CLI_INVFILE;
-        } else {
-            rc = portImport_WriteHost(fd.get());
-        }
+        rc = portImport_WriteHostFile(name);
         if (rc == 0)
             TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved this Host info to file %s.\n", name);
         else

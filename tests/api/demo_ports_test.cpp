@@ -427,7 +427,7 @@ TEST(DemoHostFile, TwoAdaptersOfTwoPortsThroughTheLibrary) {
             EXPECT_EQ(pr.RSSModeEnabled, 1);
             EXPECT_EQ(pr.TxWorkQueueSize, 1024u);
             EXPECT_EQ(pr.WolConfig.Enabled, p == 0 ? 1 : 0);
-            EXPECT_EQ(pr.PortIndex, 5u);  // not a store field: kept
+            EXPECT_EQ(pr.PortIndex, p);  // each port is opened again by its own index
             CNA_XGMAC_STATISTICS st{};
             EXPECT_EQ(demoGetXGMACStatistics(h, &st), 0u);
             EXPECT_EQ(st.rxPkts == 0, !up);

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -328,15 +331,74 @@ TEST_F(PrefStore, FailedWriteLeavesTheOldFileWhole) {
     cnaDemoClose(fp);
 }
 
-TEST_F(PrefStore, SymlinkedFileIsRewrittenWhereItLives) {
-    // /etc/agent.properties -> agent.d/real.properties (relative link)
-    std::filesystem::create_directories(sim_path("/etc/agent.d"));
-    write_text(sim_path("/etc/agent.d/real.properties"), "a=1\n");
-    std::filesystem::create_symlink("agent.d/real.properties", sim_path(kSharedPropertiesPath));
-    EXPECT_EQ(cnaDemoSetString(nullptr, "b", "2", CNA_TRUE), 0u);
-    EXPECT_TRUE(std::filesystem::is_symlink(sim_path(kSharedPropertiesPath)));
-    EXPECT_EQ(read_text(sim_path("/etc/agent.d/real.properties")), "a=1\nb=2\n");
-    std::filesystem::remove_all(sim_path("/etc/agent.d"));
+TEST_F(PrefStore, OnlyAPlainFileOfThisUserOrRootIsAStore) {
+    // A link (or a chain of them) at the store's name, a FIFO, or a file
+    // others may write: none is read or rewritten, and what a link points
+    // to stays byte for byte as it was.
+    const std::string victim = dir_.file("victim");
+    write_text(victim, "host.demomode=1\nsecret=1\n");
+    std::filesystem::create_symlink(victim, dir_.file("hop"));
+    std::filesystem::create_symlink(dir_.file("hop"), demo_path());
+    EXPECT_EQ(cnaPrefOpenPreferenceFile(kAgentPropertiesName), nullptr);
+    EXPECT_EQ(cnaPrefSetProperty(nullptr, "alias", "PWNED"), -1);
+    cnaInitDemo();
+    EXPECT_EQ(gDemoEnabled, CNA_FALSE);
+    EXPECT_EQ(read_text(victim), "host.demomode=1\nsecret=1\n");
+    std::filesystem::remove(demo_path());
+
+    ASSERT_EQ(::mkfifo(demo_path().c_str(), 0666), 0);
+    cnaInitDemo();  // returns at once: no writer needed
+    EXPECT_EQ(gDemoEnabled, CNA_FALSE);
+    std::filesystem::remove(demo_path());
+
+    write_text(demo_path(), "host.demomode=1\n");
+    std::filesystem::permissions(demo_path(), std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    cnaInitDemo();
+    EXPECT_EQ(gDemoEnabled, CNA_FALSE);
+    EXPECT_EQ(cnaPrefSetProperty(nullptr, "alias", "x"), -1);
+    EXPECT_EQ(read_text(demo_path()), "host.demomode=1\n");
+}
+
+TEST_F(PrefStore, PlantedTemporaryNamesAndAHeldLockCostNoData) {
+    write_text(demo_path(), "a=1\n");
+    // Names a rewrite once used, planted by the hundred, are no obstacle.
+    for (int pid = 1; pid <= 100; ++pid)
+        write_text(dir_.file(std::string(kAgentPropertiesName) + "." + std::to_string(pid) + ".0.tmp"), "");
+    const size_t planted = 101;
+    EXPECT_EQ(cnaPrefSetProperty(nullptr, "b", "2"), 0);
+    EXPECT_EQ(read_text(demo_path()), "a=1\nb=2\n");
+    size_t names = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++names;
+    EXPECT_EQ(names, planted);  // nothing left beside the store
+
+    // Another process holds the store's lock for good: the write gives up
+    // after the bounded wait, reads go on.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(demo_path().c_str(), O_RDONLY);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        char c = locked ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    EXPECT_EQ(cnaPrefSetProperty(nullptr, "b", "3"), -1);
+    const char* b = cnaPrefGetProperty(nullptr, "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b, "2");
+    (void)!::write(done[1], &c, 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    EXPECT_EQ(cnaPrefSetProperty(nullptr, "b", "3"), 0);
+    EXPECT_EQ(read_text(demo_path()), "a=1\nb=3\n");
 }
 
 TEST_F(PrefStore, TwoProcessesLoseNoKey) {

@@ -64,6 +64,7 @@ public:
     testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
         return testsupport::run_program("lanvora", args, "", "", folder());
     }
+    // The working folder of its runs, where its properties live.
     std::string folder() const { return dir_.file("demo"); }
 
 private:

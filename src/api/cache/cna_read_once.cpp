@@ -53,7 +53,13 @@ thread_local Kept t_kept;
 namespace read_once {
 
 int read_file(const std::string& path, std::string& text, size_t max) {
-    if (!t_kept.usable()) return plat::read_file(path, text, max);
+    return read_file(path, text, max, [](const std::string& p, std::string& t, size_t m) {
+        return plat::read_file(p, t, m);
+    });
+}
+
+int read_file(const std::string& path, std::string& text, size_t max, Reader reader) {
+    if (!t_kept.usable()) return reader(path, text, max);
     auto key = std::make_pair(path, max);
     if (auto it = t_kept.files.find(key); it != t_kept.files.end()) {
         text = it->second.text;
@@ -67,7 +73,7 @@ int read_file(const std::string& path, std::string& text, size_t max) {
         text.clear();
         rc = -ENOENT;  // what opening it would answer
     } else {
-        rc = plat::read_file(path, text, max);
+        rc = reader(path, text, max);
         if (rc == -ENOENT && !folder.empty() && known == t_kept.folders.end())
             t_kept.folders.emplace(folder, plat::exists(folder));
     }
@@ -77,11 +83,15 @@ int read_file(const std::string& path, std::string& text, size_t max) {
 }
 
 int can_open(const std::string& path, int flags) {
+    return can_open(path, flags, [](const std::string& p, int f) { return plat::can_open(p, f); });
+}
+
+int can_open(const std::string& path, int flags, Opener opener) {
     const bool keep = t_kept.usable();
     auto key = std::make_pair(path, flags);
     if (keep)
         if (auto it = t_kept.opens.find(key); it != t_kept.opens.end()) return it->second;
-    int rc = plat::can_open(path, flags);
+    int rc = opener(path, flags);
     if (keep) t_kept.opens.emplace(std::move(key), rc);
     return rc;
 }

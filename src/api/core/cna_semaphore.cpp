@@ -94,6 +94,30 @@ bool wait_initialised(int semid) {
     return initialise(semid) && mark_initialised(semid);
 }
 
+// Tells the user, once per process, why the adapters cannot be locked.
+void tell_user_once(const char* why, CNA_UINT32 key) {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
+    plat::console_printf(2, "The adapter lock (key 0x%08x) %s. (%d)\n", static_cast<unsigned>(key), why,
+                         static_cast<int>(CNA_STATUS_MUTEX_ERROR));
+}
+
+// A set someone else made first may be left held for good or have another
+// shape: only one that the running user or root made and owns, with both
+// semaphores, is used.
+bool trusted_set(int semid, CNA_UINT32 key) {
+    unsigned uid = 0, cuid = 0;
+    int nsems = 0;
+    const unsigned me = plat::effective_uid();
+    const auto ours = [me](unsigned u) { return u == me || u == 0; };
+    if (plat::sem_owner(semid, uid, cuid, nsems) == 0 && ours(uid) && ours(cuid) && nsems == 2) return true;
+    CNA_LOG_ERROR("CreateNetWQMAccessMutex: semaphore set 0x%x (owner %u, creator %u, %d semaphores) refused: "
+                  "not made by this user or root with two semaphores",
+                  key, uid, cuid, nsems);
+    tell_user_once("was made by another user or has the wrong shape; remove it (ipcrm) and run again", key);
+    return false;
+}
+
 int CreateNetWQMAccessMutex(CNA_UINT32 key) {
     int semid = plat::sem_get(static_cast<int>(key), 2, IPC_CREAT | IPC_EXCL | 0600);
     if (semid >= 0) {
@@ -103,12 +127,14 @@ int CreateNetWQMAccessMutex(CNA_UINT32 key) {
             return -1;
         }
     } else if (semid == -EEXIST) {
-        semid = plat::sem_get(static_cast<int>(key), 2, 0600);
+        // Opened whatever its size, so that its shape is checked, not guessed.
+        semid = plat::sem_get(static_cast<int>(key), 0, 0600);
         if (semid < 0) {
             CNA_LOG_ERROR("CreateNetWQMAccessMutex: semget(0x%x) open failed with %d", key, -semid);
+            if (semid == -EACCES) tell_user_once("belongs to another user; run as root", key);
             return -1;
         }
-        if (!wait_initialised(semid)) return -1;
+        if (!trusted_set(semid, key) || !wait_initialised(semid)) return -1;
     } else {
         CNA_LOG_ERROR("CreateNetWQMAccessMutex: semget(0x%x) failed with %d", key, -semid);
         return -1;

@@ -3,6 +3,7 @@
 
 #include "cna/cna_log.h"
 #include "cna/cna_read_once.h"
+#include "cna/cna_semaphore.h"
 
 #include "platform/device_path.h"
 #include "platform/platform.h"
@@ -96,60 +97,82 @@ int read_fd(int fd, std::string& out) {
     }
 }
 
-// The file a path finally names. A properties file kept elsewhere behind a
-// symbolic link is rewritten where it lives, and the link stays.
-std::string final_path(std::string path) {
-    for (int hop = 0; hop < 16; ++hop) {
-        std::string target;
-        if (plat::read_link(path, target) != 0 || target.empty()) break;
-        if (target[0] != '/') {
-            size_t slash = path.rfind('/');
-            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-        }
-        path = target;
+// The store is read and rewritten by root in folders others may write to
+// (the working folder): it is a plain file in its folder, reached without
+// following a link and without waiting on a FIFO, owned by this user or
+// root and writable by nobody else; anything else is not a store.
+int open_store(const std::string& path, int flags, Fd& folder, Fd& fd, std::string& name) {
+    folder.reset(plat::open_folder_of(path, name));
+    if (folder.get() < 0) return folder.get();
+    fd.reset(plat::open_in(folder.get(), name, flags));
+    if (fd.get() < 0) {
+        if (fd.get() != -ENOENT)
+            CNA_LOG_ERROR("Preference file %s refused: not a plain file (errno %d-%s)", path.c_str(), -fd.get(),
+                          std::strerror(-fd.get()));
+        return fd.get();
     }
-    return path;
+    unsigned owner = 0, mode = 0;
+    const unsigned me = plat::effective_uid();
+    if (plat::file_owner(fd.get(), owner) != 0 || plat::file_mode(fd.get(), mode) != 0 ||
+        (owner != me && owner != 0) || (mode & 0002) != 0) {
+        CNA_LOG_ERROR("Preference file %s refused: owned by user %u or writable by others", path.c_str(), owner);
+        return -EPERM;
+    }
+    return 0;
 }
 
-// Opens `path` for reading and writing and takes its exclusive lock. A
+int check_store(const std::string& path, int flags) {
+    Fd folder, fd;
+    std::string name;
+    return open_store(path, flags & ~O_NOFOLLOW, folder, fd, name);
+}
+
+int read_store(const std::string& path, std::string& text, size_t max) {
+    Fd folder, fd;
+    std::string name;
+    if (int r = open_store(path, O_RDONLY, folder, fd, name); r < 0) return r;
+    if (int r = read_fd(fd.get(), text); r < 0) return r;
+    return text.size() > max ? -EFBIG : 0;
+}
+
+// Opens the store for reading and writing and takes its exclusive lock. A
 // writer that held the lock before may have renamed a new file over the one
 // opened here; then the new file is opened and locked instead. Each round
 // that finds a replaced file means another writer finished, so this ends.
-int open_locked(const std::string& path, Fd& fd) {
+int open_locked(const std::string& path, Fd& folder, Fd& fd, std::string& name) {
     for (;;) {
-        fd = Fd::open(path, O_RDWR);
-        if (fd.get() < 0) return fd.get();
-        int r = plat::lock_file(fd.get(), true);
-        if (r < 0) return r;
-        if (plat::same_file(fd.get(), path)) return 0;
+        if (int r = open_store(path, O_RDWR, folder, fd, name); r < 0) return r;
+        // Another user can take the lock of a file it can read and keep it:
+        // the wait ends after the time a taker of the adapter lock waits.
+        if (int r = plat::lock_file_within(fd.get(), true, kAccessMutexDefaultTimeout); r < 0) {
+            if (r == -ETIMEDOUT) CNA_LOG_ERROR("Preference file %s: its lock is held by another process", path.c_str());
+            return r;
+        }
+        Fd now(plat::open_in(folder.get(), name, O_RDONLY));
+        if (now.get() >= 0 && plat::same_file(fd.get(), now.get())) return 0;
     }
 }
 
-// Writes `data` to a new file beside `path` and renames it over `path`.
-// On failure `path` is untouched and the new file is gone.
-bool replace_file(const std::string& path, int old_fd, const std::string& data) {
+// Writes `data` to a new file beside the store in the folder held open and
+// renames it over the store there. On failure the store is untouched and
+// the new file is gone.
+bool replace_file(int folder, const std::string& name, int old_fd, const std::string& data) {
     unsigned mode = 0644;
     plat::file_mode(old_fd, mode);
-    std::string tmp;
-    Fd out;
-    for (int n = 0; n < 100 && out.get() < 0; ++n) {
-        tmp = path + "." + std::to_string(plat::pid()) + "." + std::to_string(n) + ".tmp";
-        out = Fd::open(tmp, O_WRONLY | O_CREAT | O_EXCL, mode);
-        if (out.get() < 0 && out.get() != -EEXIST) break;
-    }
-    if (out.get() < 0) {
-        CNA_LOG_ERROR("Failed to create temp file %s: %s", tmp.c_str(), std::strerror(-out.get()));
+    plat::Replacement out;
+    if (int r = out.begin_in(folder, name, mode); r < 0) {
+        CNA_LOG_ERROR("Failed to create temp file for %s: %s", name.c_str(), std::strerror(-r));
         return false;
     }
-    bool ok = plat::write_all(out.get(), data) == 0 && plat::sync_file(out.get()) == 0;
-    if (!ok) CNA_LOG_ERROR("Failed to write to temp file!");
-    ok = out.close() == 0 && ok;
-    if (ok && plat::rename_file(tmp, path) != 0) {
-        CNA_LOG_ERROR("Failed to write to preference file!");
-        ok = false;
+    if (out.write(data) != 0) {
+        CNA_LOG_ERROR("Failed to write to temp file!");
+        return false;
     }
-    if (!ok) plat::remove_file(tmp);
-    return ok;
+    if (out.commit() != 0) {
+        CNA_LOG_ERROR("Failed to write to preference file!");
+        return false;
+    }
+    return true;
 }
 
 // The file's content with `key` set to `value`.
@@ -190,7 +213,7 @@ CNA_PROP_FILE* stream_or_demo(CNA_PROP_FILE* given, std::unique_ptr<CNA_PROP_FIL
 
 CNA_PROP_FILE* cnaPropFileOpen(const char* path, bool writable) {
     if (!path || !*path) return nullptr;
-    if (cna::read_once::can_open(path, writable ? O_RDWR : O_RDONLY) < 0) return nullptr;
+    if (cna::read_once::can_open(path, (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW, check_store) < 0) return nullptr;
     auto file = std::make_unique<CNA_PROP_FILE>();
     file->path = path;
     return file.release();
@@ -200,7 +223,7 @@ void cnaPropFileClose(CNA_PROP_FILE* file) { std::unique_ptr<CNA_PROP_FILE> owne
 
 CNA_PROP_FILE* cnaPrefOpenPreferenceFile(const char* preferenceFileName) {
     if (!preferenceFileName) return nullptr;
-    if (int rc = cna::read_once::can_open(preferenceFileName, O_RDWR); rc < 0) {
+    if (int rc = cna::read_once::can_open(preferenceFileName, O_RDWR | O_NOFOLLOW, check_store); rc < 0) {
         CNA_LOG_DEBUG("errno %d-%s opening file %s", -rc, std::strerror(-rc), preferenceFileName);
         return nullptr;
     }
@@ -221,7 +244,7 @@ char* cnaPrefGetProperty(CNA_PROP_FILE* file, const char* key) {
     CNA_PROP_FILE* f = stream_or_demo(file, owned);
     if (!f) return nullptr;
     std::string text, found;
-    if (cna::read_once::read_file(f->path, text, kMaxPropertiesFile) < 0) return nullptr;
+    if (cna::read_once::read_file(f->path, text, kMaxPropertiesFile, read_store) < 0) return nullptr;
     if (find_value(text, key, found) != Lookup::Value) return nullptr;
     std::snprintf(value, sizeof value, "%s", found.c_str());
     return value;
@@ -242,9 +265,10 @@ int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const cha
         CNA_LOG_DEBUG("Failed to open preference file (%s)", kAgentPropertiesName);
         return -1;
     }
-    const std::string path = final_path(f->path);
-    Fd fd;
-    if (int r = open_locked(path, fd); r < 0) {
+    const std::string& path = f->path;
+    Fd folder, fd;
+    std::string name;
+    if (int r = open_locked(path, folder, fd, name); r < 0) {
         CNA_LOG_ERROR("errno %d-%s opening file %s", -r, std::strerror(-r), path.c_str());
         return -1;
     }
@@ -254,7 +278,7 @@ int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const cha
         return -1;
     }
     // The lock goes with the descriptor, after the new file is in place.
-    bool replaced = replace_file(path, fd.get(), with_key(text, key, value));
+    bool replaced = replace_file(folder.get(), name, fd.get(), with_key(text, key, value));
     cna::read_once::files_changed();
     return replaced ? 0 : -1;
 }

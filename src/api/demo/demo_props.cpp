@@ -444,6 +444,11 @@ CNA_STATUS demoGetPortProperties(CNA_HANDLE portHandle, CNA_PORT_PROPERTIES* pro
     if (ps.status != CNA_STATUS_SUCCESS) return ps.status;
     CNA_PORT_PROPERTIES& pr = *properties;
     const CNA_HANDLE h = portHandle;
+    // Ports are opened again by (adapter, PortIndex): each must name its own
+    // keys, not its adapter's first port. A demo port is its own physical
+    // port.
+    pr.PortIndex = ps.p;
+    pr.PhysPortNo = ps.p;
     pr.LocalAdminAddr = CNA_MACADDR{};
     take(pr.PhysicalAddr, [&](CNA_MACADDR* v) { return demoGetPhysicalMACAddress(h, v); });
     // A port without an assigned address uses its physical one.

@@ -16,7 +16,8 @@ namespace {
 
 struct Rule {
     std::string scope, op, what;
-    int effect = 0;  // negative errno or kShortTransfer
+    int effect = 0;  // negative errno, kShortTransfer or kPlantLink
+    std::string link;  // what a planted link points to
     uint64_t after = 0;
     uint64_t seen = 0;
     uint64_t times = 0;  // 0: every matching operation from `after` on
@@ -48,7 +49,12 @@ constexpr ErrnoName kErrnos[] = {
     {"EADDRNOTAVAIL", EADDRNOTAVAIL},
 };
 
-bool parse_effect(const std::string& text, int& effect) {
+bool parse_effect(const std::string& text, int& effect, std::string& link) {
+    if (text.rfind("link=", 0) == 0 && text.size() > 5) {
+        effect = kPlantLink;
+        link = text.substr(5);
+        return true;
+    }
     if (text == "absent") { effect = -ENOENT; return true; }
     if (text == "unsupported") { effect = -EOPNOTSUPP; return true; }
     if (text == "short") { effect = kShortTransfer; return true; }
@@ -73,7 +79,7 @@ std::vector<Rule> parse_rules(const std::string& text) {
         r.scope = words[0];
         r.op = words[1];
         r.what = words[2];
-        if (!parse_effect(words[3], r.effect)) return;
+        if (!parse_effect(words[3], r.effect, r.link)) return;
         for (size_t i = 4; i < words.size(); ++i) {
             const std::string& extra = words[i];
             if (extra.rfind("after=", 0) == 0) parse_u64(extra.substr(6), r.after);
@@ -125,9 +131,7 @@ void current(FaultSet& fs) {
 }  // namespace
 
 namespace {
-int take_rule(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
-    if (!reload && faults_quiet()) return 0;
-    std::lock_guard<std::mutex> g(g_mu);
+const Rule* take(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
     FaultSet& fs = set_of(dev.root);
     if (reload || !fs.known) current(fs);
     for (Rule& r : fs.rules) {
@@ -135,11 +139,25 @@ int take_rule(const DevCtx& dev, const std::string& op, const std::string& what,
         if (r.seen++ < r.after) continue;
         if (r.times && r.fired >= r.times) continue;
         ++r.fired;
-        return r.effect;
+        return &r;
     }
-    return 0;
+    return nullptr;
+}
+int take_rule(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
+    if (!reload && faults_quiet()) return 0;
+    std::lock_guard<std::mutex> g(g_mu);
+    const Rule* r = take(dev, op, what, reload);
+    return r ? r->effect : 0;
 }
 }  // namespace
+
+int rename_fault(const DevCtx& dev, const std::string& name, std::string& link) {
+    std::lock_guard<std::mutex> g(g_mu);
+    const Rule* r = take(dev, "rename", name, true);
+    if (!r) return 0;
+    link = r->link;
+    return r->effect;
+}
 
 bool faults_quiet() { return g_quiet.load(std::memory_order_acquire); }
 

@@ -45,7 +45,7 @@
 //     interface  the port, or * for any (files outside a device directory
 //             and programs match only *)
 //     op      open, read, write (driver attributes and other system files),
-//             ethtool, ioctl, run
+//             ethtool, ioctl, run, rename (a file replaced in a folder held open)
 //     what    the attribute name ("elb_mode"), or a system path for files
 //             outside a device directory ("/sys/module/vncnic/parameters/
 //             auto_fw_reset"); the request name for ethtool ("GSTRINGS",
@@ -55,6 +55,8 @@
 //             unsupported  fails with EOPNOTSUPP
 //             short        the transfer moves half of what was asked
 //             errno=E      fails with errno E (a name such as EIO, or a number)
+//             link=T       (op rename, what the name replaced) a symbolic link
+//                          to T is planted at the name just before the rename
 //   after=N lets the first N matching operations of a process through.
 //   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.
@@ -113,6 +115,11 @@ const AttrModel* find_attr_model(const std::string& name);
 // (opens, requests and programs do; reads and writes on an open descriptor
 // use the rules seen at its open).
 constexpr int kShortTransfer = 1;
+constexpr int kPlantLink = 2;
+// The fault for a rename over the name `name` in a folder held open: 0, a
+// negative errno, or kPlantLink with the target of a link another user
+// plants at the name just before the rename.
+int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -195,6 +197,7 @@ public:
         std::shared_ptr<const Open> o;
         {
             std::lock_guard<std::mutex> g(mu_);
+            if (folders_.erase(fd) && fd >= kFolderBase) return 0;
             auto it = open_.find(fd);
             if (it != open_.end()) {
                 o = std::move(it->second);
@@ -238,9 +241,78 @@ public:
         const int file = file_of(fd);
         return file < 0 ? file : sim::hostfs::flock(file, op);
     }
+    // The holder is another real process: a refusal waits a little real
+    // time for it, and the virtual clock runs on by a large step, so that
+    // a lock held for good is given up after little real time.
+    int lock_fd_within(int fd, int op, uint64_t timeout_ms) override {
+        constexpr uint64_t kStepMs = 1000;
+        constexpr struct timespec kRealWait = {0, 2000000};
+        for (uint64_t waited = 0;; waited += kStepMs) {
+            int r = lock_fd(fd, op | LOCK_NB);
+            if (r != -EWOULDBLOCK) return r;
+            if (waited >= timeout_ms) return -ETIMEDOUT;
+            ::nanosleep(&kRealWait, nullptr);
+            sleep_ms(kStepMs);
+        }
+    }
     int sync_fd(int fd) override {
         const int file = file_of(fd);
         return file < 0 ? file : sim::hostfs::fsync(file);
+    }
+    // A system file opened in a folder held open meets the faults and is
+    // told apart from the user's files as one opened by its path is.
+    // A host held in memory has no folder descriptors: a number of this
+    // backend's own stands for the folder, and its names are reached by path.
+    int open_folder(const std::string& path) override {
+        const bool in_memory = sim::hostfs::memory() && under(resolve(path), root_);
+        const int fd = in_memory ? kFolderBase + static_cast<int>(folder_numbers_.fetch_add(1) % kHandles)
+                                 : Backend::open_folder(path);
+        if (fd >= 0) {
+            std::lock_guard<std::mutex> g(mu_);
+            folders_[fd] = path == "/" ? std::string() : path;
+        }
+        return fd;
+    }
+    std::string in_folder(int folder, const std::string& name) {
+        std::lock_guard<std::mutex> g(mu_);
+        auto it = folders_.find(folder);
+        return it == folders_.end() ? std::string() : it->second + "/" + name;
+    }
+    int open_at(int folder, const std::string& name, int flags, unsigned mode) override {
+        const std::string path = in_folder(folder, name);
+        if (folder >= kFolderBase) return path.empty() ? -EBADF : open(path, flags, mode);
+        std::shared_ptr<const sim::DevCtx> dev;
+        std::string attr;
+        const bool system = !path.empty() && path[0] == '/' && device_attr(path, dev, attr);
+        if (system)
+            if (int f = sim::fault_for(*dev, "open", attr); f < 0) return f;
+        const int fd = Backend::open_at(folder, name, flags, mode);
+        if (fd >= 0 && system) keep(fd, record(std::move(dev), std::move(attr), nullptr));
+        return fd;
+    }
+    int rename_at(int folder, const std::string& from, const std::string& to) override {
+        std::string link;
+        const int f = sim::rename_fault(*host_ctx_, to, link);
+        if (f < 0) return f;
+        // Another user wins the race: a link stands at the name when the
+        // rename comes.
+        if (f == sim::kPlantLink && folder < kFolderBase) {
+            ::unlinkat(folder, to.c_str(), 0);
+            if (::symlinkat(link.c_str(), folder, to.c_str()) != 0) return -errno;
+        }
+        if (folder >= kFolderBase) return rename_file(in_folder(folder, from), in_folder(folder, to));
+        return Backend::rename_at(folder, from, to);
+    }
+    int chmod_fd(int fd, unsigned mode) override {
+        const int file = file_of(fd);
+        if (file < 0) return file;
+        // A host held in memory keeps the modes it was loaded with.
+        const int r = Backend::chmod_fd(file, mode);
+        return r == -EBADF && sim::hostfs::memory() ? 0 : r;
+    }
+    int unlink_at(int folder, const std::string& name) override {
+        if (folder >= kFolderBase) return remove_file(in_folder(folder, name));
+        return Backend::unlink_at(folder, name);
     }
 
     int ethtool(const std::string& ifname, void* cmd) override {
@@ -616,6 +688,9 @@ private:
     };
     static constexpr size_t kKeptDirs = 160;
     std::mutex dirs_mu_;
+    std::unordered_map<int, std::string> folders_;  // folders held open, by descriptor (under mu_)
+    static constexpr int kFolderBase = 1 << 30;     // above the handles
+    std::atomic<unsigned> folder_numbers_{0};
     std::unordered_map<std::string, KeptDir> dirs_;
     std::map<std::string, Kept> devices_;  // by interface
 };

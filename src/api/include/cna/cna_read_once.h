@@ -26,10 +26,16 @@ namespace read_once {
 
 // plat::read_file(path, text, max), or the text a read of it in this pass gave.
 int read_file(const std::string& path, std::string& text, size_t max);
+// The same with `reader` in place of plat::read_file.
+using Reader = int (*)(const std::string& path, std::string& text, size_t max);
+int read_file(const std::string& path, std::string& text, size_t max, Reader reader);
 
 // plat::open(path, flags) then close: 0 or the negative errno of the open,
 // or what the same check in this pass gave.
 int can_open(const std::string& path, int flags);
+// The same with `opener` (0 or a negative errno) in place of the open.
+using Opener = int (*)(const std::string& path, int flags);
+int can_open(const std::string& path, int flags, Opener opener);
 
 // plat::ethtool(ifname, info) for ETHTOOL_GDRVINFO (`info` filled, its
 // `cmd` set here): 0 or the request's negative errno. Within a pass the

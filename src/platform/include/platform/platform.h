@@ -54,17 +54,67 @@ std::string resolve(const std::string& path);
 // Whole-file advisory lock on a descriptor of the seam (flock semantics);
 // waits until it is granted. Closing the descriptor releases it too.
 int lock_file(int fd, bool exclusive);
+// As lock_file, waiting at most `timeout_ms`: -ETIMEDOUT when another
+// process held it all that time (a lock of a file another user can read
+// may be held for good).
+int lock_file_within(int fd, bool exclusive, uint64_t timeout_ms);
 int unlock_file(int fd);
 // True when `path` names the very file that `fd` has open (same device and
 // inode): a writer that replaces a file by renaming checks this once it
 // holds the lock, since it may have waited on the file now replaced.
 bool same_file(int fd, const std::string& path);
+bool same_file(int fd, int other_fd);
 // Permission bits of the open file (for a replacement made in its place).
 int file_mode(int fd, unsigned& mode);
 // True when the open file is a plain file (not a FIFO, device or directory):
 // only such a file is read as settings, so a FIFO cannot stall the reader.
 bool is_regular_file(int fd);
 int sync_file(int fd);
+
+// ---- files in folders other users may write to ------------------------------
+// The folder of `path` held open (its descriptor) and the name in it: names
+// are then opened, created, replaced and removed in that very folder, even
+// when a folder on the path is swapped meanwhile. open_in never follows a
+// link at the name (-ELOOP), never waits on a FIFO, and refuses anything but
+// a plain file (-EINVAL).
+int open_folder_of(const std::string& path, std::string& name);
+int open_in(int folder, const std::string& name, int flags, unsigned mode = 0600);
+// A new file beside `name` with a name nobody can guess, made exclusively
+// with mode 0600; its name in `temp`.
+int create_temp_in(int folder, const std::string& name, std::string& temp);
+int rename_in(int folder, const std::string& from, const std::string& to);
+int remove_in(int folder, const std::string& name);
+int set_file_mode(int fd, unsigned mode);
+// Owner of the open file.
+int file_owner(int fd, unsigned& uid);
+
+// New content for a file, written to a temporary file beside it and put in
+// place by a rename in the folder held open: the file keeps what it held
+// until commit() succeeds, and a replacement not committed leaves nothing
+// behind. A name that stands for a link, FIFO, device or folder is refused
+// at begin(), so nothing is written through it.
+class Replacement {
+public:
+    Replacement() = default;
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    int begin(const std::string& path, unsigned mode = 0644);
+    // Folder and name of a file opened with open_in.
+    int begin_in(int folder, const std::string& name, unsigned mode);
+    int fd() const { return fd_; }
+    // Every byte of `data` at the end of what is written so far.
+    int write(const std::string& data);
+    int commit();
+
+private:
+    void drop();
+    int folder_ = -1;
+    bool own_folder_ = false;
+    int fd_ = -1;
+    unsigned mode_ = 0644;
+    std::string name_, temp_;
+};
 
 // ---- network requests -------------------------------------------------------
 // SIOCETHTOOL for one interface; `cmd` points at the standard ethtool record
@@ -111,6 +161,8 @@ int sem_ctl_setval(int id, int num, int value);
 int sem_ctl_getval(int id, int num);
 // Permission bits and time of the last semop (0 before any) of a set.
 int sem_stat(int id, unsigned& mode, int64_t& otime);
+// Owner, creator and number of semaphores of a set.
+int sem_owner(int id, unsigned& uid, unsigned& cuid, int& nsems);
 int sem_remove(int id);
 
 // ---- console -------------------------------------------------------------------

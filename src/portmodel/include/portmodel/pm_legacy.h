@@ -80,6 +80,10 @@ int portImport_SaveXMLPort(int fd, const portEntry_t* port);
 // Writes the whole host element for the filled legacy slots to an open
 // file; 0, or 125 when a host-element write failed.
 int portImport_WriteHost(int fd);
+// Writes the host element to the file `name` (replacing it whole); 0, 110
+// ("That filename is invalid." written) when there is no name or the file
+// cannot be made there, 125 when the file could not be written.
+int portImport_WriteHostFile(const char* name);
 int portImport_ImportPortFromFile(PORT_IMPORTED_CNA** list, int* count, const char* file);
 int portImport_ImportAndUserInput();
 int portImport_userInputImport(PORT_IMPORTED_CNA** list);

@@ -1,0 +1,156 @@
+// Names in a folder held open, and whole-file replacement through them: for
+// files in folders other users may write to (the working folder, /tmp).
+#include "backend.h"
+#include "platform/device_path.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace detail {
+Backend& current_backend();
+}  // namespace detail
+
+namespace {
+
+constexpr int kTempTries = 16;
+
+std::string temp_suffix() {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    unsigned char bytes[12] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy to be had: the exclusive create still refuses a planted
+        // name, only a guess becomes easier.
+        const uint64_t t = monotonic_ms() ^ (static_cast<uint64_t>(pid()) << 32);
+        for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(t >> (i % 8 * 8));
+    }
+    std::string out;
+    for (unsigned char b : bytes) out += kDigits[b % (sizeof kDigits - 1)];
+    return out;
+}
+
+}  // namespace
+
+int Backend::open_folder(const std::string& path) {
+    int fd = ::open(resolve(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? -errno : fd;
+}
+int Backend::open_at(int folder, const std::string& name, int flags, unsigned mode) {
+    return os::open_at(folder, name.c_str(), flags, mode);
+}
+int Backend::rename_at(int folder, const std::string& from, const std::string& to) {
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : -errno;
+}
+int Backend::unlink_at(int folder, const std::string& name) {
+    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : -errno;
+}
+int Backend::chmod_fd(int fd, unsigned mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
+
+int open_folder_of(const std::string& path, std::string& name) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    name = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return -EINVAL;
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    return detail::current_backend().open_folder(dir);
+}
+
+int open_in(int folder, const std::string& name, int flags, unsigned mode) {
+    Backend& be = detail::current_backend();
+    int fd = be.open_at(folder, name, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (be.stat_fd(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+        be.close(fd);
+        return -EINVAL;
+    }
+    // Only the open was not to wait; reads and writes of a plain file never do.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int create_temp_in(int folder, const std::string& name, std::string& temp) {
+    int fd = -EEXIST;
+    for (int i = 0; i < kTempTries && fd == -EEXIST; ++i) {
+        temp = "." + name + "." + temp_suffix() + ".tmp";
+        fd = detail::current_backend().open_at(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    }
+    return fd;
+}
+
+int rename_in(int folder, const std::string& from, const std::string& to) {
+    return detail::current_backend().rename_at(folder, from, to);
+}
+int remove_in(int folder, const std::string& name) { return detail::current_backend().unlink_at(folder, name); }
+int set_file_mode(int fd, unsigned mode) { return detail::current_backend().chmod_fd(fd, mode); }
+
+int file_owner(int fd, unsigned& uid) {
+    struct stat st;
+    int rc = detail::current_backend().stat_fd(fd, st);
+    if (rc < 0) return rc;
+    uid = st.st_uid;
+    return 0;
+}
+
+Replacement::~Replacement() { drop(); }
+
+void Replacement::drop() {
+    if (fd_ >= 0) plat::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) remove_in(folder_, temp_);
+    temp_.clear();
+    if (own_folder_ && folder_ >= 0) plat::close(folder_);
+    folder_ = -1;
+    own_folder_ = false;
+}
+
+int Replacement::begin(const std::string& path, unsigned mode) {
+    drop();
+    std::string name;
+    int folder = open_folder_of(path, name);
+    if (folder < 0) return folder;
+    folder_ = folder;
+    own_folder_ = true;
+    // What stands at the name now must be a plain file, or nothing.
+    int existing = open_in(folder, name, O_RDONLY);
+    if (existing >= 0)
+        plat::close(existing);
+    else if (existing != -ENOENT)
+        return existing;
+    return begin_in(folder, name, mode);
+}
+
+int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
+    if (folder != folder_) drop();
+    folder_ = folder;
+    name_ = name;
+    mode_ = mode;
+    int fd = create_temp_in(folder, name, temp_);
+    if (fd < 0) {
+        temp_.clear();
+        return fd;
+    }
+    fd_ = fd;
+    return 0;
+}
+
+int Replacement::write(const std::string& data) { return fd_ < 0 ? -EBADF : plat::write_all(fd_, data); }
+
+int Replacement::commit() {
+    if (fd_ < 0) return -EBADF;
+    int rc = sync_file(fd_);
+    if (rc == 0) rc = set_file_mode(fd_, mode_);
+    const int closed = plat::close(fd_);
+    fd_ = -1;
+    if (rc == 0) rc = closed;
+    if (rc == 0) rc = rename_in(folder_, temp_, name_);
+    if (rc == 0) temp_.clear();
+    return rc;
+}
+
+}  // namespace plat

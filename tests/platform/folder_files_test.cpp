@@ -1,0 +1,103 @@
+// Files in folders other users may write to: what open_in refuses, and a
+// replacement that never writes through a planted name and leaves nothing
+// behind when it is not committed.
+#include "platform/device_path.h"
+#include "platform/platform.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::read_text;
+using testsupport::TempDir;
+using testsupport::write_text;
+
+namespace fs = std::filesystem;
+
+size_t entries(const std::string& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+TEST(FolderFiles, OnlyAPlainFileIsOpenedOrReplaced) {
+    TempDir dir;
+    write_text(dir.file("victim"), "root's own\n");
+    fs::create_symlink(dir.file("victim"), dir.file("hop2"));
+    fs::create_symlink(dir.file("hop2"), dir.file("chain"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+    fs::create_directory(dir.file("folder"));
+    struct Case {
+        const char* name;
+        int open_error;
+    } const cases[] = {{"chain", -ELOOP}, {"fifo", -EINVAL}, {"folder", -EINVAL}};
+    for (const Case& c : cases) {
+        std::string name;
+        plat::Fd folder(plat::open_folder_of(dir.file(c.name), name));
+        ASSERT_TRUE(folder.ok());
+        // A FIFO would block an open without a writer: this returns at once.
+        EXPECT_EQ(plat::open_in(folder.get(), name, O_RDONLY), c.open_error) << c.name;
+        plat::Replacement r;
+        EXPECT_NE(r.begin(dir.file(c.name)), 0) << c.name;
+    }
+    plat::Replacement dev;
+    EXPECT_NE(dev.begin("/dev/null"), 0);
+    EXPECT_EQ(read_text(dir.file("victim")), "root's own\n");
+    EXPECT_EQ(entries(dir.path()), 5u);
+}
+
+TEST(FolderFiles, ReplacementAppearsWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string path = dir.file("saved.xml");
+    write_text(path, "old\n");
+    {
+        plat::Replacement r;
+        ASSERT_EQ(r.begin(path), 0);
+        ASSERT_EQ(r.write("half"), 0);
+        EXPECT_EQ(read_text(path), "old\n");
+    }  // not committed: the old file stays and no temporary file is left
+    EXPECT_EQ(read_text(path), "old\n");
+    EXPECT_EQ(entries(dir.path()), 1u);
+
+    plat::Replacement r;
+    ASSERT_EQ(r.begin(path, 0640), 0);
+    ASSERT_EQ(r.write("new\n"), 0);
+    ASSERT_EQ(r.commit(), 0);
+    EXPECT_EQ(read_text(path), "new\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(FolderFiles, TemporaryNamesCannotBeForeseen) {
+    TempDir dir;
+    std::string name, a, b;
+    plat::Fd folder(plat::open_folder_of(dir.file("store"), name));
+    ASSERT_TRUE(folder.ok());
+    plat::Fd fa(plat::create_temp_in(folder.get(), name, a));
+    plat::Fd fb(plat::create_temp_in(folder.get(), name, b));
+    ASSERT_TRUE(fa.ok() && fb.ok());
+    EXPECT_NE(a, b);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fa.get(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // A link planted at a temporary name is never written through.
+    write_text(dir.file("victim"), "v\n");
+    ASSERT_EQ(plat::remove_in(folder.get(), a), 0);
+    fs::create_symlink(dir.file("victim"), dir.file(a));
+    plat::Fd again(plat::open_in(folder.get(), a, O_WRONLY | O_TRUNC));
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(read_text(dir.file("victim")), "v\n");
+}
+
+}  // namespace
