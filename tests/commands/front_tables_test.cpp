@@ -220,8 +220,9 @@ TEST_F(FrontTables, EarlySwitchesAreCommands) {
     for (const CFI_EARLY_SWITCH* e = cfi_earlySwitches(); e->word != nullptr; ++e, ++count) {
         EXPECT_NE(e->run, nullptr) << e->word;
         if (std::strcmp(e->word, "-?") != 0 && std::strcmp(e->word, "?") != 0 &&
-            std::strcmp(e->word, "-help") != 0 && std::strcmp(e->word, "help") != 0)
+            std::strcmp(e->word, "-help") != 0 && std::strcmp(e->word, "help") != 0) {
             EXPECT_NE(find_row(e->word), nullptr) << e->word;
+        }
     }
     EXPECT_EQ(count, 16);
 }
