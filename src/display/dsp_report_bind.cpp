@@ -44,7 +44,6 @@ CFI_PARAM_ROW* adapter_params() { return g_adapterParams; }
 
 int large_receive_offload_supported() { return nutils_isWindows2012() == 0 ? 1 : 0; }
 
-
 int banner_heading(int instance, int banner, const char* heading, DSP_INSTANCE* at) {
     if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
     if (!nicadapter_CNAS_detected()) {
