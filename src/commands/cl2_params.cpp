@@ -213,3 +213,12 @@ int cl2_DCBX_Enable_value() {
     const auto* value = static_cast<const int32_t*>(PortParam[PORTPARAM_DCBX_ENABLE].value);
     return value != nullptr ? *value : 0;
 }
+
+int cl2_ask_DCBX_Enable(NICADAPTER_PORT_ENTRY* port, int enabled, int* wanted) {
+    cl2_keep_DCBX_Enable(enabled);
+    if (const int rc = cl2_read_DCBX_Enable(port, "DCBX_Enable [%s]: ")) return rc;
+    if (wanted != nullptr) *wanted = cl2_DCBX_Enable_value();
+    return 0;
+}
+
+void cl2_keep_DCBX_Enable(int enabled) { set_DCBX_Enable(enabled == 1 ? "on" : "off"); }

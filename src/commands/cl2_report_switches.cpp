@@ -5,6 +5,7 @@
 #include "commands/cl2_pattern.h"
 
 #include "display/dsp_reports.h"
+#include "display/dsp_switch_services.h"
 
 #include "framework/cfi_main.h"
 #include "framework/cliret.h"
@@ -15,14 +16,8 @@
 
 namespace {
 
-// The statistics layer's availability test, as the port model hands it on.
-bool statistics_available(int instance) {
-    auto fn = nicadapter_upper().statistics_are_available;
-    return fn == nullptr || fn(instance, 1) != 0;
-}
-
 int ieee_dcbx_of_port(int instance) {
-    if (!statistics_available(instance)) return CLI_ERR_CLI_STATS_UNAVAILABLE;
+    if (statistics_are_available(instance, 1) == 0) return CLI_ERR_CLI_STATS_UNAVAILABLE;
     if (getSuppressionCode_IEEEDCBx_Functionality()) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "-ieeedcbx feature not support for this release.");
         return 0;

@@ -20,14 +20,17 @@
 #include "framework/cfi_params.h"
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
-#include "params/conf_dcbx_caps.h"
+#include "params/conf_model.h"
 #include "params/menu_items.h"
 #include "params/port_params.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
+#include "teaming/vt_model.h"
 #include "update/update.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -74,42 +77,32 @@ constexpr CFI_MENU_BINDING kMenus[] = {
     {nullptr, nullptr},
 };
 
-// What the port model runs of the layers above it; the services of layers
-// not built yet stay null and the model answers without them.
-const NICADAPTER_UPPER_SERVICES kModelServices = [] {
-    NICADAPTER_UPPER_SERVICES s{};
-    s.dsp_display_all_active_ports = &dsp_display_all_active_ports;
-    s.dsp_display_tazmir_non_tazmir_info = &dsp_display_tazmir_non_tazmir_info;
-    s.dsp_get_Tazmir_count = &dsp_get_Tazmir_count;
-    s.dsp_get_R4V_count = &dsp_get_R4V_count;
-    s.conf_save_port_configuraton = &conf_save_port_configuraton;
-    s.conf_change_CNA_Alias = &conf_change_CNA_Alias;
-    s.set_DCBX_Enable = &set_DCBX_Enable;
-    s.read_DCBX_Enable = &cl2_read_DCBX_Enable;
-    s.DCBX_Enable_value = &cl2_DCBX_Enable_value;
-    s.conf_get_port_capabilities_CNA_DCBx_CAPABILITIES = &conf_get_port_capabilities_CNA_DCBx_CAPABILITIES;
-    s.statistics_are_available = &statistics_are_available;
-    s.dsp_dispaly_CNA_by_instance = &dsp_dispaly_CNA_by_instance;
-    return s;
-}();
+// What the port model runs of the layers above it.
+constexpr NICADAPTER_UPPER_SERVICES kModelServices = {
+    .listPorts = &dsp_list_selectable_ports,
+    .showFamilyTotals = &dsp_display_family_totals,
+    .showAdapter = &dsp_dispaly_CNA_by_instance,
+    .statisticsAvailable = &statistics_are_available,
+    .setPortTestDefaults = &conf_set_port_test_defaults,
+    .changeAdapterAlias = &conf_change_CNA_Alias,
+    .offerSettingsSave = &conf_offer_port_configuration_save,
+    .askDcbxEnable = &cl2_ask_DCBX_Enable,
+    .keepDcbxEnable = &cl2_keep_DCBX_Enable,
+    .followModel = &TEAMS_follow_model,
+    .reloadTeamInterfaces = &TEAMS_reload_interfaces_when_needed,
+    .vtActionsPossible = &vtdriver_CAN_vt_actions_be_performed,
+    .vtSupportedAdapter = &TEAMS_is_vt_supported_adapter,
+    .vtInterfaces = &VLANS_get_interfaces,
+    .vtDeveloperTest = &vtcfg_tester1,
+};
+static_assert(nicadapter_upperComplete(kModelServices));
 
 // What the reports run of the layers above the displays.
-const DSP_UPPER_SERVICES kDisplayServices = [] {
-    DSP_UPPER_SERVICES s{};
-    s.cfi_MM_DisplaySysInfo = &cfi_MM_DisplaySysInfo;
-    s.TEAMS_DisplayTeamsList = &TEAMS_DisplayTeamsList;
-    s.VLANS_DisplayVLANsList = &VLANS_DisplayVLANsList;
-    s.VLANS_DisplayVLANsInformation = &VLANS_DisplayVLANsInformation;
-    s.port_params = PortParam;
-    s.adapter_params = nicAdapterTable;
-    s.display_Jumbo_Frames_Config = &display_Jumbo_Frames_Config;
-    s.conf_is_LARGE_RECEIVE_OFFLOAD_supported = &conf_is_LARGE_RECEIVE_OFFLOAD_supported;
-    s.CNA_set_TEAM_INST = &CNA_set_TEAM_INST;
-    s.cl2_display_port_params = &cl2_display_port_params;
-    s.cl2_display_adapter_params = &cl2_display_adapter_params;
-    s.dsp_dispaly_Transceiver_DMI_Data_by_instance = &dsp_dispaly_Transceiver_DMI_Data_by_instance;
-    return s;
-}();
+constexpr DSP_UPPER_SERVICES kDisplayServices = {
+    .showSystemInfo = &cfi_MM_DisplaySysInfo,
+    .showVlanTeamReport = &TEAMS_display_vlan_team_report,
+};
+static_assert(dsp_upperComplete(kDisplayServices));
 
 }  // namespace
 
@@ -117,8 +110,9 @@ const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, kEarly, &dsp_DispCu
 
 void commands_bind() {
     cfi_bind_frontEnd(&lanvora_frontEnd);
-    nicadapter_bind_upper(&kModelServices);
-    dsp_bind_upper(&kDisplayServices);
+    // Both records are complete (checked above), so neither bind can refuse.
+    if (!nicadapter_bind_upper(&kModelServices) || !dsp_bind_upper(&kDisplayServices)) std::abort();
+    dsp_set_param_tables(PortParam, nicAdapterTable);
     cfi_setPortParamTable(PortParam);
     params_bind_allow_cnas_in_802_3(&cl2_getAllowCNAsIn802_3Teams);
 }

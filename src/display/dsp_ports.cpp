@@ -20,8 +20,7 @@ namespace {
 constexpr const char* kIndent = "   ";
 
 int reload_team_interfaces(int reload) {
-    auto* const reload_fn = nicadapter_upper().TEAMS_reload_interfaces_when_needed;
-    return reload_fn ? reload_fn(isLnvON() ? 0 : reload) : 0;
+    return nicadapter_upper().reloadTeamInterfaces(isLnvON() ? 0 : reload);
 }
 
 bool is_team_type_802_3ad(int teamType) { return teamType >= 3 && teamType <= 5; }
@@ -180,3 +179,13 @@ int dsp_get_Tazmir_count() {
 }
 
 int dsp_get_R4V_count() { return dsp_get_Tazmir_R4V_count_impl(nicadapter_is_port_available, 1, nullptr, nullptr, 0); }
+
+int dsp_list_selectable_ports(int reload) {
+    return dsp_display_all_active_ports(&nicadapter_is_port_available, 1, nullptr, nullptr, reload, 0);
+}
+
+void dsp_display_family_totals() {
+    if (dsp_display_tazmir_non_tazmir_info() != 1) return;
+    TRACEN_LOG(TRACEN_LEVEL_USER, "TOTAL TAZMIR PORTS = %d\n", dsp_get_Tazmir_count());
+    TRACEN_LOG(TRACEN_LEVEL_USER, "TOTAL R4V      PORTS = %d\n", dsp_get_R4V_count());
+}

@@ -4,6 +4,7 @@
 
 #include "display/dsp_ports.h"
 #include "display/dsp_print.h"
+#include "display/dsp_switch_services.h"
 #include "display/dsp_words.h"
 #include "display/reports.h"
 #include "dsp_report_internal.h"
@@ -148,7 +149,7 @@ int dsp_displayConfiguredPortSettings(int instance) {
     const std::string configured = get_CNA_MACADDR_string(&port->port.ConfigLocalAdminAddr);
     const std::string physical = get_CNA_MACADDR_string(&port->port.PhysicalAddr);
     DSP_SETTINGS_EXTRAS extras{};
-    extras.jumbo_flags = dsp_report::jumbo_frames_config(instance);
+    extras.jumbo_flags = nicadapter_jumbo_frames_as_switches(instance);
     extras.lro_supported = dsp_report::large_receive_offload_supported();
     extras.mtu_value = port->mtu_value;
     extras.vlan_id = port->VLANID_without_VT_driver;
@@ -171,9 +172,8 @@ int dsp_dispaly_CNA_Port_Configuration_by_instance(int instance, int banner) {
     DSP_INSTANCE at;
     if (int rc = banner_heading(instance, banner, "=== Displaying CNA Port config info for %lld. CNA Port Index ===\n", &at))
         return rc;
-    const DSP_UPPER_SERVICES& up = dsp_upper();
-    const int listed =
-        up.cl2_display_port_params != nullptr ? up.cl2_display_port_params(instance, up.port_params, 2) : 0;
+    CFI_PARAM_ROW* rows = dsp_report::port_params();
+    const int listed = rows != nullptr ? cl2_display_port_params(instance, rows, 2) : 0;
     const int settings = dsp_displayConfiguredPortSettings(instance);
     return listed != 0 || settings != 0 ? 1 : 0;
 }
@@ -183,7 +183,6 @@ int dsp_dispaly_CNA_Configuration_by_instance(int instance, int banner) {
     DSP_INSTANCE at;
     if (int rc = banner_heading(instance, banner, "=== Displaying CNA config info for %lld. CNA Port Index ===\n", &at))
         return rc;
-    const DSP_UPPER_SERVICES& up = dsp_upper();
-    return up.cl2_display_adapter_params != nullptr ? up.cl2_display_adapter_params(instance, up.adapter_params, 1)
-                                                     : 0;
+    CFI_PARAM_ROW* rows = dsp_report::adapter_params();
+    return rows != nullptr ? cl2_display_adapter_params(instance, rows, 1) : 0;
 }

@@ -1,49 +1,48 @@
-// The services the reports take from the layers above, their answers when a
-// service is not bound, and the port checks the reports share.
+// The services the reports take from the layers above, the parameter tables
+// handed to them, and the port checks the reports share.
 #include "display/dsp_reports.h"
 
 #include "display/dsp_print.h"
 #include "dsp_report_internal.h"
 
+#include "display/dsp_switch_services.h"
+#include "framework/cfi_record.h"
 #include "framework/cliret.h"
+#include "framework/nutils.h"
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
 
 namespace {
 
-const DSP_UPPER_SERVICES kNone{};
-const DSP_UPPER_SERVICES* g_upper = nullptr;
+CFI_UPWARD_RECORD<DSP_UPPER_SERVICES> g_upper(&dsp_upperComplete, "report services record");
+CFI_PARAM_ROW* g_portParams = nullptr;
+CFI_PARAM_ROW* g_adapterParams = nullptr;
 
 }  // namespace
 
-void dsp_bind_upper(const DSP_UPPER_SERVICES* services) { g_upper = services; }
+bool dsp_bind_upper(const DSP_UPPER_SERVICES* services) { return g_upper.bind(services); }
 
-const DSP_UPPER_SERVICES& dsp_upper() { return g_upper != nullptr ? *g_upper : kNone; }
+const DSP_UPPER_SERVICES& dsp_upper() { return g_upper.get(); }
+
+void dsp_set_param_tables(CFI_PARAM_ROW* portParams, CFI_PARAM_ROW* adapterParams) {
+    g_portParams = portParams;
+    g_adapterParams = adapterParams;
+}
+
+int stats_display_port_statistics_via_external_file(int instance, int) {
+    return dsp_report::statistics_available(instance) ? CLI_ERR_CLI_FN_NOT_IMPLEMENTED : CLI_ERR_CLI_STATS_UNAVAILABLE;
+}
 
 namespace dsp_report {
 
 CNA_HANDLE port_handle(const NICADAPTER_PORT_ENTRY* port) { return static_cast<CNA_HANDLE>(port->info.port_handle); }
 
-bool statistics_available(int instance) {
-    auto fn = nicadapter_upper().statistics_are_available;
-    return fn == nullptr || fn(instance, 1) != 0;
-}
+bool statistics_available(int instance) { return statistics_are_available(instance, 1) != 0; }
 
-const CNA_DCBX_CAPABILITIES* dcbx_capabilities(int instance) {
-    auto fn = nicadapter_upper().conf_get_port_capabilities_CNA_DCBx_CAPABILITIES;
-    return fn != nullptr ? fn(instance) : nullptr;
-}
+CFI_PARAM_ROW* port_params() { return g_portParams; }
+CFI_PARAM_ROW* adapter_params() { return g_adapterParams; }
 
-int jumbo_frames_config(int instance) {
-    if (auto fn = dsp_upper().display_Jumbo_Frames_Config) return fn(instance);
-    // Only the Tazmir family keeps its frame size as jumbo on/off flags.
-    return !nicadapter_isR4VGeneration(instance) && nicadapter_isTazmir(instance) ? 1 : 0;
-}
-
-int large_receive_offload_supported() {
-    auto fn = dsp_upper().conf_is_LARGE_RECEIVE_OFFLOAD_supported;
-    return fn != nullptr ? fn() : 0;
-}
+int large_receive_offload_supported() { return nutils_isWindows2012() == 0 ? 1 : 0; }
 
 int banner_heading(int instance, int banner, const char* heading, DSP_INSTANCE* at) {
     if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;

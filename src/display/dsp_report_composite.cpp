@@ -4,6 +4,7 @@
 
 #include "display/dsp_ports.h"
 #include "display/dsp_print.h"
+#include "display/dsp_switch_services.h"
 #include "display/reports.h"
 #include "dsp_report_internal.h"
 
@@ -18,26 +19,14 @@
 
 namespace {
 
-int call_or(int (*fn)(), int fallback) { return fn != nullptr ? fn() : fallback; }
-
-// The Ethernet set, then the NIC set. Without the counter displays each set
-// answers as the display would before reading counters: a port without
-// statistics gets the availability notice and 186, any other port 190.
+// The Ethernet set, then the NIC set.
 int statistics_sets(int instance) {
-    auto fn = dsp_upper().stats_display_port_statistics_via_external_file;
     int collected = 0;
-    for (int set : {1, 5}) {
-        if (fn != nullptr) collected |= fn(instance, set);
-        else if (!dsp_report::statistics_available(instance)) collected |= CLI_ERR_CLI_STATS_UNAVAILABLE;
-        else collected |= CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
-    }
+    for (int set : {1, 5}) collected |= stats_display_port_statistics_via_external_file(instance, set);
     return collected;
 }
 
-int transceiver(int instance) {
-    auto fn = dsp_upper().dsp_dispaly_Transceiver_DMI_Data_by_instance;
-    return fn != nullptr ? fn(instance, 0) : 0;
-}
+int transceiver(int instance) { return dsp_dispaly_Transceiver_DMI_Data_by_instance(instance, 0); }
 
 struct Section {
     const char* option;
@@ -46,7 +35,7 @@ struct Section {
 
 // The order and the titles are those support captures are read by.
 const Section kSections[] = {
-    {"-g", [](int) { return call_or(dsp_upper().cfi_MM_DisplaySysInfo, 0); }},
+    {"-g", [](int) { return dsp_upper().showSystemInfo(); }},
     {"-ver", [](int) { return cfi_program().reportVersion(); }},
     {"-i", [](int i) { return dsp_display_active_port_summary(i, 1); }},
     {"-pinfo", &dsp_display_port_info_for_current_instance},
@@ -103,18 +92,4 @@ int dsp_dispaly_Z_for_all_ports() {
     return sum != 0 ? 1 : 0;
 }
 
-int dsp_zvt_display_implementation() {
-    if (CNA_vt_actions_possible(1) == 0) {
-        TRACEN_LOG(TRACEN_LEVEL_USER, "No Vlan Information available since the VT driver is not installed\n");
-        return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
-    }
-    const DSP_UPPER_SERVICES& up = dsp_upper();
-    star_box("*********************************************\n", "*** Displaying VLAN & Teaming Information ***\n");
-    TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of Teams List ***\n");
-    call_or(up.TEAMS_DisplayTeamsList, 0);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of VLANs List ***\n");
-    call_or(up.VLANS_DisplayVLANsList, 0);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of VLAN Information ***\n");
-    if (up.CNA_set_TEAM_INST != nullptr) up.CNA_set_TEAM_INST("ALL");
-    return call_or(up.VLANS_DisplayVLANsInformation, 0);
-}
+int dsp_zvt_display_implementation() { return dsp_upper().showVlanTeamReport(); }

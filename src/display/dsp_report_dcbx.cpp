@@ -76,7 +76,7 @@ int dsp_dispaly_DCBX_CFG_by_instance(int instance) {
     DSP_INSTANCE at;
     if (int rc = statistics_and_entries(instance, &at)) return rc;
     const CNA_DCBX_PORT_CONFIG config = flash_config(at.port->dcbx);
-    const CNA_DCBX_CAPABILITIES* caps = dsp_report::dcbx_capabilities(instance);
+    const CNA_DCBX_CAPABILITIES* caps = nicadapter_get_port_dcbx_capabilities(instance);
     if (caps == nullptr) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "dcbx_capabilities == NULL, return as invalid\n");
         return CLI_ERR_CLI_INV;
@@ -100,7 +100,7 @@ int dsp_dispaly_IEEEDCBX_CFG_by_instance(int instance) {
     DSP_INSTANCE at;
     if (int rc = dsp_instance_preamble(instance, &at)) return rc;
     const CNA_DCBX_PORT_CONFIG config = flash_config(at.port->dcbx);
-    const CNA_DCBX_CAPABILITIES* caps = dsp_report::dcbx_capabilities(instance);
+    const CNA_DCBX_CAPABILITIES* caps = nicadapter_get_port_dcbx_capabilities(instance);
     if (caps == nullptr) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, " IEEE dcbx_capabilities == NULL, return as invalid\n");
         return CLI_ERR_CLI_INV;
@@ -131,7 +131,7 @@ int dsp_dispaly_TLVs_Details_by_instance(int instance) {
     if (int rc = instance_and_adapters(instance)) return rc;
     DSP_INSTANCE at;
     if (int rc = statistics_and_entries(instance, &at)) return rc;
-    const CNA_DCBX_CAPABILITIES* caps = dsp_report::dcbx_capabilities(instance);
+    const CNA_DCBX_CAPABILITIES* caps = nicadapter_get_port_dcbx_capabilities(instance);
     if (caps == nullptr) return kTlvNotShown;
     if (caps->GetDCBXTLVParams != 1) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s", kNoTlvOnR4V);
@@ -160,7 +160,7 @@ int dsp_dispaly_TLVs_Raw_by_instance(int instance) {
     if (int rc = instance_and_adapters(instance)) return rc;
     DSP_INSTANCE at;
     if (int rc = statistics_and_entries(instance, &at)) return rc;
-    const CNA_DCBX_CAPABILITIES* caps = dsp_report::dcbx_capabilities(instance);
+    const CNA_DCBX_CAPABILITIES* caps = nicadapter_get_port_dcbx_capabilities(instance);
     if (caps == nullptr) return kTlvNotShown;
     if (caps->GetRawDCBXTLVParams != 1) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s", kNoTlvOnR4V);

@@ -1,5 +1,5 @@
-// What the model-reading reports share: the services of the layers above
-// with their fallbacks, and the port checks every report makes.
+// What the model-reading reports share: the parameter tables handed to them,
+// and the port checks every report makes.
 #pragma once
 
 #include "cna/cna_port_records.h"
@@ -23,11 +23,12 @@ std::string text(const char (&field)[N]) {
 // The port handle of a model entry as the gateway takes it.
 CNA_HANDLE port_handle(const NICADAPTER_PORT_ENTRY* port);
 
-// statistics_are_available(instance, 1) of the statistics layer (1 when not bound).
+// statistics_are_available(instance, 1).
 bool statistics_available(int instance);
-// The DCBX capability record of the port, or null.
-const CNA_DCBX_CAPABILITIES* dcbx_capabilities(int instance);
-int jumbo_frames_config(int instance);
+// The tables handed over with dsp_set_param_tables, or null.
+struct CFI_PARAM_ROW* port_params();
+struct CFI_PARAM_ROW* adapter_params();
+// Large receive offload is not offered on Windows Server 2012.
 int large_receive_offload_supported();
 
 // The by-instance checks of the reports that take a banner flag (no pause

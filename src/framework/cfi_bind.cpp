@@ -3,13 +3,14 @@
 #include "framework/cfi_bind.h"
 
 #include "framework/cfi_menu.h"
+#include "framework/cfi_record.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-const CFI_PROGRAM* g_program = nullptr;
+CFI_UPWARD_RECORD<CFI_PROGRAM> g_program(&cfi_programComplete, "program record");
 CFI_PARAM_ROW* g_commands = nullptr;
 const CFI_EARLY_SWITCH* g_early = nullptr;
 
@@ -25,21 +26,16 @@ int cfi_runArgs(CFI_PARAM_ROW* row, int count, char** list) {
     return row->args != nullptr ? row->args(count, list) : 0;
 }
 
-bool cfi_bind_program(const CFI_PROGRAM* program) {
-    if (program == nullptr || !cfi_programComplete(*program)) return false;
-    g_program = program;
-    return true;
+void cfi_noRecordBound(const char* what) {
+    std::fprintf(stderr, "lanvora: internal error: no %s is bound\n", what);
+    std::abort();
 }
 
-const CFI_PROGRAM& cfi_program() {
-    if (g_program == nullptr) {
-        std::fputs("lanvora: internal error: no program record is bound\n", stderr);
-        std::abort();
-    }
-    return *g_program;
-}
+bool cfi_bind_program(const CFI_PROGRAM* program) { return g_program.bind(program); }
 
-void cfi_unbind_program() { g_program = nullptr; }
+const CFI_PROGRAM& cfi_program() { return g_program.get(); }
+
+void cfi_unbind_program() { g_program.unbind(); }
 
 void cfi_bind_frontEnd(const CFI_FRONT_END* frontEnd) {
     if (frontEnd == nullptr) {

@@ -312,14 +312,6 @@ int conf_MTU_validate_str(const char* text) {
     return current_port_value_rule(67, text);
 }
 
-int display_Jumbo_Frames_Config(int instance) {
-    if (nicadapter_isR4VGeneration(instance)) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "display_Jumbo_Frames_Config: frame size as MTU\n");
-        return 0;
-    }
-    const int jumbo = nicadapter_isTazmir(instance) ? 1 : 0;
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "display_Jumbo_Frames_Config: %s\n", jumbo ? "jumbo switches" : "frame size as MTU");
-    return jumbo;
-}
+int display_Jumbo_Frames_Config(int instance) { return nicadapter_jumbo_frames_as_switches(instance); }
 
 int conf_is_LARGE_RECEIVE_OFFLOAD_supported() { return nutils_isWindows2012() == 0 ? 1 : 0; }

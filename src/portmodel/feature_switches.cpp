@@ -208,10 +208,8 @@ int CNA_isTorm() { return CNA_is_OEM(2); }
 
 int getSuppressionCode_VLAN_Teaming_Win5x_Driver() {
     const CFGN_TEXT& k = key(&CFGN_TRACE_CONFIG::net_cli_trace_generic_params_29);
-    auto win5x = [] {
-        auto fn = nicadapter_upper().isNICWindows5xDriverInstalled;
-        return fn ? fn() : 0;
-    };
+    // A Windows 5.x driver is never installed on this host.
+    auto win5x = [] { return 0; };
     int suppress = 0;
     if (k.active) {
         const int value = std::atoi(k.value);
@@ -242,26 +240,12 @@ int CNA_disabled_vlans() {
     return teaming || win5x ? 1 : 0;
 }
 
-int CNA_vt_actions_possible(int verbose) {
-    if (auto gate = nicadapter_upper().vtdriver_CAN_vt_actions_be_performed) return gate(verbose);
-    if (CNA_disabled_vlans()) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Functionality related to Vlan/Teaming is not available.\n");
-        nicadapter_pause();
-        return 0;
-    }
-    // The adapter-management API reports no VLAN/teaming driver on this
-    // platform: only the configuration's override lets the actions run.
-    const CFGN_BOOL& allowed = cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00;
-    return allowed.active && allowed.value ? 1 : 0;
-}
-
 int CNA_getSuppressionCode_VLAN_Teaming_for_index(int instance) {
     if (getSuppressionCode_VLAN_Teaming()) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "getSuppressionCode_VLAN_Teaming returning with suppressVLAN = %d\n", 1);
         return 1;
     }
-    auto fn = nicadapter_upper().TEAMS_is_vt_supported_adapter;
-    return fn && fn(instance) == 0 ? 1 : 0;
+    return nicadapter_upper().vtSupportedAdapter(instance) == 0 ? 1 : 0;
 }
 
 int CNA_is_chip_reset_suppressed() {

@@ -36,7 +36,7 @@ int enter_with_ports(const char* function, CFI_MENU& menu) {
 
 int enter_vt(const char* function, CFI_MENU& menu) {
     entering(function);
-    if (!CNA_vt_actions_possible(1)) {
+    if (!nicadapter_upper().vtActionsPossible(1)) {
         nicadapter_pause();
         return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
     }
@@ -80,20 +80,15 @@ int pm_menu::port_item(const char* function) {
 }
 
 int CNA_dispCNAInfo() {
-    auto fn = nicadapter_upper().dsp_dispaly_CNA_by_instance;
-    // Without the display layer the item is one that is not supported yet.
-    if (fn == nullptr) return pm_menu::port_item(__func__);
     entering(__func__);
     if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
-    return fn(nicadapter_get_current_instance());
+    return nicadapter_upper().showAdapter(nicadapter_get_current_instance());
 }
 
 int CNA_setCNAAliasName() {
-    auto fn = nicadapter_upper().conf_change_CNA_Alias;
-    if (fn == nullptr) return pm_menu::port_item(__func__);
     entering(__func__);
     if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
-    const int rc = fn(-1);
+    const int rc = nicadapter_upper().changeAdapterAlias(-1);
     if (rc == 0) TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved CNA Alias\n");
     nicadapter_pause();
     return rc;
@@ -117,8 +112,7 @@ int CNA_CnaLevelParametersMenu() { return enter(__func__, cnaLevelParamsTbl); }
 int CNA_PORTLevelStatisticsMenu() {
     entering(__func__);
     if (!ports_detected()) return CLI_ERR_CLI_NO_PORT;
-    auto available = nicadapter_upper().statistics_are_available;
-    if (available && available(-1, 1) == 0) {
+    if (nicadapter_upper().statisticsAvailable(-1, 1) == 0) {
         nicadapter_pause();
         return CLI_ERR_CLI_STATS_UNAVAILABLE;
     }
@@ -138,10 +132,7 @@ int CNA_CnaLevelParamsExitMenu() { return leave(__func__, cnaLevelParamsTbl, tru
 int CNA_settingsConfigExitMenu() {
     entering(__func__);
     offer_pending_changes();
-    const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
-    if (up.conf_need_to_save_current_pport && up.conf_need_to_save_current_pport() && cfi_in_interactive_mode() &&
-        up.conf_SaveConfiguratonQuestion && up.conf_SaveConfiguratonQuestion() == 1 && up.conf_save_port_configuraton)
-        up.conf_save_port_configuraton();
+    nicadapter_upper().offerSettingsSave();
     portSettingsConfigTbl.active = 0;
     return 0;
 }

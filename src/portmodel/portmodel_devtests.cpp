@@ -89,8 +89,7 @@ int testGetVLANIDList() {
 }
 
 int nicadapter_test() {
-    auto fn = nicadapter_upper().vtcfg_tester1;
-    return fn ? fn() : static_cast<int>(CLI_ERR_CLI_NOT_SUPPORTED);
+    return nicadapter_upper().vtDeveloperTest();
 }
 
 int nicadapter_get_instance_based_on_adater_TESTER() {

@@ -1,9 +1,11 @@
 // The model record, its entries and the port instances: accessors,
 // numbering, adapter families, and the interactive port selection.
 #include "pm_internal.h"
+#include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 
+#include "framework/cfi_record.h"
 #include "framework/cfi_ui.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
@@ -24,8 +26,7 @@ pm::ModelStore g_store;
 CNA_UINT8 glob_lnvON = 0;
 CNA_UINT8 glob_lnvPauseON = 1;
 
-const NICADAPTER_UPPER_SERVICES kNoServices{};
-const NICADAPTER_UPPER_SERVICES* g_upper = nullptr;
+CFI_UPWARD_RECORD<NICADAPTER_UPPER_SERVICES> g_upper(&nicadapter_upperComplete, "port model services record");
 
 const CNA_ADAPTER_PROPERTIES* props(const NICADAPTER_ADAPTER_ENTRY* a) { return a ? &a->adapter : nullptr; }
 
@@ -78,8 +79,28 @@ pm::InstanceEntries pm::entries_of(int instance) {
     return e;
 }
 
-void nicadapter_bind_upper(const NICADAPTER_UPPER_SERVICES* services) { g_upper = services; }
-const NICADAPTER_UPPER_SERVICES& nicadapter_upper() { return g_upper ? *g_upper : kNoServices; }
+bool nicadapter_bind_upper(const NICADAPTER_UPPER_SERVICES* services) { return g_upper.bind(services); }
+
+const NICADAPTER_UPPER_SERVICES& nicadapter_upper() { return g_upper.get(); }
+
+const CNA_DCBX_CAPABILITIES* nicadapter_get_port_dcbx_capabilities(int instance) {
+    static CNA_DCBX_CAPABILITIES caps;
+    caps = {};
+    const pm::InstanceEntries e = pm::entries_of(instance);
+    if (!e.complete()) return nullptr;
+    return cnainterface_getDCBxCapabilities(static_cast<CNA_HANDLE>(e.port->info.port_handle), &caps) == 0 ? &caps
+                                                                                                           : nullptr;
+}
+
+int nicadapter_jumbo_frames_as_switches(int instance) {
+    if (nicadapter_isR4VGeneration(instance)) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "display_Jumbo_Frames_Config: frame size as MTU\n");
+        return 0;
+    }
+    const int jumbo = nicadapter_isTazmir(instance) ? 1 : 0;
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "display_Jumbo_Frames_Config: %s\n", jumbo ? "jumbo switches" : "frame size as MTU");
+    return jumbo;
+}
 
 void nicadapter_pause() {
     if (cfi_pauseWanted()) cfi_ui_pause(nullptr);
@@ -361,29 +382,14 @@ int isLnvPauseON() { return glob_lnvPauseON; }
 
 namespace {
 
-// The display layer lists the ports; bound to nothing, the listing only
-// tells whether there is a port to show.
-int list_available_ports(int reload) {
-    if (auto fn = nicadapter_upper().dsp_display_all_active_ports)
-        return fn(&nicadapter_is_port_available, 1, nullptr, nullptr, reload, 0);
-    if (!nicadapter_CNAS_detected()) {
-        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
-        return CLI_ERR_CLI_NO_PORT;
-    }
-    CNA_UINT32 any = 0;
-    return nicadapter_find_any_available_port(&any) == 0 ? 0 : CLI_ERR_CLI_NO_PORT;
-}
+int list_available_ports(int reload) { return nicadapter_upper().listPorts(reload); }
 
 }  // namespace
 
 int nicadapter_listPortInstances() {
     TRACEN_ENTER();
     const int rc = list_available_ports(0);
-    const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
-    if (up.dsp_display_tazmir_non_tazmir_info && up.dsp_display_tazmir_non_tazmir_info() == 1) {
-        TRACEN_LOG(TRACEN_LEVEL_USER, "TOTAL TAZMIR PORTS = %d\n", up.dsp_get_Tazmir_count ? up.dsp_get_Tazmir_count() : 0);
-        TRACEN_LOG(TRACEN_LEVEL_USER, "TOTAL R4V      PORTS = %d\n", up.dsp_get_R4V_count ? up.dsp_get_R4V_count() : 0);
-    }
+    nicadapter_upper().showFamilyTotals();
     nicadapter_pause();
     return rc;
 }

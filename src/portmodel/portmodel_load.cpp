@@ -22,10 +22,7 @@
 
 namespace {
 
-template <typename F, typename... A>
-void upper_do(F NICADAPTER_UPPER_SERVICES::*field, A... a) {
-    if (auto fn = nicadapter_upper().*field) fn(a...);
-}
+void follow(NICADAPTER_MODEL_STEP step) { nicadapter_upper().followModel(step); }
 
 // Port loop of one adapter: one entry per port record the API returned.
 void load_ports(CNA_UINT32 i, CNA_HANDLE handle, const CNA_PORT_PROPERTIES* ports, CNA_UINT32 count,
@@ -168,16 +165,11 @@ int finish_load(CNA_UINT32 adapters) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Calling - nicadapter_update_port_dcbx_properties \n");
     ignore(nicadapter_update_port_dcbx_properties(), "Ignoring error after updating port DCBx properties. rc=%d\n");
     utime_print_since_startD("After nicadapter_update_port_misc_properties");
-    upper_do(&NICADAPTER_UPPER_SERVICES::TEAM_init_teams, 64);
-    upper_do(&NICADAPTER_UPPER_SERVICES::TEAMS_set_interface_reload_needed, 0);
-    upper_do(&NICADAPTER_UPPER_SERVICES::VLANS_init_vlans);
+    follow(NICADAPTER_STEP_PORTS_LOADED);
     utime_print_since_startD("After VLANS_init_vlans");
     nicadapter_populate_mac_map_list();
     nicadapter_updatePortStateAtReset();
-    upper_do(&NICADAPTER_UPPER_SERVICES::vtdriver_check_vtdriver_installation_set_active, 1);
-    upper_do(&NICADAPTER_UPPER_SERVICES::TEAMS_set_interface_reload_needed, 1);
-    upper_do(&NICADAPTER_UPPER_SERVICES::TEAMS_reload_interfaces_when_needed, 0);
-    upper_do(&NICADAPTER_UPPER_SERVICES::vtdriver_isInstalled, 1);
+    follow(NICADAPTER_STEP_LOADED);
     utime_print_since_startD("After loadAdapters");
     return 0;
 }
@@ -220,7 +212,7 @@ int nicadapter_loadAdapters(int) {
     utime_start();
     utime_startB();
     nicadapter_init();
-    upper_do(&NICADAPTER_UPPER_SERVICES::VLANS_init_interfaces);
+    follow(NICADAPTER_STEP_LOAD_STARTING);
     const bool filter_on = zrtool_suppress_filter_4_NPAR16() != 1;
     cnaSetCacheDataMode(1);
     const CNA_STATUS refresh = cnaRefreshCacheData();
@@ -281,10 +273,10 @@ int nicadapter_unloadAdapters() {
     if (g->interfaces) cnaFreeMem(g->interfaces);
     g->interfaces = nullptr;
     g->interface_count = 0;
-    upper_do(&NICADAPTER_UPPER_SERVICES::TEAM_free_teams);
+    follow(NICADAPTER_STEP_UNLOADING);
     const int rc = cnainterface_freeLibrary();
     nicadapter_init();
-    upper_do(&NICADAPTER_UPPER_SERVICES::VLANS_free_interfaces);
+    follow(NICADAPTER_STEP_UNLOADED);
     nicadapter_free_mac_map_list();
     return rc;
 }
@@ -308,8 +300,7 @@ int nicadapter_refreshAdapters_implementation() { return nicadapter_reloadAdapte
 int nicadapter_refreshAdapters() {
     TRACEN_ENTER();
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s\n", "Refreshing CNA data ...");
-    upper_do(&NICADAPTER_UPPER_SERVICES::TEAMS_set_interface_reload_needed, 1);
-    upper_do(&NICADAPTER_UPPER_SERVICES::set_refresh_needed_for_VLANS_Global_interfaces, 1);
+    follow(NICADAPTER_STEP_REFRESHING);
     // The model is replaced below: keep a copy of the MAC, never a pointer.
     bool remembered = false;
     CNA_MACADDR mac{};

@@ -147,8 +147,7 @@ int nicadapter_update_port_misc_properties() {
     int rc = 0;
     const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
     for_each_active_port([&](int, NICADAPTER_ADAPTER_ENTRY& a, NICADAPTER_PORT_ENTRY& e) {
-        if (up.set_loopback_active_defaults) up.set_loopback_active_defaults(&e);
-        if (up.ping_set_ping_defaults) up.ping_set_ping_defaults(&e);
+        up.setPortTestDefaults(&e);
         NICADAPTER_PORT_MISC& m = e.port_misc;
         CNA_BOOLEAN flag = 0;
         m.oper_dcbx_enabled = cnainterface_getOperDCBXEnabled(port_handle(e), &flag) == 0 ? flag : 0;
@@ -186,11 +185,10 @@ int nicadapter_update_port_misc_properties() {
 
 int nicadapter_update_port_dcbx_properties() {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Updating the DCBX values for instance = %d\n", 0);
-    auto caps_of = nicadapter_upper().conf_get_port_capabilities_CNA_DCBx_CAPABILITIES;
     CNA_DCBX_PORT_CONFIG cfg{};
     for_each_active_port([&](int i, NICADAPTER_ADAPTER_ENTRY&, NICADAPTER_PORT_ENTRY& e) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Updating the DCBX values for instance = %d\n", i);
-        const CNA_DCBX_CAPABILITIES* caps = caps_of ? caps_of(i) : nullptr;
+        const CNA_DCBX_CAPABILITIES* caps = nicadapter_get_port_dcbx_capabilities(i);
         if (caps == nullptr || caps->GetDCBXConfig != 1) return;
         if (cnainterface_getDCBxConfig(port_handle(e), &cfg) != 0) return;
         NICADAPTER_PORT_DCBX& d = e.dcbx;
@@ -259,28 +257,26 @@ int nicadapter_dcbx_enable_disable_by_instance(int instance) {
         return CLI_ERR_CLI_NO_PORT;
     }
     const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
-    // The dialogue edits the parameter layer's DCBX_Enable row.
-    if (!up.set_DCBX_Enable || !up.read_DCBX_Enable || !up.DCBX_Enable_value) return CLI_ERR_CLI_NOT_SUPPORTED;
     CNA_BOOLEAN flag = 0;
     e.port->port_misc.dcbx_enabled =
         cnainterface_getDCBXEnabled(port_handle(*e.port), &flag) == 0 ? flag : 0;
-    up.set_DCBX_Enable(e.port->port_misc.dcbx_enabled == 1 ? "on" : "off");
-    const int read = up.read_DCBX_Enable(e.port, "DCBX_Enable [%s]: ");
-    if (read != 0) return read;
+    // The dialogue edits the parameter layer's DCBX_Enable row.
+    int wanted = 0;
+    if (const int read = up.askDcbxEnable(e.port, e.port->port_misc.dcbx_enabled == 1 ? 1 : 0, &wanted)) return read;
     // The command runs; only a success changes the parameter and the flag.
-    const auto apply = [&](int (*command)(CNA_UINT32), const char* text, CNA_UINT8 enabled) {
+    const auto apply = [&](int (*command)(CNA_UINT32), CNA_UINT8 enabled) {
         const int rc = command(static_cast<CNA_UINT32>(instance));
         if (rc == 0) {
-            up.set_DCBX_Enable(text);
+            up.keepDcbxEnable(enabled);
             e.port->port_misc.dcbx_enabled = enabled;
         }
         return rc;
     };
-    switch (up.DCBX_Enable_value()) {
+    switch (wanted) {
     case 1:
-        return apply(&nicadapter_dcbx_enable_by_instance, "on", 1);
+        return apply(&nicadapter_dcbx_enable_by_instance, 1);
     case 2:
-        return apply(&nicadapter_dcbx_disable_by_instance, "off", 0);
+        return apply(&nicadapter_dcbx_disable_by_instance, 0);
     default:
         return 1;
     }
@@ -404,9 +400,8 @@ int testGetInterfaces() {
         return 1;
     }
     TRACEN_LOG(TRACEN_LEVEL_USER, "Using local lanvora interfaces\n");
-    const NICADAPTER_UPPER_SERVICES& up = nicadapter_upper();
-    const CNA_INTERFACE_ATTR* ifs = up.VLANS_get_interfaces ? up.VLANS_get_interfaces() : nullptr;
-    const int n = up.VLANS_get_interfaces_count ? up.VLANS_get_interfaces_count() : 0;
+    int n = 0;
+    const CNA_INTERFACE_ATTR* ifs = nicadapter_upper().vtInterfaces(&n);
     pm::print_interface_table(ifs, n, false);
     return 0;
 }

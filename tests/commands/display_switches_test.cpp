@@ -33,10 +33,12 @@ TEST(DisplaySwitches, EveryRowIsACommandWithAnAction) {
 }
 
 // The simulator has no way to make one port's configuration display fail,
-// so the parameter lister it calls fails on the ports a case names.
+// so the row's action fails on the ports a case names and runs the real
+// display on the others.
 std::set<int> g_failing;
-int lister_failing_on_chosen_ports(int instance, CFI_PARAM_ROW*, uint64_t) {
-    return g_failing.count(instance) != 0 ? 100 : 0;
+int (*g_portConfiguration)(int instance) = nullptr;
+int failing_on_chosen_ports(int instance) {
+    return g_failing.count(instance) != 0 ? 1 : g_portConfiguration(instance);
 }
 
 TEST(DisplaySwitches, PortConfigurationOfEveryPortGivesTheFirstFailure) {
@@ -44,15 +46,13 @@ TEST(DisplaySwitches, PortConfigurationOfEveryPortGivesTheFirstFailure) {
     ASSERT_EQ(nicadapter_initPortTable(), 0);
     const int last = nicadapter_get_number_of_active_ports() - 1;
     ASSERT_GE(last, 2);
-    const DSP_UPPER_SERVICES* bound = &dsp_upper();
-    DSP_UPPER_SERVICES services = *bound;
-    services.cl2_display_port_params = &lister_failing_on_chosen_ports;
-    dsp_bind_upper(&services);
     const CL2_DISPLAY_SWITCH* const* c_row =
         std::find_if(std::begin(cl2_display_switches), std::end(cl2_display_switches),
                      [](const CL2_DISPLAY_SWITCH* r) { return std::strcmp(r->sw, "-c") == 0; });
     ASSERT_NE(c_row, std::end(cl2_display_switches));
-    const CL2_DISPLAY_SWITCH& row = **c_row;
+    CL2_DISPLAY_SWITCH row = **c_row;
+    g_portConfiguration = row.one_port;
+    row.one_port = &failing_on_chosen_ports;
     struct Case {
         std::set<int> failing;
         int all_ports;
@@ -71,7 +71,6 @@ TEST(DisplaySwitches, PortConfigurationOfEveryPortGivesTheFirstFailure) {
         for (size_t i = 0; i < c.one_port.size(); ++i)
             EXPECT_EQ(row.one_port(static_cast<int>(i)), c.one_port[i]) << "port " << i;
     }
-    dsp_bind_upper(bound);
     nicadapter_unloadAdapters();
 }
 

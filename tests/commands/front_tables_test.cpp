@@ -11,11 +11,14 @@
 #include "portmodel/portmodel.h"
 
 #include "test_program.h"
+#include "test_reports.h"
+#include "test_upper.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -169,6 +172,46 @@ TEST_F(FrontTables, ProgramRecordIsCompleteAndAnIncompleteOneIsRefused) {
     bind_test_program();
 }
 
+// Each record with one member null in turn is refused, the bound one
+// staying in place; `clears` covers every member.
+template <typename Record, size_t N>
+void expect_null_members_refused(const Record& complete, void (*const (&clears)[N])(Record&),
+                                 bool (*bind)(const Record*), const Record& (*bound)()) {
+    static_assert(N * sizeof(void (*)()) == sizeof(Record));
+    const Record* before = &bound();
+    for (size_t i = 0; i < N; ++i) {
+        Record missing = complete;
+        clears[i](missing);
+        EXPECT_FALSE(bind(&missing)) << "member " << i;
+        EXPECT_EQ(&bound(), before);
+    }
+}
+
+// The records the port model and the reports run.
+TEST_F(FrontTables, UpperRecordsWithANullMemberAreRefused) {
+    using Model = NICADAPTER_UPPER_SERVICES;
+    static void (*const clearModel[])(Model&) = {
+        [](Model& u) { u.listPorts = nullptr; },           [](Model& u) { u.showFamilyTotals = nullptr; },
+        [](Model& u) { u.showAdapter = nullptr; },         [](Model& u) { u.statisticsAvailable = nullptr; },
+        [](Model& u) { u.setPortTestDefaults = nullptr; }, [](Model& u) { u.changeAdapterAlias = nullptr; },
+        [](Model& u) { u.offerSettingsSave = nullptr; },   [](Model& u) { u.askDcbxEnable = nullptr; },
+        [](Model& u) { u.keepDcbxEnable = nullptr; },      [](Model& u) { u.followModel = nullptr; },
+        [](Model& u) { u.reloadTeamInterfaces = nullptr; }, [](Model& u) { u.vtActionsPossible = nullptr; },
+        [](Model& u) { u.vtSupportedAdapter = nullptr; },  [](Model& u) { u.vtInterfaces = nullptr; },
+        [](Model& u) { u.vtDeveloperTest = nullptr; },
+    };
+    expect_null_members_refused(test_model_services(), clearModel, &nicadapter_bind_upper, &nicadapter_upper);
+    EXPECT_FALSE(nicadapter_bind_upper(nullptr));
+
+    using Reports = DSP_UPPER_SERVICES;
+    static void (*const clearReports[])(Reports&) = {
+        [](Reports& u) { u.showSystemInfo = nullptr; },
+        [](Reports& u) { u.showVlanTeamReport = nullptr; },
+    };
+    expect_null_members_refused(test_report_services(), clearReports, &dsp_bind_upper, &dsp_upper);
+    EXPECT_FALSE(dsp_bind_upper(nullptr));
+}
+
 // Every switch answered at start-up is a switch of the command table, so the
 // switch check and the help know it too.
 TEST_F(FrontTables, EarlySwitchesAreCommands) {
@@ -177,8 +220,9 @@ TEST_F(FrontTables, EarlySwitchesAreCommands) {
     for (const CFI_EARLY_SWITCH* e = cfi_earlySwitches(); e->word != nullptr; ++e, ++count) {
         EXPECT_NE(e->run, nullptr) << e->word;
         if (std::strcmp(e->word, "-?") != 0 && std::strcmp(e->word, "?") != 0 &&
-            std::strcmp(e->word, "-help") != 0 && std::strcmp(e->word, "help") != 0)
+            std::strcmp(e->word, "-help") != 0 && std::strcmp(e->word, "help") != 0) {
             EXPECT_NE(find_row(e->word), nullptr) << e->word;
+        }
     }
     EXPECT_EQ(count, 16);
 }

@@ -14,6 +14,7 @@
 #include "portmodel/nicadapter.h"
 #include "report_capture.h"
 #include "simhost_fixture.h"
+#include "test_upper.h"
 #include "testsupport.h"
 
 #include "portmodel/cnainterface.h"
@@ -37,23 +38,21 @@ protected:
     void SetUp() override {
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
-        NICADAPTER_UPPER_SERVICES services{};
-        services_ = services;
-        services_.dsp_display_all_active_ports = &dsp_display_all_active_ports;
-        nicadapter_bind_upper(&services_);
+        NICADAPTER_UPPER_SERVICES services = test_model_services();
+        services.listPorts = &dsp_list_selectable_ports;
+        bind_test_model_services(services);
         nicadapter_initPortTable();
         ports_ = nicadapter_get_number_of_active_ports();
         ASSERT_GT(ports_, 2);
     }
     void TearDown() override {
         nicadapter_unloadAdapters();
-        nicadapter_bind_upper(nullptr);
+        bind_test_model_services();
     }
     // Runs the list and returns what it printed.
     std::string list(int (*filter)(int), int* count, int* slots, int teamType, int& rc) {
         return captured([&] { rc = dsp_display_all_active_ports(filter, 1, count, slots, 0, teamType); });
     }
-    NICADAPTER_UPPER_SERVICES services_{};
     int ports_ = 0;
 };
 

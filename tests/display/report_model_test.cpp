@@ -27,8 +27,11 @@ constexpr int kTazmir = 0, kR4V = 2, kKestra = 4;
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 CNA_DCBX_CAPABILITIES g_caps;
-const CNA_DCBX_CAPABILITIES* caps_of(int) { return &g_caps; }
-const CNA_DCBX_CAPABILITIES* no_caps(int) { return nullptr; }
+CNA_STATUS caps_of(CNA_HANDLE, CNA_DCBX_CAPABILITIES* caps) {
+    *caps = g_caps;
+    return CNA_STATUS_SUCCESS;
+}
+CNA_STATUS no_caps(CNA_HANDLE, CNA_DCBX_CAPABILITIES*) { return CNA_STATUS_FLASH_READ_ERROR; }
 
 CNA_STATUS fail_flag(CNA_HANDLE, CNA_BOOLEAN*) { return CNA_STATUS_FLASH_READ_ERROR; }
 CNA_STATUS fail_support(CNA_HANDLE, CNA_PARAM_SUPPORT* s) {
@@ -56,9 +59,7 @@ protected:
         VNWQMInitStatus = VNWQM_NOT_TRIED;
         cnainterface_reset_calls();
         std::memset(&g_caps, 0, sizeof g_caps);
-        model_.conf_get_port_capabilities_CNA_DCBx_CAPABILITIES = &caps_of;
-        nicadapter_bind_upper(&model_);
-        dsp_bind_upper(nullptr);
+        calls().getDCBxCapabilities = &caps_of;
         nicadapter_initPortTable();
         ASSERT_EQ(nicadapter_get_number_of_active_ports(), 6);
         ASSERT_TRUE(nicadapter_isTazmir(kTazmir) && nicadapter_isR4V(kR4V));
@@ -69,11 +70,8 @@ protected:
         wqCloseVNWQMLibrary();
         VNWQMInitStatus = VNWQM_NOT_TRIED;
         cnainterface_reset_calls();
-        nicadapter_bind_upper(nullptr);
-        dsp_bind_upper(nullptr);
     }
     static CNAINTERFACE_API_CALLS& calls() { return cnainterface_calls(); }
-    NICADAPTER_UPPER_SERVICES model_{};
 };
 
 TEST_F(Reports, AdapterReportShowsEveryAdapterOnceWithItsFamilyLines) {
@@ -150,7 +148,7 @@ TEST_F(Reports, FlashConfigurationPerFamily) {
     g_caps.GetDCBXConfig = 2;  // only 1 counts
     EXPECT_EQ(captured([&] { rc = dsp_dispaly_DCBX_CFG_by_instance(kR4V); }), "");
     EXPECT_EQ(rc, 0);
-    model_.conf_get_port_capabilities_CNA_DCBx_CAPABILITIES = &no_caps;
+    calls().getDCBxCapabilities = &no_caps;
     EXPECT_EQ(captured([&] { rc = dsp_dispaly_DCBX_CFG_by_instance(kR4V); }), "");
     EXPECT_EQ(rc, 100);
     EXPECT_EQ(dsp_dispaly_IEEEDCBX_CFG_by_instance(kR4V), 100);
@@ -233,15 +231,10 @@ TEST_F(Reports, TlvDisplaysThatShowNothingGiveOne) {
     EXPECT_EQ(rc, 187);
 }
 
-int failing_section(int, int) { return 29; }
-
 TEST_F(Reports, CompositeReportKeepsGoingPastFailingSections) {
     calls().getDCBXEnabled = &fail_flag;
     calls().getOperDCBXEnabled = &fail_flag;
-    DSP_UPPER_SERVICES up{};
-    up.stats_display_port_statistics_via_external_file = &failing_section;
-    up.dsp_dispaly_Transceiver_DMI_Data_by_instance = &failing_section;
-    dsp_bind_upper(&up);
+    // The statistics sections fail (counters are not read yet).
     int rc = -1;
     const std::string out = captured([&] { rc = dsp_dispaly_Z_by_instance(kTazmir); });
     EXPECT_EQ(rc, 0);

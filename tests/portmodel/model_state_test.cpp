@@ -17,6 +17,7 @@
 #include "framework/tracen.h"
 
 #include "simhost_fixture.h"
+#include "test_upper.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ protected:
     void TearDown() override {
         cnainterface_reset_calls();
         nicadapter_unloadAdapters();
-        nicadapter_bind_upper(nullptr);
+        bind_test_model_services();
         cnaVNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES{0});
         cfgn_init_trace_cfg_values();
         uint32_t none = 0;
@@ -296,12 +297,15 @@ CNA_STATUS dcbx_is_on(CNA_HANDLE, CNA_BOOLEAN* enabled) {
 TEST_F(Model, DcbxOnOffDialogue) {
     load({"--adapters", "r4v"});
     ASSERT_EQ(nicadapter_get_number_of_active_ports(), 2);  // the current port is looked at below
-    EXPECT_EQ(nicadapter_dcbx_enable_disable(), CLI_ERR_CLI_NOT_SUPPORTED);  // no parameter layer
-    static NICADAPTER_UPPER_SERVICES services{};  // kept by pointer until TearDown
-    services.set_DCBX_Enable = &param_set;
-    services.read_DCBX_Enable = &param_read;
-    services.DCBX_Enable_value = &param_value;
-    nicadapter_bind_upper(&services);
+    NICADAPTER_UPPER_SERVICES services = test_model_services();
+    services.askDcbxEnable = [](NICADAPTER_PORT_ENTRY* port, int enabled, int* wanted) {
+        param_set(enabled == 1 ? "on" : "off");
+        if (const int rc = param_read(port, "DCBX_Enable [%s]: ")) return rc;
+        *wanted = param_value();
+        return 0;
+    };
+    services.keepDcbxEnable = [](int enabled) { param_set(enabled == 1 ? "on" : "off"); };
+    bind_test_model_services(services);
     cnainterface_calls().getDCBXEnabled = &dcbx_is_on;
     cnainterface_calls().setDCBXEnabled = &answer_dcbx;
     g_dcbxAnswers[0] = g_dcbxAnswers[1] = CNA_STATUS_SUCCESS;
@@ -436,9 +440,9 @@ TEST_F(Model, MenuGatesAnswerAtOnceWithPausingOff) {
 
     // Statistics unavailable for the current port.
     load({"--adapters", "r4v"});
-    static NICADAPTER_UPPER_SERVICES services{};  // kept by pointer until TearDown
-    services.statistics_are_available = &statistics_unavailable;
-    nicadapter_bind_upper(&services);
+    NICADAPTER_UPPER_SERVICES services = test_model_services();
+    services.statisticsAvailable = &statistics_unavailable;
+    bind_test_model_services(services);
     EXPECT_EQ(CNA_PORTLevelStatisticsMenu(), CLI_ERR_CLI_STATS_UNAVAILABLE);
 
     // Every exit ends its menu and asks nothing.

@@ -1,6 +1,7 @@
 #include "test_program.h"
 
-#include <cstdlib>
+#include "kept_record.h"
+
 #include <memory>
 
 namespace {
@@ -30,11 +31,7 @@ CFI_PROGRAM test_program() {
     };
 }
 
-void bind_test_program(const CFI_PROGRAM& program) {
-    auto kept = std::make_unique<CFI_PROGRAM>(program);
-    if (!cfi_bind_program(kept.get())) std::abort();
-    g_bound = std::move(kept);
-}
+void bind_test_program(const CFI_PROGRAM& program) { bind_kept_copy(g_bound, program, &cfi_bind_program); }
 
 void bind_test_program() { bind_test_program(test_program()); }
 

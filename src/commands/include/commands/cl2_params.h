@@ -23,3 +23,8 @@ int CNA_readParam_gen(void* record, CFI_PARAM_ROW* rows, int row, const char* pr
 // The DCBX on/off row as the port model's dialogue edits it.
 int cl2_read_DCBX_Enable(NICADAPTER_PORT_ENTRY* port, const char* prompt);
 int cl2_DCBX_Enable_value();
+// The DCBX_Enable dialogue of the port model: the row set to the port's state
+// (1 on), a new value read (the read's code) and given in `wanted`.
+int cl2_ask_DCBX_Enable(NICADAPTER_PORT_ENTRY* port, int enabled, int* wanted);
+// The row set to a state the port now has (1 on).
+void cl2_keep_DCBX_Enable(int enabled);

@@ -32,6 +32,12 @@ int dsp_get_Tazmir_R4V_count_impl(int (*filter)(int instance), int show, int* co
 int dsp_get_Tazmir_count();
 int dsp_get_R4V_count();
 
+// The ports a user may select (reload: refresh the team interfaces first):
+// 0 when one was shown, else 103.
+int dsp_list_selectable_ports(int reload);
+// The Tazmir and R4V totals, when the configuration asks for them.
+void dsp_display_family_totals();
+
 // The port information report of one port and of every port.
 int dsp_display_port_info_for_current_instance(int instance);
 int dsp_display_port_info_for_all_ports();

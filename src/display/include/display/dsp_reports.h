@@ -10,40 +10,35 @@
 
 #include <cstdint>
 
-// ---- services of the layers above ---------------------------------------------------
+// ---- what the layers above do for the reports ----------------------------------------
 //
-// A few sections run code of the parameter, teaming and command layers (or of
-// displays bound later). The front end hands them over once; a null service
-// answers as noted, so a report never fails for want of one.
+// Two sections of the composite report are the work of layers above the
+// displays. The front end fills this record once and binds it at start-up.
+// Every member is required: dsp_bind_upper refuses a record with a null
+// member, and nothing answers in place of a missing one.
 struct DSP_UPPER_SERVICES {
-    // Parameter rows of one group, valued from the port entry (port lister)
-    // or the adapter entry (adapter lister); null: nothing listed, 0.
-    int (*cl2_display_port_params)(int instance, CFI_PARAM_ROW* rows, uint64_t group);
-    int (*cl2_display_adapter_params)(int instance, CFI_PARAM_ROW* rows, uint64_t group);
-    // The port and adapter parameter tables those listers walk.
-    CFI_PARAM_ROW* port_params;
-    CFI_PARAM_ROW* adapter_params;
-    // 1 when the port's frame size is a pair of jumbo switches; null: the
-    // family rule (1 only for a Tazmir-family port).
-    int (*display_Jumbo_Frames_Config)(int instance);
-    // null: 0 (never on this platform).
-    int (*conf_is_LARGE_RECEIVE_OFFLOAD_supported)();
-    // Sections of the composite report; null: 0 (statistics: 186 for a port
-    // without statistics, else 190).
-    int (*cfi_MM_DisplaySysInfo)();
-    int (*stats_display_port_statistics_via_external_file)(int instance, int set);
-    int (*dsp_dispaly_Transceiver_DMI_Data_by_instance)(int instance, int mode);
-    // The VLAN and teaming report; null: 0.
-    int (*TEAMS_DisplayTeamsList)();
-    int (*VLANS_DisplayVLANsList)();
-    int (*VLANS_DisplayVLANsInformation)();
-    // Selects the team instance argument ("ALL"); null: nothing.
-    int (*CNA_set_TEAM_INST)(const char* text);
+    int (*showSystemInfo)();      // the host section ("-g")
+    int (*showVlanTeamReport)();  // the VLAN and teaming report; 183 without the VLAN/teaming driver
 };
 
-// Kept by pointer (it must outlive the run); null forgets it.
-void dsp_bind_upper(const DSP_UPPER_SERVICES* services);
+constexpr bool dsp_upperComplete(const DSP_UPPER_SERVICES& u) { return u.showSystemInfo && u.showVlanTeamReport; }
+// A member added to the record must be added to the check above.
+static_assert(sizeof(DSP_UPPER_SERVICES) == 2 * sizeof(void (*)()));
+
+// Binds the record (kept by pointer: it must outlive the run). False, and
+// nothing bound, for null or a record with a null member.
+[[nodiscard]] bool dsp_bind_upper(const DSP_UPPER_SERVICES* services);
+// The bound record; a report run without one ends the process with a message.
 const DSP_UPPER_SERVICES& dsp_upper();
+
+// The port and adapter parameter tables the configuration displays list
+// (kept by pointer); until they are handed over those displays list nothing.
+void dsp_set_param_tables(CFI_PARAM_ROW* portParams, CFI_PARAM_ROW* adapterParams);
+
+// The counters of one set of a port, read through the statistics file.
+// Until counters are read: a port without statistics gets the availability
+// notice and 186, any other port 190.
+int stats_display_port_statistics_via_external_file(int instance, int set);
 
 // ---- adapter information, link status, configured settings ----------------------------
 

@@ -38,7 +38,6 @@ int CNA_isTorm();
 int CNA_disabled_vlans();
 // The one answer to "may VLAN/teaming actions run here" (the VT driver gate),
 // which the menus and the reports share.
-int CNA_vt_actions_possible(int verbose);
 int CNA_getSuppressionCode_VLAN_Teaming_for_index(int instance);
 int CNA_is_chip_reset_suppressed();
 

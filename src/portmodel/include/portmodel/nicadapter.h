@@ -137,64 +137,72 @@ static_assert(sizeof(NICADAPTER_PORT_INFO) == 7 * 4);
 static_assert(sizeof(NICADAPTER_ACTIVE_PORT) == 8 * 4);
 static_assert(sizeof(NICADAPTER_MAC_PAIR) == 16);
 
-// ---- services of the layers above -------------------------------------------------
+// ---- what the layers above do for the model -------------------------------------------
 //
 // The load, the listings and the menu gates run functions of the display,
-// parameter and teaming layers, which sit above this one. The front end
-// hands them over once (nicadapter_bind_upper); a service left null is
-// skipped and the step answers as noted.
-struct NICADAPTER_UPPER_SERVICES {
-    // Displays: per-port test defaults (fields stay zero), listing of the
-    // active ports (without it: 0 when a port is available, else 103), the
-    // family totals (0), the statistics gate (1), the adapter report (0).
-    int (*set_loopback_active_defaults)(NICADAPTER_PORT_ENTRY* port);
-    int (*ping_set_ping_defaults)(NICADAPTER_PORT_ENTRY* port);
-    int (*dsp_display_all_active_ports)(int (*filter)(int instance), int show, int* countOut, int* listOut,
-                                        int reload, int teamType);
-    int (*dsp_display_tazmir_non_tazmir_info)();
-    int (*dsp_get_Tazmir_count)();
-    int (*dsp_get_R4V_count)();
-    int (*statistics_are_available)(int instance, int verbose);
-    int (*dsp_dispaly_CNA_by_instance)(int instance);
-    // Port parameters: DCBX capabilities (null: no DCBX read), unsaved
-    // values (0), the save question (0), save (0), adapter alias (131).
-    const CNA_DCBX_CAPABILITIES* (*conf_get_port_capabilities_CNA_DCBx_CAPABILITIES)(int instance);
-    int (*conf_need_to_save_current_pport)();
-    int (*conf_SaveConfiguratonQuestion)();
-    int (*conf_save_port_configuraton)();
-    int (*conf_change_CNA_Alias)(int instance);
-    // The port parameter DCBX_Enable of the on/off dialogue: store "on" or
-    // "off", read a new value with a prompt holding "%s" for the current one
-    // (0, 44 for an empty line, 100 for a bad value), and its value (1 on,
-    // 2 off). The dialogue answers 131 while any of them is unbound.
-    int (*set_DCBX_Enable)(const char* text);
-    int (*read_DCBX_Enable)(NICADAPTER_PORT_ENTRY* port, const char* prompt);
-    int (*DCBX_Enable_value)();
-    // VLAN and teaming: table set-up and release (0), the gate of every
-    // VLAN/teaming action (0: not possible), per-port support (1), the
-    // Windows 5.x driver question (0), the cached interface list (none),
-    // the teaming layer's developer test (131).
-    int (*TEAM_init_teams)(int capacity);
-    int (*TEAM_free_teams)();
-    void (*TEAMS_set_interface_reload_needed)(int flag);
-    int (*TEAMS_reload_interfaces_when_needed)(int flag);
-    int (*VLANS_init_interfaces)();
-    int (*VLANS_init_vlans)();
-    int (*VLANS_free_interfaces)();
-    void (*set_refresh_needed_for_VLANS_Global_interfaces)(int flag);
-    int (*vtdriver_check_vtdriver_installation_set_active)(int flag);
-    int (*vtdriver_isInstalled)(int refresh);
-    int (*vtdriver_CAN_vt_actions_be_performed)(int verbose);
-    int (*TEAMS_is_vt_supported_adapter)(int instance);
-    int (*isNICWindows5xDriverInstalled)();
-    CNA_INTERFACE_ATTR* (*VLANS_get_interfaces)();
-    int (*VLANS_get_interfaces_count)();
-    int (*vtcfg_tester1)();
+// parameter, command and teaming layers, which sit above this one. The
+// front end fills this record once and binds it at start-up. Every member is
+// required: nicadapter_bind_upper refuses a record with a null member, and
+// nothing answers in place of a missing one. A layer whose work is not built
+// yet binds its own function that answers as that layer does today.
+
+// The steps of the model's life the VLAN and teaming layer follows.
+enum NICADAPTER_MODEL_STEP {
+    NICADAPTER_STEP_LOAD_STARTING,  // before any adapter is read
+    NICADAPTER_STEP_PORTS_LOADED,   // every port entry is filled
+    NICADAPTER_STEP_LOADED,         // the active ports and their states are final
+    NICADAPTER_STEP_REFRESHING,     // a refresh is about to replace the model
+    NICADAPTER_STEP_UNLOADING,      // the entries are gone, the library still open
+    NICADAPTER_STEP_UNLOADED,       // the library is freed
 };
 
-// Kept by pointer (it must outlive the run); null forgets it.
-void nicadapter_bind_upper(const NICADAPTER_UPPER_SERVICES* services);
+struct NICADAPTER_UPPER_SERVICES {
+    // Displays.
+    int (*listPorts)(int reload);            // the selectable ports: 0 when one is available, else 103
+    void (*showFamilyTotals)();              // under the port list, when the configuration asks for it
+    int (*showAdapter)(int instance);        // the adapter report of the port's adapter
+    int (*statisticsAvailable)(int instance, int verbose);  // 0: none (verbose: says why)
+    // Parameters.
+    void (*setPortTestDefaults)(NICADAPTER_PORT_ENTRY* port);  // loopback and ping defaults of a loaded port
+    int (*changeAdapterAlias)(int instance);
+    void (*offerSettingsSave)();             // on leaving the settings menu
+    // The DCBX_Enable dialogue: set the row to the port's state (1 on), read
+    // a new value (0, 44 for an empty line, 100 for a bad value) and give it
+    // (1 on, 2 off); after a successful change the row keeps the new state.
+    int (*askDcbxEnable)(NICADAPTER_PORT_ENTRY* port, int enabled, int* wanted);
+    void (*keepDcbxEnable)(int enabled);
+    // VLAN and teaming.
+    void (*followModel)(NICADAPTER_MODEL_STEP step);
+    int (*reloadTeamInterfaces)(int reload);  // before a port list; 0 when nothing failed
+    int (*vtActionsPossible)(int verbose);    // the gate of every VLAN and teaming menu: 0 not possible
+    int (*vtSupportedAdapter)(int instance);  // 0: the port's adapter takes no VLAN or team
+    const CNA_INTERFACE_ATTR* (*vtInterfaces)(int* count);  // the layer's interface list
+    int (*vtDeveloperTest)();
+};
+
+// Every member is set. Usable in a static_assert over a constexpr record.
+constexpr bool nicadapter_upperComplete(const NICADAPTER_UPPER_SERVICES& u) {
+    return u.listPorts && u.showFamilyTotals && u.showAdapter && u.statisticsAvailable && u.setPortTestDefaults &&
+           u.changeAdapterAlias && u.offerSettingsSave && u.askDcbxEnable && u.keepDcbxEnable && u.followModel &&
+           u.reloadTeamInterfaces && u.vtActionsPossible && u.vtSupportedAdapter && u.vtInterfaces &&
+           u.vtDeveloperTest;
+}
+// A member added to the record must be added to the check above.
+static_assert(sizeof(NICADAPTER_UPPER_SERVICES) == 15 * sizeof(void (*)()));
+
+// Binds the record (kept by pointer: it must outlive the run). False, and
+// nothing bound, for null or a record with a null member.
+[[nodiscard]] bool nicadapter_bind_upper(const NICADAPTER_UPPER_SERVICES* services);
+// The bound record. Using the model without one is a fault of the program:
+// it ends the process with a message rather than guess an answer.
 const NICADAPTER_UPPER_SERVICES& nicadapter_upper();
+
+// The DCBX capability record of a port (kept until the next call), or null
+// when it cannot be read.
+const CNA_DCBX_CAPABILITIES* nicadapter_get_port_dcbx_capabilities(int instance);
+// 1 when the port keeps its frame size as a pair of jumbo switches (the
+// Tazmir family), 0 when as an MTU; -1 is the current port.
+int nicadapter_jumbo_frames_as_switches(int instance);
 
 // ---- load, unload, refresh --------------------------------------------------------
 

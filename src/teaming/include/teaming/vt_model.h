@@ -1,0 +1,23 @@
+// What the VLAN and teaming layer does for the port model and the reports.
+// No VLAN/teaming driver is built on this platform: there are no teams or
+// VLAN interfaces to keep, and each function answers accordingly.
+#pragma once
+
+#include "portmodel/nicadapter.h"
+
+// Follows the model's load, refresh and unload (team and VLAN tables).
+void TEAMS_follow_model(NICADAPTER_MODEL_STEP step);
+// Refreshes the team interfaces before a port list: 0 when nothing failed.
+int TEAMS_reload_interfaces_when_needed(int reload);
+// The gate of the VLAN and teaming menus: 0 (after a pause) when the
+// configuration switches the functions off, else 1.
+int vtdriver_CAN_vt_actions_be_performed(int verbose);
+// 1: the port's adapter takes VLANs and teams.
+int TEAMS_is_vt_supported_adapter(int instance);
+// The layer's interface list and its length.
+const CNA_INTERFACE_ATTR* VLANS_get_interfaces(int* count);
+// The layer's developer test: 131.
+int vtcfg_tester1();
+// The VLAN and teaming report of the composite display: 183 without the
+// VLAN/teaming driver.
+int TEAMS_display_vlan_team_report();
