@@ -1,7 +1,10 @@
 // NIC-partitioning wrappers: the status map, the personality edit of the
 // settings records, the NIC count, and a wrapper whose semaphore another
 // holder keeps.
+#include "cna/cna_flash.h"
+#include "cna/cna_handles.h"
 #include "cna/cna_library.h"
+#include "cna/cna_port.h"
 #include "cna/cna_npar.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
@@ -115,7 +118,7 @@ TEST(NparSemaphore, AWrapperThatCannotTakeItCallsNothing) {
     std::promise<void> taken, release;
     std::thread holder([&] {
         cna::AccessMutexGuard g;
-        EXPECT_TRUE(g.held());
+        EXPECT_EQ(g.take(), 0u);
         taken.set_value();
         release.get_future().wait();
     });
@@ -163,6 +166,29 @@ TEST_F(NparHost, SavingAnOutOfRangeBandwidthWritesNothing) {
     EXPECT_EQ(active_region(), before);
 }
 
+// A region call reaches no further than its region; the personality change
+// reads and writes the whole active region.
+TEST_F(NparHost, RegionCallsStayInsideTheirRegion) {
+    ASSERT_EQ(cnaLoadLibrary(), 0u);
+    char device[] = "eth1";
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(cnaOpenPortByIfName(device, &h), 0u);
+    const std::string before = adapters_state();
+    std::vector<CNA_UINT8> buf(0x1000 + 1, 0xEE);
+    EXPECT_EQ(cnaWQGetOptionRomRegion(h, 0x91, 0x1001, buf.data()), CNA_STATUS_FLASH_INVALID_DATA);
+    for (CNA_UINT8 b : buf) ASSERT_EQ(b, 0xEE) << "read past the region";
+    EXPECT_EQ(cnaWQSetOptionRomRegion(h, 0x91, 0x1001, buf.data()), CNA_STATUS_FLASH_INVALID_DATA);
+    EXPECT_EQ(adapters_state(), before) << "wrote past the region";
+    EXPECT_EQ(cnaWQGetOptionRomRegion(h, 0x91, 0x1000, buf.data()), 0u);
+    EXPECT_EQ(buf[0x1000], 0xEE);
+    cnaClosePort(h);
+
+    // Function 2 becomes an iSCSI function (operation 2, command 11).
+    EXPECT_EQ(cnaNparEnableOrChangePersonality(device, 0x2000B, 2, 0), 0u);
+    EXPECT_NE(adapters_state(), before);
+    cnaFreeLibrary();
+}
+
 TEST_F(NparHost, TableBySerialNumber) {
     CNA_NPAR_PCI_CFG_T cfg;
     std::memset(&cfg, 0xEE, sizeof cfg);
@@ -178,15 +204,18 @@ TEST_F(NparHost, TableBySerialNumber) {
     EXPECT_EQ(cnaNparGetPCIFunctionConfigBySerialID(serial, &cfg), 0u);
     EXPECT_EQ(std::memcmp(&cfg.func_cfg, &direct.func_cfg, sizeof cfg.func_cfg), 0);
     // The semaphore is free again for others.
-    cna::AccessMutexGuard g(100);
-    EXPECT_TRUE(g.held());
+    cna::AccessMutexGuard g;
+    EXPECT_EQ(g.take(100), 0u);
 }
 
 TEST_F(NparHost, SizeQueries) {
     // A library free drops the process's semaphore records; the wrappers that
     // nest their takes must still get it afterwards.
     ASSERT_EQ(cnaLoadLibrary(), 0u);
-    { cna::AccessMutexGuard g(100); }
+    {
+        cna::AccessMutexGuard g;
+        ASSERT_EQ(g.take(100), 0u);
+    }
     cnaFreeLibrary();
     char device[] = "eth1";
     CNA_UINT32 size = 0, count = 0;
