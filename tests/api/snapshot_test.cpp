@@ -102,6 +102,7 @@ protected:
 };
 
 TEST_F(MkSnapshot, FieldsNoGetterWritesKeepTheCallersValues) {
+    testsupport::sim_write("/etc/agent.properties", "");  // the alias store, no alias in it
     CNA_HANDLE h = make_port("eth1", 0x8020);
     CNA_PORT_PROPERTIES p{};
     p.PortIndex = 5;
@@ -117,6 +118,7 @@ TEST_F(MkSnapshot, FieldsNoGetterWritesKeepTheCallersValues) {
 }
 
 TEST_F(MkSnapshot, AHealthyKestraPortAnswers0) {
+    testsupport::sim_write("/etc/agent.properties", "");  // the alias store, no alias in it
     CNA_HANDLE h = make_port("eth3", 0x8030);
     CNA_PORT_PROPERTIES p{};
     EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), 0u);
