@@ -116,21 +116,14 @@ TEST(NparSemaphore, AWrapperThatCannotTakeItCallsNothing) {
     testsupport::reset_sim_host({"--adapters", "r4v"});
     ASSERT_EQ(cnaLoadLibrary(), 0u);
     const std::string before = adapters_state();
-    std::promise<void> taken, release;
-    std::thread holder([&] {
-        cna::AccessMutexGuard g;
-        EXPECT_EQ(g.take(), 0u);
-        taken.set_value();
-        release.get_future().wait();
-    });
-    taken.get_future().wait();
+    // A set that is gone can never be taken (a held one is waited for).
+    ASSERT_EQ(cnaDestroyNetWQMAccessMutex(static_cast<int>(getNPARMutexID())), 0u);
     char device[] = "eth1";
     std::vector<CNA_UINT32> region(65536 / 4, 0);
     EXPECT_EQ(cnaNparR4VWriteActiveNparRegion(device, 65536, region.data()), CNA_STATUS_MUTEX_ERROR);
     EXPECT_EQ(cnaNparEnableOrChangePersonality(device, 0x2000B, 5, 0), CNA_STATUS_MUTEX_ERROR);
-    release.set_value();
-    holder.join();
     EXPECT_EQ(adapters_state(), before) << "the flash is unchanged";
+    gNPARMutexID.store(0);  // the next take makes a new set
     CNA_NPAR_API_FEATURES mask{};
     EXPECT_EQ(cnaNparGetAPIFeatures(&mask), 0u);
     cnaFreeLibrary();
