@@ -84,20 +84,6 @@ int wait_busy_seen() {
     return 0;
 }
 
-// Both semaphores: a first read of 1 is granted at once; any other value
-// costs one wait, after which a non-zero read counts as granted. A read
-// that failed grants nothing and counts as a wait.
-int take_semaphore(uint32_t reg, int max_waits, uint64_t wait_ms) {
-    for (int waits = 0;; ++waits) {
-        uint32_t v = 0;
-        bool ok = get(reg, v);
-        if (ok && v == 1) return 0;
-        if (waits >= max_waits) return -1;
-        plat::sleep_ms(wait_ms);
-        if (ok && v != 0) return 0;
-    }
-}
-
 // A release whose read did not reach the chip is tried again.
 constexpr int kReleaseTries = 3;
 int release_semaphore(uint32_t reg) {
@@ -108,12 +94,31 @@ int release_semaphore(uint32_t reg) {
     return -1;
 }
 
+// Both semaphores: a first read of 1 is granted at once; any other value
+// costs one wait, after which a non-zero read counts as granted. A read
+// that failed counts as a wait; but one that reached the chip short was
+// granted when the bytes that came back (the low ones, which carry the
+// grant) are not zero, and a grant nobody knows of is never given back: it
+// is released first. A zero there is another holder's, left alone.
+int take_semaphore(uint32_t lock, uint32_t unlock, int max_waits, uint64_t wait_ms) {
+    for (int waits = 0;; ++waits) {
+        uint32_t v = 0;
+        bool reached = false;
+        const bool ok = tkr_crb_read_reached(lock, &v, &reached) == 0;
+        if (!ok && reached && v != 0) release_semaphore(unlock);
+        if (ok && v == 1) return 0;
+        if (waits >= max_waits) return -1;
+        plat::sleep_ms(wait_ms);
+        if (ok && v != 0) return 0;
+    }
+}
+
 }  // namespace
 
 int g_rom_locked = 0;
 
 int rom_lock() {
-    if (take_semaphore(kFlashSemLock, kFlashSemWaits, kFlashSemWaitMs) != 0) return -1;
+    if (take_semaphore(kFlashSemLock, kFlashSemUnlock, kFlashSemWaits, kFlashSemWaitMs) != 0) return -1;
     g_rom_locked = kRomLockedMark;
     // A write the last holder left unfinished (it failed, or died) must end
     // first: until then the flash ignores commands and reads give no data.
@@ -136,7 +141,7 @@ int rom_cleanup_lock() {
 
 VN_STATUS vn_rom_lock() { return rom_lock() == 0 ? VN_STATUS_SUCCESS : VN_STATUS_OUT_OF_RANGE; }
 
-int vn_pcie_sem_lock() { return take_semaphore(kPcieSemLock, kPcieSemWaits, kPcieSemWaitMs); }
+int vn_pcie_sem_lock() { return take_semaphore(kPcieSemLock, kPcieSemUnlock, kPcieSemWaits, kPcieSemWaitMs); }
 
 int vn_pcie_sem_unlock() { return release_semaphore(kPcieSemUnlock); }
 

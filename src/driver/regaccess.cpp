@@ -31,10 +31,14 @@ int drv_id = -1;
 int tkr_debug_print = 0;
 int tkr_debug_delay = 0;
 
-// A transfer succeeds only when it moved every byte asked for.
+// A transfer succeeds only when it moved every byte asked for. A read that
+// moved some bytes did reach the chip (a register that acts on being read
+// has acted): kPartialRead tells it from one that never got there.
+constexpr int kPartialRead = -2;
 int whole_pread(int fd, void* buf, uint32_t size, uint64_t off) {
     if (fd < 0) return -1;
     ssize_t n = plat::pread(fd, buf, size, off);
+    if (n > 0 && static_cast<uint64_t>(n) < size) return kPartialRead;
     return n >= 0 && static_cast<uint64_t>(n) == size ? 0 : -1;
 }
 int whole_pwrite(int fd, const void* buf, uint32_t size, uint64_t off) {
@@ -97,10 +101,14 @@ const drv_if_t* row() {
     return &drvs[drv_id];
 }
 
-int rw(drv_rw_fn drv_if_s::*op, uint64_t off, uint32_t size, void* buf) {
+int rw_raw(drv_rw_fn drv_if_s::*op, uint64_t off, uint32_t size, void* buf) {
     const drv_if_t* r = row();
     if (!r || !(r->*op)) return -1;
     return (r->*op)(off, size, buf);
+}
+int rw(drv_rw_fn drv_if_s::*op, uint64_t off, uint32_t size, void* buf) {
+    const int rc = rw_raw(op, off, size, buf);
+    return rc == kPartialRead ? -1 : rc;
 }
 
 void close_fd(int& fd) {
@@ -179,6 +187,13 @@ int tkr_crb_read(uint32_t reg, uint32_t* value) {
     int rc = rw(&drv_if_s::crb_read, reg, 4, value);
     if (tkr_debug_print && rc == 0) plat::console_printf(1, "CRB:  0x%08x == 0x%08x\n", reg, *value);
     return rc;
+}
+
+int tkr_crb_read_reached(uint32_t reg, uint32_t* value, bool* reached) {
+    if (!value || !reached) return -1;
+    const int rc = rw_raw(&drv_if_s::crb_read, reg, 4, value);
+    *reached = rc == 0 || rc == kPartialRead;
+    return rc == 0 ? 0 : -1;
 }
 
 uint32_t tkr_crb_read_val(uint32_t reg) {

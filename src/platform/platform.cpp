@@ -96,6 +96,17 @@ int append_file(const std::string& path, const std::string& data) {
     return write_all(f.get(), data);
 }
 
+int append_log_file(const std::string& path, const std::string& data) {
+    Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK);
+    if (!f) return f.error();
+    struct stat st;
+    if (int rc = backend().stat_fd(f.get(), st); rc != 0) return rc;
+    // A simulated host's running user also owns the files of the real one.
+    const bool own = st.st_uid == effective_uid() || st.st_uid == ::geteuid();
+    if (!S_ISREG(st.st_mode) || !own) return -EPERM;
+    return write_all(f.get(), data);
+}
+
 int list_dir(const std::string& path, std::vector<std::string>& names) {
     names.clear();
     int rc = backend().list_dir(path, names);
@@ -205,6 +216,13 @@ int64_t wall_time() { return static_cast<int64_t>(backend().wall_time_ms() / 100
 void sleep_ms(uint64_t ms) {
     console_flush();  // progress shown so far is seen during the wait
     backend().sleep_ms(ms);
+}
+void sleep_for_peer_ms(uint64_t ms) {
+    console_flush();
+    struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+    if (is_simulated()) backend().sleep_ms(ms);
 }
 
 unsigned Backend::effective_uid() { return ::geteuid(); }

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 
@@ -115,6 +119,51 @@ TEST_F(ApiLog, DestinationChecks) {
     char name[160];
     ASSERT_EQ(cnaGetEventLogFileName(name, sizeof name), 0u);
     EXPECT_EQ(name, longest);  // refused paths keep the old destination
+}
+
+// The log's name may come from configuration and its folder be open to
+// others: what is planted under that name takes no text.
+TEST_F(ApiLog, PlantedNamesTakeNothing) {
+    testsupport::TempDir dir;
+    const std::string victim = dir.file("victim"), log = dir.file("wqm.trace");
+    testsupport::write_text(victim, "mine\n");
+    struct Plant {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Plant plants[] = {
+        {"a link", [&] { return symlink(victim.c_str(), log.c_str()) == 0; }},
+        {"a dangling link", [&] { return symlink(dir.file("new").c_str(), log.c_str()) == 0; }},
+        {"a FIFO", [&] { return mkfifo(log.c_str(), 0666) == 0; }},
+        {"a folder", [&] { return mkdir(log.c_str(), 0777) == 0; }},
+        {"another user's file",
+         [&] {
+             testsupport::write_text(log, "");
+             return chown(log.c_str(), 12345, 12345) == 0;
+         }},
+    };
+    for (const Plant& p : plants) {
+        SCOPED_TRACE(p.what);
+        std::filesystem::remove_all(log);
+        if (!p.make()) {
+            ADD_FAILURE() << "could not plant it";  // another user's file needs root
+            continue;
+        }
+        EXPECT_EQ(cnaSetEventLogFile(log.c_str()), CNA_STATUS_FILE_ACCESS);
+        // Planted after the destination was set: the lines go nowhere.
+        std::filesystem::remove_all(log);
+        ASSERT_EQ(cnaSetEventLogFile(log.c_str()), 0u);
+        std::filesystem::remove_all(log);
+        ASSERT_TRUE(p.make());
+        ASSERT_EQ(cnaSetEventLogFilter(0), 0u);
+        LogError("x.c", 1, "planted");
+        ASSERT_EQ(cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF), 0u);
+        EXPECT_EQ(testsupport::read_text(victim), "mine\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
+    }
+    std::filesystem::remove_all(log);
+    ASSERT_EQ(cnaSetEventLogFile(log.c_str()), 0u) << "a new file is made";
+    ASSERT_EQ(cnaSetEventLogFile(log.c_str()), 0u) << "and appended to";
 }
 
 TEST_F(ApiLog, SettersNeedTheProcessLock) {

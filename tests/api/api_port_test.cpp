@@ -127,6 +127,14 @@ TEST_F(Ports, OpenByInterfaceNameRefusals) {
     EXPECT_EQ(cnaOpenPortByIfName("eth1", &h), CNA_STATUS_LIBRARY_NOT_LOADED);
 }
 
+TEST_F(Ports, TheSimulatedHostsOwnVlanIsRefused) {
+    cnaFreeLibrary();
+    testsupport::reset_sim_host({"--virtual-ifs"});
+    ASSERT_EQ(cnaLoadLibrary(), 0u);
+    CNA_HANDLE h = 0;
+    EXPECT_EQ(cnaOpenPortByIfName("eth1.100", &h), CNA_STATUS_NOT_APPLICABLE_PORT_TYPE);
+}
+
 TEST_F(Ports, InterfaceFacts) {
     CNA_INTERFACE_ATTR a{};
     ASSERT_EQ(cna::find_interface_by_name("eth1", &a), 0u);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -181,6 +182,78 @@ TEST_F(AccessMutex, KilledHolderReleasesTheSet) {
     EXPECT_EQ(cnaUnlockNetWQMAccessMutex(id()), 0u);
 }
 
+// Another process runs in real time whatever the simulated clock says: the
+// waits for it must too.
+uint64_t real_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+TEST_F(AccessMutex, OpenerWaitsInRealTimeForALateCreator) {
+    const std::string name = "lanvora-test-late-creator";
+    const int key = static_cast<int>(cnaAccessMutexKey(name.data(), static_cast<unsigned>(name.size())));
+    int made[2];
+    ASSERT_EQ(pipe(made), 0);
+    pid_t creator = fork();
+    ASSERT_GE(creator, 0);
+    if (creator == 0) {
+        int raw = plat::sem_get(key, 2, IPC_CREAT | IPC_EXCL | 0600);
+        char c = raw >= 0 ? 'y' : 'n';
+        if (write(made[1], &c, 1) != 1 || raw < 0) _exit(2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a slow creator
+        bool ok = plat::sem_ctl_setval(raw, 0, 1) == 0 && plat::sem_ctl_setval(raw, 1, 1000) == 0 &&
+                  plat::sem_op(raw, 0, -1, SEM_UNDO | IPC_NOWAIT) == 0 && plat::sem_op(raw, 0, 1, SEM_UNDO) == 0;
+        _exit(ok ? 0 : 3);
+    }
+    char got = 0;
+    ASSERT_EQ(read(made[0], &got, 1), 1);
+    ASSERT_EQ(got, 'y');
+    const uint64_t before = real_ms();
+    CNA_UINT32 opened = cnaCreateNetWQMAccessMutex(name.data(), static_cast<unsigned>(name.size()));
+    EXPECT_GE(real_ms() - before, 1400u) << "the opener did not wait for the creator";
+    ASSERT_NE(opened, 0u);
+    EXPECT_EQ(cnaLockNetWQMAccessMutex(static_cast<int>(opened), 100), 0u);
+    int status = -1;
+    waitpid(creator, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(cna::access_mutex_value(opened, 0), 0) << "the creator released the opener's lock";
+    EXPECT_EQ(cna::access_mutex_value(opened, 1), 999);
+    EXPECT_EQ(cnaUnlockNetWQMAccessMutex(static_cast<int>(opened)), 0u);
+    for (int fd : made) close(fd);
+    cnaDestroyNetWQMAccessMutex(static_cast<int>(opened));
+}
+
+TEST_F(AccessMutex, ATakerWaitsInRealTimeForASlowHolder) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        char c = cnaLockNetWQMAccessMutex(id(), 100) == 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1 || c != 'y') _exit(2);
+        std::this_thread::sleep_for(std::chrono::seconds(6));  // a long flash update
+        _exit(cnaUnlockNetWQMAccessMutex(id()) == 0 ? 0 : 3);
+    }
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    ASSERT_EQ(got, 'y');
+    CNA_UINT32 saved = gNPARMutexID.load();
+    gNPARMutexID.store(id_);
+    const uint64_t before = real_ms();
+    {
+        cna::AccessMutexGuard guard;
+        EXPECT_EQ(guard.take(), 0u) << "gave up on the holder";
+        EXPECT_GE(real_ms() - before, 5500u);
+    }
+    gNPARMutexID.store(saved);
+    int status = -1;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : ready) close(fd);
+    EXPECT_EQ(access(), 1);
+}
+
 TEST_F(AccessMutex, TwoProcessesNeverOverlap) {
     testsupport::TempDir dir;
     const std::string counter = dir.file("counter");
@@ -219,23 +292,25 @@ TEST_F(AccessMutex, TwoProcessesNeverOverlap) {
     EXPECT_EQ(access(), 1);
 }
 
-TEST_F(AccessMutex, GuardReportsAndReleases) {
+TEST_F(AccessMutex, GuardHoldsOnlyAfterItsTake) {
     CNA_UINT32 saved = gNPARMutexID.load();
     gNPARMutexID.store(id_);
     {
-        cna::AccessMutexGuard outer(100);
-        EXPECT_TRUE(outer.held());
+        cna::AccessMutexGuard outer;
+        EXPECT_EQ(access(), 1) << "held before the take";
+        ASSERT_EQ(outer.take(100), 0u);
         {
-            cna::AccessMutexGuard inner(100);
-            EXPECT_EQ(inner.status(), 0u);
+            cna::AccessMutexGuard inner;
+            EXPECT_EQ(inner.take(100), 0u);
             EXPECT_EQ(depth(), 998);
         }
         CNA_STATUS other = 0;
         std::thread([&] {
-            cna::AccessMutexGuard g(50);
-            other = g.status();
+            cna::AccessMutexGuard g;
+            other = g.take(50);
         }).join();
         EXPECT_EQ(other, CNA_STATUS_MUTEX_ERROR);
+        EXPECT_EQ(access(), 0) << "a guard that did not get the set released it";
         EXPECT_EQ(depth(), 999);
     }
     EXPECT_EQ(access(), 1);

@@ -144,13 +144,16 @@ TEST_F(DefaultsTables, EveryRowIsTriedAndTheFirstFailureIsTheResult) {
     struct Row {
         bool mk;
         const char* failing;
-        CNA_STATUS status;
+        CNA_STATUS status, result;
     } rows[] = {
-        {true, "mkSetMTU", 50},                     // a reboot is needed
-        {true, "mkActivateConfigParameters", 14},  // then PXE succeeds
-        {true, "mkSetPXEEnabled", 5},
-        {false, "wqSetFlowControl", 27},
-        {false, "wqSetPortVLANID", 9},
+        {true, "mkSetMTU", 50, 50},                     // a reboot is needed
+        {true, "mkActivateConfigParameters", 14, 14},  // then PXE succeeds
+        {true, "mkSetPXEEnabled", 5, 5},
+        {false, "wqSetFlowControl", 27, 27},
+        {false, "wqSetPortVLANID", 9, 9},
+        // Settings the port does not offer have nothing to restore.
+        {false, "wqSetPortVLANID", 29, 0},
+        {true, "mkSetPXEEnabled", 3, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.failing);
@@ -159,7 +162,7 @@ TEST_F(DefaultsTables, EveryRowIsTriedAndTheFirstFailureIsTheResult) {
         given.status = r.status;
         Recorded got = r.mk ? run(mk_rows(), mk_, given) : run(wq_rows(), wq_, given);
         EXPECT_EQ(got.calls.size(), r.mk ? kMkBuiltIn.size() : kWqBuiltIn.size());
-        EXPECT_EQ(result_, r.status);
+        EXPECT_EQ(result_, r.result);
     }
     EXPECT_NE(log_text().find("mkSetMTU() returned error 50:"), std::string::npos);
 }
@@ -172,8 +175,13 @@ TEST_F(DefaultsTables, TheEntryPointServesWqAndMkPortsOnly) {
     Recorded real;
     real.real = true;
     cna_port_data pd = identity(wq_);
-    CNA_STATUS statuses = restore(wq_rows(), wq_, &pd, record, &real);
-    EXPECT_EQ(cnaSetPortDefaultConfigParameters(wq_), statuses);
+    EXPECT_EQ(restore(wq_rows(), wq_, &pd, record, &real), 0u);
+    EXPECT_EQ(real.calls, kWqBuiltIn);
+    // A healthy wq port restores with 0; on the mk port the settings its
+    // driver does not offer (3) are no failure either.
+    EXPECT_EQ(cnaSetPortDefaultConfigParameters(wq_), 0u);
+    const CNA_STATUS mk = cnaSetPortDefaultConfigParameters(mk_);
+    EXPECT_FALSE(cnaStatusMeansNotSupported(mk)) << mk << log_text();
     char key[64];
     cna_port_data demo = identity(demo_);
     EXPECT_EQ(getPortDefaultConfigKey(&demo, "iVlanID", key, sizeof key), CNA_STATUS_NOT_SUPPORTED);

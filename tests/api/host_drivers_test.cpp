@@ -2,6 +2,7 @@
 // list asks for, the probes on a simulated host, and driver utility paths.
 #include "cna/cna_cache.h"
 #include "cna/cna_drivers.h"
+#include "cna/cna_features.h"
 #include "cna/cna_library.h"
 #include "cna/cna_status.h"
 
@@ -69,10 +70,14 @@ class Drivers : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_sim_host();
-        cnaVNToolsGetAPIFeatures(&saved_);
+        cnaGetAPIFeatures(&saved_);
+        cnaVNToolsGetAPIFeatures(&saved_tools_);
     }
-    void TearDown() override { cnaVNToolsSetAPIFeatures(saved_); }
-    void set_options(CNA_UINT32 bits) { ASSERT_EQ(cnaVNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES{bits}), 0); }
+    void TearDown() override {
+        cnaSetAPIFeatures(saved_);
+        cnaVNToolsSetAPIFeatures(saved_tools_);
+    }
+    void set_options(CNA_UINT32 bits) { ASSERT_EQ(cnaSetAPIFeatures(CNA_API_FEATURES{bits}), 0u); }
 
     struct Entry {
         int type;
@@ -96,7 +101,8 @@ protected:
         return st;
     }
 
-    CNA_VNTOOLS_API_FEATURES saved_{};
+    CNA_API_FEATURES saved_{};
+    CNA_VNTOOLS_API_FEATURES saved_tools_{};
 };
 
 TEST_F(Drivers, SizeBelowTheFixedPartIsAnsweredWithoutProbing) {
@@ -132,23 +138,38 @@ TEST_F(Drivers, HostWithFourDriversAsksForRoomAndThenListsThemInOrder) {
     EXPECT_EQ(buf[277], 0xAB);  // nothing past the size given
 }
 
-TEST_F(Drivers, PlaceholdersStandInForProbes) {
-    std::vector<Entry> placeholders = {{1, "NIC DRIVER", " "}, {3, "ISCSI DRIVER", " "}, {2, "FC DRIVER", " "}};
-    for (CNA_UINT32 bits : {0x04u, 0x38u}) {
-        set_options(bits);
+TEST_F(Drivers, PlaceholdersOfTheApiMaskStandInForProbes) {
+    const Entry nic{1, "vncnic", "5.3.57"}, kestra{1, "kestra_nic", "2.1.12"}, iscsi{3, "vna4xxx", "unknown"},
+        fc{2, "vna2xxx", "unknown"};
+    const Entry nic_ph{1, "NIC DRIVER", " "}, iscsi_ph{3, "ISCSI DRIVER", " "}, fc_ph{2, "FC DRIVER", " "};
+    struct Case {
+        CNA_UINT32 bits;
+        std::vector<Entry> want;
+    };
+    const Case cases[] = {
+        {0x04, {nic_ph, iscsi_ph, fc_ph}},
+        {0x08, {nic_ph, iscsi, fc}},
+        {0x10, {nic, kestra, iscsi, fc_ph}},
+        {0x20, {nic, kestra, iscsi_ph, fc}},
+        {0x38, {nic_ph, iscsi_ph, fc_ph}},
+    };
+    for (const Case& c : cases) {
+        set_options(c.bits);
         std::vector<Entry> got;
         std::vector<unsigned char> buf;
-        CNA_SIZE size = 212;
-        ASSERT_EQ(query(size, got, buf), 0) << bits;
-        EXPECT_EQ(got, placeholders) << bits;
+        CNA_SIZE size = 400;
+        ASSERT_EQ(query(size, got, buf), 0) << c.bits;
+        EXPECT_EQ(got, c.want) << c.bits;
     }
-    // The NIC placeholder follows the drivers found by the other probes' order.
-    set_options(0x08);
+    // The tool library's mask has switches of its own at those bits: they
+    // leave the list alone.
+    set_options(0);
+    ASSERT_EQ(cnaVNToolsSetAPIFeatures(CNA_VNTOOLS_API_FEATURES{0x3C}), 0);
     std::vector<Entry> got;
     std::vector<unsigned char> buf;
-    CNA_SIZE size = 212;
+    CNA_SIZE size = 400;
     ASSERT_EQ(query(size, got, buf), 0);
-    EXPECT_EQ(got, (std::vector<Entry>{{1, "NIC DRIVER", " "}, {3, "vna4xxx", "unknown"}, {2, "vna2xxx", "unknown"}}));
+    EXPECT_EQ(got, (std::vector<Entry>{nic, kestra, iscsi, fc}));
 }
 
 TEST_F(Drivers, ModuleCheckReadsTheListerAndCountsAFailedCheckAsInstalled) {

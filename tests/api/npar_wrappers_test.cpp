@@ -1,7 +1,10 @@
 // NIC-partitioning wrappers: the status map, the personality edit of the
 // settings records, the NIC count, and a wrapper whose semaphore another
 // holder keeps.
+#include "cna/cna_flash.h"
+#include "cna/cna_handles.h"
 #include "cna/cna_library.h"
+#include "cna/cna_port.h"
 #include "cna/cna_npar.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -112,21 +116,14 @@ TEST(NparSemaphore, AWrapperThatCannotTakeItCallsNothing) {
     testsupport::reset_sim_host({"--adapters", "r4v"});
     ASSERT_EQ(cnaLoadLibrary(), 0u);
     const std::string before = adapters_state();
-    std::promise<void> taken, release;
-    std::thread holder([&] {
-        cna::AccessMutexGuard g;
-        EXPECT_TRUE(g.held());
-        taken.set_value();
-        release.get_future().wait();
-    });
-    taken.get_future().wait();
+    // A set that is gone can never be taken (a held one is waited for).
+    ASSERT_EQ(cnaDestroyNetWQMAccessMutex(static_cast<int>(getNPARMutexID())), 0u);
     char device[] = "eth1";
     std::vector<CNA_UINT32> region(65536 / 4, 0);
     EXPECT_EQ(cnaNparR4VWriteActiveNparRegion(device, 65536, region.data()), CNA_STATUS_MUTEX_ERROR);
     EXPECT_EQ(cnaNparEnableOrChangePersonality(device, 0x2000B, 5, 0), CNA_STATUS_MUTEX_ERROR);
-    release.set_value();
-    holder.join();
     EXPECT_EQ(adapters_state(), before) << "the flash is unchanged";
+    gNPARMutexID.store(0);  // the next take makes a new set
     CNA_NPAR_API_FEATURES mask{};
     EXPECT_EQ(cnaNparGetAPIFeatures(&mask), 0u);
     cnaFreeLibrary();
@@ -163,6 +160,31 @@ TEST_F(NparHost, SavingAnOutOfRangeBandwidthWritesNothing) {
     EXPECT_EQ(active_region(), before);
 }
 
+// A region call reaches no further than its region.
+TEST_F(NparHost, RegionCallsStayInsideTheirRegion) {
+    ASSERT_EQ(cnaLoadLibrary(), 0u);
+    cna_port_data d{};
+    std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "eth1");
+    d.deviceID = 0x8020;
+    d.accessMode = CNA_ACCESS_MODE_MK;
+    CNA_HANDLE h = 0;
+    ASSERT_EQ(cnaCreatePortHandle(&h, &d), 0u);
+    std::vector<CNA_UINT8> before(0x1000);
+    ASSERT_EQ(cnaWQGetOptionRomRegion(h, 0x91, 0x1000, before.data()), 0u);
+    std::vector<CNA_UINT8> buf(0x1000 + 1, 0xEE);
+    EXPECT_EQ(cnaWQGetOptionRomRegion(h, 0x91, 0x1001, buf.data()), CNA_STATUS_FLASH_INVALID_DATA);
+    for (CNA_UINT8 b : buf) ASSERT_EQ(b, 0xEE) << "read past the region";
+    EXPECT_EQ(cnaWQSetOptionRomRegion(h, 0x91, 0x1001, buf.data()), CNA_STATUS_FLASH_INVALID_DATA);
+    std::vector<CNA_UINT8> after(0x1000);
+    ASSERT_EQ(cnaWQGetOptionRomRegion(h, 0x91, 0x1000, after.data()), 0u);
+    EXPECT_EQ(after, before) << "a refused write changed the region";
+    // The active region holds what the partitioning calls read of it.
+    std::vector<CNA_UINT8> active(65536);
+    EXPECT_EQ(cnaWQGetOptionRomRegion(h, 0x93, 65536, active.data()), 0u);
+    cnaClosePort(h);
+    cnaFreeLibrary();
+}
+
 TEST_F(NparHost, TableBySerialNumber) {
     CNA_NPAR_PCI_CFG_T cfg;
     std::memset(&cfg, 0xEE, sizeof cfg);
@@ -178,15 +200,18 @@ TEST_F(NparHost, TableBySerialNumber) {
     EXPECT_EQ(cnaNparGetPCIFunctionConfigBySerialID(serial, &cfg), 0u);
     EXPECT_EQ(std::memcmp(&cfg.func_cfg, &direct.func_cfg, sizeof cfg.func_cfg), 0);
     // The semaphore is free again for others.
-    cna::AccessMutexGuard g(100);
-    EXPECT_TRUE(g.held());
+    cna::AccessMutexGuard g;
+    EXPECT_EQ(g.take(100), 0u);
 }
 
 TEST_F(NparHost, SizeQueries) {
     // A library free drops the process's semaphore records; the wrappers that
     // nest their takes must still get it afterwards.
     ASSERT_EQ(cnaLoadLibrary(), 0u);
-    { cna::AccessMutexGuard g(100); }
+    {
+        cna::AccessMutexGuard g;
+        ASSERT_EQ(g.take(100), 0u);
+    }
     cnaFreeLibrary();
     char device[] = "eth1";
     CNA_UINT32 size = 0, count = 0;

@@ -200,6 +200,15 @@ TEST_F(PortCalls, ASetRenewsWhatTheCacheAnswers) {
     // A failed set leaves the cache alone.
     EXPECT_NE(cnaSetRSSRingCount(mk_, 3), 0u);
     EXPECT_EQ(c->CnaPortProperties.RSSRingCount, 4u);
+    // Jumbo frames: the port derives the sizes, and the cache keeps those.
+    CNA_JUMBOFRAMES_CFG asked{}, cached{}, port{};
+    asked.rxEnabled = 1;
+    ASSERT_EQ(cnaSetJumboFramesConfig(mk_, asked), 0u);
+    ASSERT_EQ(cnaGetJumboFramesConfigV2(mk_, &cached, 0), 0u);
+    ASSERT_EQ(cnaGetJumboFramesConfigV2(mk_, &port, 1), 0u);
+    EXPECT_EQ(port.rxMaxSize, 9600u);
+    EXPECT_EQ(cached.rxMaxSize, port.rxMaxSize);
+    EXPECT_EQ(std::memcmp(&cached, &port, sizeof port), 0);
 
     // Demo port: the store's set, then the cached read.
     cache(demo_);

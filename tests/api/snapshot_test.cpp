@@ -12,13 +12,13 @@ namespace {
 
 using namespace wqtest;
 
-TEST(SnapshotStatus, FirstFailureWinsAndNotSupportedOnlyWhenNothingFailed) {
+TEST(SnapshotStatus, FirstFailureWinsAndNotSupportedIsSkipped) {
     struct Case {
         std::vector<CNA_STATUS> steps;
         CNA_STATUS result;
     } cases[] = {
-        {{0, 0, 0}, 0},       {{0, 29, 0}, 29},  {{29, 14, 0}, 14},
-        {{14, 29, 5}, 14},    {{0, 13, 14}, 13}, {{29, 29}, 29},
+        {{0, 0, 0}, 0},    {{0, 29, 0}, 0},   {{29, 14, 0}, 14}, {{14, 29, 5}, 14},
+        {{0, 13, 14}, 13}, {{29, 29}, 0},     {{3, 0, 3}, 0},    {{3, 29, 9}, 9},
     };
     for (const auto& c : cases) {
         CNA_STATUS st = 0;
@@ -29,7 +29,7 @@ TEST(SnapshotStatus, FirstFailureWinsAndNotSupportedOnlyWhenNothingFailed) {
 
 using WqSnapshot = WqHost;
 
-TEST_F(WqSnapshot, UncachedSnapshotEndsWithNotSupportedAndEveryFieldFilled) {
+TEST_F(WqSnapshot, UncachedSnapshotOfAHealthyPortAnswers0AndFillsEveryField) {
     testsupport::sim_write("/etc/agent.properties", "");  // the alias store, no alias in it
     CNA_HANDLE h = open("eth1");
     ASSERT_NE(h, 0u);
@@ -37,7 +37,7 @@ TEST_F(WqSnapshot, UncachedSnapshotEndsWithNotSupportedAndEveryFieldFilled) {
     p.PortIndex = 5;
     p.TxWorkQueueSize = 77;
     std::memset(p.LocalAdminAddr.Data, 0xEE, 6);
-    EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), CNA_STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), 0u) << "the VLAN ID the port does not offer is no failure";
     CNA_MACADDR mac = mac_of("eth1");
     EXPECT_EQ(std::memcmp(p.PhysicalAddr.Data, mac.Data, 6), 0);
     EXPECT_EQ(std::memcmp(p.LocalAdminAddr.Data, mac.Data, 6), 0);
@@ -47,7 +47,7 @@ TEST_F(WqSnapshot, UncachedSnapshotEndsWithNotSupportedAndEveryFieldFilled) {
     EXPECT_EQ(p.TxWorkQueueSize, 77u);
     EXPECT_NE(p.JumboFrames.rxMaxSize, 0u);
 
-    // A getter that fails before the VLAN ID is the answer, not 29.
+    // A getter that fails is the answer.
     testsupport::sim_set_faults("* ethtool GSET errno=EIO\n");
     EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), CNA_STATUS_SYSTEM_ERROR);
     testsupport::sim_set_faults("");
@@ -102,17 +102,27 @@ protected:
 };
 
 TEST_F(MkSnapshot, FieldsNoGetterWritesKeepTheCallersValues) {
+    testsupport::sim_write("/etc/agent.properties", "");  // the alias store, no alias in it
     CNA_HANDLE h = make_port("eth1", 0x8020);
     CNA_PORT_PROPERTIES p{};
     p.PortIndex = 5;
     p.TxWorkQueueSize = 77;
     p.GSOEnabled = 3;
-    cnaGetPortPropertiesV2(h, &p, 1);
+    EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), 0u) << "a healthy port; settings it does not offer are no failure";
     EXPECT_EQ(p.PortIndex, 5u);
     EXPECT_EQ(p.TxWorkQueueSize, 77u);
     EXPECT_EQ(p.GSOEnabled, 3u);  // not an mk setting
     EXPECT_STREQ(p.IfName, "eth1");
     EXPECT_EQ(std::memcmp(p.PhysicalAddr.Data, "\x00\x0e\x1e\x10\x00\x00", 6), 0);
+    cnaClosePort(h);
+}
+
+TEST_F(MkSnapshot, AHealthyKestraPortAnswers0) {
+    testsupport::sim_write("/etc/agent.properties", "");  // the alias store, no alias in it
+    CNA_HANDLE h = make_port("eth3", 0x8030);
+    CNA_PORT_PROPERTIES p{};
+    EXPECT_EQ(cnaGetPortPropertiesV2(h, &p, 1), 0u);
+    EXPECT_STREQ(p.IfName, "eth3");
     cnaClosePort(h);
 }
 

@@ -46,4 +46,13 @@ TEST(DiscoveryE2E, EveryFamilysPortsAreListedAndTheConvergedOnesMarked) {
     EXPECT_EQ(listed_ports(r.out + r.err), expected) << r.out << r.err;
 }
 
+TEST(DiscoveryE2E, ThirtyTwoConvergedAdaptersListEveryPort) {
+    const e2e::SimHost host({"--adapters", "tazmir:32"});
+    const auto r = host.lanvora({"-i"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::vector<Listed> ports = listed_ports(r.out + r.err);
+    EXPECT_EQ(ports.size(), 64u) << r.out << r.err;
+    for (const Listed& p : ports) EXPECT_TRUE(p.converged) << p.ifname;
+}
+
 }  // namespace

@@ -63,6 +63,19 @@ TEST_F(R4v, SemaphoreGrantedAfterOneWaitProceeds) {
     EXPECT_EQ(sim_read(adapter_file(kAdapter, "flash_sem")), "free\n");
 }
 
+TEST_F(R4v, AShortReadOfTheSemaphoreGivesItsGrantBack) {
+    // The register grants on being read, whether or not all bytes come back.
+    testsupport::sim_set_faults("eth1 read crb short times=1\n");
+    bind();
+    uint64_t t0 = plat::monotonic_ms();
+    ASSERT_EQ(vn_rom_lock(), VN_STATUS_SUCCESS);
+    EXPECT_EQ(plat::monotonic_ms() - t0, 100u) << "the short read was a failed attempt";
+    EXPECT_EQ(sim_read(adapter_file(kAdapter, "flash_sem")), "held\n");
+    EXPECT_EQ(rom_unlock(), 0);
+    EXPECT_EQ(sim_read(adapter_file(kAdapter, "flash_sem")), "free\n");
+    testsupport::sim_set_faults("");
+}
+
 TEST_F(R4v, HardwareTestCodesFollowTheRegisterTable) {
     struct Case {
         uint32_t reg, value;

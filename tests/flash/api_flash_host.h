@@ -58,6 +58,14 @@ protected:
         cnaDeleteCacheHandles();
         cnaFreeLibrary();
     }
+    // An image for the R4V adapter, version 4.9.1.
+    static Buf r4v_image() {
+        return ImageBuilder()
+            .serves(0x8020)
+            .image_version(4, 9, 1)
+            .add({0x74, firmware_blob(4, 9, 1, 0x2000)})
+            .build();
+    }
     // The adapter's VPD region as it is now.
     Buf vpd_region() {
         Buf v(0x1000);

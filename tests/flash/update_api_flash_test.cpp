@@ -42,11 +42,7 @@ protected:
     void SetUp() override {
         testsupport::reset_sim_host();  // eth1: the R4V adapter, chip revision 0x54
         open_adapter("eth1", "SNR4V", 0x8020);
-        image = flashtest::ImageBuilder()
-                    .serves(0x8020)
-                    .image_version(4, 9, 1)
-                    .add({0x74, flashtest::firmware_blob(4, 9, 1, 0x2000)})
-                    .build();
+        image = r4v_image();
         gSteps.clear();
     }
     Buf image;

@@ -82,10 +82,8 @@ protected:
     // Another caller's read-modify-write of the engineering-change keyword,
     // under the API's semaphore as the API's own callers do it.
     int change_ec(const std::string& ec) const {
-        // Waits as long as the other holds it (the default wait counts
-        // attempts on the virtual clock, which a slow build can exhaust).
-        cna::AccessMutexGuard guard(static_cast<unsigned>(-1));
-        if (!guard.held()) return 90;
+        cna::AccessMutexGuard guard;
+        if (guard.take() != 0) return 90;
         std::vector<uint8_t> v(size_);
         if (cnaVNFUReadFlashRegion(kPort1, VN_REGION_VPD, size_, v.data()) != 0) return 91;
         if (vnfuUpdateVpdField(v.data(), size_, "EC", ec.c_str(), static_cast<uint32_t>(ec.size())) != 0) return 92;

@@ -122,7 +122,7 @@ CNA_STATUS cnaGetAdapterAlias(CNA_HANDLE adapterHandle, char* aliasBuf, CNA_SIZE
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (!aliasBuf) return CNA_STATUS_INVALID_PARAM;
     cna::AccessMutexGuard lock;
-    if (!lock.held()) return lock.status();
+    if (CNA_STATUS st = lock.take()) return st;
     CNA_UINT32 a = 0;
     if (CNA_STATUS st = index_of("cnaGetAdapterAlias", adapterHandle, a)) return st;
     return read_alias(cna::demo::adapter_key(a, "hba.alias"), aliasBuf, bufSize);
@@ -141,7 +141,7 @@ CNA_STATUS cnaGetAliasByMACAddr(CNA_HANDLE adapterHandle, CNA_UINT32 addrType, C
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (!aliasBuf) return CNA_STATUS_INVALID_PARAM;
     cna::AccessMutexGuard lock;
-    if (!lock.held()) return lock.status();
+    if (CNA_STATUS st = lock.take()) return st;
     CNA_UINT32 a = 0;
     if (CNA_STATUS st = index_of("cnaGetAliasByMACAddr", adapterHandle, a)) return st;
     if (cna::demo_mode() && cnaValidateMacAddr(adapterHandle, addr) != CNA_STATUS_SUCCESS)

@@ -173,8 +173,9 @@ CNA_STATUS restore(std::span<const DefaultRow> rows, CNA_HANDLE portHandle, cna_
         CNA_LOG_ERROR("%s() returned error %lu:%s", row.setter, static_cast<unsigned long>(st),
                       cnaGetStatusDescription(st));
         // Every row is still tried, but the caller learns of the first
-        // setting that did not take (50: one needs a reboot).
-        if (first == CNA_STATUS_SUCCESS) first = st;
+        // setting that did not take (50: one needs a reboot); a setting the
+        // port does not offer has nothing to restore.
+        if (first == CNA_STATUS_SUCCESS && !cnaStatusMeansNotSupported(st)) first = st;
     }
     return first;
 }

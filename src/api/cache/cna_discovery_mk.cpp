@@ -368,6 +368,8 @@ CNA_STATUS buildCacheMkCNAPortList(void) {
         CNA_LOG_ERROR("vn_get_adapter_ports() failed with error %d", static_cast<int>(st));
         return cnaVNStatusToCNAStatus(st);
     }
+    if (count >= kMaxMkPorts)
+        CNA_LOG_WARNING("vn_get_adapter_ports() filled all %u slots: ports past them are left out", kMaxMkPorts);
     bool inserted = false;
     for (VN_UINT32 i = 0; i < count; ++i) {
         char* name = names[i];

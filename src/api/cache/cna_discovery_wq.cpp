@@ -16,6 +16,9 @@
 
 namespace {
 
+// The storage library numbers its instances 0 to 127.
+constexpr WQ_UINT32 kWqInstanceLimit = 128;
+
 constexpr size_t kSerialSize = 32;
 // Load statuses of an instance.
 constexpr CNA_STATUS kNotEthernet = 7;
@@ -239,9 +242,12 @@ CNA_STATUS LoadFcoeCnaData(int instance, CacheCNAPort* port) {
 CNA_STATUS buildCacheFcoeCNAPortList(void) {
     if (!cnaIsCacheDataMode()) return CNA_STATUS_CONFLICT;
     WQ_UINT32 n = wqWQGetNumberOfAdapters();
-    if (n == static_cast<WQ_UINT32>(-1)) n = 128;
+    if (n == static_cast<WQ_UINT32>(-1)) n = kWqInstanceLimit;
+    if (n > kWqInstanceLimit)
+        CNA_LOG_WARNING("buildCacheFcoeCNAPortList() %u storage-library instances, only the first %u are listed", n,
+                        kWqInstanceLimit);
     CNA_STATUS status = CNA_STATUS_SUCCESS;
-    for (WQ_UINT32 i = 0; i < n && i < 128; ++i) {
+    for (WQ_UINT32 i = 0; i < n && i < kWqInstanceLimit; ++i) {
         CacheCNAPort* rec = CreateNewCacheCNAPort();
         if (!rec) continue;
         CNA_STATUS st = LoadFcoeCnaData(static_cast<int>(i), rec);

@@ -21,7 +21,7 @@ constexpr auto kNoReset = Reset::NoReset;
 // clang-format off
 constexpr SetRow<CNA_BOOLEAN> kPortEnabled{.name = "cnaSetPortEnabled", .demo = set<demoSetPortEnabled>};
 constexpr SetRow<CNA_JUMBOFRAMES_CFG> kJumbo{.name = "cnaSetJumboFramesConfig", .demo = set<demoSetJumboFramesConfig>,
-    .wq = set<wqSetJumboFramesConfig>, .mk = set<mkSetJumboFramesConfig>, .field = &P::JumboFrames};
+    .wq = set<wqSetJumboFramesConfig>, .mk = set<mkSetJumboFramesConfig>};
 constexpr SetRow<CNA_UINT32> kLSO{.name = "cnaSetLargeSendOffloadEnabled", .demo = set<demoSetLargeSendOffloadEnabled>,
     .wq = set<wqSetLargeSendOffloadEnabled>, .mk = set<mkSetLargeSendOffloadEnabled>, .field = &P::LSOEnabled};
 constexpr SetRow<CNA_BOOLEAN> kLRO{.name = "cnaSetLargeReceiveOffloadEnabled", .plain = kNoReset,
@@ -123,19 +123,30 @@ CNA_STATUS set_laa(CNA_HANDLE portHandle, CNA_MACADDR addr, bool plain, CNA_BOOL
     return run_set(kLAA, portHandle, addr, plain, needReset);
 }
 
-// The MTU changes the frame sizes a cached jumbo-frames read answers: that
-// record is read afresh after a successful change.
 CNA_STATUS wq_mtu(CNA_HANDLE h, cna_port_data*, CNA_UINT32 mtu, CNA_BOOLEAN needReset) {
     return wqSetMTU(h, mtu, needReset);
 }
 constexpr SetRow<CNA_UINT32> kMTU{.name = "cnaSetMTU", .wq = wq_mtu, .mk = set<mkSetMTU>};
 
+// The jumbo-frames record holds sizes the port derives (an enabled receive
+// side gets the driver's maximum frame), so after a successful change of it
+// or of the MTU the cache keeps what the port now reports, not what was asked.
+CNA_STATUS renew_jumbo(CNA_HANDLE portHandle, CNA_STATUS st) {
+    if (st == CNA_STATUS_SUCCESS)
+        if (CacheCNAPort* rec = record_to_renew(portHandle)) {
+            CNA_JUMBOFRAMES_CFG now{};
+            if (cnaGetJumboFramesConfigV2(portHandle, &now, CNA_TRUE) == CNA_STATUS_SUCCESS)
+                rec->CnaPortProperties.JumboFrames = now;
+        }
+    return st;
+}
+
 }  // namespace
 
 // clang-format off
 CNA_STATUS cnaSetPortEnabled(CNA_HANDLE h, CNA_BOOLEAN v) { return run_set(kPortEnabled, h, v, true, CNA_FALSE); }
-CNA_STATUS cnaSetJumboFramesConfig(CNA_HANDLE h, CNA_JUMBOFRAMES_CFG v) { return run_set(kJumbo, h, v, true, CNA_FALSE); }
-CNA_STATUS cnaSetJumboFramesConfig_V2(CNA_HANDLE h, CNA_JUMBOFRAMES_CFG v, CNA_BOOLEAN r) { return run_set(kJumbo, h, v, false, r); }
+CNA_STATUS cnaSetJumboFramesConfig(CNA_HANDLE h, CNA_JUMBOFRAMES_CFG v) { return renew_jumbo(h, run_set(kJumbo, h, v, true, CNA_FALSE)); }
+CNA_STATUS cnaSetJumboFramesConfig_V2(CNA_HANDLE h, CNA_JUMBOFRAMES_CFG v, CNA_BOOLEAN r) { return renew_jumbo(h, run_set(kJumbo, h, v, false, r)); }
 CNA_STATUS cnaSetLargeSendOffloadEnabled(CNA_HANDLE h, CNA_UINT32 v) { return run_set(kLSO, h, v, true, CNA_FALSE); }
 CNA_STATUS cnaSetLargeSendOffloadEnabled_V2(CNA_HANDLE h, CNA_UINT32 v, CNA_BOOLEAN r) { return run_set(kLSO, h, v, false, r); }
 CNA_STATUS cnaSetLargeReceiveOffloadEnabled(CNA_HANDLE h, CNA_BOOLEAN v) { return run_set(kLRO, h, v, true, CNA_FALSE); }
@@ -185,14 +196,7 @@ CNA_STATUS cnaSetPortVLANID_V2(CNA_HANDLE h, CNA_UINT32 v, CNA_BOOLEAN r) { retu
 // clang-format on
 
 CNA_STATUS cnaSetMTU(CNA_HANDLE portHandle, CNA_UINT32 mtu, CNA_BOOLEAN needReset) {
-    CNA_STATUS st = run_set(kMTU, portHandle, mtu, false, needReset);
-    if (st == CNA_STATUS_SUCCESS)
-        if (CacheCNAPort* rec = record_to_renew(portHandle)) {
-            CNA_JUMBOFRAMES_CFG now{};
-            if (cnaGetJumboFramesConfigV2(portHandle, &now, CNA_TRUE) == CNA_STATUS_SUCCESS)
-                rec->CnaPortProperties.JumboFrames = now;
-        }
-    return st;
+    return renew_jumbo(portHandle, run_set(kMTU, portHandle, mtu, false, needReset));
 }
 
 CNA_STATUS cnaSetPortAlias(CNA_HANDLE portHandle, char* alias) {

@@ -24,8 +24,6 @@ namespace {
 
 constexpr size_t kSerialSize = 32;
 constexpr CNA_UINT32 kMaxCacheRecords = 129;
-// Waits for the semaphore without a limit.
-constexpr unsigned kWaitForever = 0xFFFFFFFF;
 
 bool g_InitialLibraryLoad = true;
 
@@ -158,10 +156,10 @@ CNA_STATUS cnaRefreshCacheData(void) {
     if (!gLibLoaded.load()) cnaLoadLibrary();
     // Without the semaphore another process may be rebuilding or using
     // the adapters: leave the cache as it is.
-    cna::AccessMutexGuard lock(kWaitForever);
-    if (!lock.held()) {
+    cna::AccessMutexGuard lock;
+    if (CNA_STATUS st = lock.take()) {
         CNA_LOG_ERROR("cnaRefreshCacheData() cross-process semaphore not obtained, cache left as it was");
-        return lock.status();
+        return st;
     }
     CNA_STATUS st;
     {

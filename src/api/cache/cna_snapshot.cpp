@@ -100,9 +100,10 @@ void copy_name(char* out, CNA_UINT32 size, const char* name, size_t max) {
 
 CNA_STATUS cnaGetPortPropertiesV2(CNA_HANDLE portHandle, CNA_PORT_PROPERTIES* properties, CNA_BOOLEAN forceNonCache) {
     cna::AccessMutexGuard lock;
+    const CNA_STATUS locked = lock.take();
     if (CNA_STATUS st = cnaCheckLoaded(); st != 0) return st;
     if (!properties) return CNA_STATUS_INVALID_PARAM;
-    if (!lock.held()) return lock.status();
+    if (locked != 0) return locked;
     std::memset(&properties->LocalAdminAddr, 0, sizeof properties->LocalAdminAddr);
     cna_port_data port{};
     if (CNA_STATUS st = identity(portHandle, port, "cnaGetPortPropertiesV2"); st != 0) return st;
@@ -133,7 +134,7 @@ CNA_STATUS cnaGetPortPropertiesV2(CNA_HANDLE portHandle, CNA_PORT_PROPERTIES* pr
 
 CNA_STATUS cnaGetPortProperties(CNA_HANDLE portHandle, CNA_PORT_PROPERTIES* properties) {
     cna::AccessMutexGuard lock;
-    if (!lock.held()) return lock.status();
+    if (CNA_STATUS st = lock.take()) return st;
     return cnaGetPortPropertiesV2(portHandle, properties, 0);
 }
 

@@ -6,14 +6,10 @@
 
 namespace {
 
-// As every other taker of the semaphore: a holder that dies releases it, and
-// a flash write must not give up half-way through a queue of others.
-constexpr unsigned kNoTimeout = 0xFFFFFFFFu;
-
 int take_access_mutex() {
     CNA_UINT32 id = getNPARMutexID();
     if (id == 0) return CNA_STATUS_MUTEX_ERROR;
-    return static_cast<int>(cnaLockNetWQMAccessMutex(static_cast<int>(id), kNoTimeout));
+    return static_cast<int>(cnaLockNetWQMAccessMutex(static_cast<int>(id), kAccessMutexDefaultTimeout));
 }
 
 void give_access_mutex() { cnaUnlockNetWQMAccessMutex(static_cast<int>(getNPARMutexID())); }

@@ -34,7 +34,7 @@ void query_npar_management() {
     std::vector<char> names(kMgmtSlots * kMgmtSlotSize, '\0');
     VN_UINT32 port = 0, count = 0;
     cna::AccessMutexGuard guard;
-    if (!guard.held()) return;
+    if (guard.take() != 0) return;
     if (vn_npar_get_mgmt_func(names.data(), &port, &count, kMgmtSlots) == 0 && count > 0) gNPAREnabled.store(1);
 }
 

@@ -38,7 +38,7 @@ void write_line(const std::string& line) {
         return;
     }
     // Opened, appended and closed per line; an unwritable file loses the line.
-    plat::append_file(dest, out);
+    plat::append_log_file(dest, out);
 }
 
 const char* base_name(const char* path) {
@@ -154,7 +154,7 @@ CNA_STATUS cnaSetEventLogFile(const char* pathname) {
     if (std::strcmp(pathname, "stderr") != 0) {
         if (std::strlen(pathname) >= kPathBuf) return CNA_STATUS_BUFFER_TOO_SMALL;
         std::string test = "netWQMAPI log file set to " + std::string(pathname) + "\n";
-        if (plat::append_file(pathname, test) < 0) return CNA_STATUS_FILE_ACCESS;
+        if (plat::append_log_file(pathname, test) < 0) return CNA_STATUS_FILE_ACCESS;
     }
     std::lock_guard<std::mutex> g(gTraceFileMutex);
     std::snprintf(gTraceFile, sizeof gTraceFile, "%s", pathname);

@@ -87,7 +87,7 @@ constexpr unsigned kInitPollMs = 20;
 bool wait_initialised(int semid) {
     for (int i = 0; i < kInitPolls; ++i) {
         if (is_initialised(semid)) return true;
-        plat::sleep_ms(kInitPollMs);
+        plat::sleep_for_peer_ms(kInitPollMs);
     }
     if (is_initialised(semid)) return true;
     CNA_LOG_WARNING("CreateNetWQMAccessMutex: semaphore %d never initialised by its creator - initialising", semid);
@@ -201,7 +201,7 @@ CNA_STATUS cnaLockNetWQMAccessMutex(int id, unsigned timeout) {
             CNA_LOG_ERROR("LockNetWQMAccessMutex: semop on %d failed with %d", semid, -r);
             return CNA_STATUS_MUTEX_ERROR;
         }
-        plat::sleep_ms(100);
+        plat::sleep_for_peer_ms(100);
     }
     if (!obtained) return CNA_STATUS_MUTEX_ERROR;
     if (plat::sem_ctl_setval(semid, kSemDepth, kDepthTop) != 0 ||
@@ -293,14 +293,17 @@ size_t access_mutex_record_count(CNA_UINT32 id) {
     return n;
 }
 
-AccessMutexGuard::AccessMutexGuard(unsigned timeout) {
+CNA_STATUS AccessMutexGuard::take(unsigned timeout) {
+    if (held_) return CNA_STATUS_SUCCESS;
     id_ = getNPARMutexID();
-    status_ = id_ == 0 ? CNA_STATUS_MUTEX_ERROR : cnaLockNetWQMAccessMutex(static_cast<int>(id_), timeout);
-    if (status_ != 0) CNA_LOG_ERROR("cross-process semaphore not obtained (%u)", status_);
+    CNA_STATUS st = id_ == 0 ? CNA_STATUS_MUTEX_ERROR : cnaLockNetWQMAccessMutex(static_cast<int>(id_), timeout);
+    if (st != 0) CNA_LOG_ERROR("cross-process semaphore not obtained (%u)", st);
+    held_ = st == 0;
+    return st;
 }
 
 AccessMutexGuard::~AccessMutexGuard() {
-    if (status_ == 0) cnaUnlockNetWQMAccessMutex(static_cast<int>(id_));
+    if (held_) cnaUnlockNetWQMAccessMutex(static_cast<int>(id_));
 }
 
 }  // namespace cna

@@ -42,6 +42,16 @@ CNA_STATUS open_port(CNA_HANDLE portHandle, ToolHandle& th) {
     return vs ? cnaVNStatusToCNAStatus(vs) : 0;
 }
 
+// A region call reaches no further than the region the layout gives: past
+// its end lie the next region's bytes.
+bool fits_region(const ToolHandle& th, CNA_UINT32 region, CNA_UINT32 bytes) {
+    VN_UINT32 size = 0;
+    if (vn_get_flash_region_size(th.h, region, &size) != VN_STATUS_SUCCESS) return false;
+    if (bytes <= size) return true;
+    CNA_LOG_ERROR("flash region 0x%x holds %u bytes, %u asked for", region, size, bytes);
+    return false;
+}
+
 void copy_text(char* out, CNA_UINT32 size, const std::string& text) {
     if (out && size) std::snprintf(out, size, "%s", text.c_str());
 }
@@ -117,7 +127,7 @@ CNA_STATUS cnaWQGetOptionRomLayout2(CNA_HANDLE portHandle, CNA_FLASH_LAYOUT_TABL
 CNA_STATUS cnaWQGetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA_UINT32 bufsize, CNA_UINT8* buffer) {
     ToolHandle th;
     if (CNA_STATUS st = open_port(portHandle, th)) return st;
-    if (!buffer || cnaVNFUReadFlashRegion(th.h, region, bufsize, buffer) != 0) {
+    if (!buffer || !fits_region(th, region, bufsize) || cnaVNFUReadFlashRegion(th.h, region, bufsize, buffer) != 0) {
         CNA_LOG_DEBUG("cnaWQGetOptionRomRegion: cnaVNFUReadFlashRegion(0x%x) failed", region);
         return CNA_STATUS_FLASH_INVALID_DATA;
     }
@@ -127,7 +137,7 @@ CNA_STATUS cnaWQGetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA
 CNA_STATUS cnaWQSetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA_UINT32 bufsize, CNA_UINT8* buffer) {
     ToolHandle th;
     if (CNA_STATUS st = open_port(portHandle, th)) return st;
-    if (!buffer || cnaVNFUWriteFlashRegion(th.h, region, bufsize, buffer) != 0) {
+    if (!buffer || !fits_region(th, region, bufsize) || cnaVNFUWriteFlashRegion(th.h, region, bufsize, buffer) != 0) {
         CNA_LOG_DEBUG("cnaWQSetOptionRomRegion: cnaVNFUWriteFlashRegion(0x%x) failed", region);
         return CNA_STATUS_FLASH_INVALID_DATA;
     }
@@ -146,7 +156,8 @@ CNA_STATUS cnaGetFirmwareDump(CNA_HANDLE portHandle, CNA_INT8* minidump_file, CN
 
 CNA_STATUS cnaSetAdapterFwMiniDumpState(CNA_HANDLE adapterHandle, CNA_UINT32 cna_state) {
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
-    cna::AccessMutexGuard guard(static_cast<unsigned>(-1));
+    cna::AccessMutexGuard guard;
+    if (CNA_STATUS st = guard.take()) return st;
     cna_adapter_data* a = nullptr;
     if (CNA_STATUS st = cnaParseAdapterHandle(adapterHandle, &a)) return st;
     if (a->accessMode == CNA_ACCESS_MODE_DEMO) return 0;

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr unsigned kNoTimeout = static_cast<unsigned>(-1);
 constexpr CNA_UINT32 kWholeImage = 255;
 constexpr CNA_UINT32 kProgressPostValidate = 103, kProgressChipReset = 101, kProgressLoadDone = 102;
 constexpr unsigned kResetChecks = 60, kResetPauseMs = 1000, kResetSettleMs = 60000;
@@ -182,8 +181,8 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
     // The load reads regions (the VPD among them), edits and writes them
     // back: held throughout so another process's change is not undone. The
     // loads above already hold it; a direct caller gets it here.
-    cna::AccessMutexGuard guard(kNoTimeout);
-    if (!guard.held()) return guard.status();
+    cna::AccessMutexGuard guard;
+    if (CNA_STATUS st = guard.take()) return st;
     CNA_STATUS status = 0;
     bool healthOff = false;
     if (disableHealthM) {
@@ -270,7 +269,8 @@ CNA_STATUS load(CNA_HANDLE adapterHandle, const char* path, CNA_UINT8* imageBuff
     }
     cna_adapter_data* a = nullptr;
     if (CNA_STATUS st = adapter_of(adapterHandle, &a, path ? "cnaLoadFlashImageV3() - " : "")) return st;
-    cna::AccessMutexGuard guard(kNoTimeout);
+    cna::AccessMutexGuard guard;
+    if (CNA_STATUS st = guard.take()) return st;
     switch (a->accessMode) {
     case CNA_ACCESS_MODE_DEMO: return 0;
     case CNA_ACCESS_MODE_WQ: {
@@ -401,7 +401,8 @@ CNA_STATUS cnaValidateFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffe
     if (!imageBuffer) return CNA_STATUS_INVALID_PARAM;
     cna_adapter_data* a = nullptr;
     if (CNA_STATUS st = adapter_of(adapterHandle, &a, "")) return st;
-    cna::AccessMutexGuard guard(kNoTimeout);
+    cna::AccessMutexGuard guard;
+    if (CNA_STATUS st = guard.take()) return st;
     switch (a->accessMode) {
     case CNA_ACCESS_MODE_DEMO: return 0;
     case CNA_ACCESS_MODE_WQ:
@@ -424,7 +425,8 @@ CNA_STATUS cnaPostValidateFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageB
         return CNA_STATUS_NOT_SUPPORTED;
     }
     cnaVNFUInit();
-    cna::AccessMutexGuard guard(kNoTimeout);
+    cna::AccessMutexGuard guard;
+    if (CNA_STATUS st = guard.take()) return st;
     CacheCNAPort* rec = cached(*a);
     if (!rec) {
         CNA_LOG_ERROR("cnaPostValidateFirmwareImage(): Unable to find Cached Adapter by Serial Number");

@@ -55,7 +55,8 @@ CNA_STATUS cnaGetAdapterVersions(CNA_HANDLE adapterHandle, CNA_IMAGEVERSIONS* im
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (!imageVersions) return CNA_STATUS_INVALID_PARAM;
     std::memset(imageVersions, 0, sizeof *imageVersions);
-    cna::AccessMutexGuard guard(static_cast<unsigned>(-1));
+    cna::AccessMutexGuard guard;
+    if (CNA_STATUS st = guard.take()) return st;
     cna_adapter_data* a = nullptr;
     if (CNA_STATUS st = cnaParseAdapterHandle(adapterHandle, &a)) {
         CNA_LOG_ERROR("cnaGetAdapterVersions(): validateAdapterHandle() failed with error %u:%s", st,

@@ -4,6 +4,7 @@
 #include "cna/cna_drivers.h"
 
 #include "cna/cna_cache.h"
+#include "cna/cna_features.h"
 #include "cna/cna_library.h"
 #include "cna/cna_log.h"
 
@@ -201,8 +202,8 @@ CNA_STATUS cnaGetVelnorDrivers(CNA_VELNOR_DRIVERS* drivers, CNA_SIZE* size) {
         return CNA_STATUS_BUFFER_TOO_SMALL;
     }
     std::memset(drivers, 0, static_cast<size_t>(*size));
-    CNA_VNTOOLS_API_FEATURES features{};
-    cnaVNToolsGetAPIFeatures(&features);
+    CNA_API_FEATURES features{};
+    cnaGetAPIFeatures(&features);
     const CNA_UINT32 opt = features.bitmask1;
 
     if (opt & kOptPlaceholdersOnly) {

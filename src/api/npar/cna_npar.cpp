@@ -34,7 +34,7 @@ constexpr StatusRow kStatusMap[] = {
 template <class Call>
 CNA_STATUS wrapped(const char* message, const char* device, Call&& call) {
     cna::AccessMutexGuard guard;
-    if (!guard.held()) return guard.status();
+    if (CNA_STATUS st = guard.take()) return st;
     const VN_STATUS vs = call();
     if (vs != 0) {
         if (device)
@@ -201,7 +201,7 @@ CNA_STATUS cnaNparGetESwitchVPortStats(char* d, CNA_NPAR_ESW_PSTATS_T* data) {
 }
 CNA_STATUS cnaNparGetPCIFunctionCapabilityMasks(char* d, CNA_UINT32* pData, CNA_UINT32* pSize) {
     cna::AccessMutexGuard guard;
-    if (!guard.held()) return guard.status();
+    if (CNA_STATUS st = guard.take()) return st;
     if (!pSize || (!pData && *pSize != 0)) {
         CNA_LOG_ERROR("cnaNparGetPCIFunctionCapabilityMasks: invalid param\n");
         return CNA_STATUS_INVALID_PARAM;
@@ -272,7 +272,8 @@ CNA_STATUS cnaNparSetAPIFeatures(CNA_NPAR_API_FEATURES mask) {
 
 CNA_STATUS cnaNparGetAdapterCapabilities(char*, CNA_NPAR_ADAPTERCAPABILITIES*) {
     cna::AccessMutexGuard guard;
-    return guard.held() ? CNA_STATUS_NOT_SUPPORTED : guard.status();
+    if (CNA_STATUS st = guard.take()) return st;
+    return CNA_STATUS_NOT_SUPPORTED;
 }
 
 CNA_STATUS cnaGetSRIOVStatus(char* device, CNA_UINT32* info, CNA_UINT32* reserved) {
@@ -287,7 +288,7 @@ CNA_STATUS cnaGetSRIOVStatus(char* device, CNA_UINT32* info, CNA_UINT32* reserve
 CNA_STATUS cnaGetNPARCount(CNA_NPAR_PCI_CFG_T* pci_data, CNA_UINT32* npar_count) {
     if (!pci_data || !npar_count) return CNA_STATUS_INVALID_PARAM;
     cna::AccessMutexGuard guard;
-    if (!guard.held()) return guard.status();
+    if (CNA_STATUS st = guard.take()) return st;
     CNA_UINT32 n = 0;
     for (const auto& f : pci_data->func_cfg) n += f.func_type == VN_NPAR_FUNC_NIC ? 1 : 0;
     *npar_count = n;
@@ -323,7 +324,7 @@ CNA_STATUS cnaNparEnableOrChangePersonality(char* device, CNA_UINT32 nparEnable,
     if (!device) return CNA_STATUS_INVALID_PARAM;
     if (NparMode > 1) return CNA_STATUS_OUT_OF_RANGE;  // no region to work on
     cna::AccessMutexGuard guard;
-    if (!guard.held()) return guard.status();
+    if (CNA_STATUS st = guard.take()) return st;
     std::vector<CNA_UINT8> buffer(kRegionSize[NparMode], 0);
     CNA_HANDLE h = 0;
     CNA_STATUS st = cnaOpenPortByIfName(device, &h);
@@ -359,7 +360,7 @@ CNA_STATUS cnaNparEnableOrChangePersonality(char* device, CNA_UINT32 nparEnable,
 CNA_STATUS cnaSaveNparSettings(char* device, CNA_NPAR_CFG_T* data) {
     if (!device || !data) return CNA_STATUS_INVALID_PARAM;
     cna::AccessMutexGuard guard;
-    if (!guard.held()) return guard.status();
+    if (CNA_STATUS st = guard.take()) return st;
     std::vector<CNA_UINT32> region(65536 / 4, 0);
     VN_STATUS vs = vn_r4v_read_active_npar_region(device, 65536, region.data());
     if (vs != 0) {

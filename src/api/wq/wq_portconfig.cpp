@@ -91,9 +91,9 @@ CNA_STATUS read_config(CNA_HANDLE portHandle, const Access& a, const std::functi
 // and says whether anything changed; only then is the region written.
 CNA_STATUS update_config(CNA_HANDLE portHandle, const Access& a, const std::function<bool(PortRegion&)>& edit) {
     cna::AccessMutexGuard semaphore;
-    if (!semaphore.held()) {
+    if (CNA_STATUS st = semaphore.take()) {
         CNA_LOG_ERROR("%s() - the access semaphore could not be taken", a.op);
-        return semaphore.status();
+        return st;
     }
     PortRegion r;
     if (CNA_STATUS s = read_port_region(portHandle, a, r)) return s;

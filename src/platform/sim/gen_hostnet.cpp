@@ -59,6 +59,21 @@ void gen_hostnet_virtual(const std::string& root) {
     kv_set(vlan, "ifflags", std::to_string(IFF_UP | IFF_RUNNING));
     kv_set(vlan, "link", "1");
     add_interface(root, "eth1.100", vlan);
+    // The kernel's VLAN table names the interface each VLAN sits on.
+    std::filesystem::create_directories(root + "/proc/net/vlan");
+    put(root + "/proc/net/vlan/config",
+        "VLAN Dev name    | VLAN ID\nName-Type: VLAN_NAME_TYPE_RAW_PLUS_VID_NO_PAD\neth1.100       | 100  | eth1\n");
+    put(root + "/proc/net/vlan/eth1.100",
+        "eth1.100  VID: 100\t REORDER_HDR: 1  dev->priv_flags: 1001\n"
+        "         total frames received            0\n"
+        "          total bytes received            0\n"
+        "      Broadcast/Multicast Rcvd            0\n"
+        "\n"
+        "      total frames transmitted            0\n"
+        "       total bytes transmitted            0\n"
+        "Device: eth1\n"
+        "INGRESS priority mappings: 0:0  1:0  2:0  3:0  4:0  5:0  6:0  7:0\n"
+        " EGRESS priority mappings: \n");
     if (!std::filesystem::exists(second)) return;
     // A bond of the first two ports, which takes the first one's address.
     KvList bond;

@@ -19,8 +19,9 @@ unsigned long crc(const unsigned char* buf, size_t len);
 inline constexpr const char kNPARMutexName[] = "NPARMutexKey";
 inline constexpr CNA_UINT32 kNPARMutexKey = 0xD95B59B9;  // crc of the name; shared with the maker's tools
 inline constexpr int kAccessMutexDepthLimit = 1000;
-// Default wait of a taker: longer than the longest holder (a flash update
-// followed by a chip reset and its settle time), short enough to see end.
+// Default wait of every taker: longer than the longest holder (a flash
+// update followed by a chip reset and its settle time), yet bounded, so a
+// holder that hangs does not hang every later run.
 inline constexpr unsigned kAccessMutexDefaultTimeout = 600000;
 
 // The key of a named set: the name's CRC-32 on a real host. A simulated host
@@ -55,20 +56,20 @@ int access_mutex_mode(CNA_UINT32 id);
 // Number of this process's records for the set.
 size_t access_mutex_record_count(CNA_UINT32 id);
 
-// Holds the API's semaphore for a scope. status() is 0 when obtained and 21
-// otherwise; a caller that did not obtain it must change nothing.
+// Holds the API's semaphore for a scope. Nothing is held until take(),
+// whose status the caller must act on: 0 obtained, 21 not obtained (and then
+// the caller changes nothing).
 class AccessMutexGuard {
 public:
-    explicit AccessMutexGuard(unsigned timeout = kAccessMutexDefaultTimeout);
+    AccessMutexGuard() = default;
     ~AccessMutexGuard();
     AccessMutexGuard(const AccessMutexGuard&) = delete;
     AccessMutexGuard& operator=(const AccessMutexGuard&) = delete;
-    CNA_STATUS status() const { return status_; }
-    bool held() const { return status_ == 0; }
+    [[nodiscard]] CNA_STATUS take(unsigned timeout = kAccessMutexDefaultTimeout);
 
 private:
     CNA_UINT32 id_ = 0;
-    CNA_STATUS status_ = 21;
+    bool held_ = false;
 };
 
 }  // namespace cna

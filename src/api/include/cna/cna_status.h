@@ -9,6 +9,7 @@ enum : CNA_STATUS {
     CNA_STATUS_SUCCESS = 0,
     CNA_STATUS_INVALID_PARAM = 1,
     CNA_STATUS_BUFFER_TOO_SMALL = 2,
+    CNA_STATUS_NOT_SUPPORTED_BY_OS = 3,
     CNA_STATUS_NOT_VELNOR_PORT = 4,
     CNA_STATUS_NOT_FOUND = 5,
     CNA_STATUS_NOT_APPLICABLE_PORT_TYPE = 8,
@@ -51,6 +52,11 @@ enum : CNA_STATUS {
     CNA_STATUS_VN_BUFFER_TOO_SMALL = 70,
     CNA_STATUS_LAST = 76,
 };
+
+// 29 and 3: the setting is not offered here, which is no failure of it.
+inline bool cnaStatusMeansNotSupported(CNA_STATUS st) {
+    return st == CNA_STATUS_NOT_SUPPORTED || st == CNA_STATUS_NOT_SUPPORTED_BY_OS;
+}
 
 // ---- status texts and foreign result tables ----
 const char* cnaGetStatusDescription(CNA_STATUS ret);

@@ -50,6 +50,9 @@ using drv_if_t = drv_if_s;
 // ---- register and memory access ---------------------------------------------------
 
 int tkr_crb_read(uint32_t reg, uint32_t* value);
+// As tkr_crb_read; `reached` also tells whether the read got to the chip
+// (a whole or a short transfer), for registers that act on being read.
+int tkr_crb_read_reached(uint32_t reg, uint32_t* value, bool* reached);
 // The register value itself; 0xFFFFFFFF when the read fails (what a dead bus
 // returns), so polling loops see an all-ones word rather than stale data.
 uint32_t tkr_crb_read_val(uint32_t reg);

@@ -37,6 +37,10 @@ int close(int fd);
 int read_file(const std::string& path, std::string& out, size_t max_size = 64u << 20);
 int write_file(const std::string& path, const std::string& data);  // create/truncate
 int append_file(const std::string& path, const std::string& data);
+// Appends to a log whose name others may have had a hand in: no link is
+// followed, a FIFO neither stalls the writer nor is written, and only a
+// regular file of the running user (or a new one) takes the text (-EPERM).
+int append_log_file(const std::string& path, const std::string& data);
 int list_dir(const std::string& path, std::vector<std::string>& names);  // sorted, no . and ..
 bool exists(const std::string& path);
 bool is_dir(const std::string& path);
@@ -143,6 +147,10 @@ uint64_t monotonic_ms();
 int64_t wall_time();  // seconds since the epoch
 uint64_t wall_time_ms();
 void sleep_ms(uint64_t ms);
+// A wait on another process (a semaphore holder, a set's creator): real time
+// even on a simulated host, whose clock it advances as well, since the other
+// process runs in real time whatever the simulated clock says.
+void sleep_for_peer_ms(uint64_t ms);
 
 // ---- identity ----------------------------------------------------------------
 unsigned effective_uid();

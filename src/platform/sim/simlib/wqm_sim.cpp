@@ -318,7 +318,9 @@ private:
 // One lock over handles and kept state: calls run one at a time.
 std::mutex gMutex;
 Store gStore;
-std::vector<int> gHandles(kMaxHandles, -1);  // handle h is slot h - 1
+// Handle h is slot h - 1. As many as are opened: the library names no limit
+// (an injected fault still answers "no more device handles").
+std::vector<int> gHandles;
 
 void store_after_fork() { gStore.after_fork(); }
 [[maybe_unused]] const bool gForkHook = ::pthread_atfork(nullptr, nullptr, store_after_fork) == 0;
@@ -399,7 +401,7 @@ public:
     }
 
     std::optional<Instance> device(int handle) {
-        if (handle < 1 || handle > static_cast<int>(kMaxHandles)) return std::nullopt;
+        if (handle < 1 || static_cast<size_t>(handle) > gHandles.size()) return std::nullopt;
         int number = gHandles[handle - 1];
         if (number < 0) return std::nullopt;
         return instance(static_cast<unsigned>(number));
@@ -547,18 +549,17 @@ WQM_EXPORT uint32_t WQOpenDevice(uint32_t Instance, int* pDeviceHandle) {
     auto in = call.instance(Instance);
     if (!in) return kNoSuchInstance;
     if (uint32_t f = injected(*in, "WQOpenDevice")) return f;
-    for (unsigned slot = 0; slot < kMaxHandles; ++slot)
-        if (gHandles[slot] < 0) {
-            gHandles[slot] = static_cast<int>(Instance);
-            *pDeviceHandle = static_cast<int>(slot + 1);
-            return kSuccess;
-        }
-    return kNoMoreHandles;
+    size_t slot = 0;
+    while (slot < gHandles.size() && gHandles[slot] >= 0) ++slot;
+    if (slot == gHandles.size()) gHandles.push_back(-1);
+    gHandles[slot] = static_cast<int>(Instance);
+    *pDeviceHandle = static_cast<int>(slot + 1);
+    return kSuccess;
 }
 
 WQM_EXPORT uint32_t WQCloseDevice(int Device) {
     std::lock_guard<std::mutex> g(gMutex);
-    if (Device < 1 || Device > static_cast<int>(kMaxHandles) || gHandles[Device - 1] < 0) return kInvalidHandle;
+    if (Device < 1 || static_cast<size_t>(Device) > gHandles.size() || gHandles[Device - 1] < 0) return kInvalidHandle;
     gHandles[Device - 1] = -1;
     return kSuccess;
 }

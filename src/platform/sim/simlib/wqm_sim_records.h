@@ -41,7 +41,6 @@ constexpr uint32_t kBufferTooSmall = 0x2000006E;
 constexpr uint32_t kIoError = 0x2000006F;
 
 constexpr uint32_t kFlashSize = 0x400000;
-constexpr unsigned kMaxHandles = 64;
 constexpr size_t kNvramSize = 512;
 
 #pragma pack(push, 1)
