@@ -37,8 +37,8 @@ protected:
     // Another caller's change of a word the description does not name, under
     // the API's semaphore as the API's own callers make it.
     static int change_other(uint32_t value) {
-        cna::AccessMutexGuard guard(static_cast<unsigned>(-1));
-        if (!guard.held()) return 90;
+        cna::AccessMutexGuard guard;
+        if (guard.take() != 0) return 90;
         flashtest::Buf b(kBoardSize);
         if (cnaVNFUReadFlashRegion(kPort, kBoard, kBoardSize, b.data()) != 0) return 91;
         flashtest::put32(b, kOtherItem, value);

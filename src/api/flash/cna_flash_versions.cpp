@@ -122,7 +122,7 @@ CNA_STATUS board_config(CNA_HANDLE adapterHandle, CNA_UINT8* filePath, bool repl
     // The region is read, patched and written whole: another process's
     // change between the read and the write would be undone.
     cna::AccessMutexGuard lock;
-    if (!lock.held()) return lock.status();
+    if (CNA_STATUS st = lock.take(); st != CNA_STATUS_SUCCESS) return st;
     cnaVNFUInit();
     const CNA_ADAPTER_PROPERTIES& p = rec->CnaAdapterProperty;
     VNFU_STATUS st = replace ? vnfuReplaceBoardConfigData(th.h, device, static_cast<VN_UINT32>(text.size()), text.data())
