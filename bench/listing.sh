@@ -1,14 +1,21 @@
 #!/bin/sh
-# Times the port listing on simulated hosts of 64 and 128 ports.
-#   bench/listing.sh [BUILD_DIR]
-# In one run: `lanvora -i` over 64 ports against `lanvora -v` (start-up and
-# version only) on the same host, `lanvora -i` over 128 ports against 64, and
-# the peak resident memory of the 128-port listing. Each time is the fastest
-# of five rounds. Exits 1 when a goal is missed: the 64-port listing within
-# 3 times `-v`, 128 ports within 2.2 times 64 ports, peak memory under 16 MB.
+# Times the port listing on simulated hosts of every family and a mixed host.
+#   bench/listing.sh [BUILD_DIR] [ROUNDS]
+# For each host kind (r4v, kestra, vintra, tazmir, and the four mixed in
+# turn) three hosts are made, of 64, 128 and 256 listed ports. Each round
+# runs, one after the other, `lanvora -v` and `lanvora -i` on the 64-port
+# host and `lanvora -i` on the 128-port host, so that a ratio is taken of
+# two runs made moments apart; min, median and max of ROUNDS (default 7)
+# rounds are printed for each ratio. Then the peak resident memory of the
+# listing over 256 ports, and what the simulated host was asked for by one
+# 64-port listing: register reads and writes, calls of the platform layer,
+# flash bytes read (on a real host each of these is a system call or more).
+# Exits 1 when a median misses a goal: the 64-port listing within 2 times
+# `-v`, 128 ports within 2.1 times 64 ports, peak memory at most 12 MB.
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
+rounds=${2:-7}
 lanvora="$build/bin/lanvora"
 simhost="$build/bin/lanvora-simhost"
 for p in "$lanvora" "$simhost"; do
@@ -25,47 +32,94 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
-"$simhost" --adapters kestra:32 "$dir/h64"
-"$simhost" --adapters kestra:64 "$dir/h128"
-rounds=5
 
-# Fastest wall time in nanoseconds of `lanvora ARGS` on host $1.
-best_ns() {
+listed() { (cd "$dir" && LANVORA_SIM_ROOT="$1" "$lanvora" -i 2>/dev/null | grep -c ' CNA: ' || true); }
+
+# Writes host $1 of adapter list $2 (Vintra ports are listed only when the
+# tool library is asked to).
+make_host() {
+    "$simhost" --adapters "$2" "$1" >/dev/null
+    case $2 in
+    *vintra*) printf 'net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n' >>"$1/install/lanvora.cfg" ;;
+    esac
+}
+
+# An adapter list of kind $1 (a family, or "mixed") with $2 listed ports;
+# $3 is the ports one round of the kind lists.
+adapters_for() {
+    n=$(($2 / $3))
+    if [ "$1" = mixed ]; then
+        list=""
+        for _ in $(seq "$n"); do list="$list,r4v,kestra,vintra,tazmir"; done
+        echo "${list#,}"
+    else
+        echo "$1:$n"
+    fi
+}
+
+# Wall time in nanoseconds of `lanvora ARGS` on host $1.
+run_ns() {
     host=$1
     shift
-    best=0
-    for _ in $(seq "$rounds"); do
-        t0=$(date +%s%N)
-        (cd "$dir" && LANVORA_SIM_ROOT="$host" "$lanvora" "$@" >/dev/null 2>&1) || true
-        t1=$(date +%s%N)
-        ns=$((t1 - t0))
-        if [ "$best" -eq 0 ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-    done
-    echo "$best"
+    t0=$(date +%s%N)
+    (cd "$dir" && LANVORA_SIM_ROOT="$host" "$lanvora" "$@" >/dev/null 2>&1) || true
+    t1=$(date +%s%N)
+    echo $((t1 - t0))
 }
 
-# The listing must show every port, else the times mean nothing.
-ports=$(cd "$dir" && LANVORA_SIM_ROOT="$dir/h128" "$lanvora" -i 2>/dev/null | grep -c ' CNA: ' || true)
-if [ "$ports" -ne 128 ]; then
-    echo "the 128-port host lists $ports ports" >&2
-    exit 1
-fi
+# min, median and max of the numbers on stdin.
+stats() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 
-v64=$(best_ns "$dir/h64" -v)
-i64=$(best_ns "$dir/h64" -i)
-i128=$(best_ns "$dir/h128" -i)
-rss_kb=$( (cd "$dir" && LANVORA_SIM_ROOT="$dir/h128" /usr/bin/time -f '%M' "$lanvora" -i >/dev/null 2>"$dir/rss") || true; tail -n 1 "$dir/rss")
-
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
-r_v=$(awk -v a="$i64" -v b="$v64" 'BEGIN { printf "%.2f", a / b }')
-r_128=$(awk -v a="$i128" -v b="$i64" 'BEGIN { printf "%.2f", a / b }')
-rss_mb=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
-echo "lanvora -v,  64 ports:  $(ms "$v64") ms"
-echo "lanvora -i,  64 ports:  $(ms "$i64") ms  ($r_v x -v; goal <= 3)"
-echo "lanvora -i, 128 ports:  $(ms "$i128") ms  ($r_128 x 64 ports; goal <= 2.2)"
-echo "peak resident, 128-port listing: $rss_mb MB (goal < 16)"
-
-awk -v a="$r_v" -v b="$r_128" -v m="$rss_mb" 'BEGIN { exit !(a <= 3 && b <= 2.2 && m < 16) }' || {
+missed=0
+note=""
+printf '%-7s %-18s %-18s %-8s %-9s %-9s %-9s %s\n' host "-i/-v 64 ports" "128/64 ports" "RSS MB" "reg rd" "reg wr" "calls" "flash KB"
+for kind in r4v kestra vintra tazmir mixed; do
+    # Listed ports of one adapter (four, one of each family, when mixed).
+    if [ "$kind" = mixed ]; then unit_list=r4v,kestra,vintra,tazmir; else unit_list=$kind; fi
+    make_host "$dir/$kind-1" "$unit_list"
+    unit=$(listed "$dir/$kind-1")
+    if [ "$unit" -lt 1 ]; then
+        echo "$kind: no port listed" >&2
+        exit 1
+    fi
+    for ports in 64 128 256; do make_host "$dir/$kind-$ports" "$(adapters_for "$kind" "$ports" "$unit")"; done
+    # The storage library serves only so many adapters: a family it
+    # serves cannot make the larger hosts alone (it is timed in the mixed
+    # host), and the mixed host of "128" ports lists somewhat fewer.
+    got=$(listed "$dir/$kind-128")
+    got64=$(listed "$dir/$kind-64")
+    if [ "$got" -le "$got64" ]; then
+        printf '%-7s (hosts of 64 and 128 ports list %s and %s: not timed alone)\n' "$kind" "$got64" "$got"
+        continue
+    fi
+    [ "$got" -eq 128 ] || note="$note $kind: the 128-port host lists $got ports."
+    : >"$dir/r_v" && : >"$dir/r_128"
+    for _ in $(seq "$rounds"); do
+        v=$(run_ns "$dir/$kind-64" -v)
+        i64=$(run_ns "$dir/$kind-64" -i)
+        i128=$(run_ns "$dir/$kind-128" -i)
+        awk -v a="$i64" -v b="$v" 'BEGIN { print a / b }' >>"$dir/r_v"
+        awk -v a="$i128" -v b="$i64" 'BEGIN { print a / b }' >>"$dir/r_128"
+    done
+    r_v=$(stats <"$dir/r_v")
+    r_128=$(stats <"$dir/r_128")
+    rss_kb=$( (cd "$dir" && LANVORA_SIM_ROOT="$dir/$kind-256" /usr/bin/time -f '%M' "$lanvora" -i >/dev/null 2>"$dir/rss") || true
+        tail -n 1 "$dir/rss")
+    rss=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+    # The simulator writes what one run asked of it into this file, when present.
+    : >"$dir/$kind-64/sim/counters"
+    (cd "$dir" && LANVORA_SIM_ROOT="$dir/$kind-64" "$lanvora" -i >/dev/null 2>&1) || true
+    count() { sed -n "s/^$1=//p" "$dir/$kind-64/sim/counters"; }
+    flash_kb=$(awk -v b="$(count flash_bytes_read)" 'BEGIN { printf "%.0f", b / 1024 }')
+    # shellcheck disable=SC2086
+    set -- $r_v $r_128
+    printf '%-7s %-18s %-18s %-8s %-9s %-9s %-9s %s\n' "$kind" "$1/$2/$3" "$4/$5/$6" "$rss" \
+        "$(count register_reads)" "$(count register_writes)" "$(count seam_calls)" "$flash_kb"
+    awk -v a="$2" -v b="$5" -v m="$rss" 'BEGIN { exit !(a <= 2 && b <= 2.1 && m <= 12) }' || missed=1
+done
+echo "(ratios min/median/max of $rounds rounds; goals: median -i/-v <= 2, 128/64 <= 2.1, RSS at 256 ports <= 12 MB;"
+echo " counts of one 64-port listing)$note"
+if [ "$missed" -ne 0 ]; then
     echo "a goal was missed" >&2
     exit 1
-}
+fi

@@ -2,10 +2,35 @@
 // its call to the operation the family's row names.
 #include "vn_dispatch.h"
 
+#include "driver/vn_read_once.h"
+
+#include <cstring>
+#include <string>
+
 using vn::dispatch::call;
 using vn::family::Ops;
 
-VN_STATUS vn_get_serial_id(VN_ADAPTER_HANDLE h, char* serial_id) { return call(h, &Ops::serial_id, serial_id); }
+// The NIC-partitioning check of every port asks each management function
+// for its serial number: within a pass over the adapters each is read from
+// the adapter once.
+VN_STATUS vn_get_serial_id(VN_ADAPTER_HANDLE h, char* serial_id) {
+    constexpr size_t kKept = 64;  // longer ones are never kept
+    char text[kKept] = {};
+    const std::string key = h ? std::string("serial/") + h : std::string();
+    if (h && serial_id && vn::read_once::kept(key, text, sizeof text)) {
+        std::memcpy(serial_id, text, std::strlen(text) + 1);
+        return VN_STATUS_SUCCESS;
+    }
+    VN_STATUS st = call(h, &Ops::serial_id, serial_id);
+    if (st == VN_STATUS_SUCCESS && h && serial_id) {
+        const size_t n = strnlen(serial_id, kKept);
+        if (n < kKept) {
+            std::memcpy(text, serial_id, n);
+            vn::read_once::keep(key, text, sizeof text);
+        }
+    }
+    return st;
+}
 VN_STATUS vn_get_chip_revision_bin(VN_ADAPTER_HANDLE h, VN_UINT32* chip_rev) {
     return call(h, &Ops::chip_revision_bin, chip_rev);
 }

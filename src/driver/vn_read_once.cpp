@@ -1,6 +1,8 @@
 // What an adapter said within one pass over the adapters (see vn_read_once.h).
 #include "driver/vn_read_once.h"
 
+#include "vn_handle_io.h"
+
 #include "platform/device_path.h"
 #include "platform/platform.h"
 
@@ -21,6 +23,7 @@ namespace {
 // Bumped by every flash change; a thread's kept reads older than it are dropped.
 std::atomic<uint64_t> g_changes{0};
 std::atomic<uint64_t> g_passes{0};
+std::atomic<uint64_t> g_epochs{0};
 
 struct AttrKey {
     std::string interface, attr;
@@ -52,17 +55,22 @@ struct Kept {
     int depth = 0;
     uint64_t pass = 0;
     uint64_t seen = 0;  // g_changes when the kept reads were made
+    uint64_t epoch = 0;  // names what is kept now (epoch())
     std::unordered_map<AttrKey, std::vector<unsigned char>, AttrKeyHash> attrs;
-    // R4V flash words by device, in runs of consecutive words by the address
-    // of their first: a word is looked up without building the device's
-    // name, and the thousands of words of a region read in order make one
-    // run (no allocation a word).
+    // R4V flash words by chip, in runs of consecutive words by the address
+    // of their first: the thousands of words of a region read in order make
+    // one run (no allocation a word). The functions of one chip share its
+    // flash, so two ports of an adapter read it once. A word is looked up
+    // without building a name: the device asked last is compared first, and
+    // any other found by hash.
     struct Words {
-        std::string device;
         std::map<uint32_t, std::vector<uint32_t>> runs;  // word-aligned starts
         std::map<uint32_t, uint32_t> unaligned;
     };
-    std::vector<Words> words;  // a pass binds few devices
+    std::unordered_map<std::string, Words> words;         // by chip
+    std::unordered_map<std::string, Words*> device_words;  // by bound device
+    std::string last_device;
+    Words* last_words = nullptr;
     std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
     // The attribute last opened for a read that was not kept yet: a caller
     // reads several parts of one attribute in a row (the flash's table,
@@ -85,9 +93,13 @@ struct Kept {
         return true;
     }
     void clear() {
+        epoch = g_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
         open.fd.reset();
         attrs.clear();
         words.clear();
+        device_words.clear();
+        last_device.clear();
+        last_words = nullptr;
         other.clear();
     }
 };
@@ -100,6 +112,7 @@ Scope::Scope() {
     if (t_kept.depth++ > 0) return;
     t_kept.seen = g_changes.load(std::memory_order_acquire);
     t_kept.pass = g_passes.fetch_add(1, std::memory_order_relaxed) + 1;
+    t_kept.epoch = g_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Scope::~Scope() {
@@ -111,6 +124,8 @@ Scope::~Scope() {
 bool active() { return t_kept.depth > 0; }
 
 uint64_t pass() { return t_kept.pass; }
+
+uint64_t epoch() { return t_kept.usable() ? t_kept.epoch : 0; }
 
 AttrRead attr(const char* interface, const char* attr, int flags, void* buf, size_t size, uint64_t off, bool full) {
     const bool keep = t_kept.usable() && interface;
@@ -159,12 +174,30 @@ void keep(const std::string& key, const void* buf, size_t size) {
 }
 
 namespace {
-Kept::Words* words_of(const char* device, bool make) {
-    for (auto& w : t_kept.words)
-        if (w.device == device) return &w;
-    if (!make) return nullptr;
-    t_kept.words.push_back({device, {}, {}});
-    return &t_kept.words.back();
+// The chip behind a bound device ("/sys/class/net/<if>/device/..."): its
+// PCI address without the function, as the interface's driver reports it;
+// the device itself when that is not to be had.
+std::string chip_of(const std::string& device) {
+    static const std::string kNet = "/sys/class/net/";
+    if (device.compare(0, kNet.size(), kNet) != 0) return device;
+    const size_t end = device.find('/', kNet.size());
+    const std::string ifname = device.substr(kNet.size(), end - kNet.size());
+    ethtool_drvinfo d{};
+    if (vn::drvinfo(ifname.c_str(), d) != 0) return device;
+    const std::string bus(d.bus_info, strnlen(d.bus_info, sizeof d.bus_info));
+    const size_t dot = bus.rfind('.');
+    if (dot == std::string::npos || dot == 0) return device;
+    return "pci/" + bus.substr(0, dot);
+}
+
+Kept::Words& words_of(const char* device) {
+    Kept& k = t_kept;
+    if (k.last_words && k.last_device == device) return *k.last_words;
+    auto it = k.device_words.find(device);
+    if (it == k.device_words.end()) it = k.device_words.emplace(device, &k.words[chip_of(device)]).first;
+    k.last_device = device;
+    k.last_words = it->second;
+    return *it->second;
 }
 
 // The run that holds or would next hold the word-aligned `addr` (its offset
@@ -180,16 +213,15 @@ std::vector<uint32_t>* run_at(Kept::Words& w, uint32_t addr, size_t& index) {
 
 bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
     if (!device || !t_kept.usable()) return false;
-    Kept::Words* w = words_of(device, false);
-    if (!w) return false;
+    Kept::Words& w = words_of(device);
     if (addr % 4 != 0) {
-        auto it = w->unaligned.find(addr);
-        if (it == w->unaligned.end()) return false;
+        auto it = w.unaligned.find(addr);
+        if (it == w.unaligned.end()) return false;
         value = it->second;
         return true;
     }
     size_t i = 0;
-    std::vector<uint32_t>* run = run_at(*w, addr, i);
+    std::vector<uint32_t>* run = run_at(w, addr, i);
     if (!run || i >= run->size()) return false;
     value = (*run)[i];
     return true;
@@ -198,7 +230,7 @@ bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
 void keep_word(const char* device, uint32_t addr, uint32_t value) {
     if (addr % 4 == 0) return keep_words(device, addr, &value, 1);
     if (!device || !t_kept.usable()) return;
-    words_of(device, true)->unaligned[addr] = value;
+    words_of(device).unaligned[addr] = value;
 }
 
 void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count) {
@@ -207,7 +239,7 @@ void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_
         for (size_t k = 0; k < count; ++k) keep_word(device, addr + 4 * static_cast<uint32_t>(k), values[k]);
         return;
     }
-    Kept::Words& w = *words_of(device, true);
+    Kept::Words& w = words_of(device);
     size_t i = 0;
     std::vector<uint32_t>* run = run_at(w, addr, i);
     if (!run || i > run->size()) {

@@ -28,7 +28,10 @@ namespace plat {
 
 namespace {
 
+std::atomic<uint64_t> g_calls{0};
+
 Backend& backend() {
+    g_calls.fetch_add(1, std::memory_order_relaxed);
     static std::unique_ptr<Backend> b = [] {
 #ifdef LANVORA_SIMULATOR
         const char* root = std::getenv("LANVORA_SIM_ROOT");
@@ -409,7 +412,8 @@ int sem_remove(int id) { return ::semctl(id, 0, IPC_RMID) < 0 ? -errno : 0; }
 
 bool is_simulated() { return backend().simulated(); }
 SeamCounts seam_counts() {
-    return SeamCounts{g_opens.load(std::memory_order_relaxed), g_requests.load(std::memory_order_relaxed)};
+    return SeamCounts{g_opens.load(std::memory_order_relaxed), g_requests.load(std::memory_order_relaxed),
+                      g_calls.load(std::memory_order_relaxed)};
 }
 std::string sim_root() { return backend().root(); }
 

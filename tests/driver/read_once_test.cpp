@@ -102,6 +102,31 @@ TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
     EXPECT_EQ(plat::seam_counts().opens, opens);
 }
 
+// The functions of one chip share its flash: a pass reads it once for both
+// ports and sees a write made through either, and keeps chips apart.
+TEST(ReadOnceChip, PortsOfOneAdapterShareItsFlash) {
+    reset_sim_host({"--adapters", "r4v:2"});
+    char eth1[] = "eth1", eth2[] = "eth2", eth3[] = "eth3";  // r4v0 port 1 and 2, r4v1 port 1
+    constexpr VN_UINT32 kWords = VN_FLASH_PAGE_SIZE / 4;
+    auto page = [](char* port) {
+        std::vector<VN_UINT32> w(kWords, 0);
+        EXPECT_EQ(vn_r4v_read_flash_region(port, VN_REGION_FLASH_TEST, VN_FLASH_PAGE_SIZE, w.data()), 0u);
+        return w;
+    };
+    vn::read_once::Scope pass;
+    const std::vector<VN_UINT32> first = page(eth1);
+    uint64_t calls = plat::seam_counts().calls;
+    EXPECT_EQ(page(eth2), first);
+    EXPECT_LT(plat::seam_counts().calls - calls, kWords) << "the second port read the words again";
+    calls = plat::seam_counts().calls;
+    page(eth3);
+    EXPECT_GT(plat::seam_counts().calls - calls, kWords) << "another adapter's flash taken from the first";
+
+    VN_UINT32 mine = first[0] == 0x600DF00Du ? 0x0BADC0DEu : 0x600DF00Du;
+    ASSERT_EQ(vn_r4v_write_flash_region(eth1, VN_REGION_FLASH_TEST, 4, &mine), 0u);
+    EXPECT_EQ(page(eth2)[0], mine) << "a write through one port not seen through the other";
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ReadOnce, testing::ValuesIn(kPorts),
                          [](const testing::TestParamInfo<Port>& i) { return std::string(i.param.family); });
 

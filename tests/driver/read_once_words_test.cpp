@@ -1,5 +1,5 @@
 // R4V flash words kept within a pass: each address gives back the word kept
-// for it on that device, whatever order and gaps the words came in, and
+// for it on that device's chip, whatever order and gaps the words came in, and
 // nothing is given outside the pass or after a flash change.
 #include "driver/vn_read_once.h"
 
@@ -24,7 +24,8 @@ std::optional<uint32_t> word(const char* device, uint32_t addr) {
 TEST(ReadOnceWords, EachAddressGivesTheWordKeptForItOnItsDevice) {
     vn::read_once::Scope pass;
     const char* a = "/sys/class/net/eth1/device/diag_mode";
-    const char* b = "/sys/class/net/eth2/device/diag_mode";
+    const char* b = "/sys/class/net/eth3/device/diag_mode";        // another adapter
+    const char* sibling = "/sys/class/net/eth2/device/diag_mode";  // the other port of eth1's
     // A region read in order, one read from its middle backwards, a word
     // next to nothing, one off the word grid, one kept again, another device.
     std::vector<std::pair<uint32_t, uint32_t>> kept;
@@ -49,11 +50,12 @@ TEST(ReadOnceWords, EachAddressGivesTheWordKeptForItOnItsDevice) {
 
     for (const auto& [addr, v] : kept) EXPECT_EQ(word(a, addr), v) << std::hex << addr;
     EXPECT_EQ(word(b, 0x4000), 5u);
+    EXPECT_EQ(word(sibling, 0x4000), 0xA0000000u) << "the ports of one chip share its flash";
     // Never kept: before, between and after what was, and another device's.
     for (uint32_t addr : {0x3FFCu, 0x4000u + 4 * 602, 0x9000u, 0x900Cu, 0x4006u, 0x20004u, 0x30008u, 0x2FFFCu})
         EXPECT_EQ(word(a, addr), std::nullopt) << std::hex << addr;
     EXPECT_EQ(word(b, 0x4004), std::nullopt);
-    EXPECT_EQ(word("/sys/class/net/eth3/device/diag_mode", 0x4000), std::nullopt);
+    EXPECT_EQ(word("/sys/class/net/eth5/device/diag_mode", 0x4000), std::nullopt);
 }
 
 TEST(ReadOnceWords, NothingIsKeptOutsideAPassOrAcrossAFlashChange) {

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Builds lanvora with the simulator left out (LANVORA_SIMULATOR=OFF) and shows
-# that none of it is inside: no simulator symbol, no LANVORA_SIM_ROOT switch,
-# and a state directory named in LANVORA_SIM_ROOT changes nothing.
+# Shows that lanvora with the simulator left out holds none of it: no
+# simulator symbol, no LANVORA_SIM_ROOT switch, and a state directory named
+# in LANVORA_SIM_ROOT changes nothing. With PRODUCT_BIN naming the
+# lanvora-product of a build with the simulator (the same program, linked
+# from that build's objects), that program is checked and a build with
+# LANVORA_SIMULATOR=OFF is only configured; else such a build is made.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build-nosim}
 cmake -S . -B "$build" -G Ninja -DLANVORA_SIMULATOR=OFF >/dev/null
-cmake --build "$build" --target lanvora -j"$(nproc)" >/dev/null
-bin="$build/bin/lanvora"
+if [ -n "${PRODUCT_BIN:-}" ]; then
+  bin=$PRODUCT_BIN
+else
+  cmake --build "$build" --target lanvora -j"$(nproc)" >/dev/null
+  bin="$build/bin/lanvora"
+fi
 if nm -C "$bin" | grep -E 'plat::sim::|make_sim_backend|SimBackend|gen_flash|nor::'; then
   echo "FAIL: simulator code in $bin" >&2
   exit 1

@@ -28,7 +28,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <sys/utsname.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -250,8 +252,29 @@ CNA_UINT32 mk_port_number(CNA_UINT16 deviceID, CNA_UINT32 function) {
     return deviceID == 0x0100 ? function : (function & 1);
 }
 
-bool pci_devices_line_vendor(std::string_view line, CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function,
-                             bool skipFirstColumn, WQ_UINT16& vendor) {
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The four hex digits at `p` of `line`, or -1.
+long hex4(std::string_view line, size_t p) {
+    if (line.size() < p + 4) return -1;
+    long v = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        int d = hex_digit(line[p + i]);
+        if (d < 0) return -1;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
+// The key (bus, then the device number shifted over the 3-bit function)
+// and vendor of one line of the PCI device list.
+bool pci_devices_line_entry(std::string_view line, bool skipFirstColumn, unsigned& key, WQ_UINT16& vendor) {
     size_t p = 0;
     auto skip_space = [&] {
         while (p < line.size() && std::isspace(static_cast<unsigned char>(line[p]))) ++p;
@@ -261,48 +284,71 @@ bool pci_devices_line_vendor(std::string_view line, CNA_UINT32 bus, CNA_UINT32 d
         while (p < line.size() && !std::isspace(static_cast<unsigned char>(line[p]))) ++p;
         skip_space();
     }
-    // The key holds bus, device and function: "%02x%02x" of the bus and
-    // the device number shifted over the 3-bit function.
-    char key[8];
-    std::snprintf(key, sizeof key, "%02x%02x", bus & 0xFF, ((device & 0x1F) << 3 | (function & 7)) & 0xFF);
-    if (line.size() < p + 4) return false;
-    for (int i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(line[p + i])) != key[i]) return false;
+    const long k = hex4(line, p);
+    if (k < 0) return false;
     p += 4;
     skip_space();
-    if (line.size() < p + 4) return false;
-    unsigned v = 0;
-    for (int i = 0; i < 4; ++i) {
-        char c = line[p + i];
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        v = v << 4 | static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                       : std::tolower(c) - 'a' + 10);
-    }
+    const long v = hex4(line, p);
+    if (v < 0) return false;
+    key = static_cast<unsigned>(k);
     vendor = static_cast<WQ_UINT16>(v);
+    return true;
+}
+
+unsigned pci_key(CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function) {
+    return (bus & 0xFF) << 8 | (((device & 0x1F) << 3 | (function & 7)) & 0xFF);
+}
+
+}  // namespace
+
+bool pci_devices_line_vendor(std::string_view line, CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function,
+                             bool skipFirstColumn, WQ_UINT16& vendor) {
+    unsigned key = 0;
+    WQ_UINT16 v = 0;
+    if (!pci_devices_line_entry(line, skipFirstColumn, key, v) || key != pci_key(bus, device, function)) return false;
+    vendor = v;
     return true;
 }
 
 }  // namespace cna
 
+namespace {
+
+// The PCI device list by key, first line of a key first, for one pass over
+// the adapters: each port looks its function up in it.
+struct PciIndex {
+    uint64_t epoch = 0;
+    int rc = 0;
+    std::unordered_map<unsigned, WQ_UINT16> vendors;
+};
+thread_local PciIndex t_pci;
+
+}  // namespace
+
 VendorLookup getLinuxVendorID(CNA_UINT32 bus, CNA_UINT32 device, CNA_UINT32 function, WQ_UINT16* vendor) {
-    std::string text;
-    if (cna::read_once::read_file("/proc/bus/pci/devices", text, 1 << 20) != 0) return VENDOR_LIST_UNREADABLE;
-    const bool extra = device_list_has_extra_column();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        // A view, not a copy: the list has a line for every PCI function
-        // and is searched once a port.
-        const std::string_view line = std::string_view(text).substr(start, std::min<size_t>(end - start, 511));
-        start = end + 1;
-        WQ_UINT16 v = 0;
-        if (cna::pci_devices_line_vendor(line, bus, device, function, extra, v)) {
-            if (vendor) *vendor = v;
-            return VENDOR_FOUND;
+    const uint64_t epoch = vn::read_once::epoch();
+    if (epoch == 0 || epoch != t_pci.epoch) {
+        t_pci = PciIndex{};
+        std::string text;
+        t_pci.rc = cna::read_once::read_file("/proc/bus/pci/devices", text, 1 << 20);
+        const bool extra = t_pci.rc == 0 && device_list_has_extra_column();
+        size_t start = 0;
+        while (t_pci.rc == 0 && start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string_view line = std::string_view(text).substr(start, std::min<size_t>(end - start, 511));
+            start = end + 1;
+            unsigned key = 0;
+            WQ_UINT16 v = 0;
+            if (cna::pci_devices_line_entry(line, extra, key, v)) t_pci.vendors.emplace(key, v);
         }
+        t_pci.epoch = epoch;
     }
-    return VENDOR_NOT_FOUND;
+    if (t_pci.rc != 0) return VENDOR_LIST_UNREADABLE;
+    auto it = t_pci.vendors.find(cna::pci_key(bus, device, function));
+    if (it == t_pci.vendors.end()) return VENDOR_NOT_FOUND;
+    if (vendor) *vendor = it->second;
+    return VENDOR_FOUND;
 }
 
 void cna_init_flash_sn(void) {

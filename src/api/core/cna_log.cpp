@@ -96,6 +96,8 @@ void shim(const char* tag, WQ_INT32 type, const char* msg) {
         va_end(ap);                                                       \
     }
 
+bool cnaLogKeeps(int32_t level) { return gTraceLevel.load() <= level; }
+
 CNA_DEFINE_LOG(LogError, CNA_LOG_LEVEL_ERROR)
 CNA_DEFINE_LOG(LogWarning, CNA_LOG_LEVEL_WARNING)
 CNA_DEFINE_LOG(LogInfo, CNA_LOG_LEVEL_INFO)

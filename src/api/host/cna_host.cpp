@@ -233,6 +233,9 @@ CNA_STATUS demo_interfaces(CNA_INTERFACE_ATTR** out, CNA_UINT32* count) {
 // The cached host interface list.
 CNA_INTERFACE_ATTR* g_interfaces = nullptr;
 CNA_UINT32 g_interfaceCount = 0;
+// What a pass over the adapters kept when the list was built: a pass asks
+// for the list once a port, and all it holds comes from kept answers.
+uint64_t g_interfacesEpoch = 0;
 // Port calls on several threads ask for copies while one may rebuild it.
 std::mutex g_interfacesLock;
 
@@ -346,7 +349,12 @@ CNA_STATUS cnaGetInterfacesV2(CNA_INTERFACE_ATTR** interfaces, CNA_UINT32* inter
     *interfaces = nullptr;
     *interfaceCount = 0;
     std::lock_guard<std::mutex> hold(g_interfacesLock);
-    if (forceNonCache || !cnaIsCacheDataMode() || !g_interfaces) rebuild_cached_interfaces_locked();
+    const uint64_t epoch = vn::read_once::epoch();
+    const bool same_pass = epoch != 0 && epoch == g_interfacesEpoch && g_interfaces;
+    if (!same_pass && (forceNonCache || !cnaIsCacheDataMode() || !g_interfaces)) {
+        rebuild_cached_interfaces_locked();
+        g_interfacesEpoch = epoch;
+    }
     if (!g_interfaces || g_interfaceCount == 0) return CNA_STATUS_SUCCESS;
     auto* copy = static_cast<CNA_INTERFACE_ATTR*>(cnaMalloc(g_interfaceCount * sizeof(CNA_INTERFACE_ATTR)));
     if (!copy) return CNA_STATUS_MALLOC_ERROR;
@@ -421,15 +429,17 @@ CNA_STATUS getPortInterface(CNA_HANDLE portHandle, CNA_INTERFACE_ATTR* iface, CN
         }
     }
     if (!stopped) {
-        char phys[32], curr[32];
+        char phys[32] = {}, curr[32] = {};
         auto fmt = [](const CNA_MACADDR& m, char* out) {
             std::snprintf(out, 32, "%02X-%02X-%02X-%02X-%02X-%02X", m.Data[0], m.Data[1], m.Data[2], m.Data[3],
                           m.Data[4], m.Data[5]);
         };
-        fmt(port.portPhysAddr, phys);
-        fmt(port.portCurrAddr, curr);
-        LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portPhysAddr %s", serial, phys);
-        LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portCurrAddr %s", serial, curr);
+        if (cnaLogKeeps(CNA_LOG_LEVEL_DEBUG)) {
+            fmt(port.portPhysAddr, phys);
+            fmt(port.portCurrAddr, curr);
+            LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portPhysAddr %s", serial, phys);
+            LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portCurrAddr %s", serial, curr);
+        }
         if (port.accessMode == CNA_ACCESS_MODE_MK) {
             for (CNA_UINT32 i = 0; i < count; ++i) {
                 const CNA_INTERFACE_ATTR& e = list[i];
@@ -439,7 +449,10 @@ CNA_STATUS getPortInterface(CNA_HANDLE portHandle, CNA_INTERFACE_ATTR* iface, CN
                 st = CNA_STATUS_SUCCESS;
             }
         }
-        if (st != 0) LogWarning(__FILE__, __LINE__, "getPortInterface() - port macaddr [%s] not found", phys);
+        if (st != 0 && cnaLogKeeps(CNA_LOG_LEVEL_WARNING)) {
+            if (!phys[0]) fmt(port.portPhysAddr, phys);
+            LogWarning(__FILE__, __LINE__, "getPortInterface() - port macaddr [%s] not found", phys);
+        }
     }
     if (list) cnaFreeMem(list);
     return st;

@@ -14,14 +14,27 @@
 
 #include "driver/vn_flash.h"
 #include "driver/vn_npar.h"
+#include "driver/vn_read_once.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr unsigned kMgmtSlots = 256;
+constexpr size_t kSerialSize = 64;
+
+// The check runs for every port and walks every management function: within
+// a pass over the adapters each function's serial number is asked for once.
+CNA_STATUS serial_of(char* function, char (&serial)[kSerialSize]) {
+    const std::string key = std::string("npar-serial/") + function;
+    if (vn::read_once::kept(key, serial, sizeof serial)) return CNA_STATUS_SUCCESS;
+    CNA_STATUS st = cnaNparGetSerialID(function, serial);
+    if (st == CNA_STATUS_SUCCESS) vn::read_once::keep(key, serial, sizeof serial);
+    return st;
+}
 
 }  // namespace
 
@@ -40,8 +53,8 @@ CNA_STATUS mkCheckNparCapbility(char* ifName, char* serialNo, CNA_BOOLEAN* nparC
     for (CNA_UINT32 i = 0; i < count && i < kMgmtSlots; ++i) {
         char name[VN_NPAR_SLOT + 1] = {};
         std::memcpy(name, &slots[i * VN_NPAR_SLOT], VN_NPAR_SLOT);
-        char serial[64] = {};
-        st = cnaNparGetSerialID(name, serial);
+        char serial[kSerialSize] = {};
+        st = serial_of(name, serial);
         if (st != CNA_STATUS_SUCCESS) {
             CNA_LOG_ERROR("mkCheckNparCapbility: serial number of %s failed with error %u", name, st);
             continue;

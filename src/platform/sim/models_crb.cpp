@@ -28,6 +28,7 @@
 // is opened; the state files stay open and mapped (nor::read_text, write_text).
 #include "models.h"
 #include "nor_flash.h"
+#include "run_counters.h"
 #include "host_fs.h"
 
 #include <algorithm>
@@ -281,6 +282,7 @@ bool is_flash_op(uint32_t op) {
 
 // The flash word at `addr` (0xFFFFFFFF where nothing can be read).
 uint32_t flash_word(const std::string& ad, Chip& c, uint32_t addr) {
+    counters::add(counters::run().flash_bytes_read, 4);
     uint32_t w = 0xFFFFFFFFu;
     const uint32_t base = addr - addr % Chip::kBlock;
     const bool in_block = addr - base <= Chip::kBlock - 4 && addr < nor::kFlashSize;
@@ -410,6 +412,7 @@ uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
     }
     if (reg >= kRomWindow && reg < kRomWindow + 0x10000) {
         uint32_t w = 0xFFFFFFFFu;
+        counters::add(counters::run().flash_bytes_read, 4);
         nor::read(dev.adapter_dir, (c.window & 0xFFFF0000u) + (reg - kRomWindow), &w, 4);
         return w;
     }
@@ -486,6 +489,7 @@ ssize_t crb_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
     uint8_t* out = static_cast<uint8_t*>(buf);
     std::lock_guard<std::mutex> g(g_mu);
     Chip& c = chip(dev);
+    counters::add(counters::run().register_reads, (len + 3) / 4);
     for (size_t done = 0; done < len; done += 4) {
         uint32_t v = crb_get(dev, c, off + done);
         // A whole word (nearly always) is copied without a call.
@@ -500,6 +504,7 @@ ssize_t crb_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off) 
     const uint8_t* in = static_cast<const uint8_t*>(buf);
     std::lock_guard<std::mutex> g(g_mu);
     Chip& c = chip(dev);
+    counters::add(counters::run().register_writes, (len + 3) / 4);
     for (size_t done = 0; done < len; done += 4) {
         uint32_t v = 0;
         if (len - done >= 4) std::memcpy(&v, in + done, 4);

@@ -14,6 +14,7 @@
 // ("0xOFF=0xVALUE" lines) pins it or gives any other word.
 #include "models.h"
 #include "nor_flash.h"
+#include "run_counters.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,7 +49,9 @@ bool armed(const DevCtx& dev) {
 
 ssize_t flash_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
     if (dev.adapter_dir.empty()) return -ENODEV;
-    return nor::read(dev.adapter_dir, off, buf, len);
+    ssize_t n = nor::read(dev.adapter_dir, off, buf, len);
+    if (n > 0) counters::add(counters::run().flash_bytes_read, static_cast<uint64_t>(n));
+    return n;
 }
 
 ssize_t flash_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off) {

@@ -2,6 +2,7 @@
 #include "../backend.h"
 #include "host_fs.h"
 #include "models.h"
+#include "run_counters.h"
 #include "sim.h"
 
 #include <algorithm>
@@ -359,6 +360,7 @@ public:
     int sem_key(int key) override { return sim::identity_sem_key(root_, key); }
 
     ~SimBackend() override {
+        sim::counters::save(root_);
         g_table_changes.fetch_add(1, std::memory_order_release);
         std::lock_guard<std::mutex> g(g_live_mu);
         if (g_live == this) g_live = nullptr;

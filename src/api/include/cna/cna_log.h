@@ -34,6 +34,10 @@ void LogWarning(const char* filename, int lineno, const char* fmt, ...) __attrib
 void LogInfo(const char* filename, int lineno, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void LogDebug(const char* filename, int lineno, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
+// True when a line of `level` would be written: arguments that cost work to
+// format are formatted only then.
+bool cnaLogKeeps(int32_t level);
+
 // "hh:mm:ss.mmm" of now; NULL for a NULL or empty buffer.
 char* cnaGetTimeStamp(char* dest, unsigned dest_size);
 

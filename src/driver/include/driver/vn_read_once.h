@@ -35,6 +35,11 @@ bool active();
 // in a process); 0 when none lives. Layers above key what they keep by it.
 uint64_t pass();
 
+// Names what this thread keeps now: 0 without a Scope; another value (no
+// two alike in a process) once the pass ends or what it kept is dropped.
+// Layers above keep what they learned from kept answers under it.
+uint64_t epoch();
+
 // What a device attribute read gave: `opened` false when the attribute could
 // not be opened; else `n` is the byte count read or a negative errno.
 struct AttrRead {
@@ -52,7 +57,8 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
 bool kept(const std::string& key, void* buf, size_t size);
 void keep(const std::string& key, const void* buf, size_t size);
 
-// R4V flash words as the SPI controller gave them, by the bound device.
+// R4V flash words as the SPI controller gave them, by the chip of the bound
+// device (its functions share one flash).
 bool kept_word(const char* device, uint32_t addr, uint32_t& value);
 void keep_word(const char* device, uint32_t addr, uint32_t value);
 // `count` words read in order from `addr` on (as keep_word for each).

@@ -202,11 +202,13 @@ bool is_simulated();
 std::string sim_root();  // empty on the real platform
 
 // ---- counts ------------------------------------------------------------------
-// Opens, and ethtool and interface requests, that reached the backend since
-// the process started; lets a test show that a refused name touched nothing.
+// Opens, ethtool and interface requests, and calls of any kind that reached
+// the backend since the process started; lets a test show that a refused
+// name touched nothing.
 struct SeamCounts {
     uint64_t opens = 0;
     uint64_t requests = 0;
+    uint64_t calls = 0;
 };
 SeamCounts seam_counts();
 
