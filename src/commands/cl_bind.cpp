@@ -27,6 +27,7 @@
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
+#include "update/minidump.h"
 #include "update/update.h"
 
 namespace {
@@ -108,6 +109,7 @@ const DSP_UPPER_SERVICES kDisplayServices = [] {
     s.cl2_display_port_params = &cl2_display_port_params;
     s.cl2_display_adapter_params = &cl2_display_adapter_params;
     s.dsp_dispaly_Transceiver_DMI_Data_by_instance = &dsp_dispaly_Transceiver_DMI_Data_by_instance;
+    s.image_get_fw_minidump_impl_v2 = &image_get_fw_minidump_impl_v2;
     return s;
 }();
 

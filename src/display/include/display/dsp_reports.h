@@ -39,6 +39,8 @@ struct DSP_UPPER_SERVICES {
     int (*VLANS_DisplayVLANsInformation)();
     // Selects the team instance argument ("ALL"); null: nothing.
     int (*CNA_set_TEAM_INST)(const char* text);
+    // The port diagnostic menu's firmware mini-dump; null: 190.
+    int (*image_get_fw_minidump_impl_v2)(const char* dumpFile, int instance, uint64_t dumpType);
 };
 
 // Kept by pointer (it must outlive the run); null forgets it.
