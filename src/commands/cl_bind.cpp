@@ -28,6 +28,7 @@
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
 #include "teaming/vt_model.h"
+#include "update/minidump.h"
 #include "update/update.h"
 
 #include <cstdlib>
@@ -101,6 +102,7 @@ static_assert(nicadapter_upperComplete(kModelServices));
 constexpr DSP_UPPER_SERVICES kDisplayServices = {
     .showSystemInfo = &cfi_MM_DisplaySysInfo,
     .showVlanTeamReport = &TEAMS_display_vlan_team_report,
+    .showFwMiniDump = &image_get_fw_minidump_impl_v2,
 };
 static_assert(dsp_upperComplete(kDisplayServices));
 

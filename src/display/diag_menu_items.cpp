@@ -1,10 +1,14 @@
 // Menu item actions of this layer and the item arrays of its menus (hardware
 // diagnostics, link status, statistics, port diagnostics, loopback test):
-// the port diagnostic menu's entry and exit; the other items work on the
-// current port and answer as the port model does while it holds no port.
+// the port diagnostic menu's entry and exit and its firmware mini-dump; the
+// other items work on the current port and answer as the port model does
+// while it holds no port.
 #include "display/menu_items.h"
 
+#include "display/dsp_print.h"
+#include "display/dsp_reports.h"
 #include "framework/cfi_menu.h"
+#include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/menu_items.h"
 
@@ -23,11 +27,17 @@ int portDiag_DisplayBeaconStatus() { return pm_menu::port_item(__func__); }
 int portDiag_EnableBeacon() { return pm_menu::port_item(__func__); }
 int portDiag_DisableBeacon() { return pm_menu::port_item(__func__); }
 int portDiag_BeaconTest() { return pm_menu::port_item(__func__); }
-int portDiag_FWMiniDump() { return pm_menu::port_item(__func__); }
 int PORTDIAG_LoopBack_DisplayTestParameters() { return pm_menu::port_item(__func__); }
 int PORTDIAG_LoopBack_ResetTestParameters() { return pm_menu::port_item(__func__); }
 int PORTDIAG_LoopBack_ConfigureTestParameters() { return pm_menu::port_item(__func__); }
 int PORTDIAG_LoopBack_StartDiagnosticsTest() { return pm_menu::port_item(__func__); }
+
+// Asks for the file and works on the current port.
+int portDiag_FWMiniDump() {
+    const int rc = dsp_upper().showFwMiniDump(nullptr, -1, 0);
+    dsp_pause_by_rule();
+    return rc;
+}
 
 int cfi_PORTDIAG_Menu() {
     TRACEN_ENTER();

@@ -155,7 +155,7 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
         "3\n" + items({1, 2}, 3) + "E\n" +                                   // link
         "4\n" + items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 12) + "E\n" +     // settings
         "5\n" + items({1, 2, 3}, 4) + "E\n" +                                // statistics
-        "6\n" + items({1, 3, 4, 5, 6, 7}, 8) +                                // port diagnostics
+        "6\n" + items({1, 3, 4, 5, 6}) + "7\n\n\n" + items({}, 8) +           // port diagnostics (no dump file)
         "2\n" + items({1, 2, 3, 4}, 5) + "E\n" + "E\n" +                   // loopback
         "8\n" + items({1}, 2) + "E\n" + "E\n" +                             // data center bridging
         "E\n";

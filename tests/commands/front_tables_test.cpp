@@ -207,6 +207,7 @@ TEST_F(FrontTables, UpperRecordsWithANullMemberAreRefused) {
     static void (*const clearReports[])(Reports&) = {
         [](Reports& u) { u.showSystemInfo = nullptr; },
         [](Reports& u) { u.showVlanTeamReport = nullptr; },
+        [](Reports& u) { u.showFwMiniDump = nullptr; },
     };
     expect_null_members_refused(test_report_services(), clearReports, &dsp_bind_upper, &dsp_upper);
     EXPECT_FALSE(dsp_bind_upper(nullptr));

@@ -21,6 +21,7 @@ DSP_UPPER_SERVICES test_report_services() {
                 TRACEN_LOG(TRACEN_LEVEL_USER, "No Vlan Information available since the VT driver is not installed\n");
                 return static_cast<int>(CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED);
             },
+        .showFwMiniDump = [](const char*, int, uint64_t) { return static_cast<int>(CLI_ERR_CLI_FN_NOT_IMPLEMENTED); },
     };
 }
 

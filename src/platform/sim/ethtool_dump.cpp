@@ -17,7 +17,7 @@ int sim_ethtool_dump(const DevCtx& dev, void* cmd) {
         static const uint32_t kWords[] = {0xdeadfeed, 0xaddfeed, 0xbadfeed, 0xadd00010, 0xadd00020, 0xdeaddead};
         if (std::find(std::begin(kWords), std::end(kWords), d->flag) != std::end(kWords))
             return fwdump_command(dev, d->flag);
-        if (d->flag > 0xFF) return -EINVAL;
+        if (d->flag > 0xFFFF) return -EINVAL;
         KvList kv = fwdump_state(dev);
         kv_set(kv, "level", std::to_string(d->flag));
         log_request(dev, "SET_DUMP level=" + std::to_string(d->flag));

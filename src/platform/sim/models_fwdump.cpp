@@ -46,6 +46,9 @@ bool fwdump_state_save(const DevCtx& dev, const KvList& kv) {
 
 std::string fwdump_data(const DevCtx& dev) {
     std::string data;
+    // A function whose driver state says fwdump_held=0 hands out no dump of
+    // the adapter: its size reads 0.
+    if (!dev.if_dir.empty() && if_get(dev, "fwdump_held", "1") == "0") return data;
     if (!file_read(data_path(dev), data)) data.clear();
     return data;
 }
@@ -132,7 +135,7 @@ ssize_t fwdump_level_read(const DevCtx& dev, void* buf, size_t len, uint64_t off
 
 ssize_t fwdump_level_write(const DevCtx& dev, const void* buf, size_t len, uint64_t) {
     uint64_t level = 0;
-    if (!parse_u64(written_text(buf, len), level) || level > 0xFF) return -EINVAL;
+    if (!parse_u64(written_text(buf, len), level) || level > 0xFFFF) return -EINVAL;  // 0xFFFF: capture everything
     KvList kv = fwdump_state(dev);
     kv_set(kv, "level", std::to_string(level));
     if (!fwdump_state_save(dev, kv)) return -EIO;

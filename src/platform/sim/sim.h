@@ -35,6 +35,8 @@
 // wolopts, identify_seconds, last_test_flags, regdump_len, eedump_len,
 // n_stats (the statistics count the driver reports, when it is not the
 // number of lines of `stats`),
+// fwdump_held (0: this function hands out none of its adapter's firmware
+// dump, as if it held none),
 // elb_result (what the external loopback gives: 0, or the driver's code, such
 // as -52; a start by writing elb_mode fails with EIO unless it is 0), and
 // `unsupported`: a comma list of ethtool request names (GSET, GDRVINFO, ...)

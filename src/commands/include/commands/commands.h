@@ -13,6 +13,15 @@ int cl2_validate_port_args_for_images_viewver(int argc, char** argv);
 int cl2_validate_port_args_for_loopback(int argc, char** argv);
 // -zvt takes no word.
 int cl2_validate_zvt_args(int argc, char** argv);
+// -minidump: port, file, then "force" or "noforce". -minidump_mask: "info"
+// or "set" with a port or "all", then "on"/"off" and a level 0..7.
+int cl2_validate_mimnidump_args(int argc, char** argv);
+int cl2_validate_mimnidump_mask_args(int argc, char** argv);
+// 1 when the capture settings may be shown and set (feature-mask bit 27).
+int core_useMiniDumpWithParams();
+// What -minidump_mask was asked to do: 1 set, 0 info.
+unsigned cl2_Get_minidump_mask_action();
+unsigned cl2_Set_minidump_mask_action(unsigned value);
 int cl_OptPort(int argc, char** argv);
 int initSelectedPortParam();
 int cl2_setSelectedPortParam(const char* name);

@@ -12,18 +12,20 @@
 
 // ---- what the layers above do for the reports ----------------------------------------
 //
-// Two sections of the composite report are the work of layers above the
-// displays. The front end fills this record once and binds it at start-up.
+// Two sections of the composite report and the menu's mini-dump are the
+// work of layers above the displays. The front end fills this record once and binds it at start-up.
 // Every member is required: dsp_bind_upper refuses a record with a null
 // member, and nothing answers in place of a missing one.
 struct DSP_UPPER_SERVICES {
     int (*showSystemInfo)();      // the host section ("-g")
     int (*showVlanTeamReport)();  // the VLAN and teaming report; 183 without the VLAN/teaming driver
+    // The port diagnostic menu's firmware mini-dump of the current port.
+    int (*showFwMiniDump)(const char* dumpFile, int instance, uint64_t dumpType);
 };
 
-constexpr bool dsp_upperComplete(const DSP_UPPER_SERVICES& u) { return u.showSystemInfo && u.showVlanTeamReport; }
+constexpr bool dsp_upperComplete(const DSP_UPPER_SERVICES& u) { return u.showSystemInfo && u.showVlanTeamReport && u.showFwMiniDump; }
 // A member added to the record must be added to the check above.
-static_assert(sizeof(DSP_UPPER_SERVICES) == 2 * sizeof(void (*)()));
+static_assert(sizeof(DSP_UPPER_SERVICES) == 3 * sizeof(void (*)()));
 
 // Binds the record (kept by pointer: it must outlive the run). False, and
 // nothing bound, for null or a record with a null member.

@@ -1,0 +1,143 @@
+// The firmware mini-dump end to end: the ports of an adapter tried in turn,
+// the three result lines, the switch's refusals and the menu item's file-name
+// and force questions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_host.h"
+
+namespace {
+
+using e2e::joined;
+using e2e::SimHost;
+using testsupport::count_of;
+using testsupport::RunResult;
+
+// The capture settings switch is off unless the configuration turns it on.
+const char* const kMaskOn = "net.cli.trace.param.lanvora.mask.1.bit.27 = ALL-1\n";
+
+// Ports 1-2: one R4V adapter (eth1, eth2); ports 3-4 Kestra.
+void configure(const SimHost& host, const std::string& config) {
+    testsupport::write_text(host.root() + "/install/lanvora.cfg", config);
+}
+
+std::string without_loading(const std::string& text) {
+    std::string kept;
+    for (const std::string& line : testsupport::split_lines(text))
+        if (line.rfind("Loading", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+TEST(MiniDumpE2E, PortsOfTheAdapterAreTriedInOrder) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> args;
+        int code;
+        const char* shows;
+    };
+    const Case cases[] = {
+        // The first port holds no dump: the second gives it, whichever port was named.
+        {{"--set", "eth1:fwdump_held=0"}, {"-minidump", "1", "dump.bin"}, 0,
+         "Successfully created FW minidump file: dump.bin\n"},
+        {{"--set", "eth1:fwdump_held=0"}, {"-minidump", "2", "dump.bin", "noforce"}, 0,
+         "Successfully created FW minidump file: dump.bin\n"},
+        {{"--set", "eth1:fwdump_held=0", "--set", "eth2:fwdump_held=0"}, {"-minidump", "2", "dump.bin"}, 19,
+         "FW Mini Dump is not available for this port/adapter.\n"},
+        {{"--fault", "eth1 read fw_dump errno=EIO", "--fault", "eth2 read fw_dump errno=EIO"},
+         {"-minidump", "1", "dump.bin"}, 102, "Failed to create FW minidump file: dump.bin\n"},
+    };
+    for (const Case& c : cases) {
+        const SimHost host(c.options);
+        const RunResult r = host.lanvora(c.args);
+        const std::string out = r.out + r.err;
+        EXPECT_EQ(r.exit_code, c.code) << joined(c.args) << "\n" << out;
+        EXPECT_NE(out.find(c.shows), std::string::npos) << joined(c.args) << "\n" << out;
+    }
+}
+
+TEST(MiniDumpE2E, DumpLandsInTheNamedFile) {
+    const SimHost host({});
+    const RunResult r = host.lanvora({"-minidump", "3", "dump.bin", "FORCE"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string dump = testsupport::read_text(std::filesystem::path(host.root()).parent_path() / "dump.bin");
+    EXPECT_EQ(dump.size(), 10000u);
+}
+
+TEST(MiniDumpE2E, SwitchRefusals) {
+    const SimHost none({}, false);
+    RunResult r = none.lanvora({"-minidump", "1", "dump.bin"});
+    EXPECT_EQ(r.exit_code, 103);
+    EXPECT_NE(r.out.find("No HBAs were discovered.\n"), std::string::npos) << r.out;
+
+    const SimHost one_adapter({"--adapters", "r4v"});
+    configure(one_adapter, "net.cli.trace.generic.params.28 = L\n");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {{"-minidump", "1", "dump.bin", "force"}, 100, "The option \"force\" is not valid in this release.\n"},
+        {{"-minidump", "9", "dump.bin"}, 103, ""},
+        {{"-minidump", "1"}, 100, ""},
+        {{"-minidump", "x", "dump.bin"}, 113, ""},
+        // Forced dumps suppressed: the held dump is still there to take.
+        {{"-minidump", "1", "dump.bin"}, 0, "Successfully created FW minidump file: dump.bin\n"},
+    };
+    for (const Case& c : cases) {
+        r = one_adapter.lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << joined(c.args) << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(c.shows), std::string::npos) << joined(c.args) << "\n" << r.out;
+    }
+}
+
+TEST(MiniDumpE2E, CaptureSettingsSwitch) {
+    const SimHost host({"--adapters", "r4v"});
+    configure(host, kMaskOn);
+    RunResult r = host.lanvora({"-minidump_mask", "set", "1", "on", "0"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(without_loading(r.out),
+              "*** Setting Mini Dump Parameters for 1. CNA Port Index ***\n"
+              "About to saved state to: Enabled. Please wait ...\n"
+              "Successfully saved state to: Enabled\n"
+              "About to save dump mask level to: 0. Please wait ...\n"
+              "Successfully saved dump mask level to: 0\n"
+              "\nMini Dump Capture Mask Info\n===========================\n"
+              "State              : Enabled\n"
+              "Dump Level         : 0 (0xffff)\n");
+    r = host.lanvora({"-minidump_mask", "info", "1"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("Dump Level         : 0 (0xffff)\n"), std::string::npos) << r.out;
+
+    const SimHost off({"--adapters", "r4v"});
+    r = off.lanvora({"-minidump_mask", "info"});
+    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_NE(r.out.find("Feature (Capture Mask State/Level) not supported for this OS/port/driver.\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(MiniDumpE2E, MenuItemAsksForTheFile) {
+    // Port level, port diagnostics, then the item: cancelled, no name, a name
+    // too long to keep, and at last a dump; each ends with the pause.
+    const SimHost host({"--adapters", "r4v"});
+    const std::string script = "6\n6\n"
+                               "7\ndump.bin\ncancel\n\n"
+                               "7\n\n\n"
+                               "7\n" + std::string(300, 'd') + "\n\n"
+                               "7\ndump.bin\nyes\n\n"
+                               "E\nE\nE\n";
+    const RunResult r = host.lanvora({}, script);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "Enter file name for FW Mini Dump: "), 4) << r.out;
+    EXPECT_EQ(count_of(r.out, "Do you want to retrieve available FW Mini Dump (Type no to force the dump)? "
+                              "(yes, no, cancel) [yes]: "),
+              2);
+    EXPECT_EQ(count_of(r.out, "FW minidump file"), 1) << r.out;
+    EXPECT_NE(r.out.find("Successfully created FW minidump file: dump.bin\n"), std::string::npos);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0) << r.out << r.err;
+}
+
+}  // namespace
