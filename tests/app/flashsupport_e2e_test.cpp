@@ -172,4 +172,15 @@ TEST_F(FlashSupport, WolAndPxeOnTheSelection) {
     set_faults("");
 }
 
+TEST(FlashSupportWithoutAdapters, OnlyTheImageQueryGoesOn) {
+    const e2e::SimHost empty({}, false);
+    auto r = empty.lanvora({"-flashsupport", "-vi"});
+    EXPECT_EQ(r.exit_code, 103) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, kHeaderLine), 0);
+    // "-s" needs no adapter: its own word check answers.
+    r = empty.lanvora({"-flashsupport", "-s"});
+    EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
+    EXPECT_NE(r.out.find(kHelpLine), std::string::npos) << r.out;
+}
+
 }  // namespace
