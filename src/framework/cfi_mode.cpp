@@ -47,9 +47,10 @@ void cfi_setFlashsupportDebug(int argc, char** argv) {
         if (any_nocase(argv[i], kDebug1000)) {
             g_mode.zrtoolDebug = 1;
             CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
-            cfg->net_cli_trace_level.value = 1000;
-            cfg->net_cli_trace_output_console.value = 1;
-            cfg->net_cli_trace_output_file.value = 1;
+            cfg->net_cli_trace_level = {1000, 1};
+            cfg->net_cli_trace_output_console = {1, 1};
+            cfg->net_cli_result_output_console = {1, 1};
+            cfg->net_cli_trace_output_buffered = {0, 1};
             return;
         }
     }

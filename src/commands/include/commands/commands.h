@@ -259,6 +259,12 @@ int cl_SETCNACFG();
 int cl_for_reuse();
 int cl_importPort();
 
+// "-flashsupport" and "-netutils": the argument function runs the mode.
+int cl2_flashsupport_params(int argc, char** argv);
+int cl2_netutilssupport_params(int argc, char** argv);
+int cl2_flashsupport();
+int cl2_netutilssupport();
+
 // The answer of the switches whose modes are not built yet: 131.
 int cl2_notSupported_params(int count, char** list);
 int cl2_notSupported();

@@ -75,6 +75,10 @@ int nutils_mksprintf(char* buffer, int size, const char* format, ...)
 int nutils_validate_SN_format_simplified(const char* text);  // 0 a serial number, 1 not
 int core_2digits_comma_separated(const char* text, int* first, int* second);
 int nutils_getVersionFromVerString(VT_VERSION* version, const char* text);
+// 1, 0 or -1 as a is newer, equal or older; the part count is not compared.
+int vtdriver_compare_versions(const VT_VERSION* a, const VT_VERSION* b);
+// "%02lld.%02lld.%02lld.%02lld\n" in a static buffer; empty for none.
+const char* vtdriver_get_ver_str(const VT_VERSION* v);
 const char* nutils_format_str_x_yy_xxx(const char* text);  // static buffer; nullptr for none
 const char* nutils_get_trimmed_fw_version(const char* text);
 
