@@ -2,6 +2,8 @@
 // order, each under its section line) and the VLAN and teaming report.
 #include "display/dsp_reports.h"
 
+#include "display/dsp_stats.h"
+
 #include "display/dsp_ports.h"
 #include "display/dsp_print.h"
 #include "display/reports.h"
@@ -20,17 +22,10 @@ namespace {
 
 int call_or(int (*fn)(), int fallback) { return fn != nullptr ? fn() : fallback; }
 
-// The Ethernet set, then the NIC set. Without the counter displays each set
-// answers as the display would before reading counters: a port without
-// statistics gets the availability notice and 186, any other port 190.
+// The Ethernet set, then the NIC set.
 int statistics_sets(int instance) {
-    auto fn = dsp_upper().stats_display_port_statistics_via_external_file;
     int collected = 0;
-    for (int set : {1, 5}) {
-        if (fn != nullptr) collected |= fn(instance, set);
-        else if (!dsp_report::statistics_available(instance)) collected |= CLI_ERR_CLI_STATS_UNAVAILABLE;
-        else collected |= CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
-    }
+    for (int set : {1, 5}) collected |= stats_display_port_statistics_via_external_file(instance, set);
     return collected;
 }
 

@@ -36,6 +36,14 @@ bool is_regular_file(int fd) {
     return detail::current_backend().stat_fd(fd, st) == 0 && S_ISREG(st.st_mode);
 }
 
+int file_owner(int fd, unsigned& uid) {
+    struct stat st;
+    int rc = detail::current_backend().stat_fd(fd, st);
+    if (rc < 0) return rc;
+    uid = static_cast<unsigned>(st.st_uid);
+    return 0;
+}
+
 int sync_file(int fd) { return detail::current_backend().sync_fd(fd); }
 
 }  // namespace plat

@@ -239,7 +239,6 @@ TEST_F(Reports, CompositeReportKeepsGoingPastFailingSections) {
     calls().getDCBXEnabled = &fail_flag;
     calls().getOperDCBXEnabled = &fail_flag;
     DSP_UPPER_SERVICES up{};
-    up.stats_display_port_statistics_via_external_file = &failing_section;
     up.dsp_dispaly_Transceiver_DMI_Data_by_instance = &failing_section;
     dsp_bind_upper(&up);
     int rc = -1;

@@ -28,10 +28,8 @@ struct DSP_UPPER_SERVICES {
     int (*display_Jumbo_Frames_Config)(int instance);
     // null: 0 (never on this platform).
     int (*conf_is_LARGE_RECEIVE_OFFLOAD_supported)();
-    // Sections of the composite report; null: 0 (statistics: 186 for a port
-    // without statistics, else 190).
+    // Sections of the composite report; null: 0.
     int (*cfi_MM_DisplaySysInfo)();
-    int (*stats_display_port_statistics_via_external_file)(int instance, int set);
     int (*dsp_dispaly_Transceiver_DMI_Data_by_instance)(int instance, int mode);
     // The VLAN and teaming report; null: 0.
     int (*TEAMS_DisplayTeamsList)();

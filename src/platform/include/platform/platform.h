@@ -64,6 +64,8 @@ int file_mode(int fd, unsigned& mode);
 // True when the open file is a plain file (not a FIFO, device or directory):
 // only such a file is read as settings, so a FIFO cannot stall the reader.
 bool is_regular_file(int fd);
+// The user who owns the open file.
+int file_owner(int fd, unsigned& uid);
 int sync_file(int fd);
 
 // ---- network requests -------------------------------------------------------
@@ -96,6 +98,8 @@ void sleep_ms(uint64_t ms);
 
 // ---- identity ----------------------------------------------------------------
 unsigned effective_uid();
+// The user who started the program (a set-user-id run keeps it).
+unsigned real_uid();
 int pid();
 bool user_name(unsigned uid, std::string& name);
 bool group_name(unsigned gid, std::string& name);
