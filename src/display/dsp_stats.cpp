@@ -25,8 +25,15 @@ int no_cnas_notice() {
     return 1;
 }
 
-void no_signature_notice() {
-    TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to create signature for reset statistics operation\n");
+// The signature a baseline of (instance, set) carries; 1 without adapters
+// or without the port's MAC.
+int signature_of(int instance, int set, CFI_STATS_SIGN* signature) {
+    if (!nicadapter_CNAS_detected()) return no_cnas_notice();
+    if (cfi_mksign(signature, nicadapter_get_instance_macaddr(instance), instance, set) != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to create signature for reset statistics operation\n");
+        return 1;
+    }
+    return 0;
 }
 
 NICADAPTER_PORT_ENTRY* port_of(int instance) {
@@ -85,15 +92,8 @@ int reduce_by_baseline(int instance, int set, Record* record, Record* (*read_cur
                        int (*negative)(const Record*, const Record*), void (*subtract)(Record*, const Record*)) {
     if (record == nullptr) return 1;
     *record = Record{};
-    if (!nicadapter_CNAS_detected()) {
-        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
-        return 1;
-    }
     CFI_STATS_SIGN signature{};
-    if (cfi_mksign(&signature, nicadapter_get_instance_macaddr(instance), instance, set) != 0) {
-        no_signature_notice();
-        return 1;
-    }
+    if (const int rc = signature_of(instance, set, &signature)) return rc;
     Record* current = read_current(instance);
     // Without current counters every baseline would look above them: keep
     // it for the next run and show nothing.
@@ -116,12 +116,8 @@ int reduce_by_baseline(int instance, int set, Record* record, Record* (*read_cur
 
 template <class Record>
 int store_baseline(int instance, int set, Record* (*read_current)(int)) {
-    if (!nicadapter_CNAS_detected()) return no_cnas_notice();
     CFI_STATS_SIGN signature{};
-    if (cfi_mksign(&signature, nicadapter_get_instance_macaddr(instance), instance, set) != 0) {
-        no_signature_notice();
-        return 1;
-    }
+    if (const int rc = signature_of(instance, set, &signature)) return rc;
     // A failed read must not become a baseline of zeros.
     Record* current = read_current(instance);
     if (current == nullptr) return 1;

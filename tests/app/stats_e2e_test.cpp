@@ -168,6 +168,22 @@ TEST_F(Stats, AllPortsResetAndDisplay) {
     EXPECT_EQ(count_of(r.out, kZeroTxCalled), 4);  // both sets of both ports
 }
 
+TEST_F(Stats, UnsupportedLroCountersStayHiddenAfterAReset) {
+    // All ones: the driver does not supply them. The MAC set prints them as
+    // 0; the NIC set leaves their lines to the trace, also once a baseline
+    // has reduced them to 0.
+    set_counter("lro_pkts", "18446744073709551615");
+    set_counter("lrobytes", "18446744073709551615");
+    for (bool after_reset : {false, true}) {
+        if (after_reset) reset();
+        const RunResult r = run({"-statport", "1"});
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(count_of(r.out, "rxLroFrames             : 0\n"), 1) << r.out;
+        EXPECT_EQ(count_of(r.out, "rxLroBytes              : 0\n"), 1) << r.out;
+        EXPECT_EQ(count_of(r.out, "rxLro"), 2);
+    }
+}
+
 TEST_F(Stats, FailedStoreKeepsThePreviousBaseline) {
     reset();
     const std::string before = read_text(baseline('x'));
