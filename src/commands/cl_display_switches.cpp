@@ -8,6 +8,7 @@
 #include "display/dsp_print.h"
 #include "display/dsp_reports.h"
 #include "display/dsp_ports.h"
+#include "display/dsp_stats.h"
 #include "display/dsp_switch_services.h"
 
 #include "params/conf_allowed.h"
@@ -31,7 +32,6 @@ int not_built(int instance) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "display for instance %d is not built yet\n", instance);
     return CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
 }
-int not_built_all() { return not_built(-1); }
 
 int summary_of_port(int instance) { return dsp_display_active_port_summary(instance, 1); }
 
@@ -97,6 +97,50 @@ int allowed_values_for_all_ports() {
         rc = disp_allowedConfigurationValuesForAllPorts(instance);
     }
     return rc;
+}
+
+// Statistics: set 1 (the MAC counters) and set 5 (the NIC counters) go
+// together everywhere.
+int statistics_one(int instance) {
+    stats_display_port_statistics_via_external_file(instance, 1);
+    return stats_display_port_statistics_via_external_file(instance, 5);
+}
+int statistics_all() { return stats_display_port_statistics_via_external_file_for_all_ports(1); }
+
+int reset_statistics_one(int instance) {
+    const int sum = stats_reset_port_statistics_for_port_via_external_file(instance, 1) +
+                    stats_reset_port_statistics_for_port_via_external_file_NIC(instance, 5);
+    if (sum != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Failed to reset statistics for instance %d\n", instance);
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to reset statistics.\n");
+        return 1;
+    }
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Successfully reset statistics for instance %d\n", instance);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully reset statistics.\n");
+    return 0;
+}
+int reset_statistics_all() {
+    const int sum = stats_reset_port_statistics_via_external_file_for_all_ports(1) +
+                    stats_reset_port_statistics_via_external_file_for_all_ports(5);
+    if (sum != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Failed to reset statistics for one or more instances.\n");
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to reset statistics for one or more instances.\n");
+        return 1;
+    }
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Successfully reset statistics for all instances.\n");
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully reset statistics.\n");
+    return 0;
+}
+
+// Both sets' baselines go, so that no reduced set is left behind.
+int undo_statistics_one(int instance) {
+    return stats_undo_reset_port_statistics_for_port_via_external_file(instance, 1) |
+           stats_undo_reset_port_statistics_for_port_via_external_file_NIC(instance, 5);
+}
+int undo_statistics_all() {
+    const int first = stats_undo_reset_port_statistics_via_external_file_for_all_ports(1);
+    const int second = stats_undo_reset_port_statistics_via_external_file_for_all_ports(5);
+    return first != 0 ? first : second;
 }
 
 // ---- running a row -----------------------------------------------------------------------------
@@ -195,11 +239,10 @@ constexpr CL2_DISPLAY_SWITCH k_DCBX_ON = ONE_ALL("-ondcbx", "cl2_DCBX_ON", dcbx_
 constexpr CL2_DISPLAY_SWITCH k_DCBX_OFF = ONE_ALL("-offdcbx", "cl2_DCBX_OFF", dcbx_off_one, nicadapter_dcbx_disable_for_all_ports, false);
 constexpr CL2_DISPLAY_SWITCH k_DCBX_CFG_SETTINGS = {"-set_dcbxparam", "cl2_DCBX_CFG_SETTINGS", set_dcbx_one, nothing_for_all_ports, CL2_ALL_NONE, nullptr,
      CL2_FORM_LAST, true, nullptr, false};
-// Statistics counters and their baselines are not built yet.
-constexpr CL2_DISPLAY_SWITCH k_stat = ONE_ALL("-statport", "cl2_stat", not_built, not_built_all, true);
-constexpr CL2_DISPLAY_SWITCH k_reset_statistics = {"-sreset", "cl2_reset_statistics", not_built, not_built_all, CL2_ALL_OWN, nullptr, CL2_FORM_LAST, true,
-    nullptr, true};
-constexpr CL2_DISPLAY_SWITCH k_undo_reset_statistics = ONE_ALL("-sunreset", "cl2_undo_reset_statistics", not_built, not_built_all, true);
+constexpr CL2_DISPLAY_SWITCH k_stat = ONE_ALL("-statport", "cl2_stat", statistics_one, statistics_all, true);
+constexpr CL2_DISPLAY_SWITCH k_reset_statistics = {"-sreset", "cl2_reset_statistics", reset_statistics_one, reset_statistics_all, CL2_ALL_OWN, nullptr,
+    CL2_FORM_LAST, true, nullptr, true};
+constexpr CL2_DISPLAY_SWITCH k_undo_reset_statistics = ONE_ALL("-sunreset", "cl2_undo_reset_statistics", undo_statistics_one, undo_statistics_all, true);
 constexpr CL2_DISPLAY_SWITCH k_zdisplay = ONE_ALL("-z", "cl2_zdisplay", dsp_dispaly_Z_by_instance, dsp_dispaly_Z_for_all_ports, false);
 constexpr CL2_DISPLAY_SWITCH k_display_wol_config = ONE_LOOP("-iwol", "cl2_display_wol_config", wol_one, "Displaying Port WOL Config", CL2_FORM_ANY_FAILURE_1,
              nullptr);

@@ -19,9 +19,6 @@ int diag_InterruptTest() { return pm_menu::port_item(__func__); }
 int diag_LEDTest() { return pm_menu::port_item(__func__); }
 int diag_LinkTest() { return pm_menu::port_item(__func__); }
 int diag_GetTransceiverDMIDataTestInteractive() { return pm_menu::port_item(__func__); }
-int stats_DISPLAY_Ethernet() { return pm_menu::port_item(__func__); }
-int stats_RESET_Ethernet() { return pm_menu::port_item(__func__); }
-int stats_UNDO_RESET_Ethernet() { return pm_menu::port_item(__func__); }
 int PORTDIAG_Ping() { return pm_menu::port_item(__func__); }
 int portDiag_DisplayBeaconStatus() { return pm_menu::port_item(__func__); }
 int portDiag_EnableBeacon() { return pm_menu::port_item(__func__); }

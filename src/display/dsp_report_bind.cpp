@@ -29,10 +29,6 @@ void dsp_set_param_tables(CFI_PARAM_ROW* portParams, CFI_PARAM_ROW* adapterParam
     g_adapterParams = adapterParams;
 }
 
-int stats_display_port_statistics_via_external_file(int instance, int) {
-    return dsp_report::statistics_available(instance) ? CLI_ERR_CLI_FN_NOT_IMPLEMENTED : CLI_ERR_CLI_STATS_UNAVAILABLE;
-}
-
 namespace dsp_report {
 
 CNA_HANDLE port_handle(const NICADAPTER_PORT_ENTRY* port) { return static_cast<CNA_HANDLE>(port->info.port_handle); }

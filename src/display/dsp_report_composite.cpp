@@ -2,6 +2,8 @@
 // order, each under its section line) and the VLAN and teaming report.
 #include "display/dsp_reports.h"
 
+#include "display/dsp_stats.h"
+
 #include "display/dsp_ports.h"
 #include "display/dsp_print.h"
 #include "display/dsp_switch_services.h"

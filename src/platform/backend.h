@@ -54,6 +54,7 @@ public:
 
     // Identity and semaphore keys: the machine's own unless overridden.
     virtual unsigned effective_uid();
+    virtual unsigned real_uid();
     virtual unsigned effective_gid();
     virtual bool user_name(unsigned uid, std::string& name);
     virtual bool group_name(unsigned gid, std::string& name);

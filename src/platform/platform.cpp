@@ -229,6 +229,7 @@ void sleep_for_peer_ms(uint64_t ms) {
 }
 
 unsigned Backend::effective_uid() { return ::geteuid(); }
+unsigned Backend::real_uid() { return ::getuid(); }
 unsigned Backend::effective_gid() { return ::getegid(); }
 int pid() { return ::getpid(); }
 
@@ -251,6 +252,7 @@ bool Backend::group_name(unsigned gid, std::string& name) {
 int Backend::host_uname(struct utsname* out) { return ::uname(out) == 0 ? 0 : -errno; }
 
 unsigned effective_uid() { return backend().effective_uid(); }
+unsigned real_uid() { return backend().real_uid(); }
 unsigned effective_gid() { return backend().effective_gid(); }
 bool user_name(unsigned uid, std::string& name) { return backend().user_name(uid, name); }
 bool group_name(unsigned gid, std::string& name) { return backend().group_name(gid, name); }

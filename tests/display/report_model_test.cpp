@@ -234,7 +234,6 @@ TEST_F(Reports, TlvDisplaysThatShowNothingGiveOne) {
 TEST_F(Reports, CompositeReportKeepsGoingPastFailingSections) {
     calls().getDCBXEnabled = &fail_flag;
     calls().getOperDCBXEnabled = &fail_flag;
-    // The statistics sections fail (counters are not read yet).
     int rc = -1;
     const std::string out = captured([&] { rc = dsp_dispaly_Z_by_instance(kTazmir); });
     EXPECT_EQ(rc, 0);

@@ -9,6 +9,7 @@ void gen_identity(const std::string& root) {
     make_dirs(root + "/etc");
     make_dirs(root + "/proc/sys/kernel");
     make_dirs(root + "/sim");
+    make_dirs(root + "/tmp");
     file_write(root + "/etc/hostname", "simhost\n");
     file_write(root + "/proc/sys/kernel/osrelease", "5.14.0-sim\n");
     file_write(root + "/etc/passwd", "root:x:0:0:root:/root:/bin/bash\nvnuser:x:1000:1000::/home/vnuser:/bin/sh\n");

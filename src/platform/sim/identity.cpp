@@ -4,7 +4,8 @@
 // runs the simulation, so runs repeat anywhere and two hosts never share a
 // semaphore.
 //
-//   <root>/sim/identity                 "euid=N" and "egid=N" lines (0 when absent)
+//   <root>/sim/identity                 "euid=N" and "egid=N" lines (0 when absent),
+//                                       "uid=N" (the real user; the effective one when absent)
 //   <root>/etc/passwd, <root>/etc/group the names, in the usual colon format
 //   <root>/etc/hostname                 the host name
 //   <root>/proc/sys/kernel/osrelease    the kernel release
@@ -68,6 +69,10 @@ void copy(char* dst, size_t cap, const std::string& src) {
 }  // namespace
 
 unsigned identity_euid(const std::string& root) { return identity_id(root, "euid"); }
+unsigned identity_ruid(const std::string& root) {
+    uint64_t v = 0;
+    return parse_u64(kv_get(kv_load(root + "/sim/identity"), "uid"), v) ? static_cast<unsigned>(v) : identity_euid(root);
+}
 unsigned identity_egid(const std::string& root) { return identity_id(root, "egid"); }
 
 bool identity_user_name(const std::string& root, unsigned uid, std::string& name) {

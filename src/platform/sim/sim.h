@@ -166,6 +166,8 @@ void log_request(const DevCtx& dev, const std::string& line);
 // Who and where (identity.cpp): answers of the simulated host for the
 // seam's identity calls.
 unsigned identity_euid(const std::string& root);
+// "uid=N" when the identity names one, else the effective user.
+unsigned identity_ruid(const std::string& root);
 unsigned identity_egid(const std::string& root);
 bool identity_user_name(const std::string& root, unsigned uid, std::string& name);
 bool identity_group_name(const std::string& root, unsigned gid, std::string& name);

@@ -88,7 +88,9 @@ public:
         if (cwd_.size() > 1 && under(path, cwd_)) return false;
         for (const char* dir : kSystem)
             if (under(path, dir)) return true;
-        return false;
+        // The program's private folders below /tmp (statistics baselines)
+        // are the host's, so that runs on one host share them.
+        return has_prefix(path, "/tmp/lnavora-stats-");
     }
 
     int open(const std::string& path, int flags, unsigned mode) override {
@@ -236,7 +238,11 @@ public:
     int remove_file(const std::string& path) override { return sim::hostfs::unlink(resolve(path)); }
     int stat_fd(int fd, struct stat& st) override {
         const int file = file_of(fd);
-        return file < 0 ? file : sim::hostfs::fstat(file, st);
+        if (file < 0) return file;
+        const int rc = sim::hostfs::fstat(file, st);
+        // What the simulated runs made belongs to the host's user.
+        if (rc == 0 && st.st_uid == ::getuid()) st.st_uid = sim::identity_ruid(root_);
+        return rc;
     }
     int lock_fd(int fd, int op) override {
         const int file = file_of(fd);
@@ -350,6 +356,7 @@ public:
     void sleep_ms(uint64_t ms) override { sim::clock_advance_ms(root_, ms); }
 
     unsigned effective_uid() override { return sim::identity_euid(root_); }
+    unsigned real_uid() override { return sim::identity_ruid(root_); }
     unsigned effective_gid() override { return sim::identity_egid(root_); }
     bool user_name(unsigned uid, std::string& name) override { return sim::identity_user_name(root_, uid, name); }
     bool group_name(unsigned gid, std::string& name) override { return sim::identity_group_name(root_, gid, name); }

@@ -37,11 +37,6 @@ const DSP_UPPER_SERVICES& dsp_upper();
 // (kept by pointer); until they are handed over those displays list nothing.
 void dsp_set_param_tables(CFI_PARAM_ROW* portParams, CFI_PARAM_ROW* adapterParams);
 
-// The counters of one set of a port, read through the statistics file.
-// Until counters are read: a port without statistics gets the availability
-// notice and 186, any other port 190.
-int stats_display_port_statistics_via_external_file(int instance, int set);
-
 // ---- adapter information, link status, configured settings ----------------------------
 
 // The adapter that owns the port, reported once.

@@ -73,6 +73,8 @@ int file_mode(int fd, unsigned& mode);
 // True when the open file is a plain file (not a FIFO, device or directory):
 // only such a file is read as settings, so a FIFO cannot stall the reader.
 bool is_regular_file(int fd);
+// The user who owns the open file.
+int file_owner(int fd, unsigned& uid);
 int sync_file(int fd);
 
 // ---- files in folders other users may write to ------------------------------
@@ -89,8 +91,6 @@ int create_temp_in(int folder, const std::string& name, std::string& temp);
 int rename_in(int folder, const std::string& from, const std::string& to);
 int remove_in(int folder, const std::string& name);
 int set_file_mode(int fd, unsigned mode);
-// Owner of the open file.
-int file_owner(int fd, unsigned& uid);
 
 // New content for a file, written to a temporary file beside it and put in
 // place by a rename in the folder held open: the file keeps what it held
@@ -154,6 +154,8 @@ void sleep_for_peer_ms(uint64_t ms);
 
 // ---- identity ----------------------------------------------------------------
 unsigned effective_uid();
+// The user who started the program (a set-user-id run keeps it).
+unsigned real_uid();
 int pid();
 bool user_name(unsigned uid, std::string& name);
 bool group_name(unsigned gid, std::string& name);
