@@ -27,6 +27,7 @@
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
+#include "update/image_update.h"
 #include "update/update.h"
 
 namespace {
@@ -111,6 +112,10 @@ const DSP_UPPER_SERVICES kDisplayServices = [] {
     return s;
 }();
 
+// The card reset the parity command may run after a change.
+constexpr NPARITY_CARD_RESET_SERVICES kCardReset = {&image_is_card_reset_supported, &image_allow_reset_from_SAN,
+                                                    &image_boot_info_supported, &image_card_reset};
+
 }  // namespace
 
 const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, kEarly, &dsp_DispCurrent};
@@ -119,6 +124,7 @@ void commands_bind() {
     cfi_bind_frontEnd(&lanvora_frontEnd);
     nicadapter_bind_upper(&kModelServices);
     dsp_bind_upper(&kDisplayServices);
+    nparity_bind_card_reset(&kCardReset);
     cfi_setPortParamTable(PortParam);
     params_bind_allow_cnas_in_802_3(&cl2_getAllowCNAsIn802_3Teams);
 }
