@@ -82,6 +82,19 @@ TEST(FlashSwitchesE2E, FifosAndFoldersAreRefusedWithoutBlocking) {
     }
 }
 
+TEST(FlashSwitchesE2E, AShortReadOfTheImageValidatesNothing) {
+    const SimHost host({"--adapters", "r4v", "--fault", "* read /var/img.bin short"});
+    const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);
+    testsupport::write_text(host.root() + "/var/img.bin", std::string(bytes.begin(), bytes.end()));
+    auto r = host.lanvora({"-validateflash", "1", "/var/img.bin"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "About to validate flash"), 0) << r.out;
+    // The whole file reaches the validation.
+    testsupport::write_text(host.root() + "/sim/faults", "");
+    r = host.lanvora({"-validateflash", "1", "/var/img.bin"});
+    EXPECT_EQ(count_of(r.out, "About to validate flash"), 1) << r.out << r.err;
+}
+
 TEST(FlashSwitchesE2E, ImageVersionViewer) {
     const Host host("r4v");
     auto r = host.run({"-updimages_viewver", "img.bin"});

@@ -84,6 +84,7 @@ protected:
         nicadapter_bind_upper(&model_);
         nicadapter_initPortTable();
         ASSERT_EQ(nicadapter_get_number_of_active_ports(), 4);
+        ASSERT_TRUE(nicadapter_isR4V(kR4V) && nicadapter_isKestraHBA(nicadapter_get_instance_adapter(kKestra)));
         image_ = dir_.file("img.bin");
         const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);
         testsupport::write_text(image_, std::string(bytes.begin(), bytes.end()));
@@ -295,6 +296,7 @@ TEST_F(FlashUpdate, AllPortsGivesTheFirstFailure) {
     const std::string out = run([&] { rc = image_update_images_for_all_ports(image_.c_str(), 1); });
     EXPECT_NE(rc, 0);
     EXPECT_EQ(g_api.reset_chip.size(), 2u);
+    EXPECT_EQ(count_of(out, "=== Updating images for "), 2) << out;
     EXPECT_EQ(count_of(out, "=== Updating images for 1. CNA Port Index ===\n"), 1) << out;
     EXPECT_EQ(count_of(out, "=== Updating images for 3. CNA Port Index ===\n"), 1);
 }
