@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 
 #include "framework/cfi_params.h"
+#include "framework/cfi_parser.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -40,6 +41,9 @@ int store_instance_from_word(const char* word) {
 }
 
 int set_image_file(const char* word) {
+    // A name the cell cannot hold is refused as a file name: cut short it
+    // could name another file.
+    if (word != nullptr && std::strlen(word) >= static_cast<size_t>(CFI_TEXT_VALUE_SIZE)) return CLI_ERR_CLI_INVFILE;
     const int rc = cfi_setFWFile(word);
     if (rc != 0) return rc;
     return cfi_checkFWFile();

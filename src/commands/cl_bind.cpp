@@ -29,6 +29,7 @@
 #include "teaming/teaming.h"
 #include "teaming/vt_model.h"
 #include "update/minidump.h"
+#include "update/image_update.h"
 #include "update/update.h"
 
 #include <cstdlib>
@@ -106,6 +107,10 @@ constexpr DSP_UPPER_SERVICES kDisplayServices = {
 };
 static_assert(dsp_upperComplete(kDisplayServices));
 
+// The card reset the parity command may run after a change.
+constexpr NPARITY_CARD_RESET_SERVICES kCardReset = {&image_is_card_reset_supported, &image_allow_reset_from_SAN,
+                                                    &image_boot_info_supported, &image_card_reset};
+
 }  // namespace
 
 const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, kEarly, &dsp_DispCurrent};
@@ -115,6 +120,7 @@ void commands_bind() {
     // Both records are complete (checked above), so neither bind can refuse.
     if (!nicadapter_bind_upper(&kModelServices) || !dsp_bind_upper(&kDisplayServices)) std::abort();
     dsp_set_param_tables(PortParam, nicAdapterTable);
+    nparity_bind_card_reset(&kCardReset);
     cfi_setPortParamTable(PortParam);
     params_bind_allow_cnas_in_802_3(&cl2_getAllowCNAsIn802_3Teams);
 }

@@ -83,11 +83,11 @@ TEST(ListingE2E, PortArgumentExitCodes) {
         {{"-i", "1", "2"}, 100, "A parameter was invalid."},
         {{"-i", "9"}, 103, ""},
         {{"-pinfo", "x"}, 113, ""},
-        // Accepted forms reach the update action, which is not built yet.
-        {{"-updimages", img}, 190, "Function not implemented."},
-        {{"-updimages", "1", img}, 190, ""},
-        {{"-updimages", "NoReset", img}, 190, ""},
-        {{"-updimages", "1", "noreset", img}, 190, ""},
+        // Accepted forms reach the load, which refuses a file that is no image.
+        {{"-updimages", img}, 32, "Loading file "},
+        {{"-updimages", "1", img}, 32, "Loading file "},
+        {{"-updimages", "NoReset", img}, 32, "Loading file "},
+        {{"-updimages", "1", "noreset", img}, 32, "Loading file "},
         {{"-updimages"}, 100, ""},
         {{"-updimages", "1", "reset"}, 100, ""},
         {{"-updimages", "9", img}, 100, ""},

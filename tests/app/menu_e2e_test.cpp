@@ -149,7 +149,7 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
         "3\n" + items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + "E\n" +     // teams
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}) + "E\n" +                       // VLANs
         "5\n" + items({1, 2, 5}, 6) +                                         // CNA level
-        "3\n" + items({1}, 2) + "E\n" +                                      // utilities
+        "3\n" + "1\n\n\n" + items({}, 2) + "E\n" +                           // utilities (no file typed)
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}, 8) + "E\n" + "E\n" +          // hardware diagnostics
         "6\n" + items({1, 2, 7}, 9) +                                         // port level
         "3\n" + items({1, 2}, 3) + "E\n" +                                   // link

@@ -40,7 +40,8 @@ TEST(SwitchesE2E, ParityWordsToExitCodes) {
         {{"-parity", "1", "data="}, 100, "Parity Usage: \n", "Suspected"},
         {{"-parity", "1", "data=enable"}, 29, "Parity not supported for this port.\n", "Successfully"},
         {{"-parity", "9", "data=enable"}, 113, "", "Processing port instance"},
-        {{"-parity", "3", "data=enable", "reset=yes"}, 0, "Reset not supported for this card.\n", ""},
+        // The simulated adapters boot from SAN unless told otherwise.
+        {{"-parity", "3", "data=enable", "reset=yes"}, 0, "Boot settings do not allow to reset this card.", "About to reset"},
     };
     for (const auto& c : cases) {
         const auto r = four_families().lanvora(c.args);

@@ -375,6 +375,20 @@ void r4v_flash(const GenAdapter& a, FlashImage& img, KvList& regs) { gen_r4v(a, 
 void kestra_flash(const GenAdapter& a, FlashImage& img, KvList& regs) { gen_kestra(a, img, regs, false); }
 void vintra_flash(const GenAdapter& a, FlashImage& img, KvList& regs) { gen_kestra(a, img, regs, true); }
 
+bool set_flash_boot_settings(const std::string& adapter_dir, const SimFamily& fam, uint8_t iscsi_mode, bool fcbfs) {
+    std::string img;
+    if (!file_read(nor::image_path(adapter_dir), img) || img.size() != nor::kFlashSize) return false;
+    auto put16 = [&img](uint32_t at, uint16_t v) {
+        img[at] = static_cast<char>(v & 0xFF);
+        img[at + 1] = static_cast<char>(v >> 8);
+    };
+    if (uint32_t iscsi = start_of(fam.layout, fam.layout_size, 0x65))
+        for (uint32_t p = 0; p < 4; ++p) put16(iscsi + 0x3B0 + 0x400 * p, static_cast<uint16_t>(iscsi_mode << 8));
+    for (uint8_t code : {uint8_t{0x15}, uint8_t{0x17}})
+        if (uint32_t nv = start_of(fam.layout, fam.layout_size, code)) put16(nv + 256, fcbfs ? 0x0008 : 0x0000);
+    return nor::write_image(adapter_dir, img);
+}
+
 void gen_flash(const GenAdapter& adapter) {
     const SimFamily* fam = adapter.family ? adapter.family : sim_family(adapter.device_id);
     if (adapter.adapter_dir.empty() || !fam || !fam->flash_content) return;

@@ -86,6 +86,10 @@ constexpr uint8_t kSimMacPrefix[3] = {0x02, 0x4C, 0x56};
 
 // Flash contents (layout table, board data, VPD, firmware versions).
 void gen_flash(const GenAdapter& adapter);
+// Rewrites the boot settings in the flash of a generated adapter of family
+// `fam`: iSCSI boot mode `iscsi_mode` on every port and, where the family
+// keeps one, the FCoE boot-from-SAN bit. False when the image is missing.
+bool set_flash_boot_settings(const std::string& adapter_dir, const SimFamily& fam, uint8_t iscsi_mode, bool fcbfs);
 // The families' own flash content (gen_flash.cpp).
 void r4v_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
 void kestra_flash(const GenAdapter& a, FlashImage& img, KvList& regs);

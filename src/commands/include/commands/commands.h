@@ -270,3 +270,10 @@ int cl2_notSupported_params(int count, char** list);
 int cl2_notSupported();
 // What start-up runs for the internal test switch: nothing, 0.
 int cl2_test0_params_startup(int argc);
+
+// Flash switches: the card reset of one port instance (103 without its
+// entries), the words of "-validateflash", and the words the offline
+// switches accept.
+int cl2_cardreset_impl(int instance);
+int cl2_validate_flash_args(int argc, char** argv);
+int cl2_validate_offline_enable_devices_params(int argc, char** argv);

@@ -443,6 +443,30 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
     return apply_host_overrides(root, opt, err);
 }
 
+namespace {
+
+// "--boot MODE,FCBFS" on every adapter with a flash of its own; the adapter
+// folder's name is its family's name and a number.
+bool apply_boot(const std::string& root, const std::string& boot, std::string& err) {
+    const size_t comma = boot.find(',');
+    const auto mode = static_cast<uint8_t>(std::stoul(boot.substr(0, comma), nullptr, 16));
+    const bool fcbfs = boot.substr(comma + 1) == "1";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root + "/sim/adapters", ec)) {
+        std::string name = entry.path().filename().string();
+        name.erase(name.find_last_not_of("0123456789") + 1);
+        const SimFamily* fam = sim_family(name);
+        if (fam == nullptr || fam->storage_library || !fam->flash_content) continue;
+        if (!set_flash_boot_settings(entry.path().string(), *fam, mode, fcbfs)) {
+            err = "--boot: cannot rewrite the flash of " + entry.path().string();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::string& err) {
     // Overrides and faults last, so that they win over every default.
     std::error_code ec;
@@ -462,6 +486,7 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
         if_set(dev, s.substr(colon + 1, eq - colon - 1), s.substr(eq + 1));
     }
     if (opt.virtual_ifs) gen_hostnet_virtual(root);
+    if (!opt.boot.empty() && !apply_boot(root, opt.boot, err)) return false;
     std::string faults;
     for (const auto& f : opt.faults) faults += f + "\n";
     // A new file: the host may share the old one with a pristine host. An

@@ -23,6 +23,9 @@ const char* simhost_usage() {
            "  --set IF:KEY=VALUE   set a key of the interface's driver state\n"
            "                       (e.g. eth1:version=5.0.24, eth3:link=0)\n"
            "  --virtual-ifs        add a VLAN eth1.100 and a bond bond0 of eth1 and eth2\n"
+           "  --boot MODE,FCBFS    boot settings in every adapter's flash: iSCSI boot mode\n"
+           "                       (hex byte, 0 none) and FCoE boot from SAN (0 or 1);\n"
+           "                       by default the adapters boot from SAN\n"
            "  --force              clear DIR first when it is not empty\n"
            "  --help               show this text\n"
            "\n"
@@ -126,6 +129,15 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
                 return false;
             }
             opt.faults.push_back(v);
+        } else if (a == "--boot") {
+            if (!value(v)) return false;
+            const size_t comma = v.find(',');
+            if (comma == std::string::npos || comma == 0 || comma > 2 ||
+                v.find_first_not_of("0123456789abcdefABCDEF") != comma || (v.substr(comma + 1) != "0" && v.substr(comma + 1) != "1")) {
+                err = "--boot takes MODE,FCBFS (a hex byte and 0 or 1), not '" + v + "'";
+                return false;
+            }
+            opt.boot = v;
         } else if (a == "--without") {
             if (!value(v)) return false;
             if (!valid_if_colon(v, false)) {

@@ -15,6 +15,7 @@ struct HostOptions {
     std::vector<std::string> sets;     // "IF:KEY=VALUE": driver state overrides
     bool force = false;                // clear a folder that is not empty
     bool virtual_ifs = false;          // a VLAN and a bond over the first ports
+    std::string boot;                  // "MODE,FCBFS": boot settings of every adapter's flash
 };
 
 // Parses the generator's command line (without the program name). On

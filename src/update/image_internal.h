@@ -1,0 +1,18 @@
+// Helpers the flash update files share.
+#pragma once
+
+#include "portmodel/nicadapter.h"
+
+namespace image_update {
+
+// The adapter entry of an instance whose port entries all exist, else null.
+NICADAPTER_ADAPTER_ENTRY* adapter_of(int instance);
+// Zero-fills `info` and reads the adapter's boot information: true when read.
+bool read_boot_info(NICADAPTER_ADAPTER_ENTRY* adapter, CNA_BOOTINFO_T& info);
+// A reset is allowed only on boot information that was read and allows it:
+// what a failed read leaves proves nothing about a boot from SAN.
+bool reset_allowed_by_boot(bool boot_read, const CNA_BOOTINFO_T& info);
+// Paths longer than this are refused, never cut to another file's name.
+constexpr size_t kMaxImagePath = 255;
+
+}  // namespace image_update
