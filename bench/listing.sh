@@ -27,33 +27,13 @@ cleanup() {
 trap cleanup EXIT
 "$simhost" --adapters kestra:32 "$dir/h64"
 "$simhost" --adapters kestra:64 "$dir/h128"
+. "$(dirname "$0")/best_ns.sh"
 rounds=5
+expect_ports "$dir" "$dir/h128" 128 "the 128-port host"
 
-# Fastest wall time in nanoseconds of `lanvora ARGS` on host $1.
-best_ns() {
-    host=$1
-    shift
-    best=0
-    for _ in $(seq "$rounds"); do
-        t0=$(date +%s%N)
-        (cd "$dir" && LANVORA_SIM_ROOT="$host" "$lanvora" "$@" >/dev/null 2>&1) || true
-        t1=$(date +%s%N)
-        ns=$((t1 - t0))
-        if [ "$best" -eq 0 ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-    done
-    echo "$best"
-}
-
-# The listing must show every port, else the times mean nothing.
-ports=$(cd "$dir" && LANVORA_SIM_ROOT="$dir/h128" "$lanvora" -i 2>/dev/null | grep -c ' CNA: ' || true)
-if [ "$ports" -ne 128 ]; then
-    echo "the 128-port host lists $ports ports" >&2
-    exit 1
-fi
-
-v64=$(best_ns "$dir/h64" -v)
-i64=$(best_ns "$dir/h64" -i)
-i128=$(best_ns "$dir/h128" -i)
+v64=$(best_ns "$dir" "$dir/h64" -v)
+i64=$(best_ns "$dir" "$dir/h64" -i)
+i128=$(best_ns "$dir" "$dir/h128" -i)
 rss_kb=$( (cd "$dir" && LANVORA_SIM_ROOT="$dir/h128" /usr/bin/time -f '%M' "$lanvora" -i >/dev/null 2>"$dir/rss") || true; tail -n 1 "$dir/rss")
 
 ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
