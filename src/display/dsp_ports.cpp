@@ -5,6 +5,8 @@
 #include "display/dsp_print.h"
 #include "display/dsp_words.h"
 
+#include "cna/cna_read_once.h"
+
 #include "framework/cfgn.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
@@ -139,6 +141,9 @@ int dsp_display_all_active_ports(int (*filter)(int instance), int show, int* cou
     if (count != nullptr) *count = 0;
     int shown = 0;
     int result = 0;
+    // Each port's lines ask the host (and a demo store) what the others'
+    // asked: within the listing each file is read once.
+    cna::ReadOnce pass;
     const int ports = nicadapter_get_number_of_active_ports();
     for (int instance = 0; instance < ports; ++instance) {
         if (suppress_CNA_Port_for_802_3(instance, teamType) == 1) {

@@ -1,7 +1,10 @@
 // The properties store: the key scan, the demo switch, typed values and the
 // rewrite of the file.
+#include "cna/cna_log.h"
 #include "cna/cna_pref.h"
+#include "cna/cna_read_once.h"
 #include "cna/cna_status.h"
+#include "cna/vn_lock.h"
 
 #include "platform/platform.h"
 #include "simhost_fixture.h"
@@ -11,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -66,14 +70,38 @@ TEST_F(PrefStore, DemoSwitchOnlyForExactlyOne) {
         {"host.demomode=\nhost.demomode=1\n", false},
         {"", false},
         {nullptr, false},
+        // Counts past what the adapter cache holds make the file damaged.
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=32\n", true},
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=33\n", false},
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=100000\n", false},
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=4294967297\n", false},  // not its low bits
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=-1\n", false},
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=2\nhost.cna.ethernet.hba.1.port.count=32\n", true},
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=2\nhost.cna.ethernet.hba.1.port.count=33\n", false},
+        {"host.demomode=1\nhost.cna.ethernet.hba.count=1\nhost.cna.ethernet.hba.1.port.count=33\n", true},
     };
+    testsupport::sim_host();
+    constexpr const char* kLog = "/var/pref-store-test.log";
+    const std::string log = sim_path(kLog);
+    // The log's settings are taken under the library's process lock.
+    ASSERT_EQ(vnCreateLock(&gProcessLock, 0), 1);
+    ASSERT_EQ(cnaSetEventLogFile(kLog), 0u);
+    ASSERT_EQ(cnaSetEventLogFilter(CNA_LOG_LEVEL_ERROR), 0u);
     for (const Case& c : cases) {
         std::remove(demo_path().c_str());
         if (c.file) write_text(demo_path(), c.file);
+        std::remove(log.c_str());
         gDemoEnabled = CNA_TRUE;
         cnaInitDemo();
-        EXPECT_EQ(gDemoEnabled, c.on ? CNA_TRUE : CNA_FALSE) << (c.file ? c.file : "(no file)");
+        const std::string shown = c.file ? c.file : "(no file)";
+        EXPECT_EQ(gDemoEnabled, c.on ? CNA_TRUE : CNA_FALSE) << shown;
+        const bool damaged = std::filesystem::exists(log) && read_text(log).find("is damaged") != std::string::npos;
+        EXPECT_EQ(damaged, c.file && !c.on && std::strstr(c.file, "count=")) << shown;
     }
+    cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF);
+    cnaSetEventLogFile("stderr");
+    vnDestroyLock(gProcessLock);
+    gProcessLock = nullptr;
 }
 
 TEST_F(PrefStore, KeyScanOverFileFixtures) {
@@ -101,14 +129,22 @@ TEST_F(PrefStore, KeyScanOverFileFixtures) {
         {long_line, "long", 0, std::string(1018, 'a')},
         {std::string("k=v\0w\n", 6), "k", 0, "v"},
     };
-    for (const Case& c : cases) {
-        write_text(demo_path(), c.file);
-        CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(kAgentPropertiesName);
-        ASSERT_NE(fp, nullptr);
-        char buf[2048] = "junk";
-        EXPECT_EQ(cnaDemoGetString(fp, c.key, buf, sizeof buf), c.status) << c.file << " / " << c.key;
-        EXPECT_EQ(std::string(buf), c.value) << c.file << " / " << c.key;
-        EXPECT_EQ(cnaPrefClosePreferenceFile(fp), 0);
+    // Each file is read as a single call reads it, and within a pass over
+    // the adapters, where the file is read once and its keys indexed.
+    for (bool in_pass : {false, true}) {
+        for (const Case& c : cases) {
+            write_text(demo_path(), c.file);
+            std::optional<cna::ReadOnce> pass;
+            if (in_pass) pass.emplace();
+            CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(kAgentPropertiesName);
+            ASSERT_NE(fp, nullptr);
+            for (int ask = 0; ask < 2; ++ask) {
+                char buf[2048] = "junk";
+                EXPECT_EQ(cnaDemoGetString(fp, c.key, buf, sizeof buf), c.status) << c.file << " / " << c.key;
+                EXPECT_EQ(std::string(buf), c.value) << c.file << " / " << c.key << " in pass " << in_pass;
+            }
+            EXPECT_EQ(cnaPrefClosePreferenceFile(fp), 0);
+        }
     }
     // Without a stream the reader takes the demo file.
     write_text(demo_path(), "k=v\n");

@@ -293,7 +293,8 @@ TEST_F(Refresh, UnclaimedMakersInterfacesBecomeRecordsOfTheirOwn) {
     for (size_t i = 6; i < 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(v[i]->PortType, 0u);
-        EXPECT_EQ(serial(v[i]), "th" + std::to_string(i - 1));
+        // Named by the whole interface name.
+        EXPECT_EQ(serial(v[i]), "eth" + std::to_string(i - 1));
         EXPECT_EQ(ifname(v[i]), "eth" + std::to_string(i - 1));
         EXPECT_EQ(v[i]->AdapterNumber, 3u + (i - 6));
         EXPECT_EQ(v[i]->PortCount, 1u);

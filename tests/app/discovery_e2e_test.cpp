@@ -55,4 +55,16 @@ TEST(DiscoveryE2E, ThirtyTwoConvergedAdaptersListEveryPort) {
     for (const Listed& p : ports) EXPECT_TRUE(p.converged) << p.ifname;
 }
 
+TEST(DiscoveryE2E, PortsNoBackEndClaimsAreRegisteredUnderTheirInterfaceNames) {
+    // The default host's Vintra NIC functions (eth5-eth8) are claimed by no
+    // back end; the shared file gains an entry for each.
+    const e2e::SimHost host({});
+    testsupport::write_text(host.root() + "/etc/agent.properties", "");
+    const auto r = host.lanvora({"-i"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string shared = testsupport::read_text(host.root() + "/etc/agent.properties");
+    for (const char* name : {"eth5", "eth6", "eth7", "eth8"})
+        EXPECT_NE(shared.find(std::string(".port.0.serial=") + name + "\n"), std::string::npos) << name << "\n" << shared;
+}
+
 }  // namespace

@@ -110,6 +110,11 @@ int drvinfo(const std::string& ifname, ::ethtool_drvinfo& info) {
 
 void files_changed() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
 
+std::pair<uint64_t, uint64_t> kept_state() {
+    if (!t_kept.usable()) return {0, 0};
+    return {t_kept.pass, t_kept.seen};
+}
+
 }  // namespace read_once
 
 }  // namespace cna

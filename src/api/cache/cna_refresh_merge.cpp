@@ -78,7 +78,9 @@ void add_nic_only(const CNA_INTERFACE_ATTR& iface) {
         return;
     }
     rec->PortType = CNA_CACHE_PORT_TYPE_NIC_ONLY;
-    const char* serial = iface.Name[0] ? iface.Name + 1 : iface.Name;
+    // The whole interface name: the shared file registers the port under
+    // it, and a name cut short ("th5" for eth5) is no name a user knows.
+    const char* serial = iface.Name;
     put_bytes(rec->DeviceNodeProperty.SerialNumber, sizeof rec->DeviceNodeProperty.SerialNumber, serial, 31);
     put_bytes(rec->CnaFlashPortWWN.Data, sizeof rec->CnaFlashPortWWN.Data, serial, 7);
     rec->AdapterNumber = last->AdapterNumber + 1;

@@ -13,8 +13,12 @@
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct CNA_PROP_FILE {
@@ -64,23 +68,76 @@ std::vector<std::string_view> tokens(std::string_view piece, const char* separat
 
 enum class Lookup { Missing, NoValue, Value };
 
-// The first piece holding a token equal to `key` decides: the token after it
-// is the value (without a final carriage return).
-Lookup find_value(std::string_view text, std::string_view key, std::string& value) {
-    for (std::string_view piece : pieces(text)) {
-        std::vector<std::string_view> t = tokens(piece, "=\n");
-        for (size_t i = 0; i < t.size(); ++i) {
-            if (t[i] != key) continue;
-            if (i + 1 == t.size()) return Lookup::NoValue;
-            std::string_view v = t[i + 1];
-            if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
-            // "k=" ended by CR LF holds no value, like "k=" ended by LF.
-            if (v.empty()) return Lookup::NoValue;
-            value.assign(v);
-            return Lookup::Value;
+// What the token after t[i] says of the key t[i]: it is the value (without a
+// final carriage return).
+Lookup value_after(const std::vector<std::string_view>& t, size_t i, std::string_view& value) {
+    if (i + 1 == t.size()) return Lookup::NoValue;
+    value = t[i + 1];
+    if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+    // "k=" ended by CR LF holds no value, like "k=" ended by LF.
+    return value.empty() ? Lookup::NoValue : Lookup::Value;
+}
+
+// Every token of a text with what it says as a key, from one walk over the
+// text: the first piece holding a token equal to the key decides. A listing
+// asks a store of a hundred ports for thousands of keys; scanning the whole
+// text for each made the run quadratic in the store's size.
+class KeyIndex {
+public:
+    explicit KeyIndex(std::string text) : text_(std::move(text)) {
+        for (std::string_view piece : pieces(text_)) {
+            std::vector<std::string_view> t = tokens(piece, "=\n");
+            for (size_t i = 0; i < t.size(); ++i) {
+                std::string_view v;
+                Lookup found = value_after(t, i, v);
+                // The first occurrence in file order decides.
+                keys_.try_emplace(t[i], found, v);
+            }
         }
     }
-    return Lookup::Missing;
+    KeyIndex(const KeyIndex&) = delete;
+    KeyIndex& operator=(const KeyIndex&) = delete;
+
+    const std::string& text() const { return text_; }
+    Lookup find(std::string_view key, std::string& value) const {
+        auto it = keys_.find(key);
+        if (it == keys_.end()) return Lookup::Missing;
+        if (it->second.first == Lookup::Value) value.assign(it->second.second);
+        return it->second.first;
+    }
+
+private:
+    std::string text_;  // the views below point into it
+    std::unordered_map<std::string_view, std::pair<Lookup, std::string_view>> keys_;
+};
+
+// The index of a store read by this thread, and the pass it was last read
+// in.
+struct KeptIndex {
+    std::pair<uint64_t, uint64_t> state{};
+    std::unique_ptr<KeyIndex> index;
+};
+
+thread_local std::map<std::string, KeptIndex, std::less<>> t_indexes;
+
+// Looks `key` up in the file at `path`: 0 with `found` set, or the read's
+// negative errno. Within a pass the text read first stands for the file, so
+// its index answers without a read. Otherwise the file is read each time,
+// and its index is built again only when the text differs.
+int read_store(const std::string& path, std::string& text, size_t max);
+
+int look_up(const std::string& path, std::string_view key, std::string& value, Lookup& found) {
+    const auto state = cna::read_once::kept_state();
+    KeptIndex& kept = t_indexes[path];
+    if (state.first == 0 || kept.state != state || !kept.index) {
+        std::string text;
+        // Through the store's own checks: no link, no FIFO, a trusted owner.
+        if (int r = cna::read_once::read_file(path, text, kMaxPropertiesFile, read_store); r < 0) return r;
+        if (!kept.index || kept.index->text() != text) kept.index = std::make_unique<KeyIndex>(std::move(text));
+        kept.state = state;
+    }
+    found = kept.index->find(key, value);
+    return 0;
 }
 
 bool holds_line_syntax(const char* text) { return std::strpbrk(text, "=\r\n") != nullptr; }
@@ -243,9 +300,9 @@ char* cnaPrefGetProperty(CNA_PROP_FILE* file, const char* key) {
     std::unique_ptr<CNA_PROP_FILE> owned;
     CNA_PROP_FILE* f = stream_or_demo(file, owned);
     if (!f) return nullptr;
-    std::string text, found;
-    if (cna::read_once::read_file(f->path, text, kMaxPropertiesFile, read_store) < 0) return nullptr;
-    if (find_value(text, key, found) != Lookup::Value) return nullptr;
+    std::string found;
+    Lookup lookup = Lookup::Missing;
+    if (look_up(f->path, key, found, lookup) < 0 || lookup != Lookup::Value) return nullptr;
     std::snprintf(value, sizeof value, "%s", found.c_str());
     return value;
 }

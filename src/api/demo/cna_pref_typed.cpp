@@ -1,6 +1,7 @@
 // The demo switch, store access and the typed reads and writes of one key.
 #include "cna/cna_pref.h"
 
+#include "cna/cna_demo.h"
 #include "cna/cna_ipaddr_api.h"
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
@@ -138,13 +139,41 @@ CNA_STATUS get_hex(CNA_PROP_FILE* fp, const char* key, CNA_UINT8* dest, size_t n
     });
 }
 
+// Whether the count under `key` (absent: fits) is at most `limit`; logs
+// the one that is not.
+bool count_fits(CNA_PROP_FILE* fp, const std::string& key, CNA_UINT32 limit, CNA_UINT32& count) {
+    count = 0;
+    const char* text = cnaPrefGetProperty(fp, key.c_str());
+    if (!text) return true;
+    // Read wide, so a count past 32 bits (or a negative one, which wraps)
+    // is not taken as its low bits.
+    const unsigned long long wide = std::strtoull(text, nullptr, 0);
+    if (wide > limit) {
+        CNA_LOG_ERROR("Demo file %s is damaged: %s=%s, at most %u; demo mode stays off", kAgentPropertiesName,
+                      key.c_str(), text, limit);
+        return false;
+    }
+    count = static_cast<CNA_UINT32>(wide);
+    return true;
+}
+
+// The adapter and port counts of a demo file fit what the adapter cache
+// holds: a larger count is a damaged file, not a host to walk.
+bool demo_counts_fit(CNA_PROP_FILE* fp) {
+    CNA_UINT32 adapters = 0, ports = 0;
+    if (!count_fits(fp, "host.cna.ethernet.hba.count", kDemoMaxAdapters, adapters)) return false;
+    for (CNA_UINT32 a = 0; a < adapters; ++a)
+        if (!count_fits(fp, cna::demo::adapter_key(a, "port.count"), kDemoMaxPorts, ports)) return false;
+    return true;
+}
+
 }  // namespace
 
 void cnaInitDemo(void) {
     gDemoEnabled = CNA_FALSE;
     if (CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(kAgentPropertiesName)) {
         const char* mode = cnaPrefGetProperty(fp, "host.demomode");
-        if (mode && std::strcmp(mode, "1") == 0) gDemoEnabled = CNA_TRUE;
+        if (mode && std::strcmp(mode, "1") == 0 && demo_counts_fit(fp)) gDemoEnabled = CNA_TRUE;
         cnaPrefClosePreferenceFile(fp);
     } else {
         CNA_LOG_ERROR("Failed to open preference file %s", kAgentPropertiesName);

@@ -13,7 +13,9 @@
 #include "driver/vn_read_once.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 struct ethtool_drvinfo;
 
@@ -45,6 +47,11 @@ int drvinfo(const std::string& ifname, ::ethtool_drvinfo& info);
 
 // Files were written: what was kept of any file is read again.
 void files_changed();
+
+// Names what this thread keeps: the same nonzero pair while one pass lives
+// and no file was written through this library; {0, 0} outside a pass.
+// Layers that derive something from a kept text key it by this.
+std::pair<uint64_t, uint64_t> kept_state();
 
 }  // namespace read_once
 
