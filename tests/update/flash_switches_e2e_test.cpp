@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -105,6 +106,33 @@ TEST(FlashSwitchesE2E, ImageVersionViewer) {
     r = host.run({"-updimages_viewver", "junk.bin"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(count_of(r.out + r.err, "Unable to determine Flash Image Version for file: junk.bin\n"), 1) << r.err;
+}
+
+// An image file past the reader's bound is refused before any of it is
+// read; the same image at the bound reads (sparse files: no disk spent).
+TEST(FlashSwitchesE2E, ImageFilesPastTheBoundAreRefused) {
+    const Host host("r4v");
+    const std::string image = testsupport::read_text(host.file("img.bin"));
+    constexpr std::uintmax_t kBound = std::uintmax_t{64} << 20;
+    for (const auto& [size, code] : {std::pair{kBound, 0}, std::pair{kBound + 1, 1}}) {
+        testsupport::write_text(host.file("big.bin"), image);
+        std::filesystem::resize_file(host.file("big.bin"), size);
+        const auto r = host.run({"-updimages_viewver", "big.bin"});
+        EXPECT_EQ(r.exit_code, code) << size << r.out << r.err;
+    }
+}
+
+// Flash update switched off for Vintra adapters by configuration: the
+// adapter is named and nothing is loaded.
+TEST(FlashSwitchesE2E, VintraFlashUpdateSuppressedByConfiguration) {
+    const Host host("vintra");
+    std::ofstream(host.sim.root() + "/install/lanvora.cfg", std::ios::app)
+        << "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n"
+        << "net.cli.trace.generic.params.35 = l\n";
+    const auto r = host.run({"-updimages", "1", "img.bin"});
+    EXPECT_EQ(r.exit_code, 168) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "Flash Update not available for this adapter - "), 1) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "Loading file"), 0) << r.out;
 }
 
 TEST(FlashSwitchesE2E, CardResetResetsEachCardOnce) {
