@@ -12,6 +12,7 @@
 #include "cna/cna_handles.h"
 #include "display/display.h"
 #include "framework/cfgn.h"
+#include "framework/cfi_record.h"
 #include "framework/cfi_cmdline.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -114,7 +115,7 @@ constexpr CFI_PROGRAM kProgram = {
     .checkDriverPackage = &check_driver_package,
 };
 #pragma GCC diagnostic pop
-static_assert(cfi_programComplete(kProgram));
+CFI_RECORD_COMPLETE(cfi_programComplete(kProgram));
 
 const CFI_PROGRAM lanvora_program = kProgram;
 

@@ -8,6 +8,7 @@
 #include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 #include "commands/menu_items.h"
+#include "framework/cfi_record.h"
 #include "cna/cna_cache.h"
 #include "cna/cna_handles.h"
 #include "display/display.h"
@@ -97,7 +98,7 @@ constexpr NICADAPTER_UPPER_SERVICES kModelServices = {
     .vtInterfaces = &VLANS_get_interfaces,
     .vtDeveloperTest = &vtcfg_tester1,
 };
-static_assert(nicadapter_upperComplete(kModelServices));
+CFI_RECORD_COMPLETE(nicadapter_upperComplete(kModelServices));
 
 // What the reports run of the layers above the displays.
 constexpr DSP_UPPER_SERVICES kDisplayServices = {
@@ -105,7 +106,7 @@ constexpr DSP_UPPER_SERVICES kDisplayServices = {
     .showVlanTeamReport = &TEAMS_display_vlan_team_report,
     .showFwMiniDump = &image_get_fw_minidump_impl_v2,
 };
-static_assert(dsp_upperComplete(kDisplayServices));
+CFI_RECORD_COMPLETE(dsp_upperComplete(kDisplayServices));
 
 // The card reset the parity command may run after a change.
 constexpr NPARITY_CARD_RESET_SERVICES kCardReset = {&image_is_card_reset_supported, &image_allow_reset_from_SAN,

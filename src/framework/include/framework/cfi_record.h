@@ -6,6 +6,16 @@
 // program that no answer may hide. `what` names the record in the message.
 [[noreturn]] void cfi_noRecordBound(const char* what);
 
+// Every member of a record the program fills is checked when the program is
+// built. Sanitizer builds do not fold a function's address into a constant,
+// so there the check falls to the bind, which refuses a null member at
+// start-up.
+#if defined(__SANITIZE_ADDRESS__)
+#define CFI_RECORD_COMPLETE(check) static_assert(true)
+#else
+#define CFI_RECORD_COMPLETE(check) static_assert(check)
+#endif
+
 template <typename Record>
 class CFI_UPWARD_RECORD {
 public:
