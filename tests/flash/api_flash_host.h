@@ -53,6 +53,9 @@ protected:
         ASSERT_EQ(cnaVNFUWriteFlashRegion(ifname_.data(), 0x81, 0x1000, vpd.data()), 0);
     }
     void TearDown() override {
+        // A call under test may have switched the cache off; its ports are
+        // freed all the same.
+        cnaSetCacheDataMode(CNA_TRUE);
         RemoveAllCacheCNAPortsFromCacheCNAPortList();
         cnaSetCacheDataMode(CNA_FALSE);
         cnaDeleteCacheHandles();

@@ -30,6 +30,11 @@ class WithoutTheSemaphore : public flashtest::ApiFlashHost {
 protected:
     void SetUp() override {
         testsupport::reset_sim_host();
+        // The first refresh of a process starts the cache afresh; made here,
+        // while the set exists, it leaves the port below to the test.
+        cnaLoadLibrary();
+        cnaSetCacheDataMode(CNA_TRUE);
+        (void)cnaRefreshCacheData();  // this host may list no adapter (14)
         open_adapter("eth1", "SNR4V", 0x8020);
         image = r4v_image();
         path = testsupport::sim_path("/tmp/image.bin");
