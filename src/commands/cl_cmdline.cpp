@@ -4,6 +4,7 @@
 // "Function not supported." through cl2_notSupported_params/cl2_notSupported.
 #include "commands/front_end.h"
 
+#include "commands/cl2_sriov.h"
 #include "commands/commands.h"
 
 #include "framework/cfi_cmdline.h"
@@ -148,7 +149,7 @@ constinit CFI_PARAM_ROW cfi_cmdline[CFI_CMDLINE_ROWS + 1] = {
     cfi_cmdRow(265, "-offline_restore", "OFFLINERESTOREDEVICES", "Restore Devices on Windows - Offload version", &cl2_offline_restore_params, &cl2_offline_restore),
     cfi_cmdRow(266, "-config_restore", "CFGRESTORE", "Restore Configuration From File", &cl2_config_restore_params, &cl2_config_restore),
     cfi_cmdRow(267, "-config_save", "CFGRESTORE", "Save Configuration To a File", &cl2_config_save_params, &cl2_config_save),
-    cfi_cmdRow(268, "-sriov", "SRIOV", "SRIOV", &cl2_notSupported_params, &cl2_notSupported),
+    cfi_cmdRow(268, "-sriov", "SRIOV", "SRIOV", &cl2_sriov_params, &cl2_sriov),
     cfi_cmdRow(269, "-vfsriov", "VFSRIOV", "VFSRIOV", &cl2_notSupported_params, &cl2_notSupported),
     cfi_cmdRow(270, "-vpsriov", "VPSRIOV", "VPSRIOV", &cl2_notSupported_params, &cl2_notSupported),
     cfi_cmdRow(271, "-set_dcbxieee", "SET IEEE DCBX Params", "Configure IEEE DCBx Port Parameters", &cl2_IEEEDCBX_CFG_SETTINGS_params, &cl2_IEEEDCBX_CFG_SETTINGS),

@@ -2,6 +2,7 @@
 // binding the entry point hands to the framework: every row and every item
 // reaches a handler, and the program record is complete.
 #include "app/program.h"
+#include "commands/cl2_sriov.h"
 #include "commands/commands.h"
 #include "commands/front_end.h"
 #include "commands/menu_items.h"
@@ -81,8 +82,8 @@ TEST_F(FrontTables, RowsSharingIdsAndFunctions) {
 TEST_F(FrontTables, EveryCommandRowReachesAHandler) {
     const auto no_functions = {"-lp", "-dumpnvram", "-dumpcore", "-la", "-isnstable"};
     const auto no_arguments = {"-h", "-ei", "-ver", "-v", "-ic"};
-    const auto not_built = {"-vtcfgview", "-vttest", "-zvqtool", "-updtdiscover", "-d",
-                            "-vndiag",    "-test1",  "-sriov",   "-vfsriov",      "-vpsriov"};
+    const auto not_built = {"-vtcfgview", "-vttest", "-zvqtool",  "-updtdiscover", "-d",
+                            "-vndiag",    "-test1",  "-vfsriov", "-vpsriov"};
     for (CFI_PARAM_ROW* r = cfi_cmdline; !cfi_isEndRow(*r); ++r) {
         SCOPED_TRACE(r->name);
         if (among(r->name, no_functions)) {
@@ -107,6 +108,8 @@ TEST_F(FrontTables, EveryCommandRowReachesAHandler) {
     EXPECT_EQ(find_row("-ic")->action, &cfi_printInternalCode);
     EXPECT_EQ(find_row("-i")->action, &cl2_CNAINFO);
     EXPECT_EQ(find_row("-i")->args, &cl2_CNAINFO_params);
+    EXPECT_EQ(find_row("-sriov")->action, &cl2_sriov);
+    EXPECT_EQ(find_row("-sriov")->args, &cl2_sriov_params);
 }
 
 // Every menu of the tree got its items, every item has an action, and each
