@@ -83,6 +83,13 @@ TEST(SriovSwitch, RefusedWords) {
     }
 }
 
+TEST(SriovSwitch, NoAdapters) {
+    const Host host({"--adapters", "none"});
+    const RunResult r = host.sriov({"all", "status"});
+    EXPECT_EQ(r.exit_code, 103) << r.out;
+    EXPECT_TRUE(has(r.out, "No CNAs Detected in system\n")) << r.out;
+}
+
 TEST(SriovSwitch, AdaptersWithoutSriovAreSkippedUnlessAllAll) {
     const Host host({"--adapters", "r4v,tazmir"});
     RunResult r = host.sriov({"all", "status"});

@@ -213,6 +213,18 @@ TEST_F(Sriov, CountsRefusedOnAPartitionedAdapterBeforeAnyAdapterQuery) {
     const std::string stars(64, '*');
     EXPECT_EQ(out, "\n" + stars + "\n***\n*** NPAR must be disabled and then system rebooted\n"
                    "*** prior to SR-IOV configuration.\n***\n" + stars + "\n\nFailed/unable to save SR-IOV values.\n");
+
+    // Over all adapters: the partitioned one fails, the other one is saved.
+    // The walk acts through the adapter's last port, here a partition too.
+    nicadapter_get_instance_port(1)->port.FunctionID = 0;
+    cnainterface_calls().getSRIOVStatus_v2 = CNAINTERFACE_API_CALLS{}.getSRIOVStatus_v2;
+    input.target_kind = NICSRIOV_TARGET_ALL;
+    const std::string all = captured([&] { rc = nicsriov_display_status_for_all_adapters(&nicsriov_configure_sriov); });
+    EXPECT_EQ(rc, 195);
+    expect_in_order(all, {" 1. Adapter Serial Number: ", "*** NPAR must be disabled", "Failed/unable to save SR-IOV values.\n",
+                          " 2. Adapter Serial Number: ", "About to save VF values ...\n",
+                          "Successfully saved SR-IOV info.\n"});
+    EXPECT_EQ(testsupport::count_of(all, "About to save"), 1);
 }
 
 // The first adapter becomes a Vantir adapter; the configuration's SR-IOV
