@@ -154,16 +154,8 @@ int xmltool_Initialize() {
 
 int xmltool_Cleanup() { return 0; }
 
-int xmltool_read_ZVQTOOL_CFG() {
-    xmltool_cfg_info& holder = g_globs.xmltool_cfg_info_holder;
+int xmltool_parse_cfg_text(const std::string& data, xmltool_cfg_info& holder) {
     holder = xmltool_cfg_info{};
-    char path[600];
-    std::snprintf(path, sizeof path, "%s/%s", nutils_get_install_dir(), kCfgName);
-    std::string data;
-    if (read_cfg_file(path, data) != 0) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Unable to open %s\n", path);
-        return 100;
-    }
     int rc = 0;
     for (size_t pos = 0; pos < data.size();) {
         size_t end = data.find('\n', pos);
@@ -180,6 +172,20 @@ int xmltool_read_ZVQTOOL_CFG() {
         const int kept = read_cfg_line(line, holder);
         if (kept >= 0) rc = kept;
     }
+    return rc;
+}
+
+int xmltool_read_ZVQTOOL_CFG() {
+    xmltool_cfg_info& holder = g_globs.xmltool_cfg_info_holder;
+    holder = xmltool_cfg_info{};
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/%s", nutils_get_install_dir(), kCfgName);
+    std::string data;
+    if (read_cfg_file(path, data) != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Unable to open %s\n", path);
+        return 100;
+    }
+    const int rc = xmltool_parse_cfg_text(data, holder);
     for (int i = 0; i < holder.count; ++i) {
         const xmltool_pci_data& row = holder.pci_data[i];
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "%04x %04x %04x %04x = %s    (idx=%lld )\n", row.VendorID, row.SubVendorID,

@@ -7,6 +7,7 @@
 #include "cna/cna_types.h"
 
 #include <cstdint>
+#include <string>
 
 // The analyser's answer after it has written the version: the run is done.
 constexpr int XMLTOOL_VERSION_SHOWN = 0xFFEEFF;
@@ -71,6 +72,9 @@ int xmltool_doInventory();
 int xmltool_doExecution();
 int xmltool_doVersion();
 int xmltool_read_ZVQTOOL_CFG();
+// The rows of the file's text: 1 when its last line holding "=" was not
+// kept, else 0.
+int xmltool_parse_cfg_text(const std::string& data, xmltool_cfg_info& holder);
 int xmltool_adapter_in_cfg_file_requires_update(int instance);
 int xmltool_flash_requires_update(uint16_t vendorID, uint16_t subVendorID, uint16_t deviceID, uint16_t subDeviceID,
                                   const char* imageVersion);
