@@ -66,7 +66,7 @@ TEST(ZvqtoolE2E, Arguments) {
         if (!c.version) {
             EXPECT_EQ(r.out, "") << joined(c.words);
         }
-        EXPECT_EQ(count_of(r.err, "<"), 0) << joined(c.words) << r.err;
+        EXPECT_EQ(r.err, "") << joined(c.words);
     }
 }
 
