@@ -17,6 +17,7 @@
 #include "display/dsp_reports.h"
 #include "display/menu_items.h"
 #include "framework/cfi_cmdline.h"
+#include "framework/cfi_main.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "params/conf_alias.h"
@@ -32,6 +33,7 @@
 #include "update/minidump.h"
 #include "update/image_update.h"
 #include "update/update.h"
+#include "update/zvqtool.h"
 
 #include <cstdlib>
 
@@ -56,8 +58,14 @@ constexpr CFI_EARLY_SWITCH kEarly[] = {
     {"-ei", 0, [](int, char**) { return cfi_printErrorInfo(); }, true},
     {"-vtcfgview", 0, &cl2_notSupported_params, true},
     {"-test0", 0, [](int argc, char**) { return cl2_test0_params_startup(argc); }, true},
+    // A run that only showed the tool's version ends at once; any other
+    // reads its words again in the switch's argument function.
     {"-zvqtool", 0,
-     [](int argc, char** argv) { return cl2_notSupported_params(argc - 2, argc > 2 ? argv + 2 : nullptr); },
+     [](int argc, char** argv) {
+         const int rc = cl2_zvqtool_params_startup(argc - 2, argc > 2 ? argv + 2 : nullptr);
+         if (rc == XMLTOOL_VERSION_SHOWN) CORE_onExit(0);
+         return rc;
+     },
      false},
     {nullptr, 0, nullptr, false},
 };

@@ -105,7 +105,7 @@ constinit CFI_PARAM_ROW cfi_cmdline[CFI_CMDLINE_ROWS + 1] = {
     cfi_cmdRow(157, "-testled", "ledtest", "LED Test", &cl2_ledtest_params, &cl2_ledtest),
     cfi_cmdRow(158, "-testlink", "linktest", "Link Test", &cl2_linktest_params, &cl2_linktest),
     cfi_cmdRow(159, "-extloopback", "extloopback", "External LoopBack Test", &cl2_extloopback_params, &cl2_extloopback),
-    cfi_cmdRow(160, "-zvqtool", "zvqtool", "ZVQ Tool", &cl2_notSupported_params, &cl2_notSupported),
+    cfi_cmdRow(160, "-zvqtool", "zvqtool", "ZVQ Tool", &cl2_zvqtool_params, &cl2_zvqtool),
     cfi_cmdRow(161, "-testdmi", "testdmi", "Transceiver DMI Data Test", &cl2_transceiverdmidatates_params, &cl2_transceiverdmidatates),
     cfi_cmdRow(162, "-uninstall_imvtdriver", "IMUNINSTALLVTDRIVER", "Uninstall IM VLAN & Teaming Driver, All Adapters", &cl2_uninstall_imdriver_params, &cl2_uninstall_imdriver),
     cfi_cmdRow(163, "-update_imvtdriver", "IMUPDATEVTDRIVER", "Install/Update IM VLAN/Teaming Driver, All Adapterss", &cl2_update_imvtdriver_params, &cl2_update_imvtdriver),

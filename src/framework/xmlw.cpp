@@ -139,3 +139,6 @@ void CorenWriteXmlComment(std::string* stream, const char* text) {
 
 void CorenXmlResetDepth() { g_depth = 0; }
 int CorenXmlGetDepth() { return g_depth; }
+
+std::string CorenXmlEscape(const std::string& text) { return escape(text); }
+std::string CorenXmlCommentSafe(const std::string& text) { return comment_safe(text); }

@@ -13,8 +13,6 @@
 
 #include "platform/platform.h"
 
-int xmltool_Initialize() { return 0; }  // the mode flag outlives a re-initialisation
-
 int xmltools_is_silent() { return static_cast<int>(cfi_runMode().xmltoolsSilent); }
 
 unsigned xmltools_set_silent(unsigned silent) {

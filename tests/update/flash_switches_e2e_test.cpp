@@ -8,8 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "e2e_host.h"
-#include "image_builder.h"
+#include "image_host.h"
 #include "testsupport.h"
 
 namespace {
@@ -20,27 +19,7 @@ using testsupport::count_of;
 
 constexpr const char* kNotice = "!!! Reboot of Operating system is required to activate flash update. !!!\n";
 
-// A host with a valid R4V image "img.bin" in the runs' working folder.
-// Unless told otherwise its adapters boot from nothing, so a card may be
-// reset.
-struct Host {
-    explicit Host(const std::string& adapters, const std::string& boot = "0,0")
-        : sim({"--adapters", adapters, "--boot", boot}) {
-        const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);
-        testsupport::write_text(file("img.bin"), std::string(bytes.begin(), bytes.end()));
-    }
-    std::string file(const std::string& name) const {
-        return (std::filesystem::path(sim.root()).parent_path() / name).string();
-    }
-    // Chip resets the simulated driver saw on one interface.
-    int resets(const std::string& ifname) const {
-        const std::string path = sim.root() + "/sim/if/" + ifname + "/requests";
-        if (!std::filesystem::exists(path)) return 0;
-        return count_of(testsupport::read_text(path), "fw_dump 0xdeaddead\n");
-    }
-    testsupport::RunResult run(const std::vector<std::string>& args) const { return sim.lanvora(args); }
-    SimHost sim;
-};
+using imagehost::Host;
 
 TEST(FlashSwitchesE2E, UpdateImagesWords) {
     const std::string long_path = "/" + std::string(299, 'a');

@@ -265,6 +265,13 @@ int cl2_netutilssupport_params(int argc, char** argv);
 int cl2_flashsupport();
 int cl2_netutilssupport();
 
+// "-zvqtool": the update-inventory tool's analyser (the version shown is
+// answered as 0) and its run; start-up runs the analyser itself and gets
+// the "version shown" answer unchanged.
+int cl2_zvqtool_params(int argc, char** argv);
+int cl2_zvqtool();
+int cl2_zvqtool_params_startup(int argc, char** argv);
+
 // The answer of the switches whose modes are not built yet: 131.
 int cl2_notSupported_params(int count, char** list);
 int cl2_notSupported();

@@ -20,6 +20,11 @@ int CorenWriteXmlTag(std::string* stream, const char* value, int kind, int type,
 void CorenWriteXmlComment(int fd, const char* text);
 void CorenWriteXmlComment(std::string* stream, const char* text);
 
+// A text from outside as it may stand in an element value or an attribute
+// (the five markup characters as entities), and in a comment (no "--").
+std::string CorenXmlEscape(const std::string& text);
+std::string CorenXmlCommentSafe(const std::string& text);
+
 // Back to depth 0 before a new document.
 void CorenXmlResetDepth();
 int CorenXmlGetDepth();

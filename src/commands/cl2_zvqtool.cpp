@@ -1,0 +1,13 @@
+// The "-zvqtool" switch: the update-inventory tool's own key=value words.
+#include "commands/commands.h"
+
+#include "update/zvqtool.h"
+
+int cl2_zvqtool_params_startup(int argc, char** argv) { return xmltool_analyze_user_input(argc, argv); }
+
+int cl2_zvqtool_params(int argc, char** argv) {
+    const int rc = xmltool_analyze_user_input(argc, argv);
+    return rc == XMLTOOL_VERSION_SHOWN ? 0 : rc;
+}
+
+int cl2_zvqtool() { return xmltool_process(); }

@@ -1,0 +1,353 @@
+// The update-inventory tool's state, its key=value arguments, its
+// configuration file "zvqtool.cfg" and the selection of adapters by it.
+#include "update/zvqtool.h"
+#include "update/update.h"
+
+#include "framework/cfi_params.h"
+#include "framework/cliret.h"
+#include "framework/hostos.h"
+#include "framework/nutils.h"
+#include "framework/tracen.h"
+#include "portmodel/nicadapter.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
+#include "platform/device_path.h"
+#include "platform/platform.h"
+
+namespace {
+
+xmltools_globs g_globs;
+
+constexpr const char* kCfgName = "zvqtool.cfg";
+// Far more than 250 rows of 255 characters; the rest of a larger file is
+// never looked at.
+constexpr size_t kMaxCfgBytes = 1u << 20;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool is_yes(const char* value) {
+    static const char* const kYes[] = {"true", "on", "1", "yes", "y"};
+    for (const char* yes : kYes)
+        if (strcasecmp(value, yes) == 0) return true;
+    return false;
+}
+
+// A path is kept whole or refused: a cut path would name another file.
+bool keep_path(char (&field)[XMLTOOL_MAX_PATH + 1], const std::string& value) {
+    if (value.size() > XMLTOOL_MAX_PATH) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "The file name is longer than %d characters.\n", XMLTOOL_MAX_PATH);
+        return false;
+    }
+    std::snprintf(field, sizeof field, "%s", value.c_str());
+    return true;
+}
+
+// A version of one to four dot-separated decimal numbers; anything else
+// (letters, empty parts, a number past int) does not parse.
+bool parse_version(const char* text, VT_VERSION* out) {
+    if (text == nullptr || *text == '\0') return false;
+    int parts = 0;
+    size_t digits = 0;
+    for (const char* p = text;; ++p) {
+        if (*p == '.' || *p == '\0') {
+            if (digits == 0 || ++parts > 4) return false;
+            digits = 0;
+            if (*p == '\0') break;
+        } else if (std::isdigit(static_cast<unsigned char>(*p)) && ++digits <= 9) {
+        } else {
+            return false;
+        }
+    }
+    return nutils_getVersionFromVerString(out, text) == 0;
+}
+
+// One hexadecimal ID of a row: digits only (a "0x" may lead), at most 0xFFFF.
+bool parse_id(std::string_view token, uint16_t& id) {
+    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) token.remove_prefix(2);
+    if (token.empty()) return false;
+    unsigned value = 0;
+    for (char c : token) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                                                 : (std::tolower(c) - 'a' + 10));
+        if (value > 0xFFFF) return false;
+    }
+    id = static_cast<uint16_t>(value);
+    return true;
+}
+
+// One line of the file (line end dropped): 0 kept, 1 not kept, -1 nothing
+// on it.
+int read_cfg_line(std::string_view line, xmltool_cfg_info& holder) {
+    line = trimmed(line);
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    const size_t first = line.find('=');
+    if (line.empty() || first == std::string_view::npos) return -1;
+    const std::string_view name = trimmed(line.substr(0, first));
+    const std::string_view value = trimmed(line.substr(line.rfind('=') + 1));
+    if (name.empty()) return -1;
+    if (holder.count >= XMLTOOL_MAX_CFG_ROWS) return 1;
+    xmltool_pci_data& row = holder.pci_data[holder.count];
+    row = xmltool_pci_data{};
+    std::snprintf(row.version, sizeof row.version, "%.*s", static_cast<int>(value.size()), value.data());
+    uint16_t* ids[] = {&row.VendorID, &row.SubVendorID, &row.DeviceID, &row.SubDeviceID};
+    size_t tokens = 0;
+    for (size_t pos = 0; pos < name.size();) {
+        while (pos < name.size() && is_blank(name[pos])) ++pos;
+        size_t end = pos;
+        while (end < name.size() && !is_blank(name[end])) ++end;
+        if (end == pos) break;
+        if (tokens >= 4 || !parse_id(name.substr(pos, end - pos), *ids[tokens])) {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Not kept: %.*s\n", static_cast<int>(line.size()), line.data());
+            return 1;
+        }
+        ++tokens;
+        pos = end;
+    }
+    if (tokens != 4) return 1;
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Found:    %04x %04x %04x %04x = %s\n", row.VendorID, row.SubVendorID,
+               row.DeviceID, row.SubDeviceID, row.version);
+    ++holder.count;
+    return 0;
+}
+
+int read_cfg_file(const std::string& path, std::string& data) {
+    const plat::Fd fd = plat::Fd::open(path, O_RDONLY | O_NONBLOCK);
+    if (!fd) return fd.error();
+    if (!plat::is_regular_file(fd.get())) return -EINVAL;
+    data.clear();
+    char buf[16384];
+    while (data.size() < kMaxCfgBytes) {
+        const ssize_t n = plat::read(fd.get(), buf, sizeof buf);
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    if (data.size() > kMaxCfgBytes) data.resize(kMaxCfgBytes);
+    return 0;
+}
+
+}  // namespace
+
+xmltools_globs* xmltools_get_xmltoolVars() { return &g_globs; }
+
+// The silent flag lives with the run mode and outlives this.
+int xmltool_Initialize() {
+    g_globs = xmltools_globs{};
+    return xmltool_read_ZVQTOOL_CFG() == 100 ? 100 : 0;
+}
+
+int xmltool_Cleanup() { return 0; }
+
+int xmltool_parse_cfg_text(const std::string& data, xmltool_cfg_info& holder) {
+    holder = xmltool_cfg_info{};
+    int rc = 0;
+    for (size_t pos = 0; pos < data.size();) {
+        size_t end = data.find('\n', pos);
+        if (end == std::string::npos) end = data.size();
+        std::string_view line(data.data() + pos, end - pos);
+        pos = end + 1;
+        // A longer line is dropped whole: a piece of it is no row.
+        if (line.size() > XMLTOOL_MAX_CFG_LINE) {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Line longer than %d characters not kept\n", XMLTOOL_MAX_CFG_LINE);
+            rc = 1;
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const int kept = read_cfg_line(line, holder);
+        if (kept >= 0) rc = kept;
+    }
+    return rc;
+}
+
+int xmltool_read_ZVQTOOL_CFG() {
+    xmltool_cfg_info& holder = g_globs.xmltool_cfg_info_holder;
+    holder = xmltool_cfg_info{};
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/%s", nutils_get_install_dir(), kCfgName);
+    std::string data;
+    if (read_cfg_file(path, data) != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Unable to open %s\n", path);
+        return 100;
+    }
+    const int rc = xmltool_parse_cfg_text(data, holder);
+    for (int i = 0; i < holder.count; ++i) {
+        const xmltool_pci_data& row = holder.pci_data[i];
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "%04x %04x %04x %04x = %s    (idx=%lld )\n", row.VendorID, row.SubVendorID,
+                   row.DeviceID, row.SubDeviceID, row.version, static_cast<long long>(i));
+    }
+    return rc;
+}
+
+int xmltool_analyze_user_input(int argc, char** argv) {
+    xmltool_Initialize();
+    xmltools_globs& g = g_globs;
+    int pending = 0;
+    if (argc <= 0 || argv == nullptr) {
+        g.mode = XMLTOOL_MODE_VERSION;
+        g.output_flags |= XMLTOOL_OUT_STDOUT;
+    }
+    for (int i = 0; g.mode != XMLTOOL_MODE_VERSION && i < argc && argv != nullptr; ++i) {
+        const char* arg = argv[i] != nullptr ? argv[i] : "";
+        if (strcasecmp(arg, "all") == 0 || strcasecmp(arg, "-all") == 0) {
+            g.discover_all = 1;
+            continue;
+        }
+        const std::string text(arg);
+        const size_t eq = text.find('=');
+        if (eq == std::string::npos || text.size() > XMLTOOL_MAX_ARGUMENT) return CLI_ERR_CLI_INV;
+        const std::string key = text.substr(0, eq);
+        // Everything after the first "=" is the value: a path may hold "=".
+        const std::string value = text.substr(eq + 1);
+        if (value.empty()) return CLI_ERR_CLI_INV;
+        const char* k = key.c_str();
+        const char* v = value.c_str();
+        if (strcasecmp(k, "mode") == 0) {
+            if (strcasecmp(v, "inventory") == 0) {
+                g.mode = XMLTOOL_MODE_INVENTORY;
+            } else if (strcasecmp(v, "update") == 0) {
+                g.mode = XMLTOOL_MODE_UPDATE;
+            } else if (strcasecmp(v, "version") == 0 || strcasecmp(v, "ver") == 0) {
+                g.mode = XMLTOOL_MODE_VERSION;
+                g.output_flags |= XMLTOOL_OUT_STDOUT;
+            } else {
+                return CLI_ERR_CLI_INV;
+            }
+        } else if (strcasecmp(k, "output") == 0) {
+            if (strcasecmp(v, "stdout") == 0) {
+                g.output_flags |= XMLTOOL_OUT_STDOUT;
+            } else if (strcasecmp(v, "verbose") == 0) {
+                g.output_flags |= XMLTOOL_OUT_STDOUT;
+                xmltools_set_silent(0);
+            } else if (strcasecmp(v, "stderr") == 0) {
+                g.output_flags |= XMLTOOL_OUT_STDERR;
+            } else {
+                if (!keep_path(g.output_file_path, value)) return CLI_ERR_CLI_INV;
+                g.output_flags |= XMLTOOL_OUT_FILE;
+            }
+        } else if (strcasecmp(k, "fwup") == 0) {
+            if (value.size() > XMLTOOL_MAX_PATH) return CLI_ERR_CLI_INV;
+            if (cfi_OSS_FileExists(v) != 0) return CLI_ERR_CLI_INVFILE;
+            if (!keep_path(g.update_image_path, value)) return CLI_ERR_CLI_INV;
+            pending = 0;
+        } else if (strcasecmp(k, "fwdump") == 0) {
+            if (!keep_path(g.dump_file_path, value)) return CLI_ERR_CLI_INV;
+        } else if (strcasecmp(k, "mac") == 0) {
+            std::snprintf(g.mac_text, sizeof g.mac_text, "%s", v);
+            g.mac_given = 1;
+            // A text too long for the field is no MAC address either.
+            pending = value.size() < sizeof g.mac_text ? nicadapter_StrToMACADDR(g.mac_text, &g.mac) : 1;
+            if (pending != 0) pending = 1;
+        } else if (strcasecmp(k, "comment") == 0) {
+            g.comment = is_yes(v) ? 1 : 0;
+        } else if (strcasecmp(k, "discoverall") == 0) {
+            g.discover_all = is_yes(v) ? 1 : 0;
+        } else if (strcasecmp(k, "dbgfile") == 0) {
+            if (!keep_path(g.debug_file_path, value)) return CLI_ERR_CLI_INV;
+        }
+    }
+    if (g.mode == XMLTOOL_MODE_VERSION) {
+        xmltool_doVersion();
+        return XMLTOOL_VERSION_SHOWN;
+    }
+    return pending;
+}
+
+int xmltool_flash_requires_update(uint16_t vendorID, uint16_t subVendorID, uint16_t deviceID, uint16_t subDeviceID,
+                                  const char* imageVersion) {
+    const xmltool_cfg_info& holder = g_globs.xmltool_cfg_info_holder;
+    if (holder.count <= 0) return 0;
+    const bool inventory = g_globs.mode == XMLTOOL_MODE_INVENTORY;
+    VT_VERSION image{};
+    if (!inventory) {
+        if (imageVersion == nullptr || *imageVersion == '\0') return 0;
+        if (!parse_version(imageVersion, &image)) {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Image version %s does not parse\n", imageVersion);
+            return 0;
+        }
+    }
+    for (int idx = 0; idx < holder.count; ++idx) {
+        const xmltool_pci_data& row = holder.pci_data[idx];
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Comparing: pglobs->xmltool_cfg_info_holder.pci_data[idx].VendorID = %04x  with %04x\n",
+                   row.VendorID, vendorID);
+        TRACEN_LOG(TRACEN_LEVEL_TRACE,
+                   "Comparing: pglobs->xmltool_cfg_info_holder.pci_data[idx].SubVendorID = %04x  with %04x\n",
+                   row.SubVendorID, subVendorID);
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Comparing: pglobs->xmltool_cfg_info_holder.pci_data[idx].DeviceID = %04x  with %04x\n",
+                   row.DeviceID, deviceID);
+        TRACEN_LOG(TRACEN_LEVEL_TRACE,
+                   "Comparing: pglobs->xmltool_cfg_info_holder.pci_data[idx].SubDeviceID = %04x  with %04x\n",
+                   row.SubDeviceID, subDeviceID);
+        const bool ids = row.VendorID == vendorID && row.SubVendorID == subVendorID && row.DeviceID == deviceID &&
+                         row.SubDeviceID == subDeviceID;
+        bool selects = ids;
+        if (ids && !inventory) {
+            // A row whose version does not parse selects nothing, and the
+            // rows after it still may.
+            VT_VERSION wanted{};
+            if (!parse_version(row.version, &wanted)) {
+                TRACEN_LOG(TRACEN_LEVEL_TRACE, "Row %d: version %s does not parse; skipped\n", idx, row.version);
+                selects = false;
+            } else {
+                selects = vtdriver_compare_versions(&wanted, &image) == 0;
+            }
+        }
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Requires update = %lld \n", static_cast<long long>(selects ? 1 : 0));
+        if (selects) return 1;
+    }
+    return 0;
+}
+
+int xmltool_adapter_in_cfg_file_requires_update(int instance) {
+    if (g_globs.xmltool_cfg_info_holder.count <= 0) return 0;
+    const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
+    if (adapter == nullptr || nicadapter_get_instance_port(instance) == nullptr) return 0;
+    const CNA_ADAPTER_PROPERTIES& a = adapter->adapter;
+    return xmltool_flash_requires_update(a.VendorID, a.SubVendorID, a.DeviceID, a.SubSystemID, g_globs.image_version);
+}
+
+const char* xmltool_format_version_string(const char* text) {
+    static char formatted[32];
+    VT_VERSION v{};
+    if (text == nullptr || nutils_getVersionFromVerString(&v, text) != 0) v = VT_VERSION{};
+    std::snprintf(formatted, sizeof formatted, "%02d.%02d.%02d", v.major, v.minor, v.sub);
+    return formatted;
+}
+
+int xmltool_print(const char* text) {
+    if (text == nullptr) return 0;
+    const size_t len = std::strlen(text);
+    if ((g_globs.output_flags & XMLTOOL_OUT_STDOUT) != 0) plat::console_write(1, text, len);
+    if ((g_globs.output_flags & XMLTOOL_OUT_STDERR) != 0) plat::console_write(2, text, len);
+    if ((g_globs.output_flags & XMLTOOL_OUT_FILE) != 0 && g_globs.output_fd >= 0 &&
+        plat::write_all(g_globs.output_fd, text, len) != 0)
+        g_globs.output_failed = 1;
+    return 0;
+}
+
+int xmltool_println(const char* text) {
+    if (text == nullptr) return 0;
+    xmltool_print(text);
+    xmltool_print("\n");
+    return 0;
+}
+
+int xmltool_doVersion() {
+    xmltool_println(cfi_getProgramVersion());
+    return 0;
+}

@@ -1,0 +1,197 @@
+// The update-inventory tool in process: the rows "zvqtool.cfg" keeps, the
+// arguments' results and fields, and the selection by the rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "portmodel/nicadapter.h"
+#include "simhost_fixture.h"
+#include "testsupport.h"
+#include "update/update.h"
+#include "update/zvqtool.h"
+
+namespace {
+
+const xmltool_cfg_info& rows_of(const std::string& file) {
+    testsupport::sim_write("install/zvqtool.cfg", file);
+    xmltool_read_ZVQTOOL_CFG();
+    return xmltools_get_xmltoolVars()->xmltool_cfg_info_holder;
+}
+
+std::string row_text(const xmltool_pci_data& r) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%04x %04x %04x %04x %s", r.VendorID, r.SubVendorID, r.DeviceID, r.SubDeviceID,
+                  r.version);
+    return text;
+}
+
+int analyse(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    return xmltool_analyze_user_input(static_cast<int>(argv.size()), argv.data());
+}
+
+class Zvqtool : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::reset_sim_host({"--adapters", "r4v"}); }
+    void TearDown() override {
+        testsupport::sim_write("install/zvqtool.cfg", "");
+        xmltool_Initialize();
+        xmltools_set_silent(0);
+    }
+};
+
+TEST_F(Zvqtool, ConfigurationRows) {
+    const struct {
+        std::string file;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"8020 1077 8020 1077 = 4.10.12 # R4V\n", {"8020 1077 8020 1077 4.10.12"}},
+        {"8020\t1077 8020 1077=4.10.12\r\n", {"8020 1077 8020 1077 4.10.12"}},
+        {"8020 1077 8020 = 4.10.12\n", {}},
+        {"8020 1077 8020 1077 1 = 4.10.12\n", {}},
+        {"  # comment\n\n   \n", {}},
+        {"8020 1077 8020 1077\n", {}},
+        {"= 4.10.12\n", {}},
+        // Too wide for the 16-bit fields, or no number at all.
+        {"10077 1077 8020 1077 = 4.10.12\n", {}},
+        {"8020 zz 8020 1077 = 4.10.12\n", {}},
+        {"0x8020 1077 8020 1077 = 1.2\n", {"8020 1077 8020 1077 1.2"}},
+        // A long line is dropped whole: no piece of it becomes a row.
+        {"8020 1077 8020 1077 = " + std::string(278, '1') + "\n" + std::string(100, ' ') + "\n",
+         {}},
+        {std::string(240, ' ') + "8020 1077 8020 1077 = 4.10.12\n", {}},
+        {"8020 1077 8020 1077 = 1.0\n" + std::string(300, '#') + "\n1 2 3 4 = 5\n",
+         {"8020 1077 8020 1077 1.0", "0001 0002 0003 0004 5"}},
+    };
+    for (const auto& c : cases) {
+        const xmltool_cfg_info& holder = rows_of(c.file);
+        std::vector<std::string> kept;
+        for (int i = 0; i < holder.count; ++i) kept.push_back(row_text(holder.pci_data[i]));
+        EXPECT_EQ(kept, c.kept) << c.file;
+    }
+}
+
+TEST_F(Zvqtool, AtMost250RowsAreKept) {
+    std::string file;
+    for (int i = 0; i < 251; ++i) file += std::to_string(i + 1) + " 1077 8020 1077 = 4.10." + std::to_string(i) + "\n";
+    const xmltool_cfg_info& holder = rows_of(file);
+    ASSERT_EQ(holder.count, 250);
+    EXPECT_EQ(row_text(holder.pci_data[249]), "0250 1077 8020 1077 4.10.249");
+}
+
+TEST_F(Zvqtool, ArgumentResults) {
+    testsupport::write_text(testsupport::sim_host() + "/img.bin", "image");
+    const std::string image = testsupport::sim_host() + "/img.bin";
+    const struct {
+        std::vector<std::string> words;
+        int code;
+        int mode;
+        int flags;
+    } cases[] = {
+        {{}, XMLTOOL_VERSION_SHOWN, XMLTOOL_MODE_VERSION, XMLTOOL_OUT_STDOUT},
+        {{"mode=version", "output=stderr"}, XMLTOOL_VERSION_SHOWN, XMLTOOL_MODE_VERSION, XMLTOOL_OUT_STDOUT},
+        {{"MODE=Ver", "foo"}, XMLTOOL_VERSION_SHOWN, XMLTOOL_MODE_VERSION, XMLTOOL_OUT_STDOUT},
+        {{"mode=inventory"}, 0, XMLTOOL_MODE_INVENTORY, 0},
+        {{"mode=update", "output=stdout", "output=stderr"}, 0, XMLTOOL_MODE_UPDATE, 3},
+        {{"mode=bogus"}, 100, XMLTOOL_MODE_NONE, 0},
+        {{"foo"}, 100, XMLTOOL_MODE_NONE, 0},
+        {{"mode="}, 100, XMLTOOL_MODE_NONE, 0},
+        {{"fwup=" + image + ".missing"}, 110, XMLTOOL_MODE_NONE, 0},
+        {{"mac=zz"}, 1, XMLTOOL_MODE_NONE, 0},
+        {{"mac=zz", "fwup=" + image}, 0, XMLTOOL_MODE_NONE, 0},
+        {{"fwup=" + image, "mac=zz"}, 1, XMLTOOL_MODE_NONE, 0},
+        {{"mac=00:0e:1e:00:00:01", "unknown=1", "ALL"}, 0, XMLTOOL_MODE_NONE, 0},
+        {{"output=" + std::string(261, 'a')}, 100, XMLTOOL_MODE_NONE, 0},
+        {{"fwdump=/" + std::string(260, 'a')}, 100, XMLTOOL_MODE_NONE, 0},
+        {{"dbgfile=" + std::string(1100, 'a')}, 100, XMLTOOL_MODE_NONE, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(analyse(c.words), c.code) << testing::PrintToString(c.words);
+        const xmltools_globs& g = *xmltools_get_xmltoolVars();
+        EXPECT_EQ(g.mode, c.mode) << testing::PrintToString(c.words);
+        EXPECT_EQ(g.output_flags, c.flags) << testing::PrintToString(c.words);
+    }
+    // The switch answers "version shown" as success, anything else as is.
+    EXPECT_EQ(cl2_zvqtool_params(0, nullptr), 0);
+    std::string bogus = "mode=bogus";
+    char* words[] = {bogus.data()};
+    EXPECT_EQ(cl2_zvqtool_params(1, words), 100);
+}
+
+TEST_F(Zvqtool, ArgumentFields) {
+    testsupport::write_text(testsupport::sim_host() + "/a=b.bin", "image");
+    const std::string image = testsupport::sim_host() + "/a=b.bin";
+    ASSERT_EQ(analyse({"fwup=" + image, "output=/tmp/x==y.xml", "comment=Yes", "discoverall=off", "-ALL",
+                       "fwdump=d.bin", "mac=00:0e:1e:00:00:01"}),
+              0);
+    const xmltools_globs& g = *xmltools_get_xmltoolVars();
+    EXPECT_EQ(std::string(g.update_image_path), image);
+    EXPECT_EQ(std::string(g.output_file_path), "/tmp/x==y.xml");
+    EXPECT_EQ(g.output_flags, XMLTOOL_OUT_FILE);
+    EXPECT_EQ(g.comment, 1);
+    EXPECT_EQ(g.discover_all, 1);
+    EXPECT_EQ(std::string(g.dump_file_path), "d.bin");
+    EXPECT_EQ(g.mac_given, 1);
+    EXPECT_EQ(g.mac.Data[5], 1);
+    // The silent flag goes only with "output=verbose".
+    xmltools_set_silent(1);
+    ASSERT_EQ(analyse({"output=verbose"}), 0);
+    EXPECT_EQ(xmltools_is_silent(), 0);
+    EXPECT_EQ(xmltools_get_xmltoolVars()->output_flags, XMLTOOL_OUT_STDOUT);
+}
+
+TEST_F(Zvqtool, SelectionByRows) {
+    const struct {
+        std::string file;
+        const char* image;
+        int mode;
+        int selected;
+    } cases[] = {
+        {"8020 1077 8020 1077 = 4.10.12\n", "4.10.12", XMLTOOL_MODE_UPDATE, 1},
+        {"8020 1077 8020 1077 = 4.10.12\n", "4.10.12.0", XMLTOOL_MODE_UPDATE, 1},
+        {"8020 1077 8020 1077 = 4.10.12\n", "4.10.13", XMLTOOL_MODE_UPDATE, 0},
+        {"8020 1077 8020 1077 = 4.10.12\n", "", XMLTOOL_MODE_UPDATE, 0},
+        {"8020 1077 8020 1078 = 4.10.12\n", "4.10.12", XMLTOOL_MODE_UPDATE, 0},
+        {"", "4.10.12", XMLTOOL_MODE_UPDATE, 0},
+        // A row whose version does not parse leaves the rows after it.
+        {"8020 1077 8020 1077 = x.y\n8020 1077 8020 1077 = 4.10.12\n", "4.10.12", XMLTOOL_MODE_UPDATE, 1},
+        {"8020 1077 8020 1077 = 4..10\n8020 1077 8020 1077 = 4.10.12\n", "4.10.12", XMLTOOL_MODE_UPDATE, 1},
+        {"8020 1077 8020 1077 = x.y\n", "4.10.12", XMLTOOL_MODE_UPDATE, 0},
+        // The inventory asks for the IDs only.
+        {"8020 1077 8020 1077 = 9.9\n", "", XMLTOOL_MODE_INVENTORY, 1},
+    };
+    for (const auto& c : cases) {
+        rows_of(c.file);
+        xmltools_get_xmltoolVars()->mode = c.mode;
+        EXPECT_EQ(xmltool_flash_requires_update(0x8020, 0x1077, 0x8020, 0x1077, c.image), c.selected)
+            << c.file << c.image;
+    }
+}
+
+// An adapter's texts reach attributes as entities, so the document stays
+// well-formed whatever the adapter reports.
+TEST_F(Zvqtool, AdapterTextsAreEscaped) {
+    nicadapter_initPortTable();
+    ASSERT_EQ(nicadapter_get_number_of_adapters(), 1u);
+    std::snprintf(nicadapter_get_adapters()[0].adapter.Model, 32, "%s", "A&B \"<x>'");
+    const std::string out = testsupport::sim_host() + "/inventory.xml";
+    ASSERT_EQ(analyse({"mode=inventory", "output=" + out}), 0);
+    EXPECT_EQ(xmltool_process(), 0);
+    nicadapter_unloadAdapters();
+    const std::string xml = testsupport::read_text(out);
+    EXPECT_EQ(testsupport::count_of(xml, "display=\"Velnor A&amp;B &quot;&lt;x&gt;&apos; Adapter\""), 4) << xml;
+    EXPECT_EQ(testsupport::count_of(xml, "<x>"), 0);
+}
+
+TEST(ZvqtoolVersion, FormattedAsThreeNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"4.10.12", "04.10.12"}, {"4.10.12.3", "04.10.12"}, {"4", "04.00.00"}, {"", "00.00.00"}, {"1.2.3.4.5", "00.00.00"},
+    };
+    for (const auto& [text, formatted] : cases) EXPECT_STREQ(xmltool_format_version_string(text), formatted) << text;
+    EXPECT_STREQ(xmltool_format_version_string(nullptr), "00.00.00");
+}
+
+}  // namespace
