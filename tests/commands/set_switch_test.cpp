@@ -98,6 +98,31 @@ TEST_F(SetSwitch, AFailedStepEndsThePortsSteps) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"setPortAlias", "setChimneyMode_V2"}));
 }
 
+// The ring counts the port allows shrink between the checks and the put:
+// the put fails, and the port is not committed.
+int g_capsReads = 0;
+
+TEST_F(SetSwitch, AFailedPutMakesNoCommit) {
+    g_capsReads = 0;
+    cnainterface_calls().getRSSRingCountCaps = [](CNA_HANDLE, CNA_PROPERTY_CAPS* caps) -> CNA_STATUS {
+        *caps = CNA_PROPERTY_CAPS{};
+        caps->type = CNA_PROPERTY_CAPS_RANGE;
+        caps->min = 1;
+        caps->max = ++g_capsReads <= 3 ? 16 : 2;  // the argument check, the validation, the put walk's check
+        return 0;
+    };
+    cnainterface_calls().setRSSRingCount_V2 = [](CNA_HANDLE, CNA_UINT32, CNA_BOOLEAN) -> CNA_STATUS {
+        g_calls.emplace_back("setRSSRingCount_V2");
+        return 0;
+    };
+    std::string printed;
+    EXPECT_EQ(run({"1", "Receive_Side_Scaling_Ring", "8"}, &printed), 198);
+    EXPECT_EQ(g_capsReads, 4);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(printed.find("About to save configured values"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Failed to save one or all values for 1. CNA Port Index ==="), std::string::npos) << printed;
+}
+
 // The real program on the executable's simulated host.
 class SetSwitchE2E : public ::testing::Test {
 protected:

@@ -117,6 +117,7 @@ protected:
         fake_set_calls();
         PARAMS_UPPER_SERVICES hooks = test_param_services();
         hooks.saveVtBeforeAddressChange = [](int* restore) {
+            TRACEN_LOG(TRACEN_LEVEL_USER, "hook output\n");  // goes to the trace only
             ++g.saves;
             *restore = g.askRestore;
             return 0;
@@ -281,7 +282,21 @@ TEST_F(Commit, AddressGoesBetweenTheHooks) {
         EXPECT_EQ(g.saves, 1);
         EXPECT_EQ(g.restores, ask);
         EXPECT_EQ(std::memcmp(port().portAtRefresh.LocalAdminAddr.Data, address, 6), 0);
+        EXPECT_EQ(printed.find("hook output"), std::string::npos) << printed;
     }
+}
+
+TEST_F(Commit, SaveQuestionDefaultsToYes) {
+    const std::pair<const char*, int> answers[] = {{"\n", 1}, {"Y\n", 1}, {"yes\n", 1}, {"no\n", 0}, {"x\n", 0}};
+    for (const auto& [line, yes] : answers) {
+        cfi_ui_resetInput();
+        testsupport::StdinLines input(line);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(conf_SaveConfiguratonQuestion(), yes) << line;
+        tracen_flush_console();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nSave configured values? (yes, no) [yes]: ");
+    }
+    EXPECT_EQ(conf_need_to_save_current_pport(), 0);
 }
 
 TEST_F(Commit, EntryChecks) {
