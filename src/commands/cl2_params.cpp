@@ -150,9 +150,12 @@ int cl2_SETCNAPORTCFG() {
         if (chosen < 0 && !first && rc == 0) conf_sleep(1);
         first = false;
         if (rc == 0) {
-            rc += actionSetForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES);
-            rc += actionPutForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
-            rc += conf_save_configured_port_for_inst(instance);
+            // The first failing step ends the port's steps: a commit after a
+            // put that failed halfway would send a half-edited port, and a
+            // sum of codes names no failure.
+            rc = actionSetForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES);
+            if (rc == 0) rc = actionPutForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
+            if (rc == 0) rc = conf_save_configured_port_for_inst(instance);
             dump_CNAPortParams(PortParam);
         }
         const long long number = static_cast<long long>(instance) + 1;

@@ -23,6 +23,7 @@
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
 #include "params/conf_model.h"
+#include "params/conf_upper.h"
 #include "params/menu_items.h"
 #include "params/port_params.h"
 #include "portmodel/nicadapter.h"
@@ -116,6 +117,20 @@ constexpr DSP_UPPER_SERVICES kDisplayServices = {
 };
 CFI_RECORD_COMPLETE(dsp_upperComplete(kDisplayServices));
 
+// What the commit of port settings runs of the teaming layer.
+constexpr PARAMS_UPPER_SERVICES kParamServices = {
+    .teamsCount = &vt_stand_in_teams_count,
+    .showTeams = &vt_stand_in_show_teams,
+    .teamTable = &vt_stand_in_team_table,
+    .findPortIdxForMember = &vt_stand_in_find_member,
+    .beforeDisplayTeamsList = &vt_stand_in_before_teams_list,
+    .setInterfaceReloadNeeded = &vt_stand_in_reload_needed,
+    .setVlanRefreshNeeded = &vt_stand_in_reload_needed,
+    .saveVtBeforeAddressChange = &vt_stand_in_save_before_address_change,
+    .restoreVtAfterAddressChange = &vt_stand_in_restore_after_address_change,
+};
+CFI_RECORD_COMPLETE(params_upperComplete(kParamServices));
+
 // The card reset the parity command may run after a change.
 constexpr NPARITY_CARD_RESET_SERVICES kCardReset = {&image_is_card_reset_supported, &image_allow_reset_from_SAN,
                                                     &image_boot_info_supported, &image_card_reset};
@@ -126,8 +141,10 @@ const CFI_FRONT_END lanvora_frontEnd = {cfi_cmdline, kMenus, kEarly, &dsp_DispCu
 
 void commands_bind() {
     cfi_bind_frontEnd(&lanvora_frontEnd);
-    // Both records are complete (checked above), so neither bind can refuse.
-    if (!nicadapter_bind_upper(&kModelServices) || !dsp_bind_upper(&kDisplayServices)) std::abort();
+    // The records are complete (checked above), so no bind can refuse.
+    if (!nicadapter_bind_upper(&kModelServices) || !dsp_bind_upper(&kDisplayServices) ||
+        !params_bind_upper(&kParamServices))
+        std::abort();
     dsp_set_param_tables(PortParam, nicAdapterTable);
     nparity_bind_card_reset(&kCardReset);
     cfi_setPortParamTable(PortParam);

@@ -6,7 +6,6 @@
 #include "params/port_params.h"
 
 #include "framework/cliret.h"
-#include "framework/hostos.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
@@ -93,23 +92,4 @@ int conf_change_CNA_Alias(int instance) {
     const int rc = cnainterface_setAdapterAlias(adapter->handle, text.data());
     replace_alias(adapter->alias, text);
     return rc;
-}
-
-int conf_save_configured_port_for_inst(int instance) {
-    bool edited = false;
-    for (int i = 0; !cfi_isEndRow(PortParam[i]); ++i)
-        edited = edited || ((PortParam[i].groupMask & PORTPARAM_GROUP_SETTINGS) != 0 && PortParam[i].value != nullptr);
-    if (!edited) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "conf_save_configured_port_for_inst(%d): nothing to save\n", instance);
-        return 0;
-    }
-    // Sending edited port settings to the adapter is not built yet: say so
-    // rather than report settings as saved that never reached the adapter.
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "conf_save_configured_port_for_inst(%d): not implemented\n", instance);
-    return CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
-}
-
-void conf_sleep(unsigned seconds) {
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "conf_sleep: waiting %u second(s)\n", seconds);
-    OSS_Sleep(seconds);
 }

@@ -6,4 +6,3 @@
 
 int conf_change_port_Alias() { return pm_menu::port_item(__func__); }
 int conf_set_MAC_Aliases() { return pm_menu::port_item(__func__); }
-int conf_save_port_configuraton() { return pm_menu::port_item(__func__); }

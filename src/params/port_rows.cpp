@@ -62,7 +62,8 @@ struct ToeWord {
     const char* word;
     CNA_UINT32 mode;
 };
-constexpr ToeWord kToeWords[] = {{"off", 1}, {"rxtx", 5}, {"rx", 3}, {"tx", 4}};
+// "auto" passes the check on ports that list 2, so the put keeps it as 2.
+constexpr ToeWord kToeWords[] = {{"off", 1}, {"auto", 2}, {"rxtx", 5}, {"rx", 3}, {"tx", 4}};
 
 int check_toe(int row, uint32_t bit) {
     const char* v = cell(row);
@@ -277,12 +278,9 @@ int check_LOCAL_Administered_Address_MAC() {
                        "check_LOCAL_Administered_Address_MAC(): cnainterface_setLocalAdminAddress_V2() report invalid "
                        "Local Admin address\n");
         } else {
-            rc = cnainterface_setLocalAdminAddress_V2(static_cast<CNA_HANDLE>(port->info.port_handle), mac, 0);
-            TRACEN_LOG(TRACEN_LEVEL_TRACE,
-                       "check_LOCAL_Administered_Address_MAC(): cnainterface_setLocalAdminAddress_V2() called to validate "
-                       "Local Administered Address %s return rc=%lld\n",
-                       get_CNA_MACADDR_string(&mac), static_cast<long long>(rc));
-            if (rc == 0) rc = cap(0x10000);
+            // Only the commit writes the address: a check that offered it to
+            // the adapter would change a port whose other settings then fail.
+            rc = cap(0x10000);
         }
     }
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "return rc=%lld\n", static_cast<long long>(rc));
@@ -309,6 +307,7 @@ int get_LOCAL_Administered_Address_MAC(void* record, char* text) {
 
 int put_Port_Wake_On_LAN_Option(void* record, void*) {
     if (record == nullptr || cell(26) == nullptr) return 1;
+    if (!digits(cell(26))) return kInvalid;
     const long long n = number(cell(26));
     if (n < 0 || wol_state_validate(static_cast<uint64_t>(n)) != 0) return kInvalid;
     entry(record)->port.WolConfig.Enabled = static_cast<CNA_BOOLEAN>(n);
@@ -345,7 +344,7 @@ int put_Priority_Tagging(void* record, void*) {
 }
 int check_Completion_Queue_Size() {
     const char* v = cell(46);
-    if (v == nullptr) return kInvalid;
+    if (!digits(v)) return kInvalid;
     const long long n = number(v);
     if (n < INT32_MIN || n > INT32_MAX || conf_completion_queue_size_validate(static_cast<int32_t>(n)) != 0)
         return kInvalid;
@@ -359,6 +358,7 @@ int put_Flow_Control2(void* record, void*) {
 }
 int put_vlanid_without_vtdriver(void* record, void*) {
     if (record == nullptr || cell(33) == nullptr) return 1;
+    if (!digits(cell(33)) || number_in_range(33, 0, 4094) != 0) return kInvalid;
     entry(record)->VLANID_without_VT_driver = static_cast<CNA_UINT32>(number(cell(33)));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "display/dsp_words.h"
 #include "framework/cfi_parser.h"
 #include "framework/cliret.h"
+#include "framework/nutils.h"
 #include "portmodel/nicadapter.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ inline long long number(const char* t) {
     if (t == nullptr) return 0;
     return std::strtoll(t, nullptr, 10);
 }
+// A number given in digits only (blanks allowed): a text without digits is
+// no number, not 0.
+inline bool digits(const char* t) { return t != nullptr && nutils_only_digits(t) != 0; }
 inline int cap(uint32_t bit, int selector = 1) { return isParamValidForMask(-1, static_cast<int>(bit), selector); }
 inline Entry* entry(void* record) { return static_cast<Entry*>(record); }
 
@@ -70,6 +74,7 @@ inline int number_in_range(int row, long long lo, long long hi) {
 }
 template <int Row, long long Lo, long long Hi, uint32_t Bit>
 int check_range_bit() {
+    if (!digits(cell(Row))) return kInvalid;
     if (const int rc = number_in_range(Row, Lo, Hi); rc != 0) return rc;
     return cap(Bit);
 }
@@ -107,6 +112,7 @@ int get_on_off(void* record, char* text) {
 template <int Row, CNA_UINT32* (*Field)(Entry*), int (*Validator)(long long)>
 int put_number(void* record, void*) {
     if (record == nullptr || cell(Row) == nullptr) return 1;
+    if (!digits(cell(Row))) return kInvalid;
     const long long n = number(cell(Row));
     if (Validator(n) != 0) return kInvalid;
     *Field(entry(record)) = static_cast<CNA_UINT32>(n);

@@ -46,3 +46,15 @@ int TEAMS_display_vlan_team_report() {
     TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of VLAN Information ***\n");
     return 0;
 }
+
+int vt_stand_in_teams_count() { return 0; }
+int vt_stand_in_show_teams(FILE*) { return 0; }
+TEAM_TABLE* vt_stand_in_team_table() {
+    static TEAM_TABLE none{};
+    return &none;
+}
+int vt_stand_in_find_member(const char*) { return -1; }
+int vt_stand_in_before_teams_list() { return 0; }
+void vt_stand_in_reload_needed(int) {}
+int vt_stand_in_save_before_address_change(int*) { return 0; }
+int vt_stand_in_restore_after_address_change() { return 0; }

@@ -105,11 +105,9 @@ TEST(ListingE2E, PortArgumentExitCodes) {
         {{"-n", "1", "Large_Receive_Offload", "on"}, 100,
          "Parameter Large_Receive_Offload is not supported for this adapter/port/OS."},
         {{"-n", "1", "ping_count", "5"}, 100, "Parameter ping_count is invalid."},
-        // The value is taken and put for every port, but sending port settings
-        // to the adapter is not built, so no port reports them saved.
-        {{"-n", "Frame_Size", "9000"}, 198, "=== Changing Values for 4. CNA Port Index ==="},
-        {{"-n", "1", "Frame_Size", "9000"}, 198, "Failed to save one or all values for 1. CNA Port Index ==="},
-        {{"-n", "Jumbo_Frames_MTU_Value", "9000"}, 198, "Frame_Size                : 9000"},
+        {{"-n", "Frame_Size", "9000"}, 0, "Successfully saved configured value(s) for 4. CNA Port Index ==="},
+        {{"-n", "1", "Frame_Size", "9000"}, 0, "Successfully saved configured value(s) for 1. CNA Port Index ==="},
+        {{"-n", "Jumbo_Frames_MTU_Value", "9000"}, 0, "Frame_Size                : 9000"},
         {{"-nh", "TEAM_TYPE", "3"}, 100, "Parameter TEAM_TYPE is invalid."},
         {{"-nh", "CNA_Alias"}, 100, ""},
         {{"-nh", "x", "CNA_Alias", "a"}, 113, ""},

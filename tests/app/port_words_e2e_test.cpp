@@ -42,7 +42,8 @@ TEST(PortWordsE2E, LargeSignedAndMixedWordsInEveryValidatorForm) {
         {{"-rd", "@"}, 103, 113},
         {{"-updimages", "@", image}, 100, 100},  // two words: a port that is none is no word at all
         {{"-updimages", "@", "reset", image}, 103, 100},
-        {{"-n", "@", "Frame_Size", "9000"}, 103, 113},
+        // The port's own frame size: every run sends nothing and prints the same.
+        {{"-n", "@", "Frame_Size", "1500"}, 103, 113},
         {{"-nh", "@", "CNA_Alias", "words"}, 103, 113},
     };
     const char* const too_large[] = {"4294967297", "4294967298", "18446744073709551617",

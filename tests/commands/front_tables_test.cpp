@@ -12,6 +12,7 @@
 #include "portmodel/portmodel.h"
 
 #include "test_program.h"
+#include "test_params.h"
 #include "test_reports.h"
 #include "test_upper.h"
 
@@ -214,6 +215,21 @@ TEST_F(FrontTables, UpperRecordsWithANullMemberAreRefused) {
     };
     expect_null_members_refused(test_report_services(), clearReports, &dsp_bind_upper, &dsp_upper);
     EXPECT_FALSE(dsp_bind_upper(nullptr));
+
+    using Params = PARAMS_UPPER_SERVICES;
+    static void (*const clearParams[])(Params&) = {
+        [](Params& u) { u.teamsCount = nullptr; },
+        [](Params& u) { u.showTeams = nullptr; },
+        [](Params& u) { u.teamTable = nullptr; },
+        [](Params& u) { u.findPortIdxForMember = nullptr; },
+        [](Params& u) { u.beforeDisplayTeamsList = nullptr; },
+        [](Params& u) { u.setInterfaceReloadNeeded = nullptr; },
+        [](Params& u) { u.setVlanRefreshNeeded = nullptr; },
+        [](Params& u) { u.saveVtBeforeAddressChange = nullptr; },
+        [](Params& u) { u.restoreVtAfterAddressChange = nullptr; },
+    };
+    expect_null_members_refused(test_param_services(), clearParams, &params_bind_upper, &params_upper);
+    EXPECT_FALSE(params_bind_upper(nullptr));
 }
 
 // Every switch answered at start-up is a switch of the command table, so the

@@ -35,6 +35,8 @@ TEST(HandlerPattern, AllPortsForms) {
         {CL2_FORM_SETTINGS, {0, 199}, 199},
         {CL2_FORM_SETTINGS, {199, 0}, 198},
         {CL2_FORM_SETTINGS, {199, 100}, 198},
+        {CL2_FORM_SETTINGS, {100, 199}, 199},
+        {CL2_FORM_SETTINGS, {102, 0}, 198},
         {CL2_FORM_ADAPTER_SETTINGS, {0, 0}, 0},
         {CL2_FORM_ADAPTER_SETTINGS, {0, 199}, 198},
         {CL2_FORM_LAST, {}, 0},

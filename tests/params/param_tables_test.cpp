@@ -140,7 +140,7 @@ TEST_F(ParamTables, ValueRulesOfTheChecks) {
         {PortParam, "VLAN_ID", "4094", 199},
         {PortParam, "VLAN_ID", "4095", 100},
         {PortParam, "VLAN_ID", "-1", 100},
-        {PortParam, "Port_Wake_On_LAN_Option", "x", 199},  // no digits: 0
+        {PortParam, "Port_Wake_On_LAN_Option", "x", 100},  // no digits: no number, not 0
         {PortParam, "Port_Wake_On_LAN_Option", "2", 100},
         {PortParam, "Completion_Queue_Size", "3000", 100},
         {PortParam, "Completion_Queue_Size", "16384", 199},
@@ -259,7 +259,10 @@ TEST_F(ParamTables, PutsWriteThePortEntryAndGetsShowIt) {
     EXPECT_EQ(shown(10, &entry), "on");
     entry.port.ToeConfig.IPv4Offload = 0;
     EXPECT_EQ(shown(11, &entry), "Unknown");
-    PortParam[12].set("auto");  // a word the put does not store
+    PortParam[12].set("auto");  // stored as the check reads it
+    EXPECT_EQ(put(12, &entry), 0);
+    EXPECT_EQ(entry.port.ToeConfig.IPv4TCPOffload, 2u);
+    PortParam[12].set("both");  // a word the put does not store
     EXPECT_EQ(put(12, &entry), 1);
     EXPECT_EQ(entry.port.ToeConfig.IPv4TCPOffload, 0u);
     PortParam[12].set("RXTX");

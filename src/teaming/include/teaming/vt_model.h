@@ -3,7 +3,10 @@
 // VLAN interfaces to keep, and each function answers accordingly.
 #pragma once
 
+#include "params/conf_upper.h"
 #include "portmodel/nicadapter.h"
+
+#include <cstdio>
 
 // Follows the model's load, refresh and unload (team and VLAN tables).
 void TEAMS_follow_model(NICADAPTER_MODEL_STEP step);
@@ -21,3 +24,15 @@ int vtcfg_tester1();
 // The VLAN and teaming report of the composite display: 183 without the
 // VLAN/teaming driver.
 int TEAMS_display_vlan_team_report();
+
+// Stand-ins for what the commit of port settings runs of this layer until
+// the team table and the address hooks are built: there are no teams, the
+// reload marks have nothing to reload, and the hooks do nothing.
+int vt_stand_in_teams_count();
+int vt_stand_in_show_teams(FILE* file);
+TEAM_TABLE* vt_stand_in_team_table();
+int vt_stand_in_find_member(const char* ifName);
+int vt_stand_in_before_teams_list();
+void vt_stand_in_reload_needed(int flag);
+int vt_stand_in_save_before_address_change(int* restoreNeeded);
+int vt_stand_in_restore_after_address_change();
