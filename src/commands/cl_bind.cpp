@@ -54,7 +54,7 @@ constexpr CFI_EARLY_SWITCH kEarly[] = {
     {"-wip", 0, [](int, char**) { return cl2_wip(); }, true},
     {"-rc", 0, [](int, char**) { return cl2_rc(); }, true},
     {"-ei", 0, [](int, char**) { return cfi_printErrorInfo(); }, true},
-    {"-vtcfgview", 0, &cl2_notSupported_params, true},
+    {"-vtcfgview", 0, &cl2_vtcfgview_params_startup, true},
     {"-test0", 0, [](int argc, char**) { return cl2_test0_params_startup(argc); }, true},
     {"-zvqtool", 0,
      [](int argc, char** argv) { return cl2_notSupported_params(argc - 2, argc > 2 ? argv + 2 : nullptr); },
