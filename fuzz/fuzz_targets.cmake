@@ -4,7 +4,7 @@
 set(LANVORA_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB LANVORA_FUZZ_SOURCES CONFIGURE_DEPENDS ${LANVORA_FUZZ_DIR}/fuzz_*.cpp)
 list(SORT LANVORA_FUZZ_SOURCES)
-set(LANVORA_FUZZ_LIBS framework driver flash cna update simhost)
+set(LANVORA_FUZZ_LIBS framework driver flash cna update teaming simhost)
 # The driver's internal parsing headers sit beside its sources; the test
 # support's host cache gives each process its simulated host.
 set(LANVORA_FUZZ_INCLUDES ${LANVORA_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src/driver ${PROJECT_SOURCE_DIR}/tests/support)

@@ -57,7 +57,7 @@ constexpr CFI_EARLY_SWITCH kEarly[] = {
     {"-wip", 0, [](int, char**) { return cl2_wip(); }, true},
     {"-rc", 0, [](int, char**) { return cl2_rc(); }, true},
     {"-ei", 0, [](int, char**) { return cfi_printErrorInfo(); }, true},
-    {"-vtcfgview", 0, &cl2_notSupported_params, true},
+    {"-vtcfgview", 0, &cl2_vtcfgview_params_startup, true},
     {"-test0", 0, [](int argc, char**) { return cl2_test0_params_startup(argc); }, true},
     // A run that only showed the tool's version ends at once; any other
     // reads its words again in the switch's argument function.

@@ -1,27 +1,11 @@
 #include "teaming/vt_model.h"
 
-#include "framework/cfgn.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
-#include "portmodel/feature_switches.h"
 
 void TEAMS_follow_model(NICADAPTER_MODEL_STEP) {}
 
 int TEAMS_reload_interfaces_when_needed(int) { return 0; }
-
-// The one answer to "may VLAN/teaming actions run here", for the menus and
-// the report alike.
-int vtdriver_CAN_vt_actions_be_performed(int) {
-    if (CNA_disabled_vlans()) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Functionality related to Vlan/Teaming is not available.\n");
-        nicadapter_pause();
-        return 0;
-    }
-    // The adapter-management API reports no VLAN/teaming driver on this
-    // platform: only the configuration's override lets the actions run.
-    const CFGN_BOOL& allowed = cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00;
-    return allowed.active && allowed.value ? 1 : 0;
-}
 
 int TEAMS_is_vt_supported_adapter(int) { return 1; }
 
@@ -29,8 +13,6 @@ const CNA_INTERFACE_ATTR* VLANS_get_interfaces(int* count) {
     if (count != nullptr) *count = 0;
     return nullptr;
 }
-
-int vtcfg_tester1() { return CLI_ERR_CLI_NOT_SUPPORTED; }
 
 int TEAMS_display_vlan_team_report() {
     if (vtdriver_CAN_vt_actions_be_performed(1) == 0) {

@@ -278,6 +278,16 @@ int cl2_notSupported();
 // What start-up runs for the internal test switch: nothing, 0.
 int cl2_test0_params_startup(int argc);
 
+// VLAN/teaming driver switches and the state-file viewer; start-up runs
+// -vtcfgview with the whole argument vector (2 or 3 words).
+int cl2_vttest_params(int count, char** list);
+int cl2_vttest();
+int cl2_vtcfgview_params(int count, char** list);
+int cl2_vtcfgview_params_startup(int argc, char** argv);
+int cl2_vtcfgview();
+int cl2_test1_params(int count, char** list);
+int cl2_test1();
+
 // Flash switches: the card reset of one port instance (103 without its
 // entries), the words of "-validateflash", and the words the offline
 // switches accept.

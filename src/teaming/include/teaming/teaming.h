@@ -2,10 +2,8 @@
 #pragma once
 
 #include "framework/nutils.h"
+#include "teaming/vtcfg.h"
+#include "teaming/vtdriver.h"
 
 int nicsriov_display_help();
 int TEAMS_isSupported_b8023adOverCNA(int force);
-int vtcfg_free_vtinfo_storage();
-int vtdriver_testGetVTDriverInfo(int verbose);
-// 0 and the version of a VLAN/teaming driver package file, else non-zero.
-int vtdriver_get_driver_version_from_inf_file(const char* package, VT_VERSION* version);

@@ -5,6 +5,8 @@
 
 #include "params/conf_upper.h"
 #include "portmodel/nicadapter.h"
+#include "teaming/vtcfg.h"
+#include "teaming/vtdriver.h"
 
 #include <cstdio>
 
@@ -12,15 +14,10 @@
 void TEAMS_follow_model(NICADAPTER_MODEL_STEP step);
 // Refreshes the team interfaces before a port list: 0 when nothing failed.
 int TEAMS_reload_interfaces_when_needed(int reload);
-// The gate of the VLAN and teaming menus: 0 (after a pause) when the
-// configuration switches the functions off, else 1.
-int vtdriver_CAN_vt_actions_be_performed(int verbose);
 // 1: the port's adapter takes VLANs and teams.
 int TEAMS_is_vt_supported_adapter(int instance);
 // The layer's interface list and its length.
 const CNA_INTERFACE_ATTR* VLANS_get_interfaces(int* count);
-// The layer's developer test: 131.
-int vtcfg_tester1();
 // The VLAN and teaming report of the composite display: 183 without the
 // VLAN/teaming driver.
 int TEAMS_display_vlan_team_report();

@@ -1,0 +1,229 @@
+// The VLAN/teaming driver switches and the state-file viewer, run as the
+// real program on simulated hosts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_host.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::SimHost;
+using testsupport::count_of;
+
+const char* const kLongNotice =
+    "\n\t This action cannot be performed when VLAN & Teaming driver is not installed.\n"
+    "\t To install the driver use the interactive command: \"Install/Update VLAN/Teaming driver, All adapters\"\n"
+    "\t under the menu \"Host Level Info & Operations\";\n"
+    "\t or use non-interactive \"-update_vtdriver\".\n\n";
+const char* const kR4VNotice = "The VLAN/Teaming operations are not permitted when Tazmir adapter is not installed.";
+
+const SimHost& plain_host() {
+    static const SimHost host({});
+    return host;
+}
+
+const SimHost& tazmir_host() {
+    static const SimHost host({"--adapters", "tazmir,r4v"});
+    return host;
+}
+
+void configure(const SimHost& host, const std::string& text) {
+    testsupport::write_text(host.root() + "/install/lanvora.cfg", text);
+}
+
+// The folder the runs work in.
+std::string work_dir(const SimHost& host) { return std::filesystem::path(host.root()).parent_path().string(); }
+
+TEST(VtGateE2E, OverrideDecidesWithoutDriver) {
+    const SimHost& host = plain_host();
+    struct Case {
+        const char* cfg;
+        int code;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"net.cli.trace.generic.params.00 = true\n", 0, true},
+        {"net.cli.trace.generic.params.00 = TRUE\n", 0, true},
+        {"net.cli.trace.generic.params.00 = 1\n", 0, true},
+        {"net.cli.trace.generic.params.00 = 0\n", 183, false},
+        {"net.cli.trace.generic.params.00 = false\n", 183, false},
+        {"net.cli.trace.generic.params.00 = yes\n", 183, false},
+        {"", 183, false},
+        // VLAN/teaming switched off for Linux wins over the override.
+        {"net.cli.trace.generic.params.00 = true\nnet.cli.trace.generic.params.25 = L\n", 183, false},
+    };
+    for (const Case& c : cases) {
+        configure(host, c.cfg);
+        const auto r = host.lanvora({"-vtinstalled"});
+        EXPECT_EQ(r.exit_code, c.code) << c.cfg << r.out << r.err;
+        const std::string out = r.out + r.err;
+        EXPECT_EQ(count_of(out, "vt driver installed\n"), c.installed ? 1 : 0) << c.cfg << out;
+        EXPECT_EQ(count_of(out, "vt driver NOT installed\n"), c.installed ? 0 : 1) << c.cfg << out;
+        // Without a Tazmir port the gate refuses silently.
+        EXPECT_EQ(count_of(out, "This action cannot be performed"), 0) << c.cfg << out;
+    }
+    configure(host, "");
+}
+
+TEST(VtGateE2E, TazmirPortWithoutDriverShowsTheNotice) {
+    const SimHost& host = tazmir_host();
+    configure(host, "");
+    const auto r = host.lanvora({"-vtinstalled"});
+    EXPECT_EQ(r.exit_code, 183) << r.out << r.err;
+    testsupport::expect_in_order(r.out + r.err, {kLongNotice, "vt driver NOT installed\n"});
+}
+
+TEST(VtSwitchesE2E, InformationSaveAndRestore) {
+    const SimHost& host = plain_host();
+    configure(host, "");
+    const auto info = host.lanvora({"-vttest", "x", "y"});
+    EXPECT_EQ(info.exit_code, 0) << info.out << info.err;
+    testsupport::expect_in_order(info.out, {"Cached VTDriverProperties\n", "  Tazmir VT Driver Loaded: false\n",
+                                            "  R4+ VT Driver Loaded: false\n", "NONCached VTDriverProperties\n",
+                                            "  Tazmir VT Driver Loaded: false\n", "  R4+ VT Driver Loaded: false\n"});
+
+    const std::string existing = work_dir(host) + "/saved.cfg";
+    testsupport::write_text(existing, "port-count|1|\n");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case closed[] = {
+        {{"-isvtinstalled"}, 190},
+        {{"-uninstall_vtdriver", "a"}, 190},
+        {{"-vtsave", "a", "b"}, 100},
+        {{"-vt_save", "a", "b"}, 100},
+        {{"-vtrestore", "missing.cfg"}, 110},
+        {{"-vt_restore", "missing.cfg"}, 110},
+        {{"-vtrestore", existing}, 183},
+        {{"-vtsave", existing}, 183},
+        {{"-vtsave"}, 183},
+    };
+    auto run_all = [&host](const auto& cases) {
+        for (const Case& c : cases) {
+            const auto r = host.lanvora(c.args);
+            EXPECT_EQ(r.exit_code, c.code) << e2e::joined(c.args) << r.out << r.err;
+        }
+    };
+    run_all(closed);
+    configure(host, "net.cli.trace.generic.params.00 = true\n");
+    const Case open[] = {
+        {{"-vtrestore", existing}, 190},
+        {{"-vt_restore", existing}, 190},
+        {{"-vtsave", existing}, 190},
+        {{"-vt_save"}, 190},
+    };
+    run_all(open);
+    configure(host, "");
+}
+
+TEST(VtSwitchesE2E, UpdateDriverWords) {
+    {
+        const auto r = plain_host().lanvora({"-update_vtdriver"});
+        EXPECT_EQ(r.exit_code, 190) << r.out << r.err;
+        EXPECT_EQ(count_of(r.out + r.err, kR4VNotice), 1) << r.out << r.err;
+    }
+    const SimHost& host = tazmir_host();
+    const std::string pkg = work_dir(host) + "/pkg";
+    std::filesystem::create_directories(pkg);
+    const std::string good = work_dir(host) + "/good";
+    std::filesystem::create_directories(good);
+    testsupport::write_text(good + "/vnvtidmp.inf", "[Version]\nDriverVer=07/01/2010,4.0.551.0\n");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"-update_vtdriver"}, 190},
+        {{"-update_vtdriver", "force"}, 190},
+        {{"-update_vtdriver", pkg, "force"}, 100},
+        {{"-update_vtdriver", "Force"}, 100},  // a package name, and no package
+        {{"-update_vtdriver", good}, 190},
+        {{"-update_vtdriver", "force", good}, 190},
+        {{"-update_vtdriver", good, good}, 100},
+        {{"-update_vtdriver", "force", good, "x"}, 100},
+    };
+    for (const Case& c : cases) {
+        const auto r = host.lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << e2e::joined(c.args) << r.out << r.err;
+        EXPECT_EQ(count_of(r.out + r.err, kR4VNotice), 0) << e2e::joined(c.args);
+    }
+}
+
+const std::string kGoodState =
+    "port-count|1|\nifce-count|1|\nport-inifo|0|00:11:22:33:44:77|10,20|\n"
+    "ifce-inifo|10|192.168.1.5|255.255.255.0|None|CHK-1|0|None|CHK-2|0|CHK-3|0|\n";
+
+TEST(VtStateViewE2E, FilesAndWords) {
+    const SimHost& host = plain_host();
+    const std::string dir = work_dir(host);
+    struct Case {
+        const char* name;
+        std::string text;  // null content: no file
+        int code;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"missing", "", 182, {"Unable to find or read file: "}},
+        {"teams only", "team-count|1|\nteam-inifo|0|None|1|1|00:11:22:33:44:55|\n", 100, {"Number of Teams: 1\n"}},
+        {"good", kGoodState, 0,
+         {"Accessing file: ", "Number of Teams: 0\n", "Number of Ports: 1\n", "----------------\n",
+          "MAC :00:11:22:33:44:77 (VLAN IDs: 10 20)\n", "Number of VLANS: 1\n", "VLAN ID             : 10\n",
+          "IPv4Address         : 192.168.1.5\n"}},
+        {"team type 6",
+         "team-count|1|\n" + kGoodState + "team-inifo|0|None|6|1|00:11:22:33:44:55|\n", 1,
+         {"Suspected team type on line :team-inifo|0|None|6|1|00:11:22:33:44:55|\n; expeting 1 .. 5; got: 6\n"}},
+        {"port VLAN None", "port-count|1|\nifce-count|1|\nport-inifo|0|00:11:22:33:44:77|None|\n", 1,
+         {"Suspecte vlan id value: 0\n"}},
+        {"no CHK-2", "port-count|1|\nifce-count|1|\nifce-inifo|10|None|None|None|CHK-1|0|None|0|CHK-3|0|\n", 188, {}},
+        {"two interfaces for one",
+         kGoodState + "ifce-inifo|11|None|None|None|CHK-1|0|None|CHK-2|0|CHK-3|0|\n", 188, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = dir + "/state_" + std::to_string(&c - cases) + ".cfg";
+        std::filesystem::remove(file);
+        if (std::string(c.name) != "missing") testsupport::write_text(file, c.text);
+        const auto r = host.lanvora({"-vtcfgview", file});
+        EXPECT_EQ(r.exit_code, c.code) << c.name << "\n" << r.out << r.err;
+        testsupport::expect_in_order(r.out + r.err, c.shown);
+        if (std::string(c.name) == "missing") {
+            EXPECT_EQ(count_of(r.out, "Unable to find or read file: " + file + "\n"), 1) << r.out;
+        }
+    }
+
+    // Without a file name: the installation folder's state file.
+    const std::string installed = host.root() + "/install/vtstate.cfg";
+    std::filesystem::remove(installed);
+    auto r = host.lanvora({"-vtcfgview"});
+    EXPECT_EQ(r.exit_code, 182) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "/install/vtstate.cfg\n"), 1) << r.out;
+    testsupport::write_text(installed, kGoodState);
+    r = host.lanvora({"-vtcfgview"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "Number of Ports: 1\n"), 1) << r.out;
+    std::filesystem::remove(installed);
+
+    r = host.lanvora({"-vtcfgview", "a", "b"});
+    EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
+}
+
+TEST(VtStateViewE2E, Test1ReadsItsFixedFile) {
+    const SimHost& host = plain_host();
+    const std::string file = work_dir(host) + "/c:\\tmp\\temp.txt";
+    std::filesystem::remove(file);
+    auto r = host.lanvora({"-test1"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, " *** Ports:"), 0) << r.out;
+    testsupport::write_text(file, kGoodState);
+    r = host.lanvora({"-test1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    testsupport::expect_in_order(r.out, {" *** Teams:\n", " *** Ports:\n", "00:11:22:33:44:77\n", "VLAN IDs:\n",
+                                         "10 \n", "20 \n"});
+    std::filesystem::remove(file);
+}
+
+}  // namespace
