@@ -31,6 +31,7 @@
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
 #include "teaming/vt_model.h"
+#include "teaming/vtdriver.h"
 #include "update/minidump.h"
 #include "update/image_update.h"
 #include "update/update.h"
@@ -126,8 +127,8 @@ constexpr PARAMS_UPPER_SERVICES kParamServices = {
     .beforeDisplayTeamsList = &vt_stand_in_before_teams_list,
     .setInterfaceReloadNeeded = &vt_stand_in_reload_needed,
     .setVlanRefreshNeeded = &vt_stand_in_reload_needed,
-    .saveVtBeforeAddressChange = &vt_stand_in_save_before_address_change,
-    .restoreVtAfterAddressChange = &vt_stand_in_restore_after_address_change,
+    .saveVtBeforeAddressChange = &vtdriver_SAVE_and_REMOVE_VT_upon_LLA_change_by_user,
+    .restoreVtAfterAddressChange = &vtdriver_RESTORE_VT_upon_LLA_change_by_user,
 };
 CFI_RECORD_COMPLETE(params_upperComplete(kParamServices));
 

@@ -38,5 +38,3 @@ TEAM_TABLE* vt_stand_in_team_table() {
 int vt_stand_in_find_member(const char*) { return -1; }
 int vt_stand_in_before_teams_list() { return 0; }
 void vt_stand_in_reload_needed(int) {}
-int vt_stand_in_save_before_address_change(int*) { return 0; }
-int vt_stand_in_restore_after_address_change() { return 0; }

@@ -31,5 +31,3 @@ TEAM_TABLE* vt_stand_in_team_table();
 int vt_stand_in_find_member(const char* ifName);
 int vt_stand_in_before_teams_list();
 void vt_stand_in_reload_needed(int flag);
-int vt_stand_in_save_before_address_change(int* restoreNeeded);
-int vt_stand_in_restore_after_address_change();
