@@ -402,16 +402,16 @@ int reset_adapter(int instance, const std::string& serial) {
     }
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "About to reset card with sn: %s\n", sn);
     TRACEN_LOG(TRACEN_LEVEL_USER, "About to reset card with serial number: %s\n", sn);
+    // A card booting from SAN is not reset: the user asked for a reset and
+    // must hear that none happened (not the notice after a flash update).
     int done = 0;
-    int rc = image_card_reset_v2(instance, 1, &done);
+    const int rc = image_allow_reset_from_SAN(instance) == 1 ? image_card_reset_v2(instance, 1, &done) : 0;
     if (rc == 0 && done == 1) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Successful reset for %s\n", sn);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Successful reset for card with serial number: %s\n", sn);
         return 0;
     }
     if (rc == 0) {
-        // The boot settings kept the card from resetting: the user asked
-        // for a reset and must not be told that one happened.
         TRACEN_LOG(TRACEN_LEVEL_USER,
                    "Card with serial number %s was not reset because its boot settings do not allow it.\n", sn);
         return CLI_ERR_CLI_PORTRESET;

@@ -208,6 +208,7 @@ TEST(CardOperationsE2E, CardResetRefusedByBootFromSanIsAFailure) {
               1)
         << r.out;
     EXPECT_EQ(count_of(r.out, "Successful reset"), 0) << r.out;
+    EXPECT_EQ(count_of(r.out, "Flash update was successful"), 0) << r.out;
     EXPECT_EQ(host.resets("eth1") + host.resets("eth2"), 0);
     r = host.flashsupport({"-asn", "all"});
     EXPECT_EQ(r.exit_code, 197) << r.out << r.err;
