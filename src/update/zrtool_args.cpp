@@ -121,7 +121,7 @@ Step activate(Walk& w, const char*) {
     if (w.argc != 2) return help_and_invalid(w);
     const char* value = w.next();
     if (value == nullptr || value[0] == '\0') return end_with(w, CLI_ERR_CLI_INV);
-    return not_implemented(w);
+    return end_with(w, zrtool_main_activate(value));
 }
 
 Step version(Walk&, const char*) { return Step::Continue; }
@@ -169,30 +169,46 @@ bool readable(Walk& w, const char* file) {
     return false;
 }
 
-// The image argument of "-a" and "-val".
-Step image_operation(Walk& w, const char*) {
+// Where "-a" and "-val" look for an image when none is named.
+const char* const kDefaultImage = "./vn_romimage";
+
+bool adapter_set_selected() {
+    return pzrtool_globals->instance == ZRTOOL_INSTANCE_ALL || pzrtool_globals->instance == ZRTOOL_INSTANCE_SSVID_SSDID;
+}
+
+// The image argument of "-a" and "-val", then the operation on the set of
+// adapters or on the one port selected.
+Step image_operation(Walk& w, int (*on_set)(const char*), int (*on_port)(int, const char*)) {
     zrtool_set_silent(0);
     if (!w.selected) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "No interface specified.\n");
         return end_with(w, CLI_ERR_CLI_INV);
     }
-    if (const char* file = w.next(); file != nullptr) {
+    const char* file = w.next();
+    if (file != nullptr) {
         if (!readable(w, file)) return Step::End;
     } else if (w.result != 0) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to determine flash file\n");
         return end_with(w, CLI_ERR_CLI_INV);
+    } else {
+        file = kDefaultImage;
     }
-    return not_implemented(w);
+    if (adapter_set_selected()) return end_with(w, on_set(file));
+    return end_with(w, on_port(pzrtool_globals->instance, file));
+}
+
+int update_port_with_reset(int instance, const char* file) {
+    return zrtool_update_images_by_instance_implementation(instance, file, 1);
 }
 
 Step flash(Walk& w, const char* token) {
     if (spelled(token, {"-noa", "/noa", "--noall", "/noall"})) pzrtool_globals->flash_fake = 1;
-    return image_operation(w, token);
+    return image_operation(w, &zrtool_update_mulitiple_cards, &update_port_with_reset);
 }
 
 Step validate(Walk& w, const char* token) {
     if (spelled(token, {"-noval", "/noval", "--novalidate", "/novalidate"})) pzrtool_globals->flash_fake = 1;
-    return image_operation(w, token);
+    return image_operation(w, &zrtool_validate_mulitiple_cards, &zrtool_validate_images_by_instance_implementation);
 }
 
 // "-i" must stand before the port views and settings that it filters.
@@ -220,8 +236,13 @@ Step information(Walk& w, const char* token) {
 
 Step view(Walk& w, const char* token) { return port_view(w, token, &zrtool_view_all_available_interfaces); }
 
-Step board_file(Walk& w, const char*) {
+// "-b" and "-br": a configuration may switch them off; then the file.
+Step board_file(Walk& w, const char* token, int (*suppressed)(), int (*run)(const char*)) {
     zrtool_set_silent(0);
+    if (suppressed() != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "This release does not suppor %s switch\n", token);
+        return end_with(w, CLI_ERR_CLI_INV);
+    }
     if (!w.selected) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "No interface specified prior to -b/--boardcfg switch.\n");
         return end_with(w, CLI_ERR_CLI_INV);
@@ -232,18 +253,18 @@ Step board_file(Walk& w, const char*) {
         return end_with(w, CLI_ERR_CLI_INV);
     }
     if (!readable(w, file)) return Step::End;
-    return not_implemented(w);
+    return end_with(w, run(file));
 }
 
 Step boardcfg(Walk& w, const char* token) {
     if (spelled(token, {"-nob", "/nob", "--noboardcfg", "/noboardcfg"})) pzrtool_globals->boardcfg_fake = 1;
-    return board_file(w, token);
+    return board_file(w, token, &zrtool_suppress_b_switch, &zrtool_update_board_cfg);
 }
 
 Step repair(Walk& w, const char* token) {
     if (spelled(token, {"-nobr", "/nobr", "--noboardcfg-repair", "/noboardcfg-repair"}))
         pzrtool_globals->repair_fake = 1;
-    return board_file(w, token);
+    return board_file(w, token, &zrtool_suppress_br_switch, &zrtool_repair_board_cfg);
 }
 
 Step board_help(Walk& w, const char*) {
@@ -273,7 +294,7 @@ Step supported(Walk& w, const char*) {
     if (pzrtool_globals->interface_seen != 0) TRACEN_LOG(TRACEN_LEVEL_USER, "The -i is ignored for option -s\n");
     const char* file = w.next();
     if (file == nullptr || file[0] == '-') return help_and_invalid(w);
-    return not_implemented(w);
+    return end_with(w, zrtool_GetFlashImageSupportedAdapters(file));
 }
 
 struct SwitchRow {

@@ -71,14 +71,15 @@ TEST_F(FlashSupport, SwitchGrammar) {
         // A selection that names no port leaves nothing for the command.
         {{"-i", "99", "-w1"}, 100, {"Suspected value following -i switch: 99\n"}, 0},
         {{"-i", "6g:0.3", "-vi"}, 100, {"Suspected value following -i switch: 6g:0.3\n"}, 0},
+        // The card operations, once their words are right ("image" is no image).
+        {{"-i", "3", "-a", image}, 32, {"    About to update flash ...\n"}, 1},
+        {{"-i", "3", "-noval", image}, 0, {"    Faking board validation for testing only ...\n"}, 1},
+        {{"-asn", "ALL"}, 197, {"One or more adapters failed to be reset.\n"}, 0},
+        {{"-s", image}, 67, {"Using File              : ", "Failed to read file: "}, 0},
         // Operations that are not built yet, once their words are right.
-        {{"-i", "3", "-a", image}, 190, {"Function not implemented."}, 0},
-        {{"-i", "3", "-noval", image}, 190, {"Function not implemented."}, 1},
         {{"-d", image}, 190, {}, 0},
         {{"-d", image, "out.xml", "/R4"}, 190, {}, 0},
         {{"-u", image, "in.xml"}, 190, {}, 0},
-        {{"-asn", "ALL"}, 190, {}, 0},
-        {{"-s", image}, 190, {}, 0},
     };
     for (const Case& c : cases) {
         const auto r = run(c.tokens);

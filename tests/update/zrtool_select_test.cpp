@@ -13,22 +13,13 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "trace_capture.h"
 #include "update/update.h"
 #include "update/zrtool.h"
 
 namespace {
 
-// What a call printed, with the trace facility at its defaults.
-template <typename Call>
-std::string capture(Call&& call) {
-    tracen_init_glob_vars();
-    cfgn_init_trace_cfg_values();
-    testing::internal::CaptureStdout();
-    call();
-    tracen_flush_console();
-    plat::console_flush();
-    return testing::internal::GetCapturedStdout();
-}
+using updatetest::capture;
 
 class Zrtool : public ::testing::Test {
 protected:

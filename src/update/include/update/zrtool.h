@@ -132,6 +132,38 @@ int zrtool_set_pxe(uint8_t state, int instance);
 int zrtool_set_wol_selected(uint8_t state);
 int zrtool_set_pxe_selected(uint8_t state);
 
+// ---- card operations ---------------------------------------------------------------
+// One port: the update's or validation's own result, 0 when only announced.
+int zrtool_update_images_by_instance_implementation(int instance, const char* imagePath, int reset);
+int zrtool_validate_images_by_instance_implementation(int instance, const char* imagePath);
+// One card of a set: 0, 32 (image not for this card), another result, 100, 103.
+int zrtool_update_one_card_implementation(int instance, const char* imagePath);
+int zrtool_validate_one_card_implementation(int instance, const char* imagePath);
+// Every selected adapter, with a summary: 0, 194/206, 201, 101.
+int zrtool_update_mulitiple_cards(const char* imagePath);
+int zrtool_validate_mulitiple_cards(const char* imagePath);
+int zrtool_update_board_cfg_by_instance_implementation(int instance, const char* file);
+int zrtool_repair_board_cfg_by_instance_implementation(int instance, const char* file);
+// The selected port or adapters, with a summary: 0, 193, 201, 101.
+int zrtool_update_board_cfg(const char* file);
+int zrtool_repair_board_cfg(const char* file);
+// 1 when the CLI feature mask switches "-b" (bit 3) or "-br" (bit 5) off.
+int zrtool_suppress_b_switch();
+int zrtool_suppress_br_switch();
+// Card reset by serial number (any case) or of ALL adapters.
+int zrtool_main_activate(const char* serialOrAll);
+int zrtool_main_activate_one_adapter(const char* serial);
+int zrtool_main_activate_all_adapters();
+
+// ---- image support check ----------------------------------------------------------
+int zrtool_GetFlashImageSupportedAdapters(const char* flashImageFile);
+int zrtool_display_FlashVersionInBinFile(const char* flashImageFile);
+int zrtool_match_devices_with_dev_in_flash_file(const CNA_IMAGE_SUPPORTED_ADAPTER_ENTRY* list, CNA_UINT32 count,
+                                                const char* chipIDs);
+// 1 when the adapter's chip revision is among the image's.
+int zrtool_chipMatches(const char* adapterChip, const char* imageChips);
+const char* zrtool_get_match_description(bool match);
+
 namespace zrtool {
 // A token equals one of the switch spellings, ignoring case; null places of
 // a spelling table are unused.
