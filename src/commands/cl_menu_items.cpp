@@ -61,8 +61,14 @@ int CNA_OPTIONExitMenu() {
     return 0;
 }
 
+// The port tests run on R4V-generation adapters other than Tazmir only.
 int CNA_HardwareDiagnosticsMenu() {
     TRACEN_ENTER();
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    if (!nicadapter_CAN_R4V_actions_be_performed_simp()) {
+        nicadapter_pause();
+        return CLI_ERR_WQM_NOT_SUPPORTED;
+    }
     cfi_ui_enterMenu(&cnaHardawereDiagnosticsTbl);
     return 0;
 }

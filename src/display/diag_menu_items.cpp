@@ -1,8 +1,9 @@
 // Menu item actions of this layer and the item arrays of its menus (hardware
 // diagnostics, link status, statistics, port diagnostics, loopback test):
 // the port diagnostic menu's entry and exit and its firmware mini-dump; the
-// other items work on the current port and answer as the port model does
-// while it holds no port.
+// tests live in diag_tests.cpp and diag_loopback.cpp, the other items work
+// on the current port and answer as the port model does while it holds no
+// port.
 #include "display/menu_items.h"
 
 #include "display/dsp_print.h"
@@ -12,22 +13,12 @@
 #include "framework/tracen.h"
 #include "portmodel/menu_items.h"
 
-int diag_HardwareDiagnostis() { return pm_menu::port_item(__func__); }
-int diag_RegisterTest() { return pm_menu::port_item(__func__); }
-int diag_FlashTest() { return pm_menu::port_item(__func__); }
-int diag_InterruptTest() { return pm_menu::port_item(__func__); }
-int diag_LEDTest() { return pm_menu::port_item(__func__); }
-int diag_LinkTest() { return pm_menu::port_item(__func__); }
 int diag_GetTransceiverDMIDataTestInteractive() { return pm_menu::port_item(__func__); }
 int PORTDIAG_Ping() { return pm_menu::port_item(__func__); }
 int portDiag_DisplayBeaconStatus() { return pm_menu::port_item(__func__); }
 int portDiag_EnableBeacon() { return pm_menu::port_item(__func__); }
 int portDiag_DisableBeacon() { return pm_menu::port_item(__func__); }
 int portDiag_BeaconTest() { return pm_menu::port_item(__func__); }
-int PORTDIAG_LoopBack_DisplayTestParameters() { return pm_menu::port_item(__func__); }
-int PORTDIAG_LoopBack_ResetTestParameters() { return pm_menu::port_item(__func__); }
-int PORTDIAG_LoopBack_ConfigureTestParameters() { return pm_menu::port_item(__func__); }
-int PORTDIAG_LoopBack_StartDiagnosticsTest() { return pm_menu::port_item(__func__); }
 
 // Asks for the file and works on the current port.
 int portDiag_FWMiniDump() {

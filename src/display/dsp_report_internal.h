@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+struct CFI_PARAM_ROW;
 struct DSP_INSTANCE;
 struct NICADAPTER_PORT_ENTRY;
 

@@ -1,5 +1,7 @@
 #include "params/conf_model.h"
 
-void conf_set_port_test_defaults(NICADAPTER_PORT_ENTRY*) {}
+#include "display/dsp_diag.h"
+
+void conf_set_port_test_defaults(NICADAPTER_PORT_ENTRY* port) { set_loopback_active_defaults(port); }
 
 void conf_offer_port_configuration_save() {}

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <net/if.h>
@@ -226,6 +228,46 @@ void sleep_for_peer_ms(uint64_t ms) {
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
     if (is_simulated()) backend().sleep_ms(ms);
+}
+
+namespace {
+
+struct BackgroundWorkers {
+    std::mutex mu;
+    std::condition_variable idle;
+    int running = 0;
+};
+
+BackgroundWorkers& background_workers() {
+    static BackgroundWorkers* w = new BackgroundWorkers;  // workers may end during exit
+    return *w;
+}
+
+}  // namespace
+
+void background_worker_started() {
+    BackgroundWorkers& w = background_workers();
+    std::lock_guard<std::mutex> lock(w.mu);
+    ++w.running;
+}
+
+void background_worker_ended() {
+    BackgroundWorkers& w = background_workers();
+    std::lock_guard<std::mutex> lock(w.mu);
+    if (w.running > 0) --w.running;
+    if (w.running == 0) w.idle.notify_all();
+}
+
+void sleep_for_background_ms(uint64_t ms) {
+    if (is_simulated()) {
+        console_flush();  // the workers' lines come after what was shown so far
+        BackgroundWorkers& w = background_workers();
+        std::unique_lock<std::mutex> lock(w.mu);
+        // A bound, not a timing: a worker that never ends (a continuous
+        // test) still lets the waiter go on.
+        w.idle.wait_for(lock, std::chrono::seconds(10), [&] { return w.running == 0; });
+    }
+    sleep_ms(ms);
 }
 
 unsigned Backend::effective_uid() { return ::geteuid(); }

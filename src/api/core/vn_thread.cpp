@@ -27,6 +27,7 @@ void* worker_main(void* arg) {
         } while (done == 0 && !cancel_requested(thread));
     } catch (const ThreadCancelled&) {
     }
+    plat::background_worker_ended();
     return nullptr;
 }
 
@@ -95,7 +96,9 @@ int vnCreateThread(VN_THREAD_T** thread, VN_THREADCALLBACK_T callback, void* dat
         std::free(t);
         return 0;
     }
+    plat::background_worker_started();
     if (pthread_create(&t->threadHandle, nullptr, worker_main, t) != 0) {
+        plat::background_worker_ended();
         vnDestroySignal(t->threadCancelled);
         std::free(t);
         return 0;

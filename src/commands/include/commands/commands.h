@@ -11,6 +11,14 @@ int cl2_validate_port_args_for_restoreportdefaults(unsigned argc, char** argv);
 int cl2_validate_port_args_for_images(int argc, char** argv);
 int cl2_validate_port_args_for_images_viewver(int argc, char** argv);
 int cl2_validate_port_args_for_loopback(int argc, char** argv);
+// -intloopback, -extloopback: port, number of tests, on-error.
+int cl2_validate_port_intloopback_args(int argc, char** argv);
+int cl2_validate_port_extloopback_args(int argc, char** argv);
+// The test switches' runner: `test` on the selected port or on every port,
+// each under its banner; the last non-zero code.
+int cl2_gen_test(int (*test)(), const char* name);
+// The instance made the port model's current one; 103 when it names no port.
+int loc_set_inst(int instance);
 // -zvt takes no word.
 int cl2_validate_zvt_args(int argc, char** argv);
 // -minidump: port, file, then "force" or "noforce". -minidump_mask: "info"

@@ -3,8 +3,8 @@
 
 struct NICADAPTER_PORT_ENTRY;
 
-// The loopback and ping test defaults of a loaded port. The tests' settings
-// are not kept per port yet, so the port's test fields stay zero.
+// The loopback and ping test defaults of a loaded port. Only the loopback
+// settings are kept per port yet; the ping fields stay zero.
 void conf_set_port_test_defaults(NICADAPTER_PORT_ENTRY* port);
 // Leaving the settings menu: offers to save the current port's changed
 // settings. No change is kept across the menu yet, so nothing is offered.

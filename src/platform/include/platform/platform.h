@@ -151,6 +151,14 @@ void sleep_ms(uint64_t ms);
 // even on a simulated host, whose clock it advances as well, since the other
 // process runs in real time whatever the simulated clock says.
 void sleep_for_peer_ms(uint64_t ms);
+// Background workers of this process (the API's test threads) are counted
+// from their start to their end.
+void background_worker_started();
+void background_worker_ended();
+// A wait between two looks at what background workers do (a test's status
+// poll). A simulated host's waits take no real time, so there the workers
+// first run to their end (in real time, at most 10 s), then the clock moves.
+void sleep_for_background_ms(uint64_t ms);
 
 // ---- identity ----------------------------------------------------------------
 unsigned effective_uid();

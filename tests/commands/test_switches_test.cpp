@@ -1,0 +1,140 @@
+// The self-test and loopback switches, run as the lanvora program on this
+// executable's simulated host, and the guard of the hardware diagnostics
+// menu in process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/menu_items.h"
+#include "cna/wqm_binding.h"
+#include "framework/cfgn.h"
+#include "framework/tracen.h"
+#include "portmodel/cnainterface.h"
+#include "portmodel/nicadapter.h"
+#include "simhost_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::count_of;
+using testsupport::expect_in_order;
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+testsupport::RunResult lanvora(const std::vector<std::string>& args) {
+    return testsupport::run_program("lanvora", args, testsupport::sim_host(), "", testsupport::sim_host());
+}
+
+// Ports 1-2 on a Tazmir adapter, 3-4 on an R4V adapter.
+TEST(TestSwitches, EveryPortUnderItsBannerWithTheLastFailure) {
+    testsupport::reset_sim_host({"--adapters", "tazmir,r4v"});
+    const auto r = lanvora({"-testhw"});
+    // Ports 1 and 2 refuse (29); ports 3 and 4 run and give 0.
+    EXPECT_EQ(r.exit_code, 29) << r.out << r.err;
+    for (int port = 1; port <= 4; ++port)
+        EXPECT_EQ(count_of(r.out, "=== Hardware Test for " + std::to_string(port) + ". CNA Port Index ===\n"), 1)
+            << r.out;
+    EXPECT_EQ(count_of(r.out, "Function is not supported by this hardware/driver/api stack\n"), 2);
+    EXPECT_EQ(count_of(r.out, "Hardware Test Results:\n  Status=Passed\n"), 2) << r.out;
+
+    const auto one = lanvora({"-testregister", "3"});
+    EXPECT_EQ(one.exit_code, 0);
+    EXPECT_EQ(count_of(one.out, "=== Register Test for "), 1);
+    expect_in_order(one.out, {"=== Register Test for 3. CNA Port Index ===\n", "Register Test Starts ...\n",
+                              "Register Test Results:\n", "  Status=Passed\n"});
+}
+
+TEST(TestSwitches, PortWordsOfTheTestSwitches) {
+    testsupport::reset_sim_host({"--adapters", "r4v"});
+    EXPECT_EQ(lanvora({"-testflash", "3"}).exit_code, 103);
+    EXPECT_EQ(lanvora({"-testled", "x"}).exit_code, 113);
+    EXPECT_EQ(lanvora({"-testlink", "1", "2"}).exit_code, 100);
+    const auto flash = lanvora({"-testflash", "2"});
+    EXPECT_EQ(flash.exit_code, 0) << flash.out << flash.err;
+    // The flash test shows no progress lines.
+    expect_in_order(flash.out, {"=== Flash Test for 2. CNA Port Index ===\n", "Flash Test Starts ...\n", "Flash Test Results:\n"});
+    EXPECT_FALSE(has(flash.out, "Test Status:"));
+}
+
+TEST(TestSwitches, InternalLoopbackWords) {
+    testsupport::reset_sim_host({"--adapters", "r4v"});
+    const auto ran = lanvora({"-intloopback", "1", "10", "0"});
+    EXPECT_EQ(ran.exit_code, 0) << ran.out << ran.err;
+    EXPECT_EQ(count_of(ran.out, "\nTest Status: "), 10);
+    expect_in_order(ran.out, {"Internal Loopback Test ... Please wait ...\n", "Internal Loopback Test Results:\n",
+                              "  Status: Passed\n", "  Passed: 10,  Failed: 0\n"});
+    struct Case {
+        std::vector<std::string> words;
+        int result;
+    };
+    const Case cases[] = {
+        {{"1", "10"}, 100}, {{"1", "0", "0"}, 100}, {{"1", "70000", "0"}, 100}, {{"1", "10", "2"}, 100},
+        {{"x", "10", "0"}, 113}, {{"3", "10", "0"}, 103}, {{"1", "10", "0", "1"}, 100},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"-intloopback"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const auto r = lanvora(args);
+        EXPECT_EQ(r.exit_code, c.result) << args[1] << " " << args.size();
+        EXPECT_FALSE(has(r.out, "Please wait")) << args[1];
+    }
+    const auto ext = lanvora({"-extloopback", "2", "2", "1"});
+    EXPECT_EQ(ext.exit_code, 0) << ext.out << ext.err;
+    expect_in_order(ext.out, {"External Loopback Test ... Please wait ...\n", "External Loopback Test Results:\n"});
+}
+
+// The port named is the one asked about, whichever port is current.
+TEST(TestSwitches, LoopbackAsksAboutTheNamedPort) {
+    testsupport::reset_sim_host({"--adapters", "tazmir,r4v"});
+    const auto r4v = lanvora({"-intloopback", "3", "1", "0"});
+    EXPECT_EQ(r4v.exit_code, 0) << r4v.out << r4v.err;
+    EXPECT_TRUE(has(r4v.out, "Internal Loopback Test Results:\n")) << r4v.out;
+    for (const char* sw : {"-intloopback", "-extloopback"}) {
+        const auto tazmir = lanvora({sw, "1", "1", "0"});
+        EXPECT_EQ(tazmir.exit_code, 29) << sw;
+        EXPECT_FALSE(has(tazmir.out, "Please wait")) << sw;
+        EXPECT_TRUE(has(tazmir.err, "Loopback is not available for this adapter - ")) << tazmir.err;
+    }
+}
+
+class HardwareDiagnosticsMenu : public ::testing::Test {
+protected:
+    void TearDown() override {
+        nicadapter_unloadAdapters();
+        wqCloseVNWQMLibrary();
+        VNWQMInitStatus = VNWQM_NOT_TRIED;
+    }
+    static std::string output_of(int& rc) {
+        tracen_init_glob_vars();
+        cfgn_init_trace_cfg_values();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        rc = CNA_HardwareDiagnosticsMenu();
+        tracen_flush_console();
+        std::string out = testing::internal::GetCapturedStdout();
+        return out + testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(HardwareDiagnosticsMenu, RefusedWithoutAdaptersAndOnOtherFamilies) {
+    testsupport::reset_sim_host({"--adapters", "none"});
+    nicadapter_initPortTable();
+    int rc = -1;
+    EXPECT_TRUE(has(output_of(rc), "No CNAs Detected in system"));
+    EXPECT_EQ(rc, 103);
+
+    nicadapter_unloadAdapters();
+    // Kestra belongs to the R4V generation; Tazmir does not.
+    testsupport::reset_sim_host({"--adapters", "tazmir"});
+    // The storage library's failed load on the empty host is remembered.
+    wqCloseVNWQMLibrary();
+    VNWQMInitStatus = VNWQM_NOT_TRIED;
+    nicadapter_initPortTable();
+    ASSERT_GT(nicadapter_get_number_of_active_ports(), 0);
+    nicadapter_set_current_instance(0);
+    EXPECT_TRUE(has(output_of(rc), "\n\t This action cannot be performed for non-R4V adapters.\n"));
+    EXPECT_EQ(rc, 29);
+}
+
+}  // namespace
