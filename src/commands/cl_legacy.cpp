@@ -2,6 +2,7 @@
 // port table. Nothing fills that table, so each ends in its outcome for a
 // slot without a port; the word grammars still hold.
 #include "commands/commands.h"
+#include "commands/cl2_pattern.h"
 
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
@@ -66,16 +67,6 @@ bool starts_with_nocase(const std::string& text, const char* prefix) {
     return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
-// Sets one adapter-level value by name with the row's check: 0, or 100.
-int set_adapter_value(const char* name, const char* value) {
-    for (CFI_PARAM_ROW* row = nicAdapterTable; !cfi_isEndRow(*row); ++row) {
-        if (row->name == nullptr || strcasecmp(row->name, name) != 0 || row->set == nullptr) continue;
-        if (row->set(value) != 0) return CLI_ERR_CLI_INV;
-        return row->check != nullptr ? row->check() : 0;
-    }
-    return CLI_ERR_CLI_INV;
-}
-
 }  // namespace
 
 // ---- argument functions --------------------------------------------------------
@@ -125,7 +116,7 @@ int cl_SETCNACFG_params(int count, char** list) {
             TRACEN_LOG(TRACEN_LEVEL_ERROR, refusal, name.c_str());
             return CLI_ERR_CLI_INV;
         }
-        rc = set_adapter_value(list[i], list[i + 1]);
+        rc = cl2_setSAdapterParam(list[i], list[i + 1]);
         if (rc != 0) TRACEN_LOG(TRACEN_LEVEL_WARNING, "Parameter %s is invalid.\n", list[i]);
     }
     return rc;

@@ -31,10 +31,12 @@ int cfi_MM_MainMenu() {
     return 0;
 }
 
-// No port keeps unsaved setting changes, so there is nothing to offer for
-// saving before the menus end.
+// Unsaved changes of a legacy slot are offered for saving before the menus
+// end (no slot is ever filled, so nothing is asked today).
 int cfi_MM_exitMenu() {
     TRACEN_ENTER();
+    for (int slot = 0; slot < CNA_PORT_TABLE_SLOTS; ++slot)
+        if (PORT_checkForChanges(slot) == 1) PORT_askToSaveChanges(slot);
     cfi_mainMenu.active = 0;
     return 0;
 }
@@ -87,6 +89,8 @@ int PORT_DataCenterBridgingMenu() {
 
 int PORT_DataCenterBridgingExitMenu() {
     TRACEN_ENTER();
+    const int instance = nicadapter_get_current_instance();
+    if (PORT_checkForChanges(instance) == 1) PORT_askToSaveChanges(instance);
     portDataCenterBridgingTbl.active = 0;
     return 0;
 }
