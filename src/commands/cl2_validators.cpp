@@ -107,7 +107,7 @@ int cl2_validate_port_args_for_restoreportdefaults(unsigned argc, char** argv) {
     // selected would report success for a restore that never happened.
     if (argc != 1) {
         TRACEN_LOG(TRACEN_LEVEL_WARNING, "Missing parameter.\n");
-        return CLI_ERR_CLI_INV;
+        return CLI_ERR_CLI_MISSING_PARAM;
     }
     int instance = -1;
     const int rc = cl2_port_word_instance(argv[0], instance);

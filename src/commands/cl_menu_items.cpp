@@ -6,6 +6,7 @@
 #include "commands/cl_vpd.h"
 #include "commands/commands.h"
 
+#include "display/dsp_ports.h"
 #include "display/dsp_reports.h"
 #include "display/dsp_switch_services.h"
 #include "display/menu_items.h"
@@ -17,7 +18,9 @@
 #include "framework/hostos.h"
 #include "framework/tracen.h"
 #include "params/menu_items.h"
+#include "portmodel/cnainterface.h"
 #include "portmodel/menu_items.h"
+#include "portmodel/pm_legacy.h"
 #include "portmodel/nicadapter.h"
 #include "teaming/menu_items.h"
 #include "update/menu_items.h"
@@ -28,10 +31,12 @@ int cfi_MM_MainMenu() {
     return 0;
 }
 
-// No port keeps unsaved setting changes, so there is nothing to offer for
-// saving before the menus end.
+// Unsaved changes of a legacy slot are offered for saving before the menus
+// end (no slot is ever filled, so nothing is asked today).
 int cfi_MM_exitMenu() {
     TRACEN_ENTER();
+    for (int slot = 0; slot < CNA_PORT_TABLE_SLOTS; ++slot)
+        if (PORT_checkForChanges(slot) == 1) PORT_askToSaveChanges(slot);
     cfi_mainMenu.active = 0;
     return 0;
 }
@@ -40,17 +45,21 @@ int cfi_MM_DisplaySysInfo() {
     TRACEN_ENTER();
     OSS_HOST_INFO info{};
     cfi_OSSGetHostInformation(&info);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Host Name   : %s\n", info.host_name);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Host Version: %s\n", info.kernel_release);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Host Type   : %s\n", info.os_description);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Host Name   : %.127s\n", info.host_name);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Host Version: %.127s\n", info.kernel_release);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Host Type   : %.127s\n", info.os_description);
     TRACEN_LOG(TRACEN_LEVEL_USER, "User Type   : %s\n",
-               cfi_OSD_is_privileged_usr() ? "Privileged User" : "Non-Privileged User");
+               cfi_OSD_is_privileged_usr() ? "Privileged; Adapter setup allowed"
+                                           : "Non Privileged; Adapter setup not allowed");
+    TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
     if (cfi_pauseWanted()) cfi_ui_pause(nullptr);
     return 0;
 }
 
 int CNA_OPTIONMenu() {
     TRACEN_ENTER();
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
     cfi_ui_enterMenu(&cnaOptionsTbl);
     return 0;
 }
@@ -75,26 +84,55 @@ int CNA_HardwareDiagnosticsMenu() {
 
 int PORT_DataCenterBridgingMenu() {
     TRACEN_ENTER();
+    // The check has already warned why the port has no statistics.
+    if (!statistics_are_available(-1, 1)) {
+        nicadapter_pause();
+        return CLI_ERR_CLI_STATS_UNAVAILABLE;
+    }
     cfi_ui_enterMenu(&portDataCenterBridgingTbl);
     return 0;
 }
 
 int PORT_DataCenterBridgingExitMenu() {
     TRACEN_ENTER();
+    const int instance = nicadapter_get_current_instance();
+    if (PORT_checkForChanges(instance) == 1) PORT_askToSaveChanges(instance);
     portDataCenterBridgingTbl.active = 0;
     return 0;
 }
 
 // Items that work on the current port answer as the port model does while
 // it holds no port.
-int MM_PORTInformationMenu() { return pm_menu::port_item(__func__); }
 int MM_SRIOVTest() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSave() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSave() { return pm_menu::port_item(__func__); }
 int PORT_NetConfigureSet() { return pm_menu::port_item(__func__); }
-int RestoreDefaultsForPort() { return pm_menu::port_item(__func__); }
+
+int MM_PORTInformationMenu() {
+    TRACEN_ENTER();
+    return dsp_display_port_info_for_current_instance(nicadapter_get_current_instance());
+}
+
+int RestoreDefaultsForPort() {
+    TRACEN_ENTER();
+    const int instance = nicadapter_get_current_instance();
+    TRACEN_LOG(TRACEN_LEVEL_LOW, "CNA instance obtained is %d\n", instance);
+    if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
+    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
+    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    if (port == nullptr || nicadapter_get_instance_adapter(instance) == nullptr) return CLI_ERR_CLI_PORTINV;
+    const int rc = cnainterface_RestoreDefaultsForPort(static_cast<CNA_HANDLE>(port->info.port_handle));
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Return Value from cnainterface_RestoreFactoryDefaultsForPort=%d\n", rc);
+    nicadapter_pause();
+    return rc;
+}
+
+int PORTFW_checkCNAIFWChanges(int slot) {
+    const portEntry_t* port = CNA_getPort(slot);
+    return port != nullptr && port->ifw != nullptr && (port->ifw->modified != 0 || port->ifw->changed != 0) ? 1 : 0;
+}
 
 // The report of -iset for the current port.
 int PORT_NetDisplaySet() {
@@ -161,7 +199,7 @@ constinit CFI_PARAM_ROW cfi_cmdList1[] = {
 };
 
 constinit CFI_PARAM_ROW cfi_hostLevelInfoAndOperations[] = {
-    cfi_menuItem("sysinfo", "Display General System Information", &cfi_MM_DisplaySysInfo),
+    cfi_menuItem("-g", "sysinfo", "Display General System Information", &cfi_MM_DisplaySysInfo),
     select_port_item(),
     refresh_item(),
     exit_item(&CNA_HOSTLevelInfoAndOperationsExitMenu),

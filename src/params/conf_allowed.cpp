@@ -212,14 +212,13 @@ int conf_capabilities__display_supported_values(int instance) {
     return 0;
 }
 
+// Neither writes nor reads the file: they must not claim they did.
 int conf_config_save_implementation(const char*) {
     TRACEN_LOG(TRACEN_LEVEL_USER, "Attempting to save Configuration.\n");
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved Configuration.\n");
-    return 0;
+    return CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
 }
 
 int conf_config_restore_implementation(const char*) {
     TRACEN_LOG(TRACEN_LEVEL_USER, "Attempting to restore Configuration.\n");
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully restored Configuration.\n");
-    return 0;
+    return CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
 }

@@ -114,8 +114,8 @@ TEST(ListingE2E, PortArgumentExitCodes) {
         {{"-allowedvalues", "1"}, 113, ""},
         {{"-allowedvalues", "x", "Frame_Size"}, 113, ""},
         {{"-allowedvalues", "9", "Frame_Size"}, 103, ""},
-        {{"-rd"}, 100, "Missing parameter."},
-        {{"-rd", "1", "2"}, 100, "Missing parameter."},
+        {{"-rd"}, 108, "Missing parameter."},
+        {{"-rd", "1", "2"}, 108, "Missing parameter."},
         {{"-rd", "x"}, 113, "Parameter x is invalid."},
         {{"-rd", "12"}, 103, "CNA Port Instance 11 is invalid."},
     };

@@ -133,8 +133,8 @@ TEST_F(SettingWords, AdapterPairsGiveTheLastPairsCode) {
 TEST(RestoreDefaultsWords, WrongWordCountIsRefused) {
     std::vector<std::string> two = {"1", "2"};
     char* argv[] = {two[0].data(), two[1].data()};
-    EXPECT_EQ(cl2_validate_port_args_for_restoreportdefaults(0, nullptr), 100);
-    EXPECT_EQ(cl2_validate_port_args_for_restoreportdefaults(2, argv), 100);
+    EXPECT_EQ(cl2_validate_port_args_for_restoreportdefaults(0, nullptr), 108);
+    EXPECT_EQ(cl2_validate_port_args_for_restoreportdefaults(2, argv), 108);
     std::string word = "a";
     char* bad[] = {word.data()};
     EXPECT_EQ(cl2_validate_port_args_for_restoreportdefaults(1, bad), 113);

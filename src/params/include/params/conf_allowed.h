@@ -15,6 +15,7 @@ int conf_capabilities__display_supported_values_CNA_TOE_CAPABILITIES(int instanc
 int conf_capabilities__display_supported_values_CNA_FLOWCONTROL_CAPABILITIES(int instance);
 int conf_capabilities__display_supported_values_CNA_PROPERTY_CAPS(int instance);
 
-// The configuration save and restore commands only report.
+// The configuration save and restore commands are not built: each says what
+// it attempts and answers 190.
 int conf_config_save_implementation(const char* file);
 int conf_config_restore_implementation(const char* file);
