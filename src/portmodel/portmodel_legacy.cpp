@@ -174,16 +174,16 @@ int CNA_getCharVal(CFI_PARAM_ROW* row, void* data, char* text) {
     case 13: {
         char buffer[257] = {};
         if (row->get) row->get(data, buffer);
-        std::snprintf(text, 257, "%s", buffer);
+        std::snprintf(text, 256, "%s", buffer);
         return 0;
     }
     case 0:
     case 6:
-        std::snprintf(text, 257, "%d", row->get ? row->get(data, nullptr) : 0);
+        std::snprintf(text, 256, "%d", row->get ? row->get(data, nullptr) : 0);
         return 0;
     case 3:
     case 7:
-        std::snprintf(text, 257, "%s", row->get && row->get(data, nullptr) != 0 ? "on" : "off");
+        std::snprintf(text, 256, "%s", row->get && row->get(data, nullptr) != 0 ? "on" : "off");
         return 0;
     default:
         return CLI_ERR_CLI_INV;

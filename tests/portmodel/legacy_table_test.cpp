@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -73,6 +74,25 @@ TEST(LegacyTable, ParameterRowAsText) {
         EXPECT_EQ(CNA_getCharVal(&row, nullptr, text), c.rc);
         EXPECT_STREQ(text, c.text);
     }
+}
+
+int get_long_text(void*, char* text) {
+    if (text) std::memset(text, 'x', 256);  // a get handler filling its whole 256-byte buffer
+    return 0;
+}
+
+TEST(LegacyTable, ParameterTextStaysInsideTheCallersBuffer) {
+    CFI_PARAM_ROW row{};
+    row.valueType = 1;
+    row.get = &get_long_text;
+    struct {
+        char text[256];
+        char guard[8];
+    } out{};
+    std::memset(out.guard, 'G', sizeof out.guard);
+    EXPECT_EQ(CNA_getCharVal(&row, nullptr, out.text), 0);
+    EXPECT_EQ(std::strlen(out.text), 255u);
+    EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(8, 'G'));
 }
 
 TEST(LegacyTable, TextHelpers) {
