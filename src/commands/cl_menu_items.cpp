@@ -20,6 +20,7 @@
 #include "portmodel/menu_items.h"
 #include "portmodel/nicadapter.h"
 #include "teaming/menu_items.h"
+#include "teaming/nicsriov.h"
 #include "update/menu_items.h"
 
 int cfi_MM_MainMenu() {
@@ -82,13 +83,18 @@ int PORT_DataCenterBridgingExitMenu() {
 // Items that work on the current port answer as the port model does while
 // it holds no port.
 int MM_PORTInformationMenu() { return pm_menu::port_item(__func__); }
-int MM_SRIOVTest() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSave() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSave() { return pm_menu::port_item(__func__); }
 int PORT_NetConfigureSet() { return pm_menu::port_item(__func__); }
 int RestoreDefaultsForPort() { return pm_menu::port_item(__func__); }
+
+// The interactive VF settings of the current port's first VF.
+int MM_SRIOVTest() {
+    TRACEN_ENTER();
+    return nicsriov2_SRIOV_local_test(nicadapter_get_current_instance(), 0);
+}
 
 // The report of -iset for the current port.
 int PORT_NetDisplaySet() {
