@@ -448,3 +448,17 @@ TEST(SriovVmqSwitch, NoQueuesOnThisPlatform) {
     expect_in_order(r.out, {"\nVirtual Machine Queue for CNA Model: VN8342 ", "No VMQ support for this port/adapter\n"});
     EXPECT_TRUE(has(host.sriov({"1", "0", "vmqinfo"}).out, "Suspected vmq_inst: 0\n"));
 }
+
+// The menu item on an R4V port, whose adapter offers no VF setting: nothing
+// is asked, one pause, and no placeholder answer.
+TEST(SriovMenu, TestItemOnAPortWithoutVfSettings) {
+    const Host host({});
+    const RunResult r = testsupport::run_program("lanvora", {}, host.root(), "6\n9\n1\n1\n\nE\nE\nE\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "enter selection: Press the Enter key to continue.\nPORT Level Info & Operations Menu\n"),
+              1)
+        << r.out;
+    for (const char* prompt : {"Set VLAN ID", "Set Minimum Bandwidth", "Set MAC Address", "Set Anti MAC"})
+        EXPECT_FALSE(has(r.out, prompt)) << prompt;
+    EXPECT_FALSE(has(r.out + r.err, "Function not implemented")) << r.out;
+}

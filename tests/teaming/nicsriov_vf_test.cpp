@@ -136,17 +136,29 @@ std::string captured(Call&& call) {
     return testing::internal::GetCapturedStdout();
 }
 
+// A fresh host of the given adapters, its ports loaded, no fakes yet.
+void load_host(const std::vector<std::string>& options) {
+    testsupport::reset_sim_host(options);
+    wqCloseVNWQMLibrary();
+    VNWQMInitStatus = VNWQM_NOT_TRIED;
+    cnainterface_reset_calls();
+    nicadapter_initPortTable();
+    tracen_init_glob_vars();
+    cfgn_init_trace_cfg_values();
+}
+
+void unload_host() {
+    nicadapter_unloadAdapters();
+    wqCloseVNWQMLibrary();
+    VNWQMInitStatus = VNWQM_NOT_TRIED;
+    cnainterface_reset_calls();
+}
+
 class SriovVf : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::reset_sim_host({"--adapters", "kestra"});
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
-        nicadapter_initPortTable();
+        load_host({"--adapters", "kestra"});
         ASSERT_EQ(nicadapter_get_number_of_active_ports(), 2);
-        tracen_init_glob_vars();
-        cfgn_init_trace_cfg_values();
         g = FakeAdapter{};
         // Three active VFs in slots 0, 2 and 3; slot 1 fails.
         g.pf.num_active_vfs = 3;
@@ -168,10 +180,7 @@ protected:
     }
     void TearDown() override {
         interactive(false, 0);
-        nicadapter_unloadAdapters();
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
+        unload_host();
     }
     static void interactive(bool on, uint32_t features) {
         static char text[] = "on";
@@ -421,3 +430,35 @@ TEST_F(SriovVf, InteractiveDialogue) {
 }
 
 }  // namespace
+
+namespace {
+
+CNA_STATUS sriov_enabled(CNA_HANDLE, CNA_UINT32* status, CNA_UINT32* vf1, CNA_UINT32* vf2, CNA_UINT32*) {
+    *status = 1;
+    *vf1 = *vf2 = 8;
+    return CNA_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+// A Tazmir port with SR-IOV reported enabled: the API itself answers 29 for
+// its physical function, and the port walk makes the command's 195 of it.
+TEST(SriovVfTazmir, NotSupportedByTheApiFailsTheWalk) {
+    load_host({"--adapters", "tazmir"});
+    ASSERT_GT(nicadapter_get_number_of_active_ports(), 0);
+    cnainterface_calls().getSRIOVStatus_v2 = &sriov_enabled;
+    nicsriov_init_user_input();
+    NICSRIOV_USER_INPUT& input = *nicsriov_get_user_input();
+    input.command_kind = NICSRIOV_KIND_VF;
+    input.target_kind = NICSRIOV_TARGET_ALL;
+    input.action = NICSRIOV_ACTION_VF_LIST;
+    int rc = -1, walk_rc = -1;
+    const std::string out = captured([&] {
+        rc = nicsriov2_SRIOVDisplayVirtualFunctionList_IMPL(0, -1);
+        walk_rc = nicsriov_display_status_for_all_ports(&nicsriov2_SRIOVDisplayVirtualFunctionList_IMPL, -1);
+    });
+    EXPECT_EQ(rc, 29);
+    EXPECT_EQ(walk_rc, 195);
+    EXPECT_TRUE(has(out, "SR-IOV PF info not supported for this CNA/port/OS ( CNA Model: ")) << out;
+    unload_host();
+}
