@@ -10,6 +10,7 @@
 #include "teaming/nicsriov.h"
 #include "teaming/teaming.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -32,10 +33,12 @@ bool any_word_is(int count, char** list, const Keyword (&keywords)[N]) {
     return false;
 }
 
-int suspected(const char* word) {
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Suspected value following -sriov switch: %s\n", word ? word : "");
+int suspected_after(const char* sw, const char* word) {
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Suspected value following %s switch: %s\n", sw, word ? word : "");
     return CLI_ERR_CLI_INV;
 }
+
+int suspected(const char* word) { return suspected_after("-sriov", word); }
 
 // The leading decimal number of a word of digits (blanks allowed around
 // it); false when it does not fit an int, where a plain conversion would
@@ -68,7 +71,8 @@ void copy31(char (&out)[32], const char* word) {
     std::strncpy(out, word, sizeof out - 1);
 }
 
-int pf_target(NICSRIOV_USER_INPUT& input, char* word) {
+// The target word; serial numbers only for the physical-function form.
+int target_word(NICSRIOV_USER_INPUT& input, char* word, bool serial_allowed) {
     if (nutils_str_eq_all(word) || nutils_str_eq_allall(word)) {
         input.target_kind = NICSRIOV_TARGET_ALL;
         if (nutils_str_eq_allall(word)) input.all_adapters = 1;
@@ -92,7 +96,7 @@ int pf_target(NICSRIOV_USER_INPUT& input, char* word) {
         copy31(text, word);
         return nicadapter_StrToMACADDR(text, &input.target_mac) == 0 ? 0 : CLI_ERR_CLI_INV;
     }
-    if (nutils_validate_SN_format_simplified(word) == 0) {
+    if (serial_allowed && nutils_validate_SN_format_simplified(word) == 0) {
         input.target_kind = NICSRIOV_TARGET_SERIAL;
         copy31(input.serial_number, word);
         return 0;
@@ -127,6 +131,110 @@ int pf_action(NICSRIOV_USER_INPUT& input, const char* word) {
     return 0;
 }
 
+// The selection word of the VF, VP and queue forms: "all" or "allall"
+// gives `all`, a number from `lowest` up (and up to `highest`) `one` and the
+// number. 0, or 100 after the form's message.
+struct Selection {
+    const char* sw;       // the form's switch in its refusal line
+    const char* name;     // "vf_inst", "vp_inst", "vmq_inst"
+    int all, one, lowest, highest;
+};
+
+int selection_word(const Selection& form, const char* word, int* selection, int* number) {
+    if (nutils_str_eq_all(word) || nutils_str_eq_allall(word)) {
+        *selection = form.all;
+        return 0;
+    }
+    int n = 0;
+    if (!nutils_only_digits(word) || !number_of(word, &n)) return suspected_after(form.sw, word);
+    if (n < form.lowest || n > form.highest) {
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Suspected %s: %d\n", form.name, n);
+        return CLI_ERR_CLI_INV;
+    }
+    *selection = form.one;
+    *number = n;
+    return 0;
+}
+
+// A number word within 0..highest.
+bool bounded_number(const char* word, int highest, int* value) {
+    return nutils_only_digits(word) && number_of(word, value) && *value <= highest;
+}
+
+int vf_action(NICSRIOV_USER_INPUT& input, const char* word) {
+    static const struct {
+        Keyword keyword;
+        int32_t action;
+    } kActions[] = {
+        {&nutils_str_eq_vflist, NICSRIOV_ACTION_VF_LIST},
+        {&nutils_str_eq_vfinfo, NICSRIOV_ACTION_VF_DETAILS},
+        {&nutils_str_eq_vfstatus, NICSRIOV_ACTION_VF_DETAILS},
+        {&nutils_str_eq_vfset_mac, NICSRIOV_ACTION_VF_SET_MAC},
+        {&nutils_str_eq_vfset_spoof, NICSRIOV_ACTION_VF_SET_SPOOF},
+        {&nutils_str_eq_vfset_vlanid, NICSRIOV_ACTION_VF_SET_VLAN},
+        {&nutils_str_eq_vfset_bandwidth, NICSRIOV_ACTION_VF_SET_BANDWIDTH},
+    };
+    for (const auto& row : kActions) {
+        if (!row.keyword(word)) continue;
+        input.action = row.action;
+        return 0;
+    }
+    return suspected_after("-vfsriov", word);
+}
+
+constexpr int kMaxVfVlan = 256;
+constexpr int kMaxPercent = 100;
+
+int vf_value(NICSRIOV_USER_INPUT& input, const char* word) {
+    int first = 0, second = 0;
+    switch (input.action) {
+    case NICSRIOV_ACTION_VF_SET_MAC: {
+        copy31(input.vf_mac_text, word);
+        char text[32];
+        copy31(text, word);
+        return nicadapter_StrToMACADDR(text, &input.vf_mac) == 0 ? 0 : CLI_ERR_CLI_INV;
+    }
+    case NICSRIOV_ACTION_VF_SET_SPOOF:
+        if (!bounded_number(word, 1, &input.anti_spoof)) return suspected(word);
+        return 0;
+    case NICSRIOV_ACTION_VF_SET_VLAN:
+        if (!bounded_number(word, kMaxVfVlan, &input.vf_vlan)) return suspected(word);
+        return 0;
+    case NICSRIOV_ACTION_VF_SET_BANDWIDTH:
+        if (bounded_number(word, kMaxPercent, &first)) {
+            second = first;
+        } else if (!pair_of(word, &first, &second) || first > kMaxPercent || second > kMaxPercent || first > second) {
+            return suspected(word);
+        }
+        input.min_bandwidth = first;
+        input.max_bandwidth = second;
+        return 0;
+    default: return 0;  // the list and details ignore a value
+    }
+}
+
+bool any_null(int count, char** list) {
+    for (int i = 0; i < count; ++i)
+        if (list[i] == nullptr) return true;
+    return false;
+}
+
+// Clears the record for a form; false (after the usage text) without words.
+bool start_form(int32_t kind, int count, char** list) {
+    nicsriov_init_user_input();
+    nicsriov_get_user_input()->command_kind = kind;
+    if (count > 0 && list != nullptr) return true;
+    nicsriov_display_help();
+    return false;
+}
+
+// Target, selection and action of the VP and queue forms: exactly three.
+int three_words(int count, char** list, const Selection& form, int* selection, int* number) {
+    if (count != 3 || any_null(count, list)) return CLI_ERR_CLI_INV;
+    if (int rc = target_word(*nicsriov_get_user_input(), list[0], false)) return rc;
+    return selection_word(form, list[1], selection, number);
+}
+
 }  // namespace
 
 int cl2_validate_args_for_sriov(int count, char** list) {
@@ -141,17 +249,10 @@ int cl2_validate_args_for_sriov(int count, char** list) {
 }
 
 int cl2_validate_args_for_pfsriov(int count, char** list) {
-    nicsriov_init_user_input();
+    if (!start_form(NICSRIOV_KIND_PF, count, list)) return CLI_ERR_CLI_INV;
     NICSRIOV_USER_INPUT& input = *nicsriov_get_user_input();
-    input.command_kind = NICSRIOV_KIND_PF;
-    if (count <= 0 || list == nullptr) {
-        nicsriov_display_help();
-        return CLI_ERR_CLI_INV;
-    }
-    if (count != 2 && count != 3) return CLI_ERR_CLI_INV;
-    for (int i = 0; i < count; ++i)
-        if (list[i] == nullptr) return CLI_ERR_CLI_INV;
-    if (int rc = pf_target(input, list[0])) return rc;
+    if ((count != 2 && count != 3) || any_null(count, list)) return CLI_ERR_CLI_INV;
+    if (int rc = target_word(input, list[0], true)) return rc;
     if (int rc = pf_action(input, list[1])) return rc;
     if (count == 3) {
         if (!nutils_str_eq_ports(list[2]) && !nutils_str_eq_port(list[2])) return suspected(list[2]);
@@ -164,6 +265,66 @@ int cl2_sriov_params(int count, char** list) { return cl2_validate_args_for_srio
 
 int cl2_sriov() {
     const int rc = nicsriov_sriov_implementation_main();
+    CORE_dbg_pause(__func__);
+    return rc;
+}
+
+int cl2_validate_args_for_vfsriov(int count, char** list) {
+    if (!start_form(NICSRIOV_KIND_VF, count, list)) return CLI_ERR_CLI_INV;
+    if (any_null(count, list)) return CLI_ERR_CLI_INV;
+    NICSRIOV_USER_INPUT& input = *nicsriov_get_user_input();
+    // The words given are checked in order before their count, so a wrong
+    // word is named as such; a count refusal names the last word given.
+    if (int rc = target_word(input, list[0], false)) return rc;
+    static constexpr Selection kVf = {"-vfsriov", "vf_inst", NICSRIOV_VF_ALL, NICSRIOV_VF_ONE, 1, 63};
+    if (count >= 2)
+        if (int rc = selection_word(kVf, list[1], &input.vf_selection, &input.vf_number)) return rc;
+    if (count >= 3)
+        if (int rc = vf_action(input, list[2])) return rc;
+    if (count != 3 && count != 4) return suspected(list[count - 1]);
+    const bool needs_value =
+        input.action >= NICSRIOV_ACTION_VF_SET_MAC && input.action <= NICSRIOV_ACTION_VF_SET_BANDWIDTH;
+    if (!needs_value) return 0;
+    if (count == 3) return CLI_ERR_CLI_INV;
+    return vf_value(input, list[3]);
+}
+
+int cl2_validate_args_for_vpsriov(int count, char** list) {
+    if (!start_form(NICSRIOV_KIND_VP, count, list)) return CLI_ERR_CLI_INV;
+    NICSRIOV_USER_INPUT& input = *nicsriov_get_user_input();
+    static constexpr Selection kVp = {"-vpsriov", "vp_inst", NICSRIOV_VP_ALL, NICSRIOV_VP_ONE, 1, INT_MAX};
+    if (int rc = three_words(count, list, kVp, &input.vp_selection, &input.vp_number)) return rc;
+    if (nutils_str_eq_vplist(list[2])) input.action = NICSRIOV_ACTION_VP_LIST;
+    else if (nutils_str_eq_vpinfo(list[2]) || nutils_str_eq_vpstatus(list[2]))
+        input.action = NICSRIOV_ACTION_VP_DETAILS;
+    else return suspected_after("-vpsriov", list[2]);
+    return 0;
+}
+
+int cl2_validate_args_for_vmqsriov(int count, char** list) {
+    if (!start_form(NICSRIOV_KIND_VMQ, count, list)) return CLI_ERR_CLI_INV;
+    NICSRIOV_USER_INPUT& input = *nicsriov_get_user_input();
+    static constexpr Selection kVmq = {"-vmqsriov", "vmq_inst", NICSRIOV_VMQ_ALL, NICSRIOV_VMQ_ONE, 1, INT_MAX};
+    if (int rc = three_words(count, list, kVmq, &input.vmq_selection, &input.vmq_number)) return rc;
+    // "vmqlist" has no operation of its own.
+    if (!nutils_str_eq_vmqinfo(list[2]) && !nutils_str_eq_vmqstatus(list[2]))
+        return suspected_after("-vmqsriov", list[2]);
+    input.action = NICSRIOV_ACTION_VMQ_DETAILS;
+    return 0;
+}
+
+int cl2_vfsriov_params(int count, char** list) { return cl2_validate_args_for_vfsriov(count, list); }
+
+int cl2_vfsriov() {
+    const int rc = nicsriov_vfsriov_implementation_main();
+    CORE_dbg_pause(__func__);
+    return rc;
+}
+
+int cl2_vpsriov_params(int count, char** list) { return cl2_validate_args_for_vpsriov(count, list); }
+
+int cl2_vpsriov() {
+    const int rc = nicsriov_vpsriov_implementation_main();
     CORE_dbg_pause(__func__);
     return rc;
 }

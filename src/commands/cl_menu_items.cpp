@@ -23,6 +23,7 @@
 #include "portmodel/pm_legacy.h"
 #include "portmodel/nicadapter.h"
 #include "teaming/menu_items.h"
+#include "teaming/nicsriov.h"
 #include "update/menu_items.h"
 
 int cfi_MM_MainMenu() {
@@ -103,7 +104,6 @@ int PORT_DataCenterBridgingExitMenu() {
 
 // Items that work on the current port answer as the port model does while
 // it holds no port.
-int MM_SRIOVTest() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSet() { return pm_menu::port_item(__func__); }
 int PORT_DCBXConfigSave() { return pm_menu::port_item(__func__); }
 int PORT_IEEEDCBXConfigSet() { return pm_menu::port_item(__func__); }
@@ -132,6 +132,12 @@ int RestoreDefaultsForPort() {
 int PORTFW_checkCNAIFWChanges(int slot) {
     const portEntry_t* port = CNA_getPort(slot);
     return port != nullptr && port->ifw != nullptr && (port->ifw->modified != 0 || port->ifw->changed != 0) ? 1 : 0;
+}
+
+// The interactive VF settings of the current port's first VF.
+int MM_SRIOVTest() {
+    TRACEN_ENTER();
+    return nicsriov2_SRIOV_local_test(nicadapter_get_current_instance(), 0);
 }
 
 // The report of -iset for the current port.

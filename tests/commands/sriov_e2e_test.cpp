@@ -217,10 +217,11 @@ TEST(SriovSwitch, DisabledAdapterDoesNotEndThePhysicalFunctionWalk) {
     const Host host({"--adapters", "kestra,kestra"});
     ASSERT_EQ(host.sriov({"3", "on"}).exit_code, 0);
     const RunResult r = host.sriov({"all", "pfinfo"});
-    // The information itself is not built yet: the second adapter answers 190.
-    EXPECT_EQ(r.exit_code, 195) << r.out;
+    EXPECT_EQ(r.exit_code, 0) << r.out;
     expect_in_order(r.out, {" 1. Adapter Serial Number: ", "SR-IOV is disabled on this adapter (",
-                            " 2. Adapter Serial Number: "});
+                            " 2. Adapter Serial Number: ", "\nPhysical Port 1 Physical Function 0\n",
+                            "   Number of VFs                     : NA\n", "\nPhysical Port 2 Physical Function 1\n",
+                            "Successfully got SR-IOV info.\n"});
     EXPECT_EQ(count_of(r.out, "SR-IOV is disabled on this adapter"), 1);
 }
 
@@ -251,3 +252,213 @@ TEST(SriovSwitch, FunctionsTheModelDoesNotShowArePassedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Kestra host with SR-IOV enabled and three VFs on its first port, their
+// state as the host's `ip` tool reports it.
+class VfHost : public Host {
+public:
+    VfHost() : Host({"--adapters", "kestra"}) {
+        EXPECT_EQ(sriov({"all", "3"}).exit_code, 0);
+        testsupport::write_text(root() + "/sim/if/eth1/vfs",
+                                "02:00:00:00:00:01 0 0 1\n00:00:00:00:00:00 0 0 0\n02:00:00:00:00:03 5 0 0\n");
+    }
+    std::string vfs() const { return testsupport::read_text(root() + "/sim/if/eth1/vfs"); }
+};
+
+const std::string kVfLine1 =
+    " (  1) VF Function ID   0  MAC Address: 02:00:00:00:00:01  VLAN ID:   0  Bandwidth(min-max):   0-  0 Name: NA\n";
+const std::string kVfLine2 =
+    " (  2) VF Function ID   1  MAC Address: None               VLAN ID:   0  Bandwidth(min-max):   0-  0 Name: NA\n";
+const std::string kVfLine3 =
+    " (  3) VF Function ID   2  MAC Address: 02:00:00:00:00:03  VLAN ID:   5  Bandwidth(min-max):   0-  0 Name: NA\n";
+
+}  // namespace
+
+TEST(SriovVfSwitch, ListsAndDetails) {
+    const VfHost host;
+    RunResult r = host.sriov({"1", "all", "vflist"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    expect_in_order(r.out, {"Virtual Function List for CNA Model: VN8342    SN: SIM301000000      Physical Port 0 "
+                            "Physical Function   0 (CNA Port Instance 1)\n\n",
+                            kVfLine1, kVfLine2, kVfLine3});
+
+    // One selected VF: shown, and the walk ends there.
+    r = host.sriov({"1", "2", "VFLIST"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, kVfLine2)) << r.out;
+    EXPECT_FALSE(has(r.out, kVfLine1) || has(r.out, kVfLine3)) << r.out;
+
+    r = host.sriov({"1", "5", "vflist"});
+    EXPECT_EQ(r.exit_code, 195) << r.out;
+    EXPECT_TRUE(has(r.out, "VF num 5 not found.\n")) << r.out;
+
+    r = host.sriov({"1", "1", "vfinfo"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "\nVirtual Function Info for CNA Model: VN8342    SN: SIM301000000      Physical Port 0 "
+                           "Physical Function   0 CNA Port Instance 1\n\nVirtual Function ID: 0\n"
+                           "     Name                      : NA\n"
+                           "     VPort ID                  : 0\n"
+                           "     Minimum bandwidth         : 0\n"
+                           "     Maximum bandwidth         : 0\n"
+                           "     VF MAC address            : 02:00:00:00:00:01\n"
+                           "     RSS Support               : disabled\n"
+                           "     Anti MAC spoofing support : enabled\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "VLAN Support")) << r.out;  // the PF reports none
+
+    r = host.sriov({"1", "all", "vfstatus"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(count_of(r.out, "Virtual Function ID: "), 3) << r.out;
+    EXPECT_TRUE(has(r.out, "     VF MAC address            : None\n")) << r.out;
+
+    r = host.sriov({"1", "pfinfo"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    expect_in_order(r.out, {"\nPhysical Port 1 Physical Function 0\n", "   Number of VFs                     : 3\n",
+                            "   Number of VFs Assigned to VMs     : NA\n", "   Number of PF VPs                  : NA\n",
+                            "   Number of VPs used by VFs         : NA\n", "   Total VPs used                    : NA\n",
+                            "\nPhysical Port 2 Physical Function 1\n", "Successfully got SR-IOV info.\n"});
+}
+
+TEST(SriovVfSwitch, SettingsReachTheAdapter) {
+    const VfHost host;
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> out;
+    } cases[] = {
+        {{"1", "1", "vfset_vlanid", "256"},
+         {"About to set VLAN ID to 256 for Virtual Function 1\n", "Successfully saved VLAN ID\n"}},
+        {{"1", "1", "vfset_bandwidth", "40"},
+         {"About to set Minimum (40) and Maximum (40) Bandwidth for Virtual Function 1\n",
+          "Successfully saved Minimum and Maximum Bandwidth\n"}},
+        {{"1", "3", "vfset_bandwidth", "10,80"},
+         {"About to set Minimum (10) and Maximum (80) Bandwidth for Virtual Function 3\n"}},
+        {{"1", "2", "vfset_mac", "02:11:22:33:44:55"},
+         {"About to set SR-IOV VF MAC Address to 02:11:22:33:44:55 for Virtual Function 2\n",
+          "Successfully saved MAC Adress\n"}},
+        {{"1", "1", "vfset_spoof", "0"},
+         {"About to set Anti MAC Spoof Check to 0 for Virtual Function 1\n", "Successfully set Anti MAC Spoof Check\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[2]);
+        const RunResult r = host.sriov(c.words);
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, "\nVirtual Function Info for CNA Model: ")) << r.out;
+        expect_in_order(r.out, c.out);
+    }
+    EXPECT_EQ(host.vfs(), "02:00:00:00:00:01 256 40 0\n02:11:22:33:44:55 0 0 0\n02:00:00:00:00:03 5 10 0\n");
+
+    // "all" is VF number -1, which the API refuses.
+    const RunResult r = host.sriov({"1", "all", "vfset_spoof", "1"});
+    EXPECT_EQ(r.exit_code, 195) << r.out;
+    expect_in_order(r.out, {"About to set Anti MAC Spoof Check to 1 for Virtual Function 0\n",
+                            "Failed to set Anti MAC Spoof Check\n"});
+}
+
+TEST(SriovVfSwitch, RefusedWords) {
+    const Host host({"--adapters", "kestra"});
+    const struct {
+        std::vector<std::string> words;
+        const char* message;  // null: none of its own
+    } cases[] = {
+        {{"1", "1", "vfset_vlanid", "257"}, "Suspected value following -sriov switch: 257\n"},
+        {{"1", "1", "vfset_bandwidth", "150"}, "Suspected value following -sriov switch: 150\n"},
+        {{"1", "1", "vfset_bandwidth", "60,40"}, "Suspected value following -sriov switch: 60,40\n"},
+        {{"1", "1", "vfset_bandwidth", "abc"}, "Suspected value following -sriov switch: abc\n"},
+        {{"1", "1", "vfset_spoof", "2"}, "Suspected value following -sriov switch: 2\n"},
+        {{"1", "1", "vfset_mac", "zz"}, nullptr},
+        {{"1", "1", "vfset_vlanid"}, nullptr},
+        {{"1", "64", "vflist"}, "Suspected vf_inst: 64\n"},
+        {{"1", "0", "vflist"}, "Suspected vf_inst: 0\n"},
+        {{"0", "1", "vflist"}, "Suspected cna_port_inst: 0\n"},
+        {{"AB-12", "1", "vflist"}, "Suspected value following -sriov switch: AB-12\n"},  // no serial numbers
+        {{"1", "x", "vflist"}, "Suspected value following -vfsriov switch: x\n"},
+        {{"1", "99999999999", "vflist"}, "Suspected value following -vfsriov switch: 99999999999\n"},
+        {{"1", "1", "vfset_vlanid", "99999999999"}, "Suspected value following -sriov switch: 99999999999\n"},
+        {{"all", "status"}, "Suspected value following -vfsriov switch: status\n"},
+        // A word count other than 3 or 4 names the last word given.
+        {{"1", "2"}, "Suspected value following -sriov switch: 2\n"},
+        {{"1", "2", "vflist", "x", "y"}, "Suspected value following -sriov switch: y\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), "-vfsriov");
+        const RunResult r = testsupport::run_program("lanvora", words, host.root());
+        SCOPED_TRACE(words[1] + " " + words[2]);
+        EXPECT_EQ(r.exit_code, 100) << r.out;
+        if (c.message) {
+            EXPECT_TRUE(has(r.out, c.message)) << r.out;
+        } else {
+            EXPECT_FALSE(has(r.out, "Suspected")) << r.out;
+        }
+    }
+    // The same words through "-sriov".
+    RunResult r = host.sriov({"1", "64", "vflist"});
+    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_TRUE(has(r.out, "Suspected vf_inst: 64\n")) << r.out;
+    EXPECT_EQ(host.sriov({"1", "63", "vflist"}).exit_code, 0);
+    r = host.sriov({"1", "all", "vmqlist"});
+    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_TRUE(has(r.out, "Suspected value following -sriov switch: all\n")) << r.out;
+}
+
+TEST(SriovVpSwitch, VirtualPortsOfTheVfs) {
+    const VfHost host;
+    // The API refuses the physical function's virtual port: the VFs' are
+    // numbered from (1).
+    RunResult r = testsupport::run_program("lanvora", {"-vpsriov", "1", "all", "vplist"}, host.root());
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    expect_in_order(r.out, {"\nVirtual Port List for CNA Model: VN8342    SN: SIM301000000      Physical Port 0 "
+                            "Physical Function   0 CNA Port Instance 1\n\n",
+                            "  (  1) VF Port ID       0 Attached Function ID:   0 State: Unknown\n",
+                            "  (  2) VF Port ID       1 Attached Function ID:   0 State: Unknown\n",
+                            "  (  3) VF Port ID       2 Attached Function ID:   0 State: Unknown\n"});
+
+    r = host.sriov({"1", "2", "vpinfo"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "\n\n  (  2) VF Port ID       1 Attached Function ID:   0 State: Unknown\n"
+                           "\nVirtual Port ID: 1\n"
+                           "    Type Virtual Port        : Non-default\n"
+                           "    Attached Function ID     : 0\n"
+                           "    Number of Queue Pairs    : 0\n"
+                           "    State                    : Unknown\n"
+                           "    Number of VLAN Filters   : 0\n"
+                           "    VLAN Filter List         : NA\n"
+                           "    Number of MAC Filters    : 0\n"
+                           "    MAC Filter List          : NA\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "(  1)")) << r.out;
+
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"-vpsriov", "1", "0", "vplist"}, {"-vpsriov", "1", "all", "vflist"}, {"-vpsriov", "1", "all"}}) {
+        r = testsupport::run_program("lanvora", words, host.root());
+        EXPECT_EQ(r.exit_code, 100) << words[3 % words.size()];
+    }
+    r = testsupport::run_program("lanvora", {"-vpsriov", "1", "0", "vplist"}, host.root());
+    EXPECT_TRUE(has(r.out, "Suspected vp_inst: 0\n")) << r.out;
+    r = testsupport::run_program("lanvora", {"-vpsriov", "1", "all", "vflist"}, host.root());
+    EXPECT_TRUE(has(r.out, "Suspected value following -vpsriov switch: vflist\n")) << r.out;
+}
+
+TEST(SriovVmqSwitch, NoQueuesOnThisPlatform) {
+    const Host host({"--adapters", "kestra"});
+    const RunResult r = host.sriov({"1", "all", "vmqinfo"});
+    EXPECT_EQ(r.exit_code, 195) << r.out;
+    expect_in_order(r.out, {"\nVirtual Machine Queue for CNA Model: VN8342 ", "No VMQ support for this port/adapter\n"});
+    EXPECT_TRUE(has(host.sriov({"1", "0", "vmqinfo"}).out, "Suspected vmq_inst: 0\n"));
+}
+
+// The menu item on an R4V port, whose adapter offers no VF setting: nothing
+// is asked, one pause, and no placeholder answer.
+TEST(SriovMenu, TestItemOnAPortWithoutVfSettings) {
+    const Host host({});
+    const RunResult r = testsupport::run_program("lanvora", {}, host.root(), "6\n9\n1\n1\n\nE\nE\nE\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "enter selection: Press the Enter key to continue.\nPORT Level Info & Operations Menu\n"),
+              1)
+        << r.out;
+    for (const char* prompt : {"Set VLAN ID", "Set Minimum Bandwidth", "Set MAC Address", "Set Anti MAC"})
+        EXPECT_FALSE(has(r.out, prompt)) << prompt;
+    EXPECT_FALSE(has(r.out + r.err, "Function not implemented")) << r.out;
+}

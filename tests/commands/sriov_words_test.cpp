@@ -84,12 +84,24 @@ TEST(SriovWords, Actions) {
 }
 
 TEST(SriovWords, FormChoiceLooksAtEveryWord) {
-    // The virtual-function, virtual-port and queue forms are not built yet.
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {"1", "1", "VFLIST"}, {"1", "1", "vfset_vlanid", "5"}, {"all", "all", "vpinfo"}, {"1", "all", "vmqstatus"}})
-        EXPECT_EQ(validate(words), 190) << words[2];
+    const struct {
+        std::vector<std::string> words;
+        int kind, action;
+    } cases[] = {
+        {{"1", "1", "VFLIST"}, NICSRIOV_KIND_VF, NICSRIOV_ACTION_VF_LIST},
+        {{"1", "1", "vfset_vlanid", "5"}, NICSRIOV_KIND_VF, NICSRIOV_ACTION_VF_SET_VLAN},
+        {{"all", "all", "vpinfo"}, NICSRIOV_KIND_VP, NICSRIOV_ACTION_VP_DETAILS},
+        {{"1", "all", "vmqstatus"}, NICSRIOV_KIND_VMQ, NICSRIOV_ACTION_VMQ_DETAILS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[2]);
+        ASSERT_EQ(validate(c.words), 0);
+        EXPECT_EQ(nicsriov_get_user_input()->command_kind, c.kind);
+        EXPECT_EQ(nicsriov_get_user_input()->action, c.action);
+    }
     // "vmqlist" alone leaves the physical-function form, which refuses "all".
     EXPECT_EQ(validate({"1", "all", "vmqlist"}), 100);
+    EXPECT_EQ(validate({"1", "all", "vmqlist", "vmqinfo"}), 100);
     EXPECT_EQ(validate({}), 100);
     EXPECT_EQ(validate({"all"}), 100);
 }

@@ -4,6 +4,11 @@
 
 int cl2_sriov_params(int count, char** list);
 int cl2_sriov();
+// "-vfsriov" and "-vpsriov": the VF and virtual-port forms alone.
+int cl2_vfsriov_params(int count, char** list);
+int cl2_vfsriov();
+int cl2_vpsriov_params(int count, char** list);
+int cl2_vpsriov();
 
 // The form choice over all words and the physical-function form: 0 when the
 // record was filled, else the command's code.

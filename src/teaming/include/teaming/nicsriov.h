@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cna/cna_npar.h"
+#include "cna/cna_passthru.h"
 #include "cna/cna_types.h"
 #include "portmodel/nicadapter.h"
 
@@ -158,3 +159,41 @@ int nicsriov2_sriov_SRIOVC_ConfigureParamters(int port_instance, int selector);
 int nicsriov2_SRIOVDisplayVirtualPortList(int port_instance, int selector);
 int nicsriov2_SRIOVDisplayVirtualPortDetails(int port_instance, int selector);
 int nicsriov2_SRIOVDisplayVMQDetails(int port_instance, int selector);
+
+int nicsriov2_display_pf_info(int port_instance);
+int nicsriov2_SRIOVDisplayVirtualFunctionList(int port_instance, int selector);
+// The VF details heading of the command-line settings.
+int nicsriov2_DisplayVFInfoLine(int port_instance);
+
+// VF settings: port instance, 0-based VF number, value(s); 0 or a code.
+int nicsriov2_save_SRIOV_VF_MAC(int port_instance, int vf, const CNA_UINT8* mac);
+int nicsriov2_save_VF_MAC_spoof(int port_instance, int vf, int value);
+int nicsriov2_save_VF_VLAN_ID(int port_instance, int vf, int vlan);
+int nicsriov2_save_VF_BW(int port_instance, int vf, int minimum, int maximum);
+int nicsriov2_get_current_MAC(int port_instance, int vf, CNA_UINT8* mac);
+int nicsriov2_get_current_Anti_MAC_Spoof_check(int port_instance, int vf, int* value);
+int nicsriov2_get_current_VLAN_ID(int port_instance, int vf, int* value);
+int nicsriov2_get_current_BW(int port_instance, int vf, int* minimum, int* maximum);
+// Value dialogues: prompt and read when interactive, else take `text`;
+// an empty answer keeps the current value. 0, 100 or the reader's code.
+int nicsriov2_process_MAC_configuration(int port_instance, int vf, const char* text, CNA_UINT8* current,
+                                        CNA_UINT8* value);
+int nicsriov2_process_Anti_MAC_Spoof_check_configuration(int port_instance, int vf, const char* text, int* current,
+                                                         int* value);
+int nicsriov2_process_VLAN_ID_configuration(int port_instance, int vf, const char* text, int* current, int* value);
+int nicsriov2_process_BANDWIDTH_configuration(int port_instance, int vf, const char* text, int* current_min,
+                                              int* current_max, int* new_min, int* new_max);
+// The interactive VF settings dialogue; the first refused save's code.
+int nicsriov2_sriov_SRIOVConfigureVirtualFunctions(int port_instance, int vf);
+// The dialogue and a pause: the "SR-IOV TEST" menu item.
+int nicsriov2_SRIOV_local_test(int port_instance, int vf);
+
+// Virtual ports and queues.
+int nicsriov2_SRIOVDisplayVirtualPortList_withDetails(int port_instance, int selector, int details);
+int nicsriov2_SRIOVDisplayVirtualQueueDetails(int port_instance, int selector, int details);
+// The details of the first entry; 1 for a null record, else 0.
+int nicsriov2_SRIOVDisplayVirtualPortDetails_Impl(const CNA_SRIOV_GET_VPORT_INFO* vport);
+const char* nicsriov2_getVPortStateDescription(CNA_UINT32 state);
+const char* nicsriov2_getVMQStateDescription(CNA_UINT32 state);
+// A virtual port attached to function 0xffff or 0xffffffff: the default one.
+bool is_default_VP(CNA_UINT32 function_id);
