@@ -120,6 +120,7 @@ constexpr PARAMS_UPPER_SERVICES kParamServices = {
     .setVlanRefreshNeeded = &vt_stand_in_reload_needed,
     .saveVtBeforeAddressChange = &vt_stand_in_save_before_address_change,
     .restoreVtAfterAddressChange = &vt_stand_in_restore_after_address_change,
+    .readParam = &CNA_readParam_gen,
 };
 CFI_RECORD_COMPLETE(params_upperComplete(kParamServices));
 
