@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,6 +119,22 @@ protected:
         tracen_flush_console();
         *printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         return rc;
+    }
+    // The trace file's text of what `step` traced at the debug level.
+    static std::string traced(const std::function<void()>& step) {
+        testsupport::TempDir dir;
+        const std::string path = dir.file("trace.txt");
+        CFGN_TRACE_CONFIG& cfg = *cfgn_get_trace_cfg_values();
+        cfg.net_cli_trace_output_file.value = 1;
+        cfg.net_cli_trace_output_file_datetimeprefix.value = 0;
+        cfg.net_cli_trace_level.value = 400;
+        std::snprintf(cfg.net_cli_trace_output_file_filename.value, sizeof cfg.net_cli_trace_output_file_filename.value,
+                      "%s", path.c_str());
+        EXPECT_EQ(tracen_open_file(path.c_str()), 0);
+        step();
+        tracen_close_file();
+        cfgn_init_trace_cfg_values();
+        return testsupport::read_text(path);
     }
     // What the gateway makes of the fake's refusal.
     static int refused_write() {
@@ -230,8 +247,23 @@ TEST_F(Dialogue, ARefusedDcbxRowLetsTheNextRowsBeAsked) {
     EXPECT_EQ(port().dcbx.Port_Pause_Type, 2u);
     EXPECT_EQ(port().dcbx_changed, 1);
 
-    EXPECT_EQ(answered("\non\n" + empty_lines(10), [] { return conf_DCBxConfiguredPortSettings(0); }, &out), 0);
+    const std::string trace = traced([&] {
+        EXPECT_EQ(answered("\non\n" + empty_lines(10), [] { return conf_DCBxConfiguredPortSettings(0); }, &out), 0);
+    });
     EXPECT_EQ(port().dcbx.IsWilling, 1);
+    EXPECT_NE(trace.find("PortParam[PORTPARAM_DCBX_WILLING].value = 1\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("PortParam[PORTPARAM_DCBX_LAN_BW_PERCENTAGE].value = 60\n"), std::string::npos) << trace;
+}
+
+TEST_F(Dialogue, IeeeDialogueGivesItsFirstFailure) {
+    interactive(true);
+    std::string out;
+    EXPECT_EQ(answered("x\nx\nx\non\non\non\n", [] { return conf_IEEEDCBxConfiguredPortSettings(0); }, &out), 100);
+    expect_in_order(out, {"IEEE DCBx_Enabled (on,off)[", "IEEE DCBX MakeRecommendation (on,off)[",
+                          "IEEE DCBX ETSCFGWilling (on,off)[", "IEEE DCBX PFCCFGWilling (on,off)["});
+    EXPECT_EQ(port().dcbx.PFCConfigWilling, 1);
+    EXPECT_EQ(answered("on\n\n\n\n", [] { return conf_IEEEDCBxConfiguredPortSettings(0); }, &out), 0);
+    EXPECT_EQ(port().dcbx.IsIEEEDCBXEnabled, 1);
 }
 
 TEST_F(Dialogue, DcbxDialogueWithoutTheConfigurationCapability) {
@@ -444,6 +476,17 @@ TEST_F(DialogueE2E, DcbxSwitchesWithoutAPortOrOnATazmirPort) {
     const auto s = lanvora({"-set_dcbxparam", "1"}, "");
     EXPECT_EQ(s.exit_code, 0) << s.out << s.err;
     EXPECT_EQ(s.out.find("]: "), std::string::npos) << s.out;
+}
+
+TEST_F(DialogueE2E, DcbxSwitchesOnAPortWithoutStatistics) {
+    // Port 2 of the converged adapter is rebuilt from flash: no statistics.
+    testsupport::reset_sim_host({"--adapters", "r4v,kestra,vintra,tazmir"});
+    std::filesystem::remove_all(testsupport::sim_host() + "/sim/wqm/001");
+    for (const char* word : {"-set_dcbxparam", "-set_dcbxieee"}) {
+        const auto r = lanvora({word, "2"}, "");
+        EXPECT_EQ(r.exit_code, 186) << word << r.out << r.err;
+        EXPECT_EQ(r.out.find("]: "), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace
