@@ -460,6 +460,22 @@ TEST_F(DialogueE2E, PortSettingsMenuDisplayConfigureAndSave) {
     EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 3);
 }
 
+TEST_F(DialogueE2E, PortSettingsMenuOnTheDemoHost) {
+    // The demo folder as the working folder of a run without a simulated host.
+    testsupport::TempDir dir;
+    const std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path() / "../../demo";
+    std::filesystem::copy(demo.lexically_normal(), dir.path(), std::filesystem::copy_options::recursive);
+    // Display, configure (the demo port offers no setting), save (its
+    // question answered empty), each with its pause; out of the menus.
+    const auto r = testsupport::run_program("lanvora", {}, "", "6\n4\n1\n\n2\n\n5\n\n\nE\nE\nE\n", dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_in_order(r.out, {"Port_Alias", "Press the Enter key to continue.",
+                            "\n\nNo configuration is available for this Adapter/Port.\n",
+                            "Press the Enter key to continue.", "Nothing saved.", "Press the Enter key to continue."});
+    EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 3);
+    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
+}
+
 TEST_F(DialogueE2E, DcbxSwitchesWithoutAPortOrOnATazmirPort) {
     testsupport::reset_sim_host();
     for (const char* word : {"-set_dcbxparam", "-set_dcbxieee"}) {
