@@ -129,6 +129,7 @@ constexpr PARAMS_UPPER_SERVICES kParamServices = {
     .setVlanRefreshNeeded = &vt_stand_in_reload_needed,
     .saveVtBeforeAddressChange = &vtdriver_SAVE_and_REMOVE_VT_upon_LLA_change_by_user,
     .restoreVtAfterAddressChange = &vtdriver_RESTORE_VT_upon_LLA_change_by_user,
+    .readParam = &CNA_readParam_gen,
 };
 CFI_RECORD_COMPLETE(params_upperComplete(kParamServices));
 

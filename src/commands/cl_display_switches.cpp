@@ -13,6 +13,7 @@
 
 #include "params/conf_allowed.h"
 #include "params/conf_caps.h"
+#include "params/conf_dialog.h"
 
 #include "framework/cfi_main.h"
 #include "framework/cliret.h"
@@ -26,12 +27,6 @@
 namespace {
 
 // ---- operations the rows run -------------------------------------------------------------
-
-// Reports whose displays are not built yet answer "Function not implemented."
-int not_built(int instance) {
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "display for instance %d is not built yet\n", instance);
-    return CLI_ERR_CLI_FN_NOT_IMPLEMENTED;
-}
 
 int summary_of_port(int instance) { return dsp_display_active_port_summary(instance, 1); }
 
@@ -69,16 +64,23 @@ int dcbx_reset_one(int instance) { return nicadapter_dcbx_reset_by_instance(stat
 int dcbx_on_one(int instance) { return nicadapter_dcbx_enable_by_instance(static_cast<CNA_UINT32>(instance)); }
 int dcbx_off_one(int instance) { return nicadapter_dcbx_disable_by_instance(static_cast<CNA_UINT32>(instance)); }
 
+// The DCBX dialogue, then the save only when every row was accepted: a
+// refused or missing answer writes nothing.
 int set_dcbx_one(int instance) {
     if (nicadapter_isR4VGeneration(instance)) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_DCBX_CFG_SETTINGS: R4V generation port %d\n", instance);
-        return not_built(instance);
+        const int rc = conf_DCBxConfiguredPortSettings(instance);
+        return rc != 0 ? rc : conf_DCBxConfiguredPortSave(instance);
     }
     if (nicadapter_isTazmir(instance))
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "cl2_DCBX_CFG_SETTINGS: not supported for Tazmir port %d\n", instance);
     return 0;
 }
-int nothing_for_all_ports() { return 0; }
+// Setting DCBX on every port at once is not offered.
+int set_dcbx_needs_port() {
+    TRACEN_LOG(TRACEN_LEVEL_USER, "A CNA port is needed: -set_dcbxparam <cna_port_inst>\n");
+    return CLI_ERR_CLI_INV;
+}
 
 int wol_one(int instance) { return dsp_dispaly_WakeOnLAN_by_instance(instance) != 0 ? 1 : 0; }
 
@@ -237,7 +239,7 @@ constexpr CL2_DISPLAY_SWITCH k_DCBX_TLV_RAW_SETTINGS = ONE_ALL("-tlvraw", "cl2_D
 constexpr CL2_DISPLAY_SWITCH k_DCBX_RESET = ONE_ALL("-resetdcbx", "cl2_DCBX_RESET", dcbx_reset_one, nicadapter_dcbx_reset_for_all_ports, false);
 constexpr CL2_DISPLAY_SWITCH k_DCBX_ON = ONE_ALL("-ondcbx", "cl2_DCBX_ON", dcbx_on_one, nicadapter_dcbx_enable_for_all_ports, false);
 constexpr CL2_DISPLAY_SWITCH k_DCBX_OFF = ONE_ALL("-offdcbx", "cl2_DCBX_OFF", dcbx_off_one, nicadapter_dcbx_disable_for_all_ports, false);
-constexpr CL2_DISPLAY_SWITCH k_DCBX_CFG_SETTINGS = {"-set_dcbxparam", "cl2_DCBX_CFG_SETTINGS", set_dcbx_one, nothing_for_all_ports, CL2_ALL_NONE, nullptr,
+constexpr CL2_DISPLAY_SWITCH k_DCBX_CFG_SETTINGS = {"-set_dcbxparam", "cl2_DCBX_CFG_SETTINGS", set_dcbx_one, set_dcbx_needs_port, CL2_ALL_NONE, nullptr,
      CL2_FORM_LAST, true, nullptr, false};
 constexpr CL2_DISPLAY_SWITCH k_stat = ONE_ALL("-statport", "cl2_stat", statistics_one, statistics_all, true);
 constexpr CL2_DISPLAY_SWITCH k_reset_statistics = {"-sreset", "cl2_reset_statistics", reset_statistics_one, reset_statistics_all, CL2_ALL_OWN, nullptr,

@@ -17,6 +17,7 @@
 #include "framework/cliret.h"
 #include "framework/hostos.h"
 #include "framework/tracen.h"
+#include "params/conf_dialog.h"
 #include "params/menu_items.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/menu_items.h"
@@ -102,14 +103,6 @@ int PORT_DataCenterBridgingExitMenu() {
     return 0;
 }
 
-// Items that work on the current port answer as the port model does while
-// it holds no port.
-int PORT_DCBXConfigSet() { return pm_menu::port_item(__func__); }
-int PORT_DCBXConfigSave() { return pm_menu::port_item(__func__); }
-int PORT_IEEEDCBXConfigSet() { return pm_menu::port_item(__func__); }
-int PORT_IEEEDCBXConfigSave() { return pm_menu::port_item(__func__); }
-int PORT_NetConfigureSet() { return pm_menu::port_item(__func__); }
-
 int MM_PORTInformationMenu() {
     TRACEN_ENTER();
     return dsp_display_port_info_for_current_instance(nicadapter_get_current_instance());
@@ -140,16 +133,28 @@ int MM_SRIOVTest() {
     return nicsriov2_SRIOV_local_test(nicadapter_get_current_instance(), 0);
 }
 
-// The report of -iset for the current port.
-int PORT_NetDisplaySet() {
+namespace {
+
+// A port settings item: one operation on the current port, then the pause.
+int settings_item(int (*operation)(int instance)) {
     TRACEN_ENTER();
     if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
     const int instance = nicadapter_get_current_instance();
     TRACEN_LOG(TRACEN_LEVEL_LOW, "CNA instance obtained is %d\n", instance);
-    const int rc = dsp_displayConfiguredPortSettings(instance);
+    const int rc = operation(instance);
     nicadapter_pause();
     return rc;
 }
+
+}  // namespace
+
+// The report of -iset for the current port.
+int PORT_NetDisplaySet() { return settings_item(&dsp_displayConfiguredPortSettings); }
+int PORT_NetConfigureSet() { return settings_item(&conf_configuredPortSettings); }
+int PORT_DCBXConfigSet() { return settings_item(&conf_DCBxConfiguredPortSettings); }
+int PORT_DCBXConfigSave() { return settings_item(&conf_DCBxConfiguredPortSave); }
+int PORT_IEEEDCBXConfigSet() { return settings_item(&conf_IEEEDCBxConfiguredPortSettings); }
+int PORT_IEEEDCBXConfigSave() { return settings_item(&conf_IEEEDCBxConfiguredPortSave); }
 
 int PORTFW_ShowVPD() {
     TRACEN_ENTER();

@@ -22,7 +22,10 @@ bool has_entries(int instance) {
            nicadapter_get_instance_port(instance) != nullptr;
 }
 
-void replace_alias(char (&target)[32], const std::string& value) {
+// The model's copy follows only a value the API stored: a refused alias
+// would otherwise be shown until the next refresh.
+void replace_alias(int rc, char (&target)[32], const std::string& value) {
+    if (rc != 0) return;
     std::memset(target, 0, sizeof target);
     std::strncpy(target, value.c_str(), sizeof target - 1);
 }
@@ -40,7 +43,7 @@ int set_mac_alias(int instance, int row, CNA_UINT32 type, const char* label, CNA
     if (value == nullptr) return 1;
     std::string text(value);
     const int rc = cnainterface_setAliasByMACAddr(adapter->handle, type, port->port.*address, text.data());
-    replace_alias(port->port_misc.*alias, text);
+    replace_alias(rc, port->port_misc.*alias, text);
     return rc;
 }
 
@@ -57,7 +60,7 @@ int conf_change_port_Alias_by_instance(int instance) {
     NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
     std::string text(value);
     const int rc = cnainterface_setPortAlias(static_cast<CNA_HANDLE>(port->info.port_handle), text.data());
-    replace_alias(port->port.Alias, text);
+    replace_alias(rc, port->port.Alias, text);
     return rc;
 }
 
@@ -90,6 +93,6 @@ int conf_change_CNA_Alias(int instance) {
     NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
     std::string text(value);
     const int rc = cnainterface_setAdapterAlias(adapter->handle, text.data());
-    replace_alias(adapter->alias, text);
+    replace_alias(rc, adapter->alias, text);
     return rc;
 }

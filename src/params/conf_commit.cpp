@@ -5,6 +5,8 @@
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
 #include "params/conf_upper.h"
+
+#include "conf_settings_port.h"
 #include "params/menu_items.h"
 
 #include "framework/cfgn.h"
@@ -349,15 +351,8 @@ int update_MTU_for_all_team_members(int instance, int updateCopies, uint32_t* to
 }
 
 int conf_save_configured_port_for_inst(int instance) {
-    if (!nicadapter_valid_instance(instance)) return CLI_ERR_CLI_PORTINV;
-    if (!nicadapter_CNAS_detected()) {
-        TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
-        return CLI_ERR_CLI_NO_PORT;
-    }
-    Entry* port = nicadapter_get_instance_port(instance);
-    if (nicadapter_get_instance_struct(instance) == nullptr || nicadapter_get_instance_adapter(instance) == nullptr ||
-        port == nullptr)
-        return CLI_ERR_CLI_PORTINV;
+    Entry* port = nullptr;
+    if (const int rc = conf_settings_port(instance, &port); rc != 0) return rc;
     Commit c;
     c.instance = instance;
     cnainterface_getCNAParamSupportInfo(handle(*port), &c.support);

@@ -101,7 +101,7 @@ constexpr const char* SAME = nullptr;
     params_row(n, name, keyword, text, 1, GH, &read_row<n>, &set_row<n>, &check_on_off<n>, &put_flag<n, field>, \
         &get_dcbx_flag<field>)
 #define DCBX_NUMBER(n, name, text, type, field)                                                                \
-    params_row(n, name, SAME, text, 1, GH, &read_row<n>, &set_row<n>, &check_present<n>, &put_dcbx_number<n, type, field>, \
+    params_row(n, name, SAME, text, 1, GH, &read_row<n>, &set_row<n>, &check_dcbx_number<n, type>, &put_dcbx_number<n, type, field>, \
         &get_dcbx_number<type, field>)
 #define ONOFF_ROW(n, name, text, bit, field)                                                                      \
     params_row(n, name, SAME, text, 1, G40, &read_row<n>, &set_row<n>, &check_on_off_bit<n, bit>, &put_flag<n, field>, \

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <strings.h>
 
 namespace pp {
@@ -162,6 +163,13 @@ int put_dcbx_number(void* record, void*) {
     if (record == nullptr || cell(Row) == nullptr) return 1;
     *Field(entry(record)) = static_cast<T>(number(cell(Row)));
     return 0;
+}
+// A DCBX number is digits only and must fit its field: the save sends the
+// field as it is, so a wrapped value would reach the adapter.
+template <int Row, typename T>
+int check_dcbx_number() {
+    if (!digits(cell(Row))) return kInvalid;
+    return number_in_range(Row, 0, static_cast<long long>(std::numeric_limits<T>::max()));
 }
 template <typename T, T* (*Field)(Entry*)>
 int get_dcbx_number(void* record, char* text) {

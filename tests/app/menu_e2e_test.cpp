@@ -153,7 +153,8 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}, 8) + "E\n" + "E\n" +          // hardware diagnostics
         "6\n" + items({1, 2, 7}, 9) +                                         // port level
         "3\n" + items({1, 2}, 3) + "E\n" +                                   // link
-        "4\n" + items({1, 2, 3, 4}) + "5\n\n\n" +                           // settings (the save asks first)
+        "4\n" + items({1}) + "2\n" + std::string(9, '\n') + "\n" +          // settings: configure asks nine rows,
+        items({3, 4}) + "5\n\n\n" +                                           // the save asks first
         items({6, 7, 8, 9, 10, 11}, 12) + "E\n" +
         "5\n" + items({1, 2, 3}, 4) + "E\n" +                                // statistics
         "6\n" + items({1, 3, 4, 5, 6}) + "7\n\n\n" + items({}, 8) +           // port diagnostics (no dump file)

@@ -226,6 +226,7 @@ TEST_F(FrontTables, UpperRecordsWithANullMemberAreRefused) {
         [](Params& u) { u.setVlanRefreshNeeded = nullptr; },
         [](Params& u) { u.saveVtBeforeAddressChange = nullptr; },
         [](Params& u) { u.restoreVtAfterAddressChange = nullptr; },
+        [](Params& u) { u.readParam = nullptr; },
     };
     expect_null_members_refused(test_param_services(), clearParams, &params_bind_upper, &params_upper);
     EXPECT_FALSE(params_bind_upper(nullptr));

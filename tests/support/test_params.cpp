@@ -21,6 +21,7 @@ PARAMS_UPPER_SERVICES test_param_services() {
         .setVlanRefreshNeeded = [](int) {},
         .saveVtBeforeAddressChange = [](int*) { return 0; },
         .restoreVtAfterAddressChange = [] { return 0; },
+        .readParam = [](void*, CFI_PARAM_ROW*, int, const char*) { return 44; },  // keep every value
     };
 }
 

@@ -4,6 +4,7 @@
 // table; the records below are its layout as this layer reads it.
 #pragma once
 
+#include "framework/cfi_params.h"
 #include "portmodel/nicadapter.h"
 
 #include <cstdint>
@@ -57,15 +58,18 @@ struct PARAMS_UPPER_SERVICES {
     // ask for the restore through its flag.
     int (*saveVtBeforeAddressChange)(int* restoreNeeded);
     int (*restoreVtAfterAddressChange)();
+    // The front end's one-row prompt: prints `prompt` with the row's current
+    // value, reads one line; 44 for an empty line, 100 for a refused value.
+    int (*readParam)(void* record, CFI_PARAM_ROW* rows, int row, const char* prompt);
 };
 
 constexpr bool params_upperComplete(const PARAMS_UPPER_SERVICES& u) {
     return u.teamsCount && u.showTeams && u.teamTable && u.findPortIdxForMember && u.beforeDisplayTeamsList &&
            u.setInterfaceReloadNeeded && u.setVlanRefreshNeeded && u.saveVtBeforeAddressChange &&
-           u.restoreVtAfterAddressChange;
+           u.restoreVtAfterAddressChange && u.readParam;
 }
 // A member added to the record must be added to the check above.
-static_assert(sizeof(PARAMS_UPPER_SERVICES) == 9 * sizeof(void (*)()));
+static_assert(sizeof(PARAMS_UPPER_SERVICES) == 10 * sizeof(void (*)()));
 
 // Binds the record (kept by pointer: it must outlive the run). False, and
 // nothing bound, for null or a record with a null member.
