@@ -105,6 +105,7 @@ struct Kept {
 };
 
 thread_local Kept t_kept;
+thread_local int t_unkept = 0;
 
 }  // namespace
 
@@ -120,6 +121,10 @@ Scope::~Scope() {
     t_kept.clear();
     t_kept.pass = 0;
 }
+
+Unkept::Unkept() { ++t_unkept; }
+
+Unkept::~Unkept() { --t_unkept; }
 
 bool active() { return t_kept.depth > 0; }
 
@@ -151,7 +156,7 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
     ssize_t n = full ? plat::pread_full(fd, buf, size, off) : plat::pread(fd, buf, size, off);
     if (keep && n >= 0) {
         const auto* p = static_cast<const unsigned char*>(buf);
-        t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
+        if (t_unkept == 0) t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
         if (own) held = Kept::OpenAttr{interface, attr, flags, std::move(own)};
     } else if (keep && !own) {
         held.fd.reset();  // a failed read is asked again on a new descriptor
@@ -229,12 +234,12 @@ bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
 
 void keep_word(const char* device, uint32_t addr, uint32_t value) {
     if (addr % 4 == 0) return keep_words(device, addr, &value, 1);
-    if (!device || !t_kept.usable()) return;
+    if (!device || t_unkept > 0 || !t_kept.usable()) return;
     words_of(device).unaligned[addr] = value;
 }
 
 void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count) {
-    if (!device || count == 0 || !t_kept.usable()) return;
+    if (!device || count == 0 || t_unkept > 0 || !t_kept.usable()) return;
     if (addr % 4 != 0) {
         for (size_t k = 0; k < count; ++k) keep_word(device, addr + 4 * static_cast<uint32_t>(k), values[k]);
         return;

@@ -91,6 +91,21 @@ TEST_P(ReadOnce, ARewriteStartsFromTheFlashNotFromAKeptRead) {
     EXPECT_EQ(stored(2), 0xCAFEBABEu) << "the other process's change was undone";
 }
 
+// Whole sectors (a boot-code region is 256 KiB an adapter) are read again
+// rather than held by a pass over hundreds of adapters to its end; what was
+// kept before still answers.
+TEST_P(ReadOnce, WholeSectorsAreNotKept) {
+    vn::read_once::Scope pass;
+    const std::vector<VN_UINT32> first = head();
+    const std::vector<VN_UINT32> sector = head(VN_FLASH_SECTOR_SIZE);
+    ASSERT_EQ(sector[0], first[0]);
+    constexpr unsigned kLate = 1000;  // past the head, within the first sector
+    change_behind(0, first[0] ^ 0xFFFFu);
+    change_behind(kLate, sector[kLate] ^ 0xFFFFu);
+    EXPECT_EQ(head(), first) << "a read kept before the sector read was dropped";
+    EXPECT_EQ(head(VN_FLASH_SECTOR_SIZE)[kLate], sector[kLate] ^ 0xFFFFu) << "the sector was kept";
+}
+
 TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
     reset_sim_host();
     char eth3[] = "eth3";
