@@ -72,6 +72,7 @@ struct Kept {
     std::string last_device;
     Words* last_words = nullptr;
     std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
+    std::unordered_map<std::string, std::string> chips;  // by interface, once asked
     // The attribute last opened for a read that was not kept yet: a caller
     // reads several parts of one attribute in a row (the flash's table,
     // then its regions), so one descriptor serves them all. Only one is
@@ -101,6 +102,7 @@ struct Kept {
         last_device.clear();
         last_words = nullptr;
         other.clear();
+        chips.clear();
     }
 };
 
@@ -132,11 +134,46 @@ uint64_t pass() { return t_kept.pass; }
 
 uint64_t epoch() { return t_kept.usable() ? t_kept.epoch : 0; }
 
+namespace {
+
+// The chip of interface `ifname`: its PCI address without the function, as
+// its driver reports it ("pci/..."); the name itself when that is not to be had.
+std::string chip_of_interface(const std::string& ifname) {
+    ethtool_drvinfo d{};
+    if (vn::drvinfo(ifname.c_str(), d) != 0) return ifname;
+    const std::string bus(d.bus_info, strnlen(d.bus_info, sizeof d.bus_info));
+    const size_t dot = bus.rfind('.');
+    if (dot == std::string::npos || dot == 0) return ifname;
+    return "pci/" + bus.substr(0, dot);
+}
+
+// The chip behind a bound device ("/sys/class/net/<if>/device/..."); the
+// device itself when that is not to be had.
+std::string chip_of(const std::string& device) {
+    static const std::string kNet = "/sys/class/net/";
+    if (device.compare(0, kNet.size(), kNet) != 0) return device;
+    const size_t end = device.find('/', kNet.size());
+    const std::string ifname = device.substr(kNet.size(), end - kNet.size());
+    const std::string chip = chip_of_interface(ifname);
+    return chip == ifname ? device : chip;
+}
+
+// Whom a read of `attr` of `interface` is kept for: the functions of one
+// chip share its flash, so two ports of an adapter read it once.
+std::string kept_for(const char* interface, const char* attr) {
+    if (std::strcmp(attr, "flash") != 0) return interface;
+    auto it = t_kept.chips.find(interface);
+    if (it == t_kept.chips.end()) it = t_kept.chips.emplace(interface, chip_of_interface(interface)).first;
+    return it->second;
+}
+
+}  // namespace
+
 AttrRead attr(const char* interface, const char* attr, int flags, void* buf, size_t size, uint64_t off, bool full) {
     const bool keep = t_kept.usable() && interface;
     AttrKey key;
     if (keep) {
-        key = AttrKey{interface, attr, flags, size, off, full};
+        key = AttrKey{kept_for(interface, attr), attr, flags, size, off, full};
         if (auto it = t_kept.attrs.find(key); it != t_kept.attrs.end()) {
             // A read that gave no bytes is kept too (nothing to copy).
             if (!it->second.empty()) std::memcpy(buf, it->second.data(), it->second.size());
@@ -179,22 +216,6 @@ void keep(const std::string& key, const void* buf, size_t size) {
 }
 
 namespace {
-// The chip behind a bound device ("/sys/class/net/<if>/device/..."): its
-// PCI address without the function, as the interface's driver reports it;
-// the device itself when that is not to be had.
-std::string chip_of(const std::string& device) {
-    static const std::string kNet = "/sys/class/net/";
-    if (device.compare(0, kNet.size(), kNet) != 0) return device;
-    const size_t end = device.find('/', kNet.size());
-    const std::string ifname = device.substr(kNet.size(), end - kNet.size());
-    ethtool_drvinfo d{};
-    if (vn::drvinfo(ifname.c_str(), d) != 0) return device;
-    const std::string bus(d.bus_info, strnlen(d.bus_info, sizeof d.bus_info));
-    const size_t dot = bus.rfind('.');
-    if (dot == std::string::npos || dot == 0) return device;
-    return "pci/" + bus.substr(0, dot);
-}
-
 Kept::Words& words_of(const char* device) {
     Kept& k = t_kept;
     if (k.last_words && k.last_device == device) return *k.last_words;

@@ -119,28 +119,45 @@ TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
 
 // The functions of one chip share its flash: a pass reads it once for both
 // ports and sees a write made through either, and keeps chips apart.
-TEST(ReadOnceChip, PortsOfOneAdapterShareItsFlash) {
-    reset_sim_host({"--adapters", "r4v:2"});
-    char eth1[] = "eth1", eth2[] = "eth2", eth3[] = "eth3";  // r4v0 port 1 and 2, r4v1 port 1
-    constexpr VN_UINT32 kWords = VN_FLASH_PAGE_SIZE / 4;
+class ReadOnceChip : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReadOnceChip, PortsOfOneAdapterShareItsFlash) {
+    const std::string family = GetParam();
+    reset_sim_host({"--adapters", family + ":2"});
+    char eth1[] = "eth1", eth2[] = "eth2", eth3[] = "eth3";  // adapter 0 port 1 and 2, adapter 1 port 1
+    FLASH_LAYOUT_TABLE* flt = nullptr;
+    VN_UINT32 flt_size = 0;
+    ASSERT_EQ(vn_r4v_get_flt(eth1, &flt, &flt_size), 0u);
+    s_flash_layout_entry e{};
+    ASSERT_EQ(VNR4VGetFlashLayoutEntry(eth1, flt, flt_size, VN_REGION_FLASH_TEST, &e), 0u);
+    vn_r4v_freemem(flt);
+    // Changes the region's first word of `adapter` behind the library's back.
+    auto change_behind = [&](const std::string& adapter, VN_UINT32 value) {
+        std::string img = flashtest::image(adapter);
+        flashtest::put_word(img, e.start_addr, value);
+        flashtest::set_image(adapter, img);
+    };
     auto page = [](char* port) {
-        std::vector<VN_UINT32> w(kWords, 0);
+        std::vector<VN_UINT32> w(VN_FLASH_PAGE_SIZE / 4, 0);
         EXPECT_EQ(vn_r4v_read_flash_region(port, VN_REGION_FLASH_TEST, VN_FLASH_PAGE_SIZE, w.data()), 0u);
         return w;
     };
+    change_behind(family + "1", 0x11111111u);
     vn::read_once::Scope pass;
     const std::vector<VN_UINT32> first = page(eth1);
-    uint64_t calls = plat::seam_counts().calls;
-    EXPECT_EQ(page(eth2), first);
-    EXPECT_LT(plat::seam_counts().calls - calls, kWords) << "the second port read the words again";
-    calls = plat::seam_counts().calls;
-    page(eth3);
-    EXPECT_GT(plat::seam_counts().calls - calls, kWords) << "another adapter's flash taken from the first";
+    ASSERT_NE(first[0], 0x11111111u);
+    change_behind(family + "0", first[0] ^ 0xFFFFu);
+    EXPECT_EQ(page(eth2), first) << "the second port read its adapter's flash again";
+    EXPECT_EQ(page(eth3)[0], 0x11111111u) << "another adapter's flash taken from the first";
 
     VN_UINT32 mine = first[0] == 0x600DF00Du ? 0x0BADC0DEu : 0x600DF00Du;
     ASSERT_EQ(vn_r4v_write_flash_region(eth1, VN_REGION_FLASH_TEST, 4, &mine), 0u);
     EXPECT_EQ(page(eth2)[0], mine) << "a write through one port not seen through the other";
+    EXPECT_EQ(flashtest::violations(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, ReadOnceChip, testing::Values("r4v", "kestra"),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Families, ReadOnce, testing::ValuesIn(kPorts),
                          [](const testing::TestParamInfo<Port>& i) { return std::string(i.param.family); });
