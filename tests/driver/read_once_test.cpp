@@ -34,13 +34,7 @@ protected:
         reset_sim_host();
         std::snprintf(port_, sizeof port_, "%s", GetParam().name);
         VN_UINT32 size = 0;
-        FLASH_LAYOUT_TABLE* flt = nullptr;
-        VN_UINT32 flt_size = 0;
-        ASSERT_EQ(vn_r4v_get_flt(port(), &flt, &flt_size), 0u);
-        s_flash_layout_entry e{};
-        ASSERT_EQ(VNR4VGetFlashLayoutEntry(port(), flt, flt_size, VN_REGION_FLASH_TEST, &e), 0u);
-        vn_r4v_freemem(flt);
-        start_ = e.start_addr;
+        ASSERT_NO_FATAL_FAILURE(start_ = flashtest::region_start(port(), VN_REGION_FLASH_TEST));
         ASSERT_EQ(vn_get_flash_region_size(port(), VN_REGION_FLASH_TEST, &size), 0u);
         ASSERT_GE(size, VN_FLASH_PAGE_SIZE);
     }
@@ -125,16 +119,11 @@ TEST_P(ReadOnceChip, PortsOfOneAdapterShareItsFlash) {
     const std::string family = GetParam();
     reset_sim_host({"--adapters", family + ":2"});
     char eth1[] = "eth1", eth2[] = "eth2", eth3[] = "eth3";  // adapter 0 port 1 and 2, adapter 1 port 1
-    FLASH_LAYOUT_TABLE* flt = nullptr;
-    VN_UINT32 flt_size = 0;
-    ASSERT_EQ(vn_r4v_get_flt(eth1, &flt, &flt_size), 0u);
-    s_flash_layout_entry e{};
-    ASSERT_EQ(VNR4VGetFlashLayoutEntry(eth1, flt, flt_size, VN_REGION_FLASH_TEST, &e), 0u);
-    vn_r4v_freemem(flt);
+    const VN_UINT32 start = flashtest::region_start(eth1, VN_REGION_FLASH_TEST);
     // Changes the region's first word of `adapter` behind the library's back.
     auto change_behind = [&](const std::string& adapter, VN_UINT32 value) {
         std::string img = flashtest::image(adapter);
-        flashtest::put_word(img, e.start_addr, value);
+        flashtest::put_word(img, start, value);
         flashtest::set_image(adapter, img);
     };
     auto page = [](char* port) {
