@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, vo
     if (size < VN_FLASH_PAGE_SIZE) return vn_kestra_read_page_from_flash_offset(interface, offset, buffer, size);
     if (!buffer) return VN_STATUS_INVALID_PARAM;
     VN_UINT8* out = static_cast<VN_UINT8*>(buffer);
+    std::optional<vn::read_once::Unkept> unkept;
+    if (size >= VN_FLASH_SECTOR_SIZE) unkept.emplace();
     return read_pages(interface, offset, size,
                       [out](VN_UINT32 at, const VN_UINT8* data, VN_UINT32 n) { std::memcpy(out + at, data, n); });
 }

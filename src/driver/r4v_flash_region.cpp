@@ -1,6 +1,7 @@
 // R4V flash layout table and regions, through the SPI controller.
 #include "driver/vn_flash.h"
 #include "driver/vn_flash_lock.h"
+#include "driver/vn_read_once.h"
 #include "driver/vn_regs.h"
 #include "flash_update.h"
 #include "platform/platform.h"
@@ -186,6 +187,7 @@ VN_STATUS vn_internal_r4v_read_flash_region(char* device, VN_UINT32 base, VN_SIZ
     VN_UINT32 addr = e.start_addr;
     for (uint64_t s = 0; s < sectors; ++s) {
         if (vn_rom_lock() != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_READ_ERROR;
+        vn::read_once::Unkept unkept;
         int rc = read_words(addr, kSectorWords, out);
         rom_unlock();
         if (rc != 0) return VN_STATUS_FLASH_READ_ERROR;

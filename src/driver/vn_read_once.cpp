@@ -72,6 +72,7 @@ struct Kept {
     std::string last_device;
     Words* last_words = nullptr;
     std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
+    std::unordered_map<std::string, std::string> chips;  // by interface, once asked
     // The attribute last opened for a read that was not kept yet: a caller
     // reads several parts of one attribute in a row (the flash's table,
     // then its regions), so one descriptor serves them all. Only one is
@@ -101,10 +102,12 @@ struct Kept {
         last_device.clear();
         last_words = nullptr;
         other.clear();
+        chips.clear();
     }
 };
 
 thread_local Kept t_kept;
+thread_local int t_unkept = 0;
 
 }  // namespace
 
@@ -121,17 +124,56 @@ Scope::~Scope() {
     t_kept.pass = 0;
 }
 
+Unkept::Unkept() { ++t_unkept; }
+
+Unkept::~Unkept() { --t_unkept; }
+
 bool active() { return t_kept.depth > 0; }
 
 uint64_t pass() { return t_kept.pass; }
 
 uint64_t epoch() { return t_kept.usable() ? t_kept.epoch : 0; }
 
+namespace {
+
+// The chip of interface `ifname`: its PCI address without the function, as
+// its driver reports it ("pci/..."); the name itself when that is not to be had.
+std::string chip_of_interface(const std::string& ifname) {
+    ethtool_drvinfo d{};
+    if (vn::drvinfo(ifname.c_str(), d) != 0) return ifname;
+    const std::string bus(d.bus_info, strnlen(d.bus_info, sizeof d.bus_info));
+    const size_t dot = bus.rfind('.');
+    if (dot == std::string::npos || dot == 0) return ifname;
+    return "pci/" + bus.substr(0, dot);
+}
+
+// The chip behind a bound device ("/sys/class/net/<if>/device/..."); the
+// device itself when that is not to be had.
+std::string chip_of(const std::string& device) {
+    static const std::string kNet = "/sys/class/net/";
+    if (device.compare(0, kNet.size(), kNet) != 0) return device;
+    const size_t end = device.find('/', kNet.size());
+    const std::string ifname = device.substr(kNet.size(), end - kNet.size());
+    const std::string chip = chip_of_interface(ifname);
+    return chip == ifname ? device : chip;
+}
+
+// Whom a read of `attr` of `interface` is kept for: the functions of one
+// chip share its flash, so two ports of an adapter read it once.
+std::string kept_for(const char* interface, const char* attr) {
+    if (std::strcmp(attr, "flash") != 0) return interface;
+    auto it = t_kept.chips.find(interface);
+    if (it == t_kept.chips.end()) it = t_kept.chips.emplace(interface, chip_of_interface(interface)).first;
+    return it->second;
+}
+
+}  // namespace
+
 AttrRead attr(const char* interface, const char* attr, int flags, void* buf, size_t size, uint64_t off, bool full) {
     const bool keep = t_kept.usable() && interface;
     AttrKey key;
     if (keep) {
-        key = AttrKey{interface, attr, flags, size, off, full};
+        key = AttrKey{kept_for(interface, attr), attr, flags, size, off, full};
         if (auto it = t_kept.attrs.find(key); it != t_kept.attrs.end()) {
             // A read that gave no bytes is kept too (nothing to copy).
             if (!it->second.empty()) std::memcpy(buf, it->second.data(), it->second.size());
@@ -151,7 +193,7 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
     ssize_t n = full ? plat::pread_full(fd, buf, size, off) : plat::pread(fd, buf, size, off);
     if (keep && n >= 0) {
         const auto* p = static_cast<const unsigned char*>(buf);
-        t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
+        if (t_unkept == 0) t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
         if (own) held = Kept::OpenAttr{interface, attr, flags, std::move(own)};
     } else if (keep && !own) {
         held.fd.reset();  // a failed read is asked again on a new descriptor
@@ -174,22 +216,6 @@ void keep(const std::string& key, const void* buf, size_t size) {
 }
 
 namespace {
-// The chip behind a bound device ("/sys/class/net/<if>/device/..."): its
-// PCI address without the function, as the interface's driver reports it;
-// the device itself when that is not to be had.
-std::string chip_of(const std::string& device) {
-    static const std::string kNet = "/sys/class/net/";
-    if (device.compare(0, kNet.size(), kNet) != 0) return device;
-    const size_t end = device.find('/', kNet.size());
-    const std::string ifname = device.substr(kNet.size(), end - kNet.size());
-    ethtool_drvinfo d{};
-    if (vn::drvinfo(ifname.c_str(), d) != 0) return device;
-    const std::string bus(d.bus_info, strnlen(d.bus_info, sizeof d.bus_info));
-    const size_t dot = bus.rfind('.');
-    if (dot == std::string::npos || dot == 0) return device;
-    return "pci/" + bus.substr(0, dot);
-}
-
 Kept::Words& words_of(const char* device) {
     Kept& k = t_kept;
     if (k.last_words && k.last_device == device) return *k.last_words;
@@ -229,12 +255,12 @@ bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
 
 void keep_word(const char* device, uint32_t addr, uint32_t value) {
     if (addr % 4 == 0) return keep_words(device, addr, &value, 1);
-    if (!device || !t_kept.usable()) return;
+    if (!device || t_unkept > 0 || !t_kept.usable()) return;
     words_of(device).unaligned[addr] = value;
 }
 
 void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count) {
-    if (!device || count == 0 || !t_kept.usable()) return;
+    if (!device || count == 0 || t_unkept > 0 || !t_kept.usable()) return;
     if (addr % 4 != 0) {
         for (size_t k = 0; k < count; ++k) keep_word(device, addr + 4 * static_cast<uint32_t>(k), values[k]);
         return;

@@ -28,13 +28,7 @@ struct Write {
 Write prepare() {
     Write w;
     EXPECT_EQ(vn_get_flash_region_size(kPort, VN_REGION_FLASH_TEST, &w.size), 0u);
-    FLASH_LAYOUT_TABLE* flt = nullptr;
-    VN_UINT32 flt_size = 0;
-    EXPECT_EQ(vn_r4v_get_flt(kPort, &flt, &flt_size), 0u);
-    s_flash_layout_entry e{};
-    EXPECT_EQ(VNR4VGetFlashLayoutEntry(kPort, flt, flt_size, VN_REGION_FLASH_TEST, &e), 0u);
-    vn_r4v_freemem(flt);
-    w.start = e.start_addr;
+    w.start = flashtest::region_start(kPort, VN_REGION_FLASH_TEST);
     w.data.resize(w.size / 4);
     for (size_t i = 0; i < w.data.size(); ++i) w.data[i] = 0xC0DE0000u + static_cast<VN_UINT32>(i);
     return w;

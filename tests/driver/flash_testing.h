@@ -1,6 +1,7 @@
 // Small helpers of the flash tests: the simulated adapters' files.
 #pragma once
 
+#include "driver/vn_flash.h"
 #include "simhost_fixture.h"
 
 #include <cstdint>
@@ -30,6 +31,17 @@ inline uint32_t word_at(const std::string& img, uint32_t at) {
 }
 
 inline void put_word(std::string& img, uint32_t at, uint32_t v) { std::memcpy(&img[at], &v, 4); }
+
+// Where `region` starts in `port`'s flash, as its layout table says.
+inline VN_UINT32 region_start(char* port, VN_UINT32 region) {
+    FLASH_LAYOUT_TABLE* flt = nullptr;
+    VN_UINT32 flt_size = 0;
+    EXPECT_EQ(vn_r4v_get_flt(port, &flt, &flt_size), 0u);
+    s_flash_layout_entry e{};
+    EXPECT_EQ(VNR4VGetFlashLayoutEntry(port, flt, flt_size, region, &e), 0u);
+    vn_r4v_freemem(flt);
+    return e.start_addr;
+}
 
 // Gives a chip register a fixed value ("crb_regs" of the adapter).
 inline void set_reg(const std::string& adapter, uint32_t reg, uint32_t value) {

@@ -34,13 +34,7 @@ protected:
         reset_sim_host();
         std::snprintf(port_, sizeof port_, "%s", GetParam().name);
         VN_UINT32 size = 0;
-        FLASH_LAYOUT_TABLE* flt = nullptr;
-        VN_UINT32 flt_size = 0;
-        ASSERT_EQ(vn_r4v_get_flt(port(), &flt, &flt_size), 0u);
-        s_flash_layout_entry e{};
-        ASSERT_EQ(VNR4VGetFlashLayoutEntry(port(), flt, flt_size, VN_REGION_FLASH_TEST, &e), 0u);
-        vn_r4v_freemem(flt);
-        start_ = e.start_addr;
+        ASSERT_NO_FATAL_FAILURE(start_ = flashtest::region_start(port(), VN_REGION_FLASH_TEST));
         ASSERT_EQ(vn_get_flash_region_size(port(), VN_REGION_FLASH_TEST, &size), 0u);
         ASSERT_GE(size, VN_FLASH_PAGE_SIZE);
     }
@@ -91,6 +85,21 @@ TEST_P(ReadOnce, ARewriteStartsFromTheFlashNotFromAKeptRead) {
     EXPECT_EQ(stored(2), 0xCAFEBABEu) << "the other process's change was undone";
 }
 
+// Whole sectors (a boot-code region is 256 KiB an adapter) are read again
+// rather than held by a pass over hundreds of adapters to its end; what was
+// kept before still answers.
+TEST_P(ReadOnce, WholeSectorsAreNotKept) {
+    vn::read_once::Scope pass;
+    const std::vector<VN_UINT32> first = head();
+    const std::vector<VN_UINT32> sector = head(VN_FLASH_SECTOR_SIZE);
+    ASSERT_EQ(sector[0], first[0]);
+    constexpr unsigned kLate = 1000;  // past the head, within the first sector
+    change_behind(0, first[0] ^ 0xFFFFu);
+    change_behind(kLate, sector[kLate] ^ 0xFFFFu);
+    EXPECT_EQ(head(), first) << "a read kept before the sector read was dropped";
+    EXPECT_EQ(head(VN_FLASH_SECTOR_SIZE)[kLate], sector[kLate] ^ 0xFFFFu) << "the sector was kept";
+}
+
 TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
     reset_sim_host();
     char eth3[] = "eth3";
@@ -104,28 +113,40 @@ TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
 
 // The functions of one chip share its flash: a pass reads it once for both
 // ports and sees a write made through either, and keeps chips apart.
-TEST(ReadOnceChip, PortsOfOneAdapterShareItsFlash) {
-    reset_sim_host({"--adapters", "r4v:2"});
-    char eth1[] = "eth1", eth2[] = "eth2", eth3[] = "eth3";  // r4v0 port 1 and 2, r4v1 port 1
-    constexpr VN_UINT32 kWords = VN_FLASH_PAGE_SIZE / 4;
+class ReadOnceChip : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReadOnceChip, PortsOfOneAdapterShareItsFlash) {
+    const std::string family = GetParam();
+    reset_sim_host({"--adapters", family + ":2"});
+    char eth1[] = "eth1", eth2[] = "eth2", eth3[] = "eth3";  // adapter 0 port 1 and 2, adapter 1 port 1
+    const VN_UINT32 start = flashtest::region_start(eth1, VN_REGION_FLASH_TEST);
+    // Changes the region's first word of `adapter` behind the library's back.
+    auto change_behind = [&](const std::string& adapter, VN_UINT32 value) {
+        std::string img = flashtest::image(adapter);
+        flashtest::put_word(img, start, value);
+        flashtest::set_image(adapter, img);
+    };
     auto page = [](char* port) {
-        std::vector<VN_UINT32> w(kWords, 0);
+        std::vector<VN_UINT32> w(VN_FLASH_PAGE_SIZE / 4, 0);
         EXPECT_EQ(vn_r4v_read_flash_region(port, VN_REGION_FLASH_TEST, VN_FLASH_PAGE_SIZE, w.data()), 0u);
         return w;
     };
+    change_behind(family + "1", 0x11111111u);
     vn::read_once::Scope pass;
     const std::vector<VN_UINT32> first = page(eth1);
-    uint64_t calls = plat::seam_counts().calls;
-    EXPECT_EQ(page(eth2), first);
-    EXPECT_LT(plat::seam_counts().calls - calls, kWords) << "the second port read the words again";
-    calls = plat::seam_counts().calls;
-    page(eth3);
-    EXPECT_GT(plat::seam_counts().calls - calls, kWords) << "another adapter's flash taken from the first";
+    ASSERT_NE(first[0], 0x11111111u);
+    change_behind(family + "0", first[0] ^ 0xFFFFu);
+    EXPECT_EQ(page(eth2), first) << "the second port read its adapter's flash again";
+    EXPECT_EQ(page(eth3)[0], 0x11111111u) << "another adapter's flash taken from the first";
 
     VN_UINT32 mine = first[0] == 0x600DF00Du ? 0x0BADC0DEu : 0x600DF00Du;
     ASSERT_EQ(vn_r4v_write_flash_region(eth1, VN_REGION_FLASH_TEST, 4, &mine), 0u);
     EXPECT_EQ(page(eth2)[0], mine) << "a write through one port not seen through the other";
+    EXPECT_EQ(flashtest::violations(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, ReadOnceChip, testing::Values("r4v", "kestra"),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Families, ReadOnce, testing::ValuesIn(kPorts),
                          [](const testing::TestParamInfo<Port>& i) { return std::string(i.param.family); });

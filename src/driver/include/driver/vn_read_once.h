@@ -64,6 +64,18 @@ void keep_word(const char* device, uint32_t addr, uint32_t value);
 // `count` words read in order from `addr` on (as keep_word for each).
 void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count);
 
+// While one lives on this thread, flash words and attribute reads are not
+// kept (what is kept already still answers). For reads of whole sectors,
+// which no one asks for twice in a pass (a boot-code region is 256 KiB an
+// adapter): kept, they would hold memory to the end of the pass for nothing.
+class Unkept {
+public:
+    Unkept();
+    ~Unkept();
+    Unkept(const Unkept&) = delete;
+    Unkept& operator=(const Unkept&) = delete;
+};
+
 // The flash of some adapter is about to change (write, erase, status).
 void flash_changed();
 
