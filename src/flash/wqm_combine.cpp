@@ -1,8 +1,11 @@
 // Image checks and combination of the older update path: the components of
 // the adapter's card type copied into the combined buffer (the FCoE boot
 // code patched for the adapter), the layout table time-stamped at its start.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "flash/vnfu_bootcode.h"
 #include "flash/vnfu_cardtype.h"
@@ -106,14 +109,40 @@ namespace {
 
 using OlderVersions = flash::older::MultibootVersions;
 
+// The older entry test asks not for the adapter's own device ID: any of
+// the converged devices serves, and the adapter's subsystem IDs are never
+// wildcards.
+bool older_serves(const ILT_CardTypeList_Entry_t& e, uint16_t ssdid, uint16_t ssvid) {
+    constexpr uint16_t kDevices[] = {0x8000, 0x8001, 0x8020, 0x8021};
+    const auto id = [](uint16_t entry, uint16_t adapter) { return entry == 0xFFFF || entry == adapter; };
+    return std::find(std::begin(kDevices), std::end(kDevices), e.deviceID) != std::end(kDevices) &&
+           e.vendorID == 0x1077 && id(e.subSystemDID, ssdid) && id(e.subSystemVID, ssvid);
+}
+
+enum class Lists { DefaultOnly, SkipDefault };
+
+// The card type of the first list of the kind asked for that serves the
+// adapter, or -1. The older search for the card type skips default lists
+// even where a table holds nothing else.
+int older_card_type(Bytes img, uint16_t ssdid, uint16_t ssvid, Lists which) {
+    for (int k = 0, n = vnfuILT_CardType_Header_GetNumOfCardTypeList(img); k < n; ++k) {
+        std::optional<ILT_CardTypeList> list = vnfuILT_CardTypeList_GetCardTypeListByIndex(img, k);
+        if (!list) break;
+        if ((list->header.listForCardType == 0) != (which == Lists::DefaultOnly)) continue;
+        for (const ILT_CardTypeList_Entry_t& e : list->entries)
+            if (older_serves(e, ssdid, ssvid)) return list->header.listForCardType;
+    }
+    return -1;
+}
+
 // The older header check: 451 a buffer below a header, 450 a signature
 // other than "VFIM" (or a table that does not fit the buffer: nothing
 // behind it could be read), 451 no card type for the adapter; else 0.
 int32_t older_header(Bytes img, uint16_t ssdid, uint16_t ssvid, int16_t& cardType) {
     if (img.size() < sizeof(ILT_Header_t)) return 451;
     if (std::memcmp(img.data(), "VFIM", 4) != 0 || !vnfuILT_ValidateILTHeader(img)) return 450;
-    if (!vnfuILT_CardTypeList_SearchSignatureInDefaultCardList(img, kConvergedDevice, ssdid, ssvid)) return 451;
-    cardType = static_cast<int16_t>(vnfuILT_CardTypeList_GetMyCardTypeFromCardList(img, kConvergedDevice, ssdid, ssvid));
+    if (older_card_type(img, ssdid, ssvid, Lists::DefaultOnly) == -1) return 451;
+    cardType = static_cast<int16_t>(older_card_type(img, ssdid, ssvid, Lists::SkipDefault));
     return cardType == -1 ? 451 : 0;
 }
 

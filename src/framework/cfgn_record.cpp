@@ -245,12 +245,12 @@ void cfgn_init_trace_cfg_values() {
     c.net_cli_menu_output_console.value = 1;
     c.net_cli_result_output_console.value = 1;
     c.net_cli_trace_output_file_datetimeprefix.value = 1;
-    set_text(c.net_cli_trace_output_file_filename, "lanvora.trace.txt");
-    set_text(c.net_cli_trace_output_file_archive_filename_extension, "archive");
+    set_text(c.net_cli_trace_output_file_filename, CFGN_DEFAULT_TRACE_FILENAME);
+    set_text(c.net_cli_trace_output_file_archive_filename_extension, CFGN_DEFAULT_ARCHIVE_EXTENSION);
     set_text(c.net_cli_trace_output_file_dir, ".");
-    set_text(c.net_wqm_trace_output_file_filename, "wqm");
-    set_text(c.net_wqm_trace_output_file_filename_extension, "trace");
-    set_text(c.net_wqm_trace_output_file_archive_filename_extension, "archive");
+    set_text(c.net_wqm_trace_output_file_filename, CFGN_DEFAULT_WQM_FILENAME);
+    set_text(c.net_wqm_trace_output_file_filename_extension, CFGN_DEFAULT_WQM_EXTENSION);
+    set_text(c.net_wqm_trace_output_file_archive_filename_extension, CFGN_DEFAULT_ARCHIVE_EXTENSION);
     set_text(c.net_wqm_trace_output_file_dir, ".");
     c.net_cli_trace_output_dump_mem_fw.value = 1;
     c.net_cli_trace_output_dump_mem_ddb.value = 1;
@@ -335,9 +335,8 @@ int cfgn_set_trace_cfg_values(CFI_LISTM* list) {
     // The trace file's full path: directory, one separator, file name. A
     // record read without a name (the first read fills an empty record) takes
     // the default name rather than naming the directory itself.
-    const char* name = c.net_cli_trace_output_file_filename.value;
     std::string path = effective_dir(c.net_cli_trace_output_file_dir.value) + "/" +
-                       (name[0] != '\0' ? name : "lanvora.trace.txt");
+                       cfgn_text_or(c.net_cli_trace_output_file_filename, CFGN_DEFAULT_TRACE_FILENAME);
     set_text(c.net_cli_trace_output_file_filename, slashes(path).c_str());
     return 0;
 }
@@ -355,8 +354,8 @@ void cfgn_set_trace_values_for_wqm() {
         path = "stderr";
     } else {
         path = slashes(effective_dir(c.net_wqm_trace_output_file_dir.value) + "/" +
-                       c.net_wqm_trace_output_file_filename.value + "." +
-                       c.net_wqm_trace_output_file_filename_extension.value);
+                       cfgn_text_or(c.net_wqm_trace_output_file_filename, CFGN_DEFAULT_WQM_FILENAME) + "." +
+                       cfgn_text_or(c.net_wqm_trace_output_file_filename_extension, CFGN_DEFAULT_WQM_EXTENSION));
         if (path.size() > 520) path.resize(520);
     }
     cfi_program().setLibraryLogFile(path.c_str());

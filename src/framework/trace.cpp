@@ -315,7 +315,8 @@ int tracen_archive_when_needed() {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     const CFGN_TRACE_CONFIG* cfg = cfgn_get_trace_cfg_values();
     const std::string path = g_open_path;
-    const char* ext = cfg->net_cli_trace_output_file_archive_filename_extension.value;
+    const char* ext = cfgn_text_or(cfg->net_cli_trace_output_file_archive_filename_extension,
+                                   CFGN_DEFAULT_ARCHIVE_EXTENSION);
     bool failed = false;
     if (g_first_archive_check) {
         g_first_archive_check = false;

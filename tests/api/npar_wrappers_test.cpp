@@ -1,10 +1,12 @@
 // NIC-partitioning wrappers: the status map, the personality edit of the
 // settings records, the NIC count, and a wrapper whose semaphore another
 // holder keeps.
+#include "cna/cna_cache.h"
 #include "cna/cna_flash.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
 #include "cna/cna_port.h"
+#include "cna/cna_refresh.h"
 #include "cna/cna_npar.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +185,35 @@ TEST_F(NparHost, RegionCallsStayInsideTheirRegion) {
     std::vector<CNA_UINT8> active(65536);
     EXPECT_EQ(cnaWQGetOptionRomRegion(h, 0x93, 65536, active.data()), 0u);
     cnaClosePort(h);
+    cnaFreeLibrary();
+}
+
+// The personality change on the simulated R4V, as the program reaches it:
+// the library loaded and its port cache built, so the port opens by its
+// interface name; the active region is read whole and written back with
+// function 5's record edited, and a physical function edits nothing.
+TEST_F(NparHost, PersonalityChangeEditsTheActiveRegionOfAnR4V) {
+    ASSERT_EQ(cnaLoadLibrary(), 0u);
+    cnaSetCacheDataMode(CNA_TRUE);
+    cnaRefreshCacheData();  // the R4V's ports are in, whatever other steps answer
+    const std::vector<CNA_UINT8> before = active_region();
+    char device[] = "eth1";
+    // Operation 2, command 10: a capability mask no record of the host holds.
+    ASSERT_EQ(cnaNparEnableOrChangePersonality(device, 0x2000A, 5, 0), 0u);
+    const std::vector<CNA_UINT8> after = active_region();
+    for (size_t k = 0; k < 8; ++k) {
+        const bool changed = !std::equal(after.begin() + k * 256, after.begin() + k * 256 + 256, before.begin() + k * 256);
+        EXPECT_EQ(changed, k == 5) << "record " << k;
+    }
+    EXPECT_EQ(le32(after, 5 * 256 + 4), 0x80000002u);  // cap_mask
+    EXPECT_EQ(le16(after, 5 * 256 + 16), 100);         // max_bw
+    EXPECT_EQ(le16(after, 5 * 256 + 18), 0);           // min_bw
+    EXPECT_TRUE(checksum_valid(after, 5));
+    EXPECT_TRUE(std::equal(after.begin() + 8 * 256, after.end(), before.begin() + 8 * 256));
+
+    ASSERT_EQ(cnaNparEnableOrChangePersonality(device, 0x2000A, 1, 0), 0u);
+    EXPECT_EQ(active_region(), after);
+    cnaSetCacheDataMode(CNA_FALSE);
     cnaFreeLibrary();
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -337,6 +338,27 @@ TEST_F(PrefStore, RewriteReplacesAppendsAndRefuses) {
     EXPECT_EQ(cnaPrefSetProperty(nullptr, "b", std::string(1020, 'v').c_str()), 0);
     EXPECT_EQ(cnaPrefSetProperty(nullptr, "b", "2"), 0);
     EXPECT_EQ(read_text(demo_path()), before);
+}
+
+// A set of an existing key judges that the key exists on the file as read
+// under its lock, not on what this pass read before another writer took the
+// key away.
+TEST_F(PrefStore, ExistenceBeforeASetIsReadUnderTheLock) {
+    write_text(demo_path(), "host.demomode=1\nk=1\nm=2\n");
+    gDemoEnabled = CNA_TRUE;
+    cna::ReadOnce pass;
+    CNA_UINT32 v = 0;
+    ASSERT_EQ(cnaDemoGetUINT32(nullptr, "k", &v), 0u);
+    ASSERT_EQ(v, 1u);
+    write_text(demo_path(), "host.demomode=1\nm=2\n");  // another writer's change
+    EXPECT_EQ(cnaDemoSetUINT32(nullptr, "k", 5, CNA_FALSE), 25u);
+    EXPECT_EQ(read_text(demo_path()), "host.demomode=1\nm=2\n");
+    // All keys of one call or none: one missing key writes none of them.
+    const cna::PropertyChange both[] = {{"m", "7"}, {"k", "8"}};
+    EXPECT_EQ(cna::set_properties(nullptr, both, true), 1);
+    EXPECT_EQ(read_text(demo_path()), "host.demomode=1\nm=2\n");
+    EXPECT_EQ(cna::set_properties(nullptr, std::span(both, 1), true), 0);
+    EXPECT_EQ(read_text(demo_path()), "host.demomode=1\nm=7\n");
 }
 
 TEST_F(PrefStore, FailedWriteLeavesTheOldFileWhole) {

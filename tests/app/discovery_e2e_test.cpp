@@ -55,6 +55,21 @@ TEST(DiscoveryE2E, ThirtyTwoConvergedAdaptersListEveryPort) {
     for (const Listed& p : ports) EXPECT_TRUE(p.converged) << p.ifname;
 }
 
+// Past the discovery's limit of 128 network ports or storage-library
+// instances the listing goes on with the first 128 and says, once, that
+// ports were left out.
+TEST(DiscoveryE2E, PortsPastTheDiscoveryLimitAreLeftOutWithOneMessage) {
+    // 130 NIC ports; 130 ports of converged adapters, each a storage-library
+    // instance.
+    for (const char* adapters : {"kestra:65", "tazmir:65"}) {
+        const e2e::SimHost host({"--adapters", adapters});
+        const auto r = host.lanvora({"-i"});
+        EXPECT_EQ(r.exit_code, 0) << adapters << r.err;
+        EXPECT_EQ(testsupport::count_of(r.err, "Some ports were left out: only the first 128 "), 1) << adapters << r.err;
+        EXPECT_LE(listed_ports(r.out + r.err).size(), 128u) << adapters;
+    }
+}
+
 TEST(DiscoveryE2E, PortsNoBackEndClaimsAreRegisteredUnderTheirInterfaceNames) {
     // The default host's Vintra NIC functions (eth5-eth8) are claimed by no
     // back end; the shared file gains an entry for each.

@@ -26,9 +26,16 @@ constexpr WQ_UINT16 kSsdid = 0x189, kSsvid = 0x1077;  // an adapter that takes E
 Buf chain(uint16_t did) { return flashtest::rom_chain({{0, did}}); }
 Buf nic_chain() { return chain(0x8000); }
 
+// The default list that accepts the adapter and a card type-1 list that
+// gives it its card type: the older search never takes it from a default
+// list.
+ImageBuilder for_adapter(uint16_t device = 0x8001) {
+    return std::move(ImageBuilder().list({0, {{device, kSsvid, kSsdid}}}).list({1, {{device, kSsvid, kSsdid}}}));
+}
+
 ImageBuilder full_image() {
-    ImageBuilder b;
-    b.list({0, {{0x8001, kSsvid, kSsdid}}}).image_version(4, 9, 1);
+    ImageBuilder b = for_adapter();
+    b.image_version(4, 9, 1);
     b.add({0x2E, nic_chain()});
     b.add({0x41, flashtest::mpicfg_blob(0x0102)});
     b.add({0x45, flashtest::mpi_blob(1, 2, 3, VNFU_EDC_SUPPORTED, VNFU_EDC_COOKIE), 1, 2, 3});
@@ -48,7 +55,7 @@ Buf overlapping_image() {
     uint32_t sum = 0;
     for (size_t i = 0; i < kCfg; i += 4) sum += flashtest::get32(cfg, i);
     flashtest::put32(cfg, 4, 0u - sum);
-    Buf image = ImageBuilder().list({0, {{0x8001, kSsvid, kSsdid}}}).add({0x41, cfg}).add({0x2E, nic}).build();
+    Buf image = for_adapter().add({0x41, cfg}).add({0x2E, nic}).build();
     const uint32_t cfgAt = flashtest::get16(image, flashtest::region_entry_off(0) + 6);
     flashtest::put16(image, flashtest::region_entry_off(1) + 6, static_cast<uint16_t>(cfgAt + kAt));
     flashtest::fix_table_checksum(image);
@@ -173,8 +180,7 @@ TEST_F(WqmMultiboot, FcVpdTakesTheFcBootCodeVersions) {
         lib->flash[r] = vpdfix::make({{"V1", "00.00"}, {"V4", "00.00"}, {"V5", "00.00"}, {"RM", "000000"}}, 0x100);
     ImageBuilder b = full_image();
     Buf boot = flashtest::rom_chain({{0, 0x8001, 2, 3}, {1, 0x8001, 2, 5}, {3, 0x8001, 2, 4}});
-    Buf image = ImageBuilder()
-                    .list({0, {{0x8001, kSsvid, kSsdid}}})
+    Buf image = for_adapter()
                     .image_version(4, 9, 1)
                     .add({0x2E, nic_chain()})
                     .add({0x07, boot})
@@ -193,9 +199,12 @@ TEST_F(WqmMultiboot, OlderImageFormatRules) {
         int32_t result;
     } cases[] = {
         {"signature VILT", full_image().signature("VILT").build(), 450},
+        {"a card type only from a default list",
+         ImageBuilder().list({0, {{0x8001, kSsvid, kSsdid}}}).add({0x2E, nic_chain()}).build(), 451},
+        {"lists naming another converged device", for_adapter(0x8020).add({0x2E, nic_chain()}).build(), 0},
+        {"lists naming a device of another family", for_adapter(0x8030).add({0x2E, nic_chain()}).build(), 451},
         {"reserved bytes behind an entry's card type",
-         ImageBuilder()
-             .list({0, {{0x8001, kSsvid, kSsdid}}})
+         for_adapter()
              .add({0x2E, nic_chain(), 1, 0, 0, 0, 0x54})
              .add({0x07, chain(0x8001), 1, 0, 0, 0, 0x58})
              .build(),
@@ -211,7 +220,7 @@ TEST_F(WqmMultiboot, OlderImageFormatRules) {
     Buf boot = chain(0x8001);
     flashtest::append(boot, flashtest::flt_locator(0x3F1000));
     boot[boot.size() - 1] ^= 1;
-    Buf image = ImageBuilder().list({0, {{0x8001, kSsvid, kSsdid}}}).add({0x07, boot}).build();
+    Buf image = for_adapter().add({0x07, boot}).build();
     ASSERT_EQ(update(image), 0);
     // The time-stamped table behind the boot code carries checksum 0.
     const auto& region = lib->flash[0x07];

@@ -260,27 +260,52 @@ int record_file(const char* path) {
     return 0;
 }
 
-TEST_F(CoreConfig, ApiLogHandOver) {
+// The calls the hand-over of the API log settings makes.
+std::vector<std::string> api_log_calls() {
     CFI_PROGRAM program = test_program();
     program.setLibraryLogFilter = record_filter;
     program.setLibraryLogFile = record_file;
     bind_test_program(program);
     g_log_calls.clear();
     cfgn_set_trace_values_for_wqm();
-    EXPECT_EQ(g_log_calls, (std::vector<std::string>{"filter 5", "filter 5"}));
+    bind_test_program();
+    return g_log_calls;
+}
+
+TEST_F(CoreConfig, ApiLogHandOver) {
+    EXPECT_EQ(api_log_calls(), (std::vector<std::string>{"filter 5", "filter 5"}));
 
     CFGN_TRACE_CONFIG& c = *cfgn_get_trace_cfg_values();
     c.net_wqm_trace_level.value = 3;
-    g_log_calls.clear();
-    cfgn_set_trace_values_for_wqm();
-    EXPECT_EQ(g_log_calls, (std::vector<std::string>{"filter 5", "filter 0",
-                                                     "file " + std::string(nutils_get_wip()) +
-                                                         "/wqm.trace"}));
+    EXPECT_EQ(api_log_calls(), (std::vector<std::string>{"filter 5", "filter 0",
+                                                         "file " + std::string(nutils_get_wip()) + "/wqm.trace"}));
     c.net_wqm_trace_output_console.value = 1;
-    g_log_calls.clear();
-    cfgn_set_trace_values_for_wqm();
-    EXPECT_EQ(g_log_calls.back(), "file stderr");
-    bind_test_program();
+    EXPECT_EQ(api_log_calls().back(), "file stderr");
+}
+
+// Start-up maps the file once over a record that holds no defaults yet: a
+// name the file leaves out must not become a folder or a name ending in a dot.
+TEST_F(CoreConfig, FirstMappingOverAnEmptyRecordTakesTheDefaultNames) {
+    std::memset(cfgn_get_trace_cfg_values(), 0, sizeof(CFGN_TRACE_CONFIG));
+    testsupport::write_text(dir.file("first.cfg"), "net.wqm.trace.level = 1\n"
+                                                   "net.cli.trace.output.file = true\n"
+                                                   "net.cli.trace.output.file.maxsize = 64\n"
+                                                   "net.cli.trace.level = 1000\n"
+                                                   "net.cli.trace.output.console = false\n"
+                                                   "net.cli.trace.output.file.dir = " +
+                                                       dir.path() + "\n");
+    map_file(dir.file("first.cfg"));
+
+    EXPECT_EQ(api_log_calls().back(), "file " + std::string(nutils_get_wip()) + "/wqm.trace");
+
+    const std::string trace = dir.file("lanvora.trace.txt");
+    ASSERT_STREQ(cfgn_get_trace_cfg_values()->net_cli_trace_output_file_filename.value, trace.c_str());
+    ASSERT_EQ(tracen_open_file(trace.c_str()), 0);
+    for (int i = 0; i < 8; ++i) TRACEN_LOG(TRACEN_LEVEL_TRACE, "line %d of the first pass\n", i);
+    tracen_close_file();
+    struct stat st;
+    EXPECT_EQ(::stat((trace + ".archive").c_str(), &st), 0);
+    EXPECT_NE(::stat((trace + ".").c_str(), &st), 0);
 }
 
 TEST_F(CoreConfig, ValueParsersAndTraceLevel) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -65,17 +64,12 @@ TEST_F(CorePrompt, AnswersAndDefaults) {
 TEST_F(CorePrompt, EndOfInputNeverConfirms) {
     int (*const asks[])(const char*) = {nutils_ProceedQuestion, nutils_ProceedQuestion_with_Cancel};
     for (auto ask : asks) {
-        int saved = ::dup(0);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        ::close(fds[1]);
-        ::dup2(fds[0], 0);
-        ::close(fds[0]);
-        CaptureStdout();
-        EXPECT_EQ(ask("Update flash?"), 0);
-        GetCapturedStdout();
-        ::dup2(saved, 0);
-        ::close(saved);
+        {
+            StdinLines ended("", true);
+            CaptureStdout();
+            EXPECT_EQ(ask("Update flash?"), 0);
+            GetCapturedStdout();
+        }
         cfi_ui_resetInput();
     }
 }

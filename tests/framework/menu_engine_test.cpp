@@ -8,12 +8,13 @@
 #include "framework/cfi_params.h"
 #include "framework/cfi_parser.h"
 #include "test_program.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -82,11 +83,9 @@ protected:
         cfgn_get_trace_cfg_values()->net_cli_clear_screen.value = 0;
         cfi_ui_resetInput();
         lnvui_menuInit(cfi_paramTable);
-        saved_stdin_ = ::dup(0);
     }
     void TearDown() override {
-        ::dup2(saved_stdin_, 0);
-        ::close(saved_stdin_);
+        input_.reset();
         cfi_ui_resetInput();
         cfi___eoeiim__ = 0;
         cfi_FW_clearParamTbl(cfi_paramTable);
@@ -97,12 +96,8 @@ protected:
 
     // Standard input becomes `script`, ended after it.
     void feed(const std::string& script) {
-        int p[2];
-        ASSERT_EQ(::pipe(p), 0);
-        ASSERT_EQ(::write(p[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-        ::close(p[1]);
-        ::dup2(p[0], 0);
-        ::close(p[0]);
+        input_.reset();
+        input_.emplace(script, true);
     }
 
     // Runs the top menu on `script`; keeps standard output and error.
@@ -122,7 +117,7 @@ protected:
     }
 
     std::string out_, err_;
-    int saved_stdin_ = -1;
+    std::optional<testsupport::StdinLines> input_;
 };
 
 TEST_F(MenuEngine, NumbersItemsOnceAndShowsThem) {

@@ -111,22 +111,17 @@ protected:
     // (its error lines after the rest).
     template <typename F>
     static std::string run(F&& call, const std::string& input = "") {
-        const int saved = ::dup(0);
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        ::close(fds[1]);
-        ::dup2(fds[0], 0);
-        ::close(fds[0]);
-        cfi_ui_resetInput();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        call();
-        tracen_flush_console();
-        std::string out = testing::internal::GetCapturedStdout();
-        out += testing::internal::GetCapturedStderr();
-        ::dup2(saved, 0);
-        ::close(saved);
+        std::string out;
+        {
+            testsupport::StdinLines typed(input, true);
+            cfi_ui_resetInput();
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            call();
+            tracen_flush_console();
+            out = testing::internal::GetCapturedStdout();
+            out += testing::internal::GetCapturedStderr();
+        }
         cfi_ui_resetInput();
         return out;
     }

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -402,20 +403,35 @@ CNA_STATUS cnaGetCachedNicBootVersions(const char* serial, CNA_HANDLE portHandle
     return CNA_STATUS_SUCCESS;
 }
 
+namespace cna {
+
+void tell_ports_left_out(const char* what, unsigned limit) {
+    CNA_LOG_WARNING("Discovery holds at most %u %s: ports past them are left out", limit, what);
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
+    plat::console_printf(2, "Some ports were left out: only the first %u %s are listed.\n", limit, what);
+}
+
+}  // namespace cna
+
 CNA_STATUS buildCacheMkCNAPortList(void) {
     if (!cnaIsCacheDataMode()) return CNA_STATUS_CONFLICT;
     CNA_API_FEATURES features{};
     cnaGetAPIFeatures(&features);
     cna_init_flash_sn();
-    std::vector<char> slots(kMaxMkPorts * VN_PORT_NAME_SLOT, '\0');
+    // One slot more than are used: a name in it means ports were left out,
+    // where a full list may be just as many ports as slots.
+    std::vector<char> slots((kMaxMkPorts + 1) * VN_PORT_NAME_SLOT, '\0');
     auto* names = reinterpret_cast<char(*)[VN_PORT_NAME_SLOT]>(slots.data());
     VN_UINT32 count = 0;
-    if (VN_STATUS st = vn_get_adapter_ports(names, &count, kMaxMkPorts)) {
+    if (VN_STATUS st = vn_get_adapter_ports(names, &count, kMaxMkPorts + 1)) {
         CNA_LOG_ERROR("vn_get_adapter_ports() failed with error %d", static_cast<int>(st));
         return cnaVNStatusToCNAStatus(st);
     }
-    if (count >= kMaxMkPorts)
-        CNA_LOG_WARNING("vn_get_adapter_ports() filled all %u slots: ports past them are left out", kMaxMkPorts);
+    if (count > kMaxMkPorts) {
+        count = kMaxMkPorts;
+        cna::tell_ports_left_out("network ports", kMaxMkPorts);
+    }
     bool inserted = false;
     for (VN_UINT32 i = 0; i < count; ++i) {
         char* name = names[i];

@@ -243,9 +243,10 @@ CNA_STATUS buildCacheFcoeCNAPortList(void) {
     if (!cnaIsCacheDataMode()) return CNA_STATUS_CONFLICT;
     WQ_UINT32 n = wqWQGetNumberOfAdapters();
     if (n == static_cast<WQ_UINT32>(-1)) n = kWqInstanceLimit;
-    if (n > kWqInstanceLimit)
-        CNA_LOG_WARNING("buildCacheFcoeCNAPortList() %u storage-library instances, only the first %u are listed", n,
-                        kWqInstanceLimit);
+    if (n > kWqInstanceLimit) {
+        CNA_LOG_WARNING("buildCacheFcoeCNAPortList() %u storage-library instances", n);
+        cna::tell_ports_left_out("storage-library instances", kWqInstanceLimit);
+    }
     CNA_STATUS status = CNA_STATUS_SUCCESS;
     for (WQ_UINT32 i = 0; i < n && i < kWqInstanceLimit; ++i) {
         CacheCNAPort* rec = CreateNewCacheCNAPort();

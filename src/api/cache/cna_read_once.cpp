@@ -83,7 +83,7 @@ int read_file(const std::string& path, std::string& text, size_t max, Reader rea
 }
 
 int can_open(const std::string& path, int flags) {
-    return can_open(path, flags, [](const std::string& p, int f) { return plat::can_open(p, f); });
+    return can_open(path, flags, &plat::can_open);
 }
 
 int can_open(const std::string& path, int flags, Opener opener) {

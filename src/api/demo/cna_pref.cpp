@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -308,14 +309,24 @@ char* cnaPrefGetProperty(CNA_PROP_FILE* file, const char* key) {
 }
 
 int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const char* value) {
-    if (!key || !*key || !value) return -1;
-    // A line end or "=" would add keys to the file or cut this one short.
-    if (holds_line_syntax(key) || holds_line_syntax(value)) {
-        CNA_LOG_ERROR("Property %s: value refused, it holds \"=\" or a line end", key);
-        return -1;
+    if (!key || !value) return -1;
+    const cna::PropertyChange change{key, value};
+    return cna::set_properties(preferenceFile, std::span(&change, 1), false) == 0 ? 0 : -1;
+}
+
+namespace cna {
+
+int set_properties(CNA_PROP_FILE* preferenceFile, std::span<const PropertyChange> changes, bool existing_only) {
+    for (const PropertyChange& c : changes) {
+        if (c.key.empty()) return -1;
+        // A line end or "=" would add keys to the file or cut this one short.
+        if (holds_line_syntax(c.key.c_str()) || holds_line_syntax(c.value.c_str())) {
+            CNA_LOG_ERROR("Property %s: value refused, it holds \"=\" or a line end", c.key.c_str());
+            return -1;
+        }
+        // Longer lines would read back as two pieces.
+        if (c.key.size() + c.value.size() + 2 > kMaxPiece) return -1;
     }
-    // Longer lines would read back as two pieces.
-    if (std::strlen(key) + std::strlen(value) + 2 > kMaxPiece) return -1;
     std::unique_ptr<CNA_PROP_FILE> owned;
     CNA_PROP_FILE* f = stream_or_demo(preferenceFile, owned);
     if (!f) {
@@ -334,10 +345,24 @@ int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const cha
         CNA_LOG_ERROR("Failed to read preference file!");
         return -1;
     }
+    // Whether a key exists is judged on the text read under the lock: what
+    // an earlier read (or this pass's kept copy) saw may be gone by now.
+    if (existing_only) {
+        const KeyIndex index(text);
+        std::string ignored;
+        for (const PropertyChange& c : changes)
+            if (index.find(c.key, ignored) != Lookup::Value) {
+                CNA_LOG_DEBUG("Property %s was not found", c.key.c_str());
+                return 1;
+            }
+    }
+    for (const PropertyChange& c : changes) text = with_key(text, c.key, c.value.c_str());
     // The lock goes with the descriptor, after the new file is in place.
-    bool replaced = replace_file(folder.get(), name, fd.get(), with_key(text, key, value));
-    cna::read_once::files_changed();
+    bool replaced = replace_file(folder.get(), name, fd.get(), text);
+    read_once::files_changed();
     return replaced ? 0 : -1;
 }
+
+}  // namespace cna
 
 int cnaFixPathString(char* /*path*/) { return 0; }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <strings.h>
 
@@ -113,11 +114,9 @@ CNA_STATUS typed_set(CNA_PROP_FILE* fp, const char* key, const std::string& text
     }
     Store store(fp);
     if (!store.get()) return CNA_STATUS_FILE_ACCESS;
-    if (!append && !cnaPrefGetProperty(store.get(), key)) {
-        CNA_LOG_DEBUG("Property %s was not found", key);
-        return CNA_STATUS_DEMO_NOT_FOUND;
-    }
-    return cnaPrefSetProperty(store.get(), key, text.c_str()) == 0 ? CNA_STATUS_SUCCESS : CNA_STATUS_DEMO_NOT_FOUND;
+    const cna::PropertyChange change{key, text};
+    return cna::set_properties(store.get(), std::span(&change, 1), !append) == 0 ? CNA_STATUS_SUCCESS
+                                                                                 : CNA_STATUS_DEMO_NOT_FOUND;
 }
 
 template <typename T, typename Convert>

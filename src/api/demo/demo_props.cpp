@@ -8,12 +8,15 @@
 #include "cna/cna_log.h"
 #include "cna/cna_pref.h"
 #include "cna/cna_status.h"
+#include "cna_pref_text.h"
 
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 
 namespace {
@@ -187,31 +190,32 @@ CNA_STATUS read_field(CNA_PROP_FILE* fp, const std::string& key, const Field& f,
     return st;
 }
 
-CNA_STATUS write_field(CNA_PROP_FILE* fp, const std::string& key, const Field& f, const void* rec) {
+// The text a typed set writes for the row's value in `rec`.
+std::string field_text(const Field& f, const void* rec) {
     const auto* at = static_cast<const unsigned char*>(rec) + f.offset;
     switch (f.kind) {
     case Kind::U32: {
         CNA_UINT32 v;
         std::memcpy(&v, at, sizeof v);
-        return cnaDemoSetUINT32(fp, key.c_str(), v, CNA_FALSE);
+        return std::to_string(v);
     }
     case Kind::U64: {
         CNA_UINT64 v;
         std::memcpy(&v, at, sizeof v);
-        return cnaDemoSetUINT64(fp, key.c_str(), v);
+        return std::to_string(v);
     }
     case Kind::Bool: {
         CNA_BOOLEAN v;
         std::memcpy(&v, at, sizeof v);
-        return cnaDemoSetBOOLEAN(fp, key.c_str(), v);
+        return std::to_string(static_cast<unsigned>(v));
     }
     case Kind::Mac: {
         CNA_MACADDR v;
         std::memcpy(&v, at, sizeof v);
-        return cnaDemoSetMACADDR(fp, key.c_str(), &v, CNA_FALSE);
+        return cna_pref::hex_text(v.Data, sizeof v.Data);
     }
     }
-    return CNA_STATUS_INVALID_PARAM;
+    return {};
 }
 
 // Reads the rows in order and stops at the first that fails: fields read
@@ -225,20 +229,15 @@ CNA_STATUS read_fields(CNA_HANDLE h, void* rec, std::span<const Field> fields) {
     return CNA_STATUS_SUCCESS;
 }
 
-// Writes all rows or, when one key is missing, none.
+// Writes all rows or, when one key is missing, none: in one rewrite, with
+// the keys checked under the store's lock.
 CNA_STATUS write_fields(CNA_HANDLE h, const void* rec, std::span<const Field> fields) {
     PortStore ps(h);
     if (ps.status != CNA_STATUS_SUCCESS) return ps.status;
-    for (const Field& f : fields) {
-        std::string key = ps.key(f.suffix);
-        if (!cnaPrefGetProperty(ps.store.get(), key.c_str())) {
-            CNA_LOG_DEBUG("Property %s was not found", key.c_str());
-            return CNA_STATUS_DEMO_NOT_FOUND;
-        }
-    }
-    for (const Field& f : fields)
-        if (CNA_STATUS st = write_field(ps.store.get(), ps.key(f.suffix), f, rec)) return st;
-    return CNA_STATUS_SUCCESS;
+    std::vector<cna::PropertyChange> changes;
+    changes.reserve(fields.size());
+    for (const Field& f : fields) changes.push_back({ps.key(f.suffix), field_text(f, rec)});
+    return cna::set_properties(ps.store.get(), changes, true) == 0 ? CNA_STATUS_SUCCESS : CNA_STATUS_DEMO_NOT_FOUND;
 }
 
 template <typename T>

@@ -13,6 +13,8 @@
 #include "cna/cna_util.h"
 
 #include <memory>
+#include <span>
+#include <string>
 
 // Decided by cnaInitDemo at every library load.
 extern CNA_BOOLEAN gDemoEnabled;
@@ -33,6 +35,16 @@ int cnaPrefClosePreferenceFile(CNA_PROP_FILE* preferenceFile);
 // demo file for this call.
 int cnaPrefSetProperty(CNA_PROP_FILE* preferenceFile, const char* key, const char* value);
 int cnaFixPathString(char* path);
+
+namespace cna {
+struct PropertyChange {
+    std::string key, value;
+};
+// Sets every key of `changes` in one rewrite, as cnaPrefSetProperty sets one.
+// With `existing_only` each key must hold a value in the file as read under
+// the lock, else nothing is written and the answer is 1. 0 done, -1 failed.
+int set_properties(CNA_PROP_FILE* preferenceFile, std::span<const PropertyChange> changes, bool existing_only);
+}  // namespace cna
 
 // ---- demo switch and store access -------------------------------------------
 void cnaInitDemo(void);

@@ -53,6 +53,9 @@ CNA_STATUS cnaGetCachedNicBootVersions(const char* serial, CNA_HANDLE portHandle
                                        size_t size);
 
 namespace cna {
+// Logs that discovery reached its limit of `limit` `what` and tells the
+// user, once per process, that ports were left out.
+void tell_ports_left_out(const char* what, unsigned limit);
 // A text that reads as three numbers, written with `format`; else unchanged.
 std::string format_three_numbers(const std::string& text, const char* format);
 // "%d.%d.%d" of a three-number text (formatFirmwareVersion).

@@ -162,6 +162,18 @@ static_assert(offsetof(CFGN_TRACE_CONFIG, net_cli_clear_screen) == 4, "CFGN_TRAC
 
 extern CFGN_TRACE_CONFIG trace_config_values;
 
+// Built-in values of the file-name keys. An empty value stands for its
+// default: the first mapping runs over a record without defaults, and an
+// empty name would name a folder or a file ending in a dot.
+inline constexpr char CFGN_DEFAULT_TRACE_FILENAME[] = "lanvora.trace.txt";
+inline constexpr char CFGN_DEFAULT_ARCHIVE_EXTENSION[] = "archive";
+inline constexpr char CFGN_DEFAULT_WQM_FILENAME[] = "wqm";
+inline constexpr char CFGN_DEFAULT_WQM_EXTENSION[] = "trace";
+// `text`'s value, or `fallback` when it is empty.
+inline const char* cfgn_text_or(const CFGN_TEXT& text, const char* fallback) {
+    return text.value[0] != '\0' ? text.value : fallback;
+}
+
 CFGN_TRACE_CONFIG* cfgn_get_trace_cfg_values();  // never nullptr
 int cfgn_is_cfg_present();
 void cfgn_init_trace_cfg_values();
