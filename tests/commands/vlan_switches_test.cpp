@@ -114,6 +114,7 @@ protected:
         g_sets.clear();
     }
     void TearDown() override {
+        VLANS_free_interfaces();
         nicadapter_unloadAdapters();
         cnainterface_reset_calls();
         open_gate(false);
@@ -340,6 +341,16 @@ TEST_F(VlanHost, PreviewsAndLookUpsOverPortRows) {
     EXPECT_EQ(index, 2);
     EXPECT_EQ(captured([&] { return VLANS_get_list_index_for_TEAM_with_ifName(&index, "bond0"); }).rc, 0);
     EXPECT_EQ(index, -1);  // no team table yet
+}
+
+TEST_F(VlanHost, StateFileInterfaceSectionFollowsTheVlanRows) {
+    serve_lists();
+    g_vlans["eth2"] = {7, 8};
+    std::string file;
+    const Captured r = captured([&] { return vtcfg_dump_cfg_with_vlanid_info(&file); });
+    EXPECT_EQ(count_of(r.out, "CNA Port:  2  VLAN ID: "), 2) << r.out;
+    expect_in_order(file, {"ifce-count|2|\n", "ifce-inifo|7|", "ifce-inifo|8|"});
+    EXPECT_EQ(vtcfg_dump_cfg_with_vlanid_info(nullptr), 100);
 }
 
 TEST_F(VlanHost, MenuDialoguesReadStandardInput) {
