@@ -31,6 +31,7 @@
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
 #include "teaming/vt_model.h"
+#include "teaming/vlans.h"
 #include "teaming/vtdriver.h"
 #include "update/minidump.h"
 #include "update/image_update.h"
@@ -126,7 +127,7 @@ constexpr PARAMS_UPPER_SERVICES kParamServices = {
     .findPortIdxForMember = &vt_stand_in_find_member,
     .beforeDisplayTeamsList = &vt_stand_in_before_teams_list,
     .setInterfaceReloadNeeded = &vt_stand_in_reload_needed,
-    .setVlanRefreshNeeded = &vt_stand_in_reload_needed,
+    .setVlanRefreshNeeded = &set_refresh_needed_for_VLANS_Global_interfaces,
     .saveVtBeforeAddressChange = &vtdriver_SAVE_and_REMOVE_VT_upon_LLA_change_by_user,
     .restoreVtAfterAddressChange = &vtdriver_RESTORE_VT_upon_LLA_change_by_user,
     .readParam = &CNA_readParam_gen,

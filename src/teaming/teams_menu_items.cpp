@@ -17,10 +17,7 @@ int TEAMS_DeleteMemberFromTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_AddMemberToTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_SetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
 int TEAMS_UNSetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
-int VLANS_DisplayVLANsList() { return pm_menu::port_item(__func__); }
 int VLANS_DisplayVLANsInformation() { return pm_menu::port_item(__func__); }
-int VLANS_AddVLANtoPortorTeam() { return pm_menu::port_item(__func__); }
-int VLANS_RemoveVLANfromPortorTeam_Interactive() { return pm_menu::port_item(__func__); }
 int VLANS_ConfigureVLANParameters() { return pm_menu::port_item(__func__); }
 
 using pm_menu::exit_item;

@@ -2,17 +2,30 @@
 
 #include "framework/cliret.h"
 #include "framework/tracen.h"
+#include "teaming/vlans.h"
 
-void TEAMS_follow_model(NICADAPTER_MODEL_STEP) {}
+#include <cstring>
+
+void TEAMS_follow_model(NICADAPTER_MODEL_STEP step) {
+    switch (step) {
+    case NICADAPTER_STEP_LOAD_STARTING:
+        VLANS_init_interfaces();
+        break;
+    case NICADAPTER_STEP_REFRESHING:
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        break;
+    case NICADAPTER_STEP_UNLOADING:
+        VLANS_free_interfaces();
+        break;
+    default:
+        break;
+    }
+}
 
 int TEAMS_reload_interfaces_when_needed(int) { return 0; }
 
 int TEAMS_is_vt_supported_adapter(int) { return 1; }
 
-const CNA_INTERFACE_ATTR* VLANS_get_interfaces(int* count) {
-    if (count != nullptr) *count = 0;
-    return nullptr;
-}
 
 int TEAMS_display_vlan_team_report() {
     if (vtdriver_CAN_vt_actions_be_performed(1) == 0) {
@@ -38,3 +51,15 @@ TEAM_TABLE* vt_stand_in_team_table() {
 int vt_stand_in_find_member(const char*) { return -1; }
 int vt_stand_in_before_teams_list() { return 0; }
 void vt_stand_in_reload_needed(int) {}
+
+TEAM_RECORD* TEAMS_get_teams() { return vt_stand_in_team_table()->items; }
+int TEAMS_get_teams_count() { return vt_stand_in_teams_count(); }
+const char* TEAMS_Find_ifNmae_for_portIdx(int instance) {
+    const NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    if (port == nullptr || port->port.IfName[0] == '\0') return nullptr;
+    return port->port.IfName;
+}
+const char* TEAMS_get_Interface_Description(const char* name) { return VLANS_get_Interface_Description(name); }
+void TEAMS_set_interface_reload_needed(int flag) { vt_stand_in_reload_needed(flag); }
+int TEAMS_re_init_adapters() { return 0; }
+int TEAM_re_init_teams(int) { return 0; }

@@ -227,3 +227,39 @@ TEST(VtStateViewE2E, Test1ReadsItsFixedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// On this platform the API serves no VLAN list: the lists are empty and an
+// addition ends in its failure path.
+TEST(VlanSwitchesE2E, ApiWithoutVlanLists) {
+    const SimHost& host = plain_host();
+    configure(host, "net.cli.trace.generic.params.00 = true\n");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {{"-vlanlist"}, 0, {"VLAN List:\n", "Nothing to display.\n"}},
+        {{"-vlanlist", "x"}, 100, {"Unexpected argument.\n"}},
+        {{"-vlanadd_preview"}, 0, {"VLAN List:\n", "ListIndex:  1 CNA:  1 CNA Port:  1  VLAN ID:  None MAC: "}},
+        {{"-vlandel_preview"}, 0, {"VLAN List:\n", "No VLANS to display.\n"}},
+        {{"-vlanadd", "1", "100"},
+         102,
+         {"About to set VLAN ID(s) for ListIndex: 1\n", "Error while getting VLAN ID list.\n",
+          "Error while setting VLAN ID.\n"}},
+        {{"-vlanadd", "1", "99999999999"}, 100, {}},
+        {{"-vlanadd", "99999999999", "100"}, 100, {"One or more values out of range.\n", "Invalid input.\n"}},
+        {{"-vlandel", "1", "5"}, 0, {"VLAN List:\n", "Nothing to display.\n"}},
+    };
+    for (const Case& c : cases) {
+        const auto r = host.lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << c.args[0] << r.out << r.err;
+        testsupport::expect_in_order(r.out + r.err, c.out);
+    }
+    configure(host, "");
+    EXPECT_EQ(host.lanvora({"-vlanlist"}).exit_code, 183);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 int cl2_validate_port_args(int argc, char** argv);
 int cl2_validate_port_args_when_no_args_needed(int argc, char** argv);
 int cl2_validate_port_args_for_val_switch(int argc, char** argv);
+int cl2_validate_port_args_for_vlan_add(int count, char** list);
+int cl2_validate_port_args_for_vlan_del(int count, char** list);
 int cl2_validate_port_args_for_restoreportdefaults(unsigned argc, char** argv);
 int cl2_validate_port_args_for_images(int argc, char** argv);
 int cl2_validate_port_args_for_images_viewver(int argc, char** argv);

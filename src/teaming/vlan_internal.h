@@ -1,0 +1,35 @@
+// Shared inside the VLAN module.
+#pragma once
+
+#include "cna/cna_team.h"
+
+#include <utility>
+
+namespace vlan {
+
+// A VLAN list read from the API, released when it goes.
+struct VlanList {
+    CNA_VLAN_SETTINGS* list = nullptr;
+    CNA_UINT32 count = 0;
+    VlanList() = default;
+    VlanList(const VlanList&) = delete;
+    VlanList& operator=(const VlanList&) = delete;
+    VlanList& operator=(VlanList&& o) noexcept {
+        std::swap(list, o.list);
+        std::swap(count, o.count);
+        return *this;
+    }
+    ~VlanList();
+};
+
+// Reads the interface's VLAN list against the cache: the API's status.
+int read_list(const char* name, VlanList& out);
+
+// The standard pause of a dialogue.
+void pause();
+// 1 in the interactive mode.
+int interactive();
+
+}  // namespace vlan
+
+int vlan_reload_interfaces_for_dialogue();
