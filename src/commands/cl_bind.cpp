@@ -146,7 +146,7 @@ void commands_bind() {
     cfi_bind_frontEnd(&lanvora_frontEnd);
     // The records are complete (checked above), so no bind can refuse.
     if (!nicadapter_bind_upper(&kModelServices) || !dsp_bind_upper(&kDisplayServices) ||
-        !params_bind_upper(&kParamServices))
+        !params_bind_upper(&kParamServices) || !cl2_vndiag_bind_upper())
         std::abort();
     dsp_set_param_tables(PortParam, nicAdapterTable);
     nparity_bind_card_reset(&kCardReset);

@@ -117,7 +117,7 @@ constinit CFI_PARAM_ROW cfi_cmdline[CFI_CMDLINE_ROWS + 1] = {
     cfi_cmdRow(169, "-flashsupport", "FLASHSUPPORT", "Flash Support - Generate XML Output and Upgrade flash", &cl2_flashsupport_params, &cl2_flashsupport),
     cfi_cmdRow(170, "-vtparview", "VTPARAMVIEW", "View VLAN & Teaming Configurable Parameters", &cl2_vtparview_params, &cl2_vtparview),
     cfi_cmdRow(171, "-vtparconfig", "VTPARAMCONFIG", "Conigure VLAN & Teaming Configurable Parameters", &cl2_vtparconfig_params, &cl2_vtparconfig),
-    cfi_cmdRow(172, "-vndiag", "VNDIAG", "Velnor Diagnostic Tool", &cl2_notSupported_params, &cl2_notSupported),
+    cfi_cmdRow(172, "-vndiag", "VNDIAG", "Velnor Diagnostic Tool", &cl2_vndiag_params, &cl2_vndiag),
     cfi_cmdRow(173, "-vt_restore", "VTRESTORE", "Restore VLAN & Teaming", &cl2_vtrestore_params, &cl2_vtrestore_V2),
     cfi_cmdRow(174, "-vt_save", "VTRESTORE", "Save VLAN & Teaming Configuration", &cl2_vtsave_params, &cl2_vtsave_V2),
     cfi_cmdRow(175, "-vt_c", "VT_C", "Display Vlan/Teaming Configuration", &cl2_vt_c_params, &cl2_vt_c),

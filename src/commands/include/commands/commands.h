@@ -282,6 +282,12 @@ int cl2_zvqtool_params(int argc, char** argv);
 int cl2_zvqtool();
 int cl2_zvqtool_params_startup(int argc, char** argv);
 
+// "-vndiag": the diagnostic tool's switch analysis and its run.
+int cl2_vndiag_params(int argc, char** argv);
+int cl2_vndiag();
+// Binds what the tool's tests run of this layer; false when refused.
+bool cl2_vndiag_bind_upper();
+
 // The answer of the switches whose modes are not built yet: 131.
 int cl2_notSupported_params(int count, char** list);
 int cl2_notSupported();
