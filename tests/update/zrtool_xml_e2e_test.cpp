@@ -12,6 +12,7 @@
 #endif
 
 #include "e2e_host.h"
+#include "flashsupport_host.h"
 #include "image_builder.h"
 #include "testsupport.h"
 #include "update/zrtool.h"
@@ -21,39 +22,9 @@ namespace {
 using e2e::joined;
 using testsupport::count_of;
 
-struct Host {
-    explicit Host(std::vector<std::string> more = {}) : sim(options(std::move(more))) {
-        write_image("img.bin", 0x8020, 4, 10, 12);
-    }
-    static std::vector<std::string> options(std::vector<std::string> more) {
-        std::vector<std::string> all = {"--adapters", "r4v,kestra", "--boot", "0,0"};
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    }
-    void write_image(const std::string& name, uint16_t device, uint8_t a, uint8_t b, uint8_t c) const {
-        const auto bytes = flashtest::host_image(device, a, b, c);
-        testsupport::write_text(file(name), std::string(bytes.begin(), bytes.end()));
-    }
-    std::string file(const std::string& name) const {
-        return (std::filesystem::path(sim.root()).parent_path() / name).string();
-    }
-    testsupport::RunResult flashsupport(std::vector<std::string> tokens) const {
-        tokens.insert(tokens.begin(), "-flashsupport");
-        return sim.lanvora(tokens);
-    }
-    // Every adapter's flash, to tell whether a run wrote any.
-    std::string flashes() const {
-        std::string all;
-        for (const auto& e : std::filesystem::directory_iterator(sim.root() + "/sim/adapters"))
-            if (std::filesystem::exists(e.path() / "flash.bin"))
-                all += testsupport::read_text((e.path() / "flash.bin").string());
-        return all;
-    }
-    std::string report(const std::string& name = "out.xml") const {
-        return std::filesystem::exists(file(name)) ? testsupport::read_text(file(name)) : std::string();
-    }
-    e2e::SimHost sim;
-};
+using flashsupport::Host;
+
+const char* const kAdapters = "r4v,kestra";
 
 // The report as the plug-in's reader takes it.
 void expect_parses(const std::string& xml) {
@@ -80,22 +51,190 @@ std::string value_of(const std::string& xml, const std::string& tag, int n = 0) 
 }
 
 TEST(DiscoveryReportE2E, OrdinaryAndR4FormsAsGoldens) {
-    const Host host;
+    const Host host(kAdapters);
     const auto ordinary = host.flashsupport({"-d", host.file("img.bin"), host.file("out.xml")});
     EXPECT_EQ(ordinary.exit_code, 0) << ordinary.out << ordinary.err;
     EXPECT_EQ(ordinary.out, "");
-    e2e::expect_golden("reports/discovery_ordinary.xml", host.report());
-    expect_parses(host.report());
+    e2e::expect_golden("reports/discovery_ordinary.xml", host.read("out.xml"));
+    expect_parses(host.read("out.xml"));
 
     const auto r4 = host.flashsupport({"-d", host.file("img.bin"), host.file("r4.xml"), "/R4"});
     EXPECT_EQ(r4.exit_code, 0) << r4.out << r4.err;
-    e2e::expect_golden("reports/discovery_r4.xml", host.report("r4.xml"));
-    expect_parses(host.report("r4.xml"));
+    e2e::expect_golden("reports/discovery_r4.xml", host.read("r4.xml"));
+    expect_parses(host.read("r4.xml"));
 
     // Without a report file the report goes to standard output.
     const auto to_stdout = host.flashsupport({"-d", host.file("img.bin")});
     EXPECT_EQ(to_stdout.exit_code, 0);
-    EXPECT_EQ(to_stdout.out, host.report());
+    EXPECT_EQ(to_stdout.out, host.read("out.xml"));
+}
+
+TEST(DiscoveryReportE2E, ActionFollowsTheImageAgainstTheAdapter) {
+    const Host host(kAdapters);
+    host.write_image("same.bin", 0x8020, 4, 9, 15);
+    host.write_image("older.bin", 0x8020, 4, 8, 0);
+    testsupport::write_text(host.file("garbage.bin"), std::string(4096, '\x5a'));
+    const struct Case {
+        const char* image;
+        const char* action;  // of the R4V adapter
+        int code;
+    } cases[] = {
+        {"img.bin", "upgrade", 0},   // 4.10.12 over 4.9.15
+        {"same.bin", "rewrite", 0},  //
+        {"older.bin", "downgrade", 0},
+        {"kestra.bin", "skip", 0},  // another card type
+        {"garbage.bin", "error", 191},
+    };
+    for (const Case& c : cases) {
+        const auto r = host.flashsupport({"-d", host.file(c.image), host.file("out.xml")});
+        const std::string xml = host.read("out.xml");
+        EXPECT_EQ(r.exit_code, c.code) << c.image << "\n" << r.out << r.err;
+        EXPECT_EQ(value_of(xml, "action"), c.action) << c.image << "\n" << xml;
+        EXPECT_EQ(value_of(xml, "duration"), "220") << c.image;
+        EXPECT_EQ(value_of(xml, "duration", 1), "220") << c.image;
+    }
+}
+
+TEST(DiscoveryReport, VersionNormalisation) {
+    const struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"4.0.01.00", "4.0.1.0"}, {"3.4.336", "3.4.336"}, {"n/a", "0.0.0.0"}, {"1.2", "1.2.0.0"},
+        {"1.2.3.4.5", "1.2.3.4.5"}, {"", ""}, {"4.-1.0", "4.-1.0"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(zrtool_reformat_ver(c.in), c.out) << c.in;
+    EXPECT_STREQ(zrtool_get_action_value("4.10.12", "4.9.15"), "upgrade");
+    EXPECT_STREQ(zrtool_get_action_value("", "4.9.15"), "error");
+}
+
+// ---- update runs ------------------------------------------------------------------------
+
+const char* const kR4vId = "1077.8020.1077.3733";
+const char* const kR4vSn = "SIM201000000";
+const char* const kKestraId = "1077.8030.1077.3346";
+const char* const kKestraSn = "SIM301001001";
+
+std::string device(const std::string& id, const std::string& sn, const std::string& action,
+                   const std::string& now = "false") {
+    std::string d = "\t\t<device>\n";
+    if (!id.empty()) d += "\t\t\t<device_id value=\"" + id + "\"  />\n";
+    d += "\t\t\t<activate_now value=\"" + now + "\"  />\n";
+    d += "\t\t\t<activate_requires_reboot value=\"true\"  />\n";
+    if (!sn.empty()) d += "\t\t\t<device_sn value=\"" + sn + "\"  />\n";
+    if (!action.empty()) d += "\t\t\t\t<action value=\"" + action + "\" />\n";
+    return d + "\t\t</device>\n";
+}
+
+std::string input(const std::string& devices, bool root = true) {
+    std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    if (root) x += "<zr_rom_discovery version=\"1.1.03.60\">\n";
+    x += "\t<type value=\"VELNOR_NIC\"  />\n\t<devices>\n" + devices + "\t</devices>\n";
+    if (root) x += "</zr_rom_discovery>\n";
+    return x;
+}
+
+TEST(UpdateReportE2E, InputDecidesWhatIsFlashedAndReported) {
+    const std::string kestraSkip = device(kKestraId, kKestraSn, "skip");
+    const struct Case {
+        std::string name;
+        std::string in;
+        bool no_update;
+        int code;
+        std::string action;   // of the R4V adapter; empty: no report
+        std::string message;  // of the R4V adapter, or shown on stdout without a report
+        bool flashed;
+    } cases[] = {
+        {"skip", input(device(kR4vId, kR4vSn, "Skip") + kestraSkip), false, 0, "Skip", "", false},
+        {"bad action", input(device(kR4vId, kR4vSn, "flash") + kestraSkip), false, 191, "error",
+         "User Error. Suspected action command value.", false},
+        {"bad activate_now", input(device(kR4vId, kR4vSn, "upgrade", "maybe") + kestraSkip), false, 191, "error",
+         "User or application Error. Suspected activate_now value.", false},
+        {"upgrade", input(device(kR4vId, kR4vSn, "upgrade")), false, 191, "upgrade", "", true},
+        {"no update", input(device(kR4vId, kR4vSn, "upgrade") + kestraSkip), true, 0, "upgrade", "", false},
+        {"serial longer than the field's match", input(device(kR4vId, std::string(kR4vSn) + "X", "upgrade") + kestraSkip),
+         false, 191, "error", "Error. Unable to find matching adapter in input xml file", false},
+        {"unbalanced", input("\t\t<device>\n" + device(kR4vId, kR4vSn, "upgrade")), false, 196, "",
+         "Mismatch between count for tags: <device>(2) vs. </device>(1) />", false},
+        {"no root", input(device(kR4vId, kR4vSn, "upgrade"), false), false, 196, "",
+         "Unable to find mandatory tag: <zr_rom_discovery ... />", false},
+        {"missing tags", input(device(kR4vId, kR4vSn, "") + device(kKestraId, "", "skip")), false, 196, "",
+         "Unable to find mandatory tag: <action value ... /> for device 1\n"
+         "Unable to find mandatory tag: <device_sn ... /> for device 2\n",
+         false},
+        {"no device", input(""), false, 0, "", "", false},
+        {"long line", input(device(kR4vId, kR4vSn, "upgrade") + std::string(5000, ' ') + "<device>\n"), false, 100,
+         "", "", false},
+    };
+    for (const Case& c : cases) {
+        const Host host(kAdapters);
+        testsupport::write_text(host.file("in.xml"), c.in);
+        const std::string before = host.flashes();
+        const auto r = host.flashsupport(
+            {c.no_update ? "-nu" : "-u", host.file("img.bin"), host.file("in.xml"), host.file("out.xml")});
+        const std::string xml = host.read("out.xml");
+        EXPECT_EQ(r.exit_code, c.code) << c.name << "\n" << r.out << r.err << xml;
+        EXPECT_EQ(host.flashes() != before, c.flashed) << c.name;
+        if (c.action.empty()) {
+            EXPECT_EQ(xml, "") << c.name;
+            EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+            continue;
+        }
+        expect_parses(xml);
+        EXPECT_EQ(value_of(xml, "action"), c.action) << c.name << "\n" << xml;
+        EXPECT_EQ(value_of(xml, "message"), c.message) << c.name;
+        if (c.name == "upgrade") {
+            EXPECT_EQ(value_of(xml, "action", 1), "error");
+            EXPECT_EQ(value_of(xml, "message", 1), "Error. Unable to find matching adapter in input xml file");
+        }
+    }
+}
+
+TEST(UpdateReportE2E, WithoutReportFileFlashesAndWritesNothing) {
+    const Host host(kAdapters);
+    testsupport::write_text(host.file("in.xml"), input(device(kR4vId, kR4vSn, "upgrade")));
+    const std::string before = host.flashes();
+    const auto r = host.flashsupport({"-u", host.file("img.bin"), host.file("in.xml")});
+    EXPECT_EQ(r.exit_code, 191) << r.out << r.err;  // the Kestra adapter is not listed
+    EXPECT_NE(host.flashes(), before);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(UpdateReportE2E, UnwritableReportStopsBeforeAnyFlash) {
+    const Host host(kAdapters);
+    testsupport::write_text(host.file("in.xml"), input(device(kR4vId, kR4vSn, "upgrade")));
+    const std::string before = host.flashes();
+    const std::string report = host.file("missing/out.xml");
+    const auto u = host.flashsupport({"-u", host.file("img.bin"), host.file("in.xml"), report});
+    EXPECT_EQ(u.exit_code, 125) << u.out << u.err;
+    EXPECT_NE(u.out.find("Unable to open file for writing: " + report), std::string::npos) << u.out;
+    EXPECT_EQ(host.flashes(), before);
+    const auto d = host.flashsupport({"-d", host.file("img.bin"), report});
+    EXPECT_EQ(d.exit_code, 125) << d.out << d.err;
+}
+
+TEST(UpdateReportE2E, InputValuesAreEscapedInTheReport) {
+    const Host host(kAdapters);
+    testsupport::write_text(host.file("in.xml"),
+                            input(device(kR4vId, kR4vSn, "skip", "A&B <x>") + device(kKestraId, kKestraSn, "skip")));
+    const auto r = host.flashsupport({"-u", host.file("img.bin"), host.file("in.xml"), host.file("out.xml")});
+    const std::string xml = host.read("out.xml");
+    EXPECT_EQ(r.exit_code, 191) << r.out << r.err;
+    EXPECT_NE(xml.find("<activate_now value=\"A&amp;B &lt;x&gt;\"  />"), std::string::npos) << xml;
+    expect_parses(xml);
+}
+
+TEST(UpdateReportE2E, AdapterWithoutUsablePortIsLeftOutNotTheRest) {
+    const Host host(kAdapters, {"--set", "eth1:mac=00:00:00:00:00:00", "--set", "eth2:mac=00:00:00:00:00:00"});
+    const auto d = host.flashsupport({"-d", host.file("kestra.bin"), host.file("out.xml")});
+    const std::string xml = host.read("out.xml");
+    EXPECT_EQ(d.exit_code, 0) << d.out << d.err << xml;
+    EXPECT_EQ(value_of(xml, "device_id"), kKestraId) << xml;
+    testsupport::write_text(host.file("in.xml"), input(device(kKestraId, kKestraSn, "upgrade")));
+    const std::string before = host.flashes();
+    const auto u = host.flashsupport({"-u", host.file("kestra.bin"), host.file("in.xml"), host.file("out.xml")});
+    EXPECT_EQ(u.exit_code, 0) << u.out << u.err << host.read("out.xml");
+    EXPECT_NE(host.flashes(), before);
 }
 
 }  // namespace
