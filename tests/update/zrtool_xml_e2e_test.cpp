@@ -95,6 +95,27 @@ TEST(DiscoveryReportE2E, ActionFollowsTheImageAgainstTheAdapter) {
     }
 }
 
+TEST(DiscoveryReportE2E, CommandTableSwitches) {
+    const Host host(kAdapters);
+    for (const char* sw : {"-updtdiscover", "-d"}) {
+        std::filesystem::remove(host.file("out.xml"));
+        const auto to_file = host.sim.lanvora({sw, host.file("img.bin"), host.file("out.xml")});
+        EXPECT_EQ(to_file.exit_code, 0) << sw << "\n" << to_file.out << to_file.err;
+        EXPECT_EQ(to_file.out.find("<zr_rom_discovery"), std::string::npos) << sw;
+        EXPECT_EQ(value_of(host.read("out.xml"), "action"), "upgrade") << sw;
+        expect_parses(host.read("out.xml"));
+
+        const std::string before = host.flashes();
+        const auto inventory = host.sim.lanvora({sw, host.file("img.bin"), "INVENTORY"});
+        EXPECT_EQ(inventory.exit_code, 0) << sw << "\n" << inventory.out << inventory.err;
+        EXPECT_EQ(inventory.out.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u) << inventory.out;
+        EXPECT_EQ(host.flashes(), before);
+
+        EXPECT_EQ(host.sim.lanvora({sw}).exit_code, 100) << sw;
+        EXPECT_EQ(host.sim.lanvora({sw, host.file("no-such.bin")}).exit_code, 110) << sw;
+    }
+}
+
 TEST(DiscoveryReport, VersionNormalisation) {
     const struct Case {
         const char* in;
