@@ -83,7 +83,7 @@ TEST_F(FrontTables, RowsSharingIdsAndFunctions) {
 TEST_F(FrontTables, EveryCommandRowReachesAHandler) {
     const auto no_functions = {"-lp", "-dumpnvram", "-dumpcore", "-la", "-isnstable"};
     const auto no_arguments = {"-h", "-ei", "-ver", "-v", "-ic"};
-    const auto not_built = {"-updtdiscover", "-d", "-vndiag", "-vfsriov", "-vpsriov"};
+    const auto not_built = {"-vndiag", "-vfsriov", "-vpsriov"};
     for (CFI_PARAM_ROW* r = cfi_cmdline; !cfi_isEndRow(*r); ++r) {
         SCOPED_TRACE(r->name);
         if (among(r->name, no_functions)) {

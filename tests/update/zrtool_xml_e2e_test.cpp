@@ -211,6 +211,24 @@ TEST(UpdateReportE2E, InputDecidesWhatIsFlashedAndReported) {
     }
 }
 
+// The R4 form carries no serial number: the device ID alone matches, and the
+// input's venid line stands for "no activation".
+TEST(UpdateReportE2E, R4FormMatchesByDeviceIdAlone) {
+    const Host host(kAdapters);
+    const std::string r4v = std::string("\t\t<device>\n\t\t\t<device_id value=\"") + kR4vId +
+                            "\"  />\n\t\t\t<venid value=\"1077\"  />\n\t\t\t\t<action value=\"rewrite\" />\n\t\t</device>\n";
+    testsupport::write_text(host.file("in.xml"), input(r4v + device(kKestraId, "", "skip")));
+    const std::string before = host.flashes();
+    const auto r = host.flashsupport({"-u", host.file("img.bin"), host.file("in.xml"), host.file("out.xml"), "-r4"});
+    const std::string xml = host.read("out.xml");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err << xml;
+    EXPECT_NE(host.flashes(), before);
+    EXPECT_EQ(value_of(xml, "action"), "rewrite") << xml;
+    EXPECT_EQ(value_of(xml, "action", 1), "skip") << xml;
+    EXPECT_EQ(xml.find("activate_now"), std::string::npos) << xml;
+    expect_parses(xml);
+}
+
 TEST(UpdateReportE2E, WithoutReportFileFlashesAndWritesNothing) {
     const Host host(kAdapters);
     testsupport::write_text(host.file("in.xml"), input(device(kR4vId, kR4vSn, "upgrade")));
