@@ -82,9 +82,6 @@ Step help_and_invalid(Walk& w) {
     return end_with(w, CLI_ERR_CLI_INV);
 }
 
-// An operation of this mode that is not built yet.
-Step not_implemented(Walk& w) { return end_with(w, CLI_ERR_CLI_FN_NOT_IMPLEMENTED); }
-
 bool is_r4(const char* token) { return token != nullptr && spelled(token, {"-r4", "/r4"}); }
 
 Step discovery(Walk& w, const char*) {
@@ -99,7 +96,7 @@ Step discovery(Walk& w, const char*) {
     }
     if (!ok) return help_and_invalid(w);
     if (w.argc == 4) zrtool_set_r4_compatibility(1);
-    return not_implemented(w);
+    return end_with(w, zrtool_main_discovery(image, w.argc >= 3 ? third : nullptr, nullptr, 0, nullptr, 0, 0));
 }
 
 Step update(Walk& w, const char* token) {
@@ -113,7 +110,7 @@ Step update(Walk& w, const char* token) {
     }
     if (!ok) return help_and_invalid(w);
     if (w.argc == 5) zrtool_set_r4_compatibility(1);
-    return not_implemented(w);
+    return end_with(w, zrtool_main_update(w.next(), w.argc >= 4 ? w.at(w.pos + 3) : nullptr, w.at(w.pos + 2)));
 }
 
 Step activate(Walk& w, const char*) {

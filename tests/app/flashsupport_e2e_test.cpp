@@ -76,10 +76,10 @@ TEST_F(FlashSupport, SwitchGrammar) {
         {{"-i", "3", "-noval", image}, 0, {"    Faking board validation for testing only ...\n"}, 1},
         {{"-asn", "ALL"}, 197, {"One or more adapters failed to be reset.\n"}, 0},
         {{"-s", image}, 67, {"Using File              : ", "Failed to read file: "}, 0},
-        // Operations that are not built yet, once their words are right.
-        {{"-d", image}, 190, {}, 0},
-        {{"-d", image, "out.xml", "/R4"}, 190, {}, 0},
-        {{"-u", image, "in.xml"}, 190, {}, 0},
+        // Reports against a file that fits no adapter.
+        {{"-d", image}, 0, {"<zr_rom_discovery version=", "<action value=\"skip\" />"}, 0},
+        {{"-d", image, "out.xml", "/R4"}, 0, {}, 0},
+        {{"-u", image, "in.xml"}, 100, {"Unable to open file for reading: in.xml\n"}, 0},
     };
     for (const Case& c : cases) {
         const auto r = run(c.tokens);

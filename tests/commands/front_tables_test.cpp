@@ -83,7 +83,6 @@ TEST_F(FrontTables, RowsSharingIdsAndFunctions) {
 TEST_F(FrontTables, EveryCommandRowReachesAHandler) {
     const auto no_functions = {"-lp", "-dumpnvram", "-dumpcore", "-la", "-isnstable"};
     const auto no_arguments = {"-h", "-ei", "-ver", "-v", "-ic"};
-    const auto not_built = {"-updtdiscover", "-d"};
     for (CFI_PARAM_ROW* r = cfi_cmdline; !cfi_isEndRow(*r); ++r) {
         SCOPED_TRACE(r->name);
         if (among(r->name, no_functions)) {
@@ -95,13 +94,9 @@ TEST_F(FrontTables, EveryCommandRowReachesAHandler) {
         }
         EXPECT_NE(r->action, nullptr);
         EXPECT_EQ(r->args == nullptr, among(r->name, no_arguments));
-        const bool placeholder = r->action == &cl2_notSupported;
-        EXPECT_EQ(placeholder, among(r->name, not_built));
-        EXPECT_EQ(r->args == &cl2_notSupported_params, placeholder);
-        if (placeholder) {
-            EXPECT_EQ(cfi_runArgs(r, 0, nullptr), 131);
-            EXPECT_EQ(cfi_runAction(r), 131);
-        }
+        // Every special mode is built: no row is left on the not-supported pair.
+        EXPECT_NE(r->action, &cl2_notSupported);
+        EXPECT_NE(r->args, &cl2_notSupported_params);
     }
     EXPECT_EQ(find_row("-h")->action, &cfi_printHelp);
     EXPECT_EQ(find_row("-ei")->action, &cfi_printErrorInfo);

@@ -273,6 +273,11 @@ int cl_importPort();
 int cl2_flashsupport_params(int argc, char** argv);
 int cl2_netutilssupport_params(int argc, char** argv);
 int cl2_flashsupport();
+int cl2_validate_updtdiscover_args(int argc, char** argv);
+int cl2_updtdiscover_params(int argc, char** argv);
+int cl2_updtdiscover_d_params(int argc, char** argv);
+int cl2_updtdiscover();
+int cl2_updtdiscover_d();
 int cl2_netutilssupport();
 
 // "-zvqtool": the update-inventory tool's analyser (the version shown is

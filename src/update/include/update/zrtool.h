@@ -164,6 +164,33 @@ int zrtool_match_devices_with_dev_in_flash_file(const CNA_IMAGE_SUPPORTED_ADAPTE
 int zrtool_chipMatches(const char* adapterChip, const char* imageChips);
 const char* zrtool_get_match_description(bool match);
 
+// ---- XML discovery and update report -----------------------------------------------
+// One device of the update input.
+struct zrtool_device_entry {
+    char device_id[128];
+    int32_t device_id_found;
+    char device_sn[32];
+    int32_t device_sn_found;
+    char action[32];
+    int32_t action_found;
+    char activate_now[24];
+    char activate_requires_reboot[12];
+    int32_t overlong;  // an identity value did not fit its field: the entry matches no adapter
+};
+
+int zrtool_main_discovery(const char* imagePath, const char* outXml, const char* inXml, int update,
+                          zrtool_device_entry* entries, int count, int keep);
+int zrtool_main_update(const char* imagePath, const char* outXml, const char* inXml);
+int zrtool_iterate_devices(const char* imagePath, int update, zrtool_device_entry* entries, int count);
+int zrtool_get_device_count(const char* inXml, int32_t* count);
+int zrtool_get_device_info(const char* inXml, zrtool_device_entry* entries, int count);
+const char* zrtool_get_tag_value(const char* line);
+int ptool_display_device_info(const zrtool_device_entry* entries, int count);
+int zrtool_discover_and_update(const char* imagePath);
+int zrtool_get_infile_flash_version_v2(const char* imagePath);
+const char* zrtool_get_action_value(const char* imageVersion, const char* activeVersion);
+const char* zrtool_reformat_ver(const char* version);
+
 namespace zrtool {
 // A token equals one of the switch spellings, ignoring case; null places of
 // a spelling table are unused.
