@@ -16,6 +16,7 @@
 #include "display/dsp_reports.h"
 #include "portmodel/menu_items.h"
 #include "display/menu_items.h"
+#include "framework/cfi_params.h"
 #include "framework/cfi_row.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
@@ -99,6 +100,7 @@ protected:
         calls().destroyPortTest = &fake_destroy;
     }
     void TearDown() override {
+        cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
         dsp_set_param_tables(nullptr, nullptr);
         nicadapter_unloadAdapters();
         wqCloseVNWQMLibrary();
@@ -256,6 +258,36 @@ TEST_F(PortDiag, PingDeclinedByThePortOrWithoutAPort) {
     EXPECT_EQ(ping(9, out), 103);
     EXPECT_TRUE(has(out, "Unable to ping. No port.\n")) << out;
     EXPECT_FALSE(has(out, "ping IPv4"));
+}
+
+// The dialogue: the first run offers the all-zero target; a refused count
+// keeps the target typed before it; an empty line keeps the shown value.
+TEST_F(PortDiag, PingDialogue) {
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    std::string out;
+    {
+        testsupport::StdinLines input("192.0.2.8\n5x\n");
+        EXPECT_EQ(ping(kR4V, out), 100);
+    }
+    expect_in_order(out, {"Hostname or IPv4 [0.0.0.0]: ", "Ping Count [5]: ", "Invalid input.\n"});
+    EXPECT_EQ(params(kR4V).PingTarget.Data[3], 8);
+    EXPECT_EQ(g_starts, 0);
+    {
+        testsupport::StdinLines input("\n7\n\n\n255\n");
+        EXPECT_EQ(ping(kR4V, out), 0);
+    }
+    expect_in_order(out, {"Hostname or IPv4 [192.0.2.8]: ", "Ping Count [5]: ", "Packet Size [526]: ",
+                          "Timeout (ms) [1000]: ", "TTL [30]: ", "Pinging 192.0.2.8 ..."});
+    EXPECT_EQ(g_cfg.Ping.PingCount, 7u);
+    EXPECT_EQ(g_cfg.Ping.TTL, 255u);
+    {
+        testsupport::StdinLines input("\n\n\n\n70000\n");
+        EXPECT_EQ(ping(kR4V, out), 100);
+    }
+    EXPECT_TRUE(has(out, "Count [7]: ")) << out;
+    EXPECT_TRUE(has(out, "Invalid input.\n"));
+    EXPECT_EQ(params(kR4V).TTL, 255u);
 }
 
 TEST_F(PortDiag, BeaconStatusLines) {
