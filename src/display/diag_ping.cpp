@@ -41,21 +41,24 @@ const char* row_value(int row) {
 }
 
 // One answer: the typed line, or the row's value in command-line use.
-// `missing` is set when the row holds nothing.
-std::string answer(const char* prompt, long long current, int row, bool& missing) {
+// `missing` is set when the row holds nothing; false when no line could be
+// read (input ended), which ends the run rather than sending the defaults.
+bool answer(const char* prompt, long long current, int row, std::string& text, bool& missing) {
     missing = false;
+    text.clear();
     if (cfi_in_interactive_mode()) {
         TRACEN_LOG(TRACEN_LEVEL_USER, prompt, current);
         char line[kLineSize] = {};
-        if (cfi_ui_readUserInput(line, sizeof line) != 0) return {};
-        return line;
+        if (cfi_ui_readUserInput(line, sizeof line) != 0) return false;
+        text = line;
+        return true;
     }
     const char* value = row_value(row);
-    if (value == nullptr) {
+    if (value == nullptr)
         missing = true;
-        return {};
-    }
-    return value;
+    else
+        text = value;
+    return true;
 }
 
 struct PingValue {
@@ -70,7 +73,8 @@ int read_ping_value(NICADAPTER_PORT_ENTRY* port, const PingValue& v, CNA_UINT16*
     PING_PARAMS& p = port->port_misc.ping;
     const long long current = ttl ? *ttl : p.*(v.field);
     bool missing = false;
-    std::string text = answer(v.prompt, current, v.row, missing);
+    std::string text;
+    if (!answer(v.prompt, current, v.row, text, missing)) return CLI_ERR_CLI_INV;
     if (missing) {
         if (ping_set_ping_defaults(port) != 0) return CLI_ERR_CLI_INV;
         text = std::to_string(ttl ? *ttl : p.*(v.field));
@@ -115,7 +119,8 @@ int run_ping(int instance) {
     if (cfi_in_interactive_mode()) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Hostname or IPv4 [%s]: ", text);
         char line[kLineSize] = {};
-        if (cfi_ui_readUserInput(line, sizeof line) == 0) typed = line;
+        if (cfi_ui_readUserInput(line, sizeof line) != 0) return CLI_ERR_CLI_INV;
+        typed = line;
     } else {
         const char* value = row_value(kRowHostname);
         if (value == nullptr) return CLI_ERR_CLI_INV;

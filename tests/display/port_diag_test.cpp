@@ -288,6 +288,13 @@ TEST_F(PortDiag, PingDialogue) {
     EXPECT_TRUE(has(out, "Count [7]: ")) << out;
     EXPECT_TRUE(has(out, "Invalid input.\n"));
     EXPECT_EQ(params(kR4V).TTL, 255u);
+    // Input that ends before the last answer starts nothing.
+    g_starts = 0;
+    {
+        testsupport::StdinLines input("\n\n", true);
+        EXPECT_EQ(ping(kR4V, out), 100);
+    }
+    EXPECT_EQ(g_starts, 0);
 }
 
 TEST_F(PortDiag, BeaconStatusLines) {
