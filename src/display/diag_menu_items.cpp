@@ -12,13 +12,11 @@
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/menu_items.h"
+#include "portmodel/portmodel.h"
 
-int diag_GetTransceiverDMIDataTestInteractive() { return pm_menu::port_item(__func__); }
-int PORTDIAG_Ping() { return pm_menu::port_item(__func__); }
-int portDiag_DisplayBeaconStatus() { return pm_menu::port_item(__func__); }
-int portDiag_EnableBeacon() { return pm_menu::port_item(__func__); }
-int portDiag_DisableBeacon() { return pm_menu::port_item(__func__); }
-int portDiag_BeaconTest() { return pm_menu::port_item(__func__); }
+// The "CNA Diagnostic Menu"; no menu of the tree enters it.
+CFI_MENU cnaDiagTbl = {"CNA Diagnostic Menu", "CNA Diagnostic Menu", "enter selection", 0, 0, nullptr, nullptr, 0, "End Of Table", {}};
+
 
 // Asks for the file and works on the current port.
 int portDiag_FWMiniDump() {
@@ -29,13 +27,19 @@ int portDiag_FWMiniDump() {
 
 int cfi_PORTDIAG_Menu() {
     TRACEN_ENTER();
-    cfi_ui_enterMenu(&cfi_portDiagTbl);
-    return 0;
+    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    return cfi_ui_enterMenu(&cfi_portDiagTbl);
 }
 
 int cfi_PORTDIAG_ExitMenu() {
     TRACEN_ENTER();
     cfi_portDiagTbl.active = 0;
+    return 0;
+}
+
+int CNADIAG_ExitMenu() {
+    TRACEN_ENTER();
+    cnaDiagTbl.active = 0;
     return 0;
 }
 

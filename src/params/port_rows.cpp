@@ -5,6 +5,7 @@
 
 #include "params/conf_alias.h"
 
+#include "display/dsp_diag.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -397,16 +398,21 @@ int check_Loopback_number_of_tests() { return number_in_range(PORTPARAM_LOOPBACK
 int set_Loopback_onerror(const char* text) { return pp::set_row<PORTPARAM_LOOPBACK_ONERROR>(text); }
 int check_Loopback_onerror() { return digits_in_range(PORTPARAM_LOOPBACK_ONERROR, 0, 1); }
 int set_ping_hostname(const char* text) { return pp::set_row<PORTPARAM_PING_HOSTNAME>(text); }
-// The name is resolved by the ping itself; here it only has to be given.
-int check_ping_hostname() { return pp::check_present<PORTPARAM_PING_HOSTNAME>(); }
+int check_ping_hostname() {
+    const char* v = cell(PORTPARAM_PING_HOSTNAME);
+    if (v == nullptr) return kInvalid;
+    CNA_IPADDR address{};
+    return ping_get_ip_for_hostname(v, &address) == 0 ? 0 : kInvalid;
+}
 int set_ping_count(const char* text) { return pp::set_row<PORTPARAM_PING_COUNT>(text); }
-int check_ping_count() { return digits_in_range(PORTPARAM_PING_COUNT, 1, INT64_MAX); }
+// The values travel in 32-bit fields, the TTL in 16 bits.
+int check_ping_count() { return digits_in_range(PORTPARAM_PING_COUNT, 1, UINT32_MAX); }
 int set_ping_packet_size(const char* text) { return pp::set_row<PORTPARAM_PING_PACKET_SIZE>(text); }
-int check_ping_packet_size() { return digits_in_range(PORTPARAM_PING_PACKET_SIZE, 1, INT64_MAX); }
+int check_ping_packet_size() { return digits_in_range(PORTPARAM_PING_PACKET_SIZE, 1, UINT32_MAX); }
 int set_ping_timeout(const char* text) { return pp::set_row<PORTPARAM_PING_TIMEOUT>(text); }
-int check_ping_timeout() { return digits_in_range(PORTPARAM_PING_TIMEOUT, 1, INT64_MAX); }
+int check_ping_timeout() { return digits_in_range(PORTPARAM_PING_TIMEOUT, 1, UINT32_MAX); }
 int set_ping_ttl(const char* text) { return pp::set_row<PORTPARAM_PING_TTL>(text); }
-int check_ping_ttl() { return digits_in_range(PORTPARAM_PING_TTL, 1, INT64_MAX); }
+int check_ping_ttl() { return digits_in_range(PORTPARAM_PING_TTL, 1, UINT16_MAX); }
 int set_beacon(const char* text) { return pp::set_row<PORTPARAM_BEACON>(text); }
 int check_beacon() { return pp::check_on_off<PORTPARAM_BEACON>(); }
 

@@ -157,7 +157,8 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
         items({3, 4}) + "5\n\n\n" +                                           // the save asks first
         items({6, 7, 8, 9, 10, 11}, 12) + "E\n" +
         "5\n" + items({1, 2, 3}, 4) + "E\n" +                                // statistics
-        "6\n" + items({1, 3, 4, 5, 6}) + "7\n\n\n" + items({}, 8) +           // port diagnostics (no dump file)
+        "6\n" + "1\n" + std::string(6, '\n') +                                // port diagnostics: ping, its
+        items({3, 4, 5, 6}) + "7\n\n\n" + items({}, 8) +                      // five answers; no dump file
         "2\n" + items({1, 2, 3, 4}, 5) + "E\n" + "E\n" +                   // loopback
         "8\n" + items({1}, 2) + "E\n" + "E\n" +                             // data center bridging
         "E\n";

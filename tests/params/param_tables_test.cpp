@@ -188,8 +188,13 @@ TEST_F(ParamTables, ArgumentCellsOfTheTestAndTeamSwitches) {
         {set_ping_count, check_ping_count, "5 ", 0},
         {set_ping_count, check_ping_count, "-5", 100},
         {set_ping_count, check_ping_count, "0", 100},
+        {set_ping_count, check_ping_count, "4294967295", 0},
+        {set_ping_count, check_ping_count, "4294967296", 100},  // not sent as 0
+        {set_ping_timeout, check_ping_timeout, "99999999999999999999", 100},
         {set_ping_ttl, check_ping_ttl, "64", 0},
-        {set_ping_hostname, check_ping_hostname, "host.example", 0},
+        {set_ping_ttl, check_ping_ttl, "65535", 0},
+        {set_ping_ttl, check_ping_ttl, "70000", 100},  // not sent as 4464
+        {set_ping_hostname, check_ping_hostname, "192.0.2.7", 0},
         {set_beacon, check_beacon, "Off", 0},
         {set_beacon, check_beacon, "blink", 100},
         {CNA_set_TEAM_INST, CNA_check_TEAM_INST, "ALL", 0},

@@ -15,6 +15,9 @@ int cl2_validate_port_args_for_images_viewver(int argc, char** argv);
 int cl2_validate_port_args_for_loopback(int argc, char** argv);
 // -intloopback, -extloopback: port, number of tests, on-error.
 int cl2_validate_port_intloopback_args(int argc, char** argv);
+int cl2_validate_port_args_for_ping_IPv4(int argc, char** argv);
+int cl2_validate_port_args_for_beacon(int argc, char** argv);
+int cl2_validate_port_args_for_beacon_status(int argc, char** argv);
 int cl2_validate_port_extloopback_args(int argc, char** argv);
 // The test switches' runner: `test` on the selected port or on every port,
 // each under its banner; the last non-zero code.

@@ -61,3 +61,31 @@ int PORTDIAG_LoopBack_StartDiagnosticsTest_non_interactive(int instance, int typ
 // the API refused a step.
 int intloop_testInternalLoopBack(int instance, LOOPBACK_PARAMS params);
 CNA_STATUS intloop_InternalLoopbackEventHandler(CNA_EVENT* event);
+
+// ---- ping --------------------------------------------------------------------------------
+
+struct CNA_IPADDR;
+
+// Count 5, packet size 526, time-out 1000 ms, TTL 30, test 0x200, both
+// addresses zero; 1 for a null entry.
+int ping_set_ping_defaults(NICADAPTER_PORT_ENTRY* pport);
+// The target text as an IPv4 address (dotted text, or a name the platform
+// resolves): 0 with the record filled, non-zero when the text names none.
+int ping_get_ip_for_hostname(const char* text, CNA_IPADDR* address);
+// One ping run from an instance (-1 the current one) with the dialogue, or
+// with the port parameter rows in command-line use. 0 once it ran (the
+// replies are only printed), 131 when the port offers no ping, 44 when still
+// running after its waits, else 100 or 103.
+int ping_pingIPv4_by_instance(int instance);
+int ping_pingIPv4();
+CNA_STATUS ping_IPv4PingEventHandler(CNA_EVENT* event);
+
+// ---- beacon, transceiver data, byte order ----------------------------------------
+
+// "Enabled" for 1, "Disabled" for any other value.
+const char* portDiag_getBeaconStatus_description(CNA_UINT32 value);
+// Instance -1 the current one; 113 without its entries.
+int portDiag_displayPortBeaconStatus_implementation(int instance);
+int portDiag_DisableEnableBeacon_implementation(int instance, int on);
+// Reverses the n bytes in place; n / 2.
+int portDiag_chg_endian(unsigned char* buffer, int n);

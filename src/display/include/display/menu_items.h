@@ -3,6 +3,8 @@
 
 #include "framework/cfi_row.h"
 
+struct CFI_MENU;
+
 int diag_HardwareDiagnostis();
 int diag_RegisterTest();
 int diag_FlashTest();
@@ -27,6 +29,10 @@ int dsp_display_physical_link_status();
 int dsp_display_transceiver_DMI_data();
 int cfi_PORTDIAG_Menu();
 int cfi_PORTDIAG_ExitMenu();
+int CNADIAG_ExitMenu();
+
+// The "CNA Diagnostic Menu".
+extern CFI_MENU cnaDiagTbl;
 
 // Item arrays of the hardware diagnostics, link status, statistics, port
 // diagnostic and loopback test menus.

@@ -211,6 +211,10 @@ void input_interrupt();
 bool is_simulated();
 std::string sim_root();  // empty on the real platform
 
+// ---- names -------------------------------------------------------------------
+// The IPv4 address of a host name (network order); false when it has none.
+bool lookup_ipv4(const std::string& name, uint8_t out[4]);
+
 // ---- counts ------------------------------------------------------------------
 // Opens, ethtool and interface requests, and calls of any kind that reached
 // the backend since the process started; lets a test show that a refused

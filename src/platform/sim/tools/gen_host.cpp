@@ -282,6 +282,7 @@ bool generate_host(const std::string& root_in, const HostOptions& opt, std::stri
         w.dir(root + d);
     w.file(root + "/sim/clock", "0\n");
     w.file(root + "/etc/resolv.conf", "nameserver 192.0.2.53\n");
+    w.file(root + "/etc/hosts", "127.0.0.1 localhost\n192.0.2.21 pingtarget pingtarget.sim.example\n");
     w.file(root + "/etc/redhat-release", "Simulated Linux release 8.0\n");
     gen_identity(root);
 
