@@ -75,6 +75,10 @@ void replace_value_after(std::string& line, const char* marker, const std::strin
     line.replace(start, end - start, value);
 }
 
+// The host's standard error carries only the plug-in's own messages; a
+// parse failure reaches it as the export's status and the log line.
+void ignore_parse_error(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
+
 }  // namespace
 
 void copy_field(char* field, size_t size, const std::string& text) {
@@ -111,6 +115,7 @@ int read_discovery_report(const std::string& path, oem_adapter_info* records, in
         log_error("read_discovery_report: Failed to open " + path + "\n");
         return 6;
     }
+    xmlTextReaderSetErrorHandler(reader, ignore_parse_error, nullptr);
     reset_reading_state();
     int index = 0;
     int result = 0;
