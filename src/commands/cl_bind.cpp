@@ -30,6 +30,7 @@
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
+#include "teaming/teams.h"
 #include "teaming/vt_model.h"
 #include "teaming/vlans.h"
 #include "teaming/vtdriver.h"
@@ -103,7 +104,7 @@ constexpr NICADAPTER_UPPER_SERVICES kModelServices = {
     .askDcbxEnable = &cl2_ask_DCBX_Enable,
     .keepDcbxEnable = &cl2_keep_DCBX_Enable,
     .followModel = &TEAMS_follow_model,
-    .reloadTeamInterfaces = &TEAMS_reload_interfaces_when_needed,
+    .reloadTeamInterfaces = &TEAMS_listing_reload_stand_in,
     .vtActionsPossible = &vtdriver_CAN_vt_actions_be_performed,
     .vtSupportedAdapter = &TEAMS_is_vt_supported_adapter,
     .vtInterfaces = &VLANS_get_interfaces,
@@ -121,12 +122,12 @@ CFI_RECORD_COMPLETE(dsp_upperComplete(kDisplayServices));
 
 // What the commit of port settings runs of the teaming layer.
 constexpr PARAMS_UPPER_SERVICES kParamServices = {
-    .teamsCount = &vt_stand_in_teams_count,
-    .showTeams = &vt_stand_in_show_teams,
-    .teamTable = &vt_stand_in_team_table,
-    .findPortIdxForMember = &vt_stand_in_find_member,
-    .beforeDisplayTeamsList = &vt_stand_in_before_teams_list,
-    .setInterfaceReloadNeeded = &vt_stand_in_reload_needed,
+    .teamsCount = &TEAMS_get_teams_count,
+    .showTeams = &TEAM_show_teams,
+    .teamTable = &get_pmglob,
+    .findPortIdxForMember = &TEAMS_Find_portIdx_for_member,
+    .beforeDisplayTeamsList = &TEAMS_BeforeDisplayTeamsList,
+    .setInterfaceReloadNeeded = &TEAMS_set_interface_reload_needed,
     .setVlanRefreshNeeded = &set_refresh_needed_for_VLANS_Global_interfaces,
     .saveVtBeforeAddressChange = &vtdriver_SAVE_and_REMOVE_VT_upon_LLA_change_by_user,
     .restoreVtAfterAddressChange = &vtdriver_RESTORE_VT_upon_LLA_change_by_user,

@@ -1,5 +1,6 @@
 // The viewers of the VLAN/teaming state file, the -vtcfgview command and
 // the developer test that reads a fixed state file.
+#include "teaming/teams.h"
 #include "teaming/vtcfg.h"
 #include "teaming/vtdriver.h"
 
@@ -16,9 +17,9 @@ namespace {
 // The name of the team mode a local team type stands for (types 4 and 5
 // are both the dynamic mode, told apart only by their LACP flag).
 const char* team_type_text(int32_t local_type) {
-    static const char* const kNames[] = {"", "Fail Over", "Load Balanced", "Static Team", "Dynamic Team",
-                                         "Dynamic Team"};
-    return local_type >= 1 && local_type <= 5 ? kNames[local_type] : "";
+    TEAM_RECORD r{};
+    r.LocalType = local_type;
+    return TEAMS_record_type_description(r);
 }
 
 int32_t slots(int32_t count, int32_t allocated) { return count < allocated ? count : allocated; }
