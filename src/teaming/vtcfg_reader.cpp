@@ -295,6 +295,8 @@ constexpr size_t kMaxLine = 1023;
 VTCFG_STATE* vtcfg_get_pstate() { return pstate; }
 
 int vtcfg_init_vtinfo_storage() {
+    // Arrays of an earlier read go first, or clearing the record would lose them.
+    vtcfg_free_vtinfo_storage();
     *pstate = VTCFG_STATE{};
     return 0;
 }
