@@ -22,6 +22,7 @@
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
 #include "teaming/vlans.h"
+#include "captured_call.h"
 #include "testsupport.h"
 
 namespace {
@@ -29,21 +30,8 @@ namespace {
 using testsupport::count_of;
 using testsupport::expect_in_order;
 
-struct Captured {
-    std::string out;
-    int rc;
-};
-
-template <typename Call>
-Captured captured(Call&& call) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int rc = call();
-    tracen_flush_console();
-    std::string out = testing::internal::GetCapturedStdout();
-    out += testing::internal::GetCapturedStderr();
-    return {out, rc};
-}
+using testsupport::Captured;
+using testsupport::captured;
 
 void open_gate(bool open) {
     cfgn_init_trace_cfg_values();
