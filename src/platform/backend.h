@@ -8,6 +8,10 @@
 
 namespace plat {
 
+// Raised with every change of Backend's members: a seam lent across a
+// library boundary (platform.cpp) must have the borrower's layout.
+constexpr unsigned kSeamLayout = 1;
+
 class Backend {
 public:
     virtual ~Backend() = default;

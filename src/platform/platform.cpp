@@ -32,14 +32,30 @@ namespace {
 
 std::atomic<uint64_t> g_calls{0};
 
+#ifndef LANVORA_SIMULATOR
+// A library on this seam loaded by a program that lends its own seam (see
+// lanvora_platform_seam below) takes that one: one view of the host per
+// process. Only the loading program's exported names are searched, and a
+// seam of another layout is refused.
+Backend* seam_lent_by_program() {
+    using Lend = Backend* (*)(unsigned);
+    auto lend = reinterpret_cast<Lend>(::dlsym(RTLD_DEFAULT, "lanvora_platform_seam"));
+    return lend ? lend(kSeamLayout) : nullptr;
+}
+#endif
+
 Backend& backend() {
     g_calls.fetch_add(1, std::memory_order_relaxed);
-    static std::unique_ptr<Backend> b = [] {
+    static std::unique_ptr<Backend> owned;
+    static Backend* const b = []() -> Backend* {
 #ifdef LANVORA_SIMULATOR
         const char* root = std::getenv("LANVORA_SIM_ROOT");
-        if (root && *root) return make_sim_backend(root);
+        if (root && *root) owned = make_sim_backend(root);
+#else
+        if (Backend* lent = seam_lent_by_program()) return lent;
 #endif
-        return make_linux_backend();
+        if (!owned) owned = make_linux_backend();
+        return owned.get();
     }();
     return *b;
 }
@@ -184,6 +200,19 @@ int Backend::sync_fd(int fd) { return ::fsync(fd) < 0 ? -errno : 0; }
 namespace detail {
 Backend& current_backend() { return backend(); }
 }  // namespace detail
+
+}  // namespace plat
+
+#ifdef LANVORA_SIMULATOR
+// A program with the simulator lends its seam to the libraries it loads when
+// it exports this name (a link choice: -Wl,--export-dynamic-symbol), so a
+// library built on the seam as shipped sees the program's simulated host.
+extern "C" __attribute__((visibility("default"))) plat::Backend* lanvora_platform_seam(unsigned layout) {
+    return layout == plat::kSeamLayout ? &plat::backend() : nullptr;
+}
+#endif
+
+namespace plat {
 
 int current_dir(std::string& dir) {
     char buf[4096];

@@ -20,6 +20,7 @@ struct Program {
 constexpr Program kPrograms[] = {
     {"ip", sim_prog_ip},
     {"lsmod", sim_prog_lsmod},
+    {"vnflash", sim_prog_vnflash},
 };
 
 }  // namespace

@@ -12,5 +12,7 @@ int sim_prog_ip(const std::string& root, const std::vector<std::string>& argv, s
                 int& exit_status);
 int sim_prog_lsmod(const std::string& root, const std::vector<std::string>& argv, std::string& output,
                    int& exit_status);
+int sim_prog_vnflash(const std::string& root, const std::vector<std::string>& argv, std::string& output,
+                     int& exit_status);
 
 }  // namespace plat::sim
