@@ -9,6 +9,8 @@
 
 namespace {
 
+void remove_input_file();
+
 // One file per process, rewritten for each input: the reader takes a path.
 const std::string& input_path() {
     static const std::string path = [] {
@@ -18,11 +20,15 @@ const std::string& input_path() {
         buf.push_back('\0');
         int fd = ::mkstemp(buf.data());
         if (fd >= 0) ::close(fd);
-        std::atexit([] { ::unlink(input_path().c_str()); });
         return std::string(buf.data());
     }();
+    // Registered once the path is made, so the removal runs while the path
+    // still stands (exit handlers and static objects end in reverse order).
+    static const bool removed_at_exit [[maybe_unused]] = std::atexit(remove_input_file) == 0;
     return path;
 }
+
+void remove_input_file() { ::unlink(input_path().c_str()); }
 
 }  // namespace
 
