@@ -14,7 +14,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using plugintest::host_records;
 using plugintest::PluginHost;
+using plugintest::untouched;
 using testsupport::count_of;
 using testsupport::read_text;
 using testsupport::write_text;
@@ -29,19 +31,6 @@ constexpr const char* kNames[] = {
 };
 
 char* text(std::string& s) { return s.data(); }
-
-std::vector<oem_adapter_info> host_records(size_t n) {
-    std::vector<oem_adapter_info> r(n);
-    std::memset(r.data(), 0xA5, n * sizeof(oem_adapter_info));
-    return r;
-}
-
-bool untouched(const oem_adapter_info& r) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&r);
-    for (size_t i = 0; i < sizeof r; ++i)
-        if (p[i] != 0xA5) return false;
-    return true;
-}
 
 }  // namespace
 

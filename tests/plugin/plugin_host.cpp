@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -96,6 +98,17 @@ PluginHost::~PluginHost() {
     ::setenv("PATH", old_path_.c_str(), 1);
     if (old_tmpdir_.empty()) ::unsetenv("TMPDIR");
     else ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+}
+
+std::vector<oem_adapter_info> host_records(size_t n) {
+    std::vector<oem_adapter_info> r(n);
+    std::memset(r.data(), 0xA5, n * sizeof(oem_adapter_info));
+    return r;
+}
+
+bool untouched(const oem_adapter_info& r) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&r);
+    return std::all_of(p, p + sizeof r, [](unsigned char b) { return b == 0xA5; });
 }
 
 void PluginHost::set_report(const std::string& name) { set_report_text(fixture(name)); }

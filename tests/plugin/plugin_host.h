@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include <string>
+#include <vector>
 
 namespace plugintest {
 
@@ -59,5 +60,10 @@ private:
 };
 
 std::string fixture(const std::string& name);
+
+// Records as the host hands them in, every byte 0xA5; untouched() when the
+// plug-in wrote none of a record's bytes.
+std::vector<oem_adapter_info> host_records(size_t n);
+bool untouched(const oem_adapter_info& r);
 
 }  // namespace plugintest
