@@ -22,10 +22,12 @@
 #include "framework/cfi_params.h"
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
+#include "params/conf_cna_level.h"
 #include "params/conf_model.h"
 #include "params/conf_upper.h"
 #include "params/menu_items.h"
 #include "params/port_params.h"
+#include "portmodel/menu_items.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 #include "teaming/menu_items.h"
@@ -89,6 +91,7 @@ constexpr CFI_MENU_BINDING kMenus[] = {
     {&cfi_portDiagTbl, cfi_portDiag},
     {&CNA_LoopBackTestMenuTbl, LoopBackTestperations},
     {&portDataCenterBridgingTbl, portDataCenterBridbingSettings},
+    {&cnaLevelParamsTbl, cnaLevelParams},
     {nullptr, nullptr},
 };
 

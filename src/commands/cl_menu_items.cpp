@@ -122,11 +122,6 @@ int RestoreDefaultsForPort() {
     return rc;
 }
 
-int PORTFW_checkCNAIFWChanges(int slot) {
-    const portEntry_t* port = CNA_getPort(slot);
-    return port != nullptr && port->ifw != nullptr && (port->ifw->modified != 0 || port->ifw->changed != 0) ? 1 : 0;
-}
-
 // The interactive VF settings of the current port's first VF.
 int MM_SRIOVTest() {
     TRACEN_ENTER();

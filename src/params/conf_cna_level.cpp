@@ -7,6 +7,7 @@
 #include "framework/cfi_parser.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
+#include "portmodel/menu_items.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/pm_legacy.h"
 
@@ -110,3 +111,12 @@ int ParamsToCnaParms(CFI_PARAM_ROW* table, int slot) {
     if (entry == nullptr) return CLI_ERR_CLI_NO_PORT;
     return put_walk(table, entry, false, "DBG:error putting value in Params\n");
 }
+
+constinit CFI_PARAM_ROW cnaLevelParams[] = {
+    cfi_menuItem("cnaparamsdisplay", "Display CNA Level Parameters", &CNA_DisplayParams),
+    cfi_menuItem("cnaparamsconfigure", "Configure CNA Level Parameters", &CNA_ConfigureParams),
+    pm_menu::select_port_item(),
+    pm_menu::refresh_item(),
+    pm_menu::exit_item(&CNA_CnaLevelParamsExitMenu),
+    cfi_endRow(),
+};

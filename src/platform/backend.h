@@ -55,6 +55,7 @@ public:
     virtual uint64_t monotonic_ms() = 0;
     virtual uint64_t wall_time_ms() = 0;
     virtual void sleep_ms(uint64_t ms) = 0;
+    virtual void sleep_us(uint64_t us) = 0;
 
     // Identity and semaphore keys: the machine's own unless overridden.
     virtual unsigned effective_uid();

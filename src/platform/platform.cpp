@@ -251,6 +251,8 @@ void sleep_ms(uint64_t ms) {
     console_flush();  // progress shown so far is seen during the wait
     backend().sleep_ms(ms);
 }
+// Too short a wait to show progress by: the console is left as it is.
+void sleep_us(uint64_t us) { backend().sleep_us(us); }
 void sleep_for_peer_ms(uint64_t ms) {
     console_flush();
     struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

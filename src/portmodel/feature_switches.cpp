@@ -2,15 +2,18 @@
 // single features off or carry the OEM code. Every answer is computed from
 // the configuration record when asked; nothing is cached.
 #include "portmodel/feature_switches.h"
+#include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
 
+#include "cna/cna_drivers.h"
 #include "framework/cfgn.h"
 #include "framework/core.h"
 #include "framework/tracen.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -206,10 +209,30 @@ int CNA_is_OEM(unsigned bit) {
 int CNA_isZR() { return CNA_is_OEM(4); }
 int CNA_isTorm() { return CNA_is_OEM(2); }
 
+int isNICWindows5xDriverInstalled() {
+    constexpr CNA_SIZE kHead = sizeof(CNA_VELNOR_DRIVERS);
+    constexpr CNA_SIZE kMostAsked = 1 << 24;  // far beyond any driver list
+    CNA_SIZE size = kHead;
+    std::vector<CNA_UINT8> buffer(static_cast<size_t>(size));
+    int rc = cnainterface_isNICWindows5xDriverInstalled(reinterpret_cast<CNA_VELNOR_DRIVERS*>(buffer.data()), &size);
+    if (rc == CNA_STATUS_BUFFER_TOO_SMALL) {
+        // A size that cannot hold the list head, or one no list needs, is
+        // no answer to allocate for.
+        if (size < kHead || size > kMostAsked) {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Memory allocation fails for - drivers\n");
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "isNICWindows5xDriverInstalled: %d\n", 0);
+            return 0;
+        }
+        buffer.assign(static_cast<size_t>(size), 0);
+        rc = cnainterface_isNICWindows5xDriverInstalled(reinterpret_cast<CNA_VELNOR_DRIVERS*>(buffer.data()), &size);
+    }
+    const int installed = rc == 0 && buffer[0] == 1 ? 1 : 0;
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "isNICWindows5xDriverInstalled: %d\n", installed);
+    return installed;
+}
+
 int getSuppressionCode_VLAN_Teaming_Win5x_Driver() {
     const CFGN_TEXT& k = key(&CFGN_TRACE_CONFIG::net_cli_trace_generic_params_29);
-    // A Windows 5.x driver is never installed on this host.
-    auto win5x = [] { return 0; };
     int suppress = 0;
     if (k.active) {
         const int value = std::atoi(k.value);
@@ -218,8 +241,8 @@ int getSuppressionCode_VLAN_Teaming_Win5x_Driver() {
                    value);
         TRACEN_LOG(TRACEN_LEVEL_TRACE,
                    "getSuppressionCode_VLAN_Teaming_Win5x_Driver:  cnainterface_isNICWindows5xDriverInstalled=%d\n",
-                   win5x());
-        suppress = value == 1 && win5x() == 1 ? 1 : 0;
+                   isNICWindows5xDriverInstalled());
+        suppress = value == 1 && isNICWindows5xDriverInstalled() == 1 ? 1 : 0;
     }
     TRACEN_LOG(TRACEN_LEVEL_TRACE,
                "getSuppressionCode_VLAN_Teaming_Win5x_Driver: net_cli_trace_generic_params_29 config flag - "

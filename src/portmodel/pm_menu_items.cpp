@@ -57,19 +57,11 @@ int leave(const char* function, CFI_MENU& menu, bool pending) {
     return 0;
 }
 
-// The adapter-level parameters menu; no other menu leads to it, so it holds
-// only the rows that close every menu.
-CFI_PARAM_ROW g_cnaLevelParams[] = {
-    pm_menu::select_port_item(),
-    pm_menu::refresh_item(),
-    pm_menu::exit_item(&CNA_CnaLevelParamsExitMenu),
-    cfi_endRow(),
-};
-
 }  // namespace
 
+// Its items come from the parameter layer, which owns their actions.
 CFI_MENU cnaLevelParamsTbl{"CNA Level Parameters Menu", "CNA Level Parameters Menu", "enter selection", 0, 0, nullptr,
-                           g_cnaLevelParams, 0, "End Of Table", {}};
+                           nullptr, 0, "End Of Table", {}};
 
 int pm_menu::port_item(const char* function) {
     entering(function);

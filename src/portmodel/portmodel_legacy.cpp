@@ -98,10 +98,13 @@ int cfi_ParamsToIFW(CFI_PARAM_ROW* rows, int slot) {
     return CNA_getPort(slot) ? 0 : CLI_ERR_CLI_NO_PORT;
 }
 
-int PORT_checkForChanges(int slot) {
+int PORTFW_checkCNAIFWChanges(int slot) {
     const portEntry_t* port = CNA_getPort(slot);
-    const bool ifw = port && port->ifw && (port->ifw->modified || port->ifw->changed);
-    return ifw || portParams_checkChanges(slot) ? 1 : 0;
+    return port != nullptr && port->ifw != nullptr && (port->ifw->modified != 0 || port->ifw->changed != 0) ? 1 : 0;
+}
+
+int PORT_checkForChanges(int slot) {
+    return PORTFW_checkCNAIFWChanges(slot) != 0 || portParams_checkChanges(slot) != 0 ? 1 : 0;
 }
 
 int portParams_checkChanges(int) { return 0; }

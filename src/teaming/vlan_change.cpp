@@ -8,6 +8,7 @@
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 #include "params/port_params.h"
+#include "platform/platform.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
 #include "teaming/vt_model.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr const char* kDelimiters = ";, \t\n\r";
 constexpr int kMaxSelected = 127;
+// The driver is given a moment after each removal.
+constexpr uint64_t kAfterRemovalUs = 30;
 
 struct VlanArray {
     CNA_VLAN_SETTINGS* list = nullptr;
@@ -332,6 +335,7 @@ int VLANS_RemoveVLANfromPortorTeam() {
         char removed[1024];
         if (remove_all) {
             const int r = VLAN_get_delete_vlan_ids_MULTI(&row, nullptr, VLAN_DELETE_ALL, removed, sizeof removed);
+            plat::sleep_us(kAfterRemovalUs);
             if (r == VLAN_NOTHING_TO_REMOVE) {
                 result = 0;
                 continue;
@@ -348,6 +352,7 @@ int VLANS_RemoveVLANfromPortorTeam() {
         }
         const int r = VLAN_get_delete_vlan_ids_MULTI(&row, id_values.data(), static_cast<int>(id_values.size()),
                                                      removed, sizeof removed);
+        plat::sleep_us(kAfterRemovalUs);
         if (r == 0) {
             if (row.is_team)
                 TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully removed VLAN ID %s, Team: %lld Team Description: %s\n",

@@ -11,6 +11,11 @@ void TEAMS_follow_model(NICADAPTER_MODEL_STEP step) {
     case NICADAPTER_STEP_LOAD_STARTING:
         VLANS_init_interfaces();
         break;
+    case NICADAPTER_STEP_LOADED:
+        // The first question after a load asks the API afresh.
+        vtdriver_check_vtdriver_installation_set_active(1);
+        vtdriver_isInstalled(1);
+        break;
     case NICADAPTER_STEP_REFRESHING:
         set_refresh_needed_for_VLANS_Global_interfaces(1);
         TEAMS_set_interface_reload_needed(1);

@@ -3,7 +3,6 @@
 // only the configuration's override opens the gate.
 #include "teaming/vtdriver.h"
 
-#include "cna/cna_drivers.h"
 #include "display/dsp_ports.h"
 #include "framework/cfgn.h"
 #include "framework/cliret.h"
@@ -13,7 +12,6 @@
 #include "portmodel/nicadapter.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -134,28 +132,6 @@ int vtdriver_check_vtdriver_installation_set_active(int active) {
 }
 
 int vtdriver_check_vtdriver_installation(int) { return 0; }
-
-int isNICWindows5xDriverInstalled() {
-    constexpr CNA_SIZE kHead = sizeof(CNA_VELNOR_DRIVERS);
-    constexpr CNA_SIZE kMostAsked = 1 << 24;  // far beyond any driver list
-    CNA_SIZE size = kHead;
-    std::vector<CNA_UINT8> buffer(static_cast<size_t>(size));
-    int rc = cnainterface_isNICWindows5xDriverInstalled(reinterpret_cast<CNA_VELNOR_DRIVERS*>(buffer.data()), &size);
-    if (rc == CNA_STATUS_BUFFER_TOO_SMALL) {
-        // A size that cannot hold the list head, or one no list needs, is
-        // no answer to allocate for.
-        if (size < kHead || size > kMostAsked) {
-            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Memory allocation fails for - drivers\n");
-            TRACEN_LOG(TRACEN_LEVEL_TRACE, "isNICWindows5xDriverInstalled: %d\n", 0);
-            return 0;
-        }
-        buffer.assign(static_cast<size_t>(size), 0);
-        rc = cnainterface_isNICWindows5xDriverInstalled(reinterpret_cast<CNA_VELNOR_DRIVERS*>(buffer.data()), &size);
-    }
-    const int installed = rc == 0 && buffer[0] == 1 ? 1 : 0;
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "isNICWindows5xDriverInstalled: %d\n", installed);
-    return installed;
-}
 
 int vtdriver_vtsave_implementation(const char*) { return CLI_ERR_CLI_FN_NOT_IMPLEMENTED; }
 int vtdriver_vtrestore_implementation(const char*) { return CLI_ERR_CLI_FN_NOT_IMPLEMENTED; }

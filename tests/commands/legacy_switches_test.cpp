@@ -11,11 +11,17 @@
 #include "../app/e2e_host.h"
 #include "../display/report_capture.h"
 #include "commands/commands.h"
+#include "commands/front_end.h"
 #include "commands/menu_items.h"
 #include "cna/wqm_binding.h"
+#include "framework/cfi_bind.h"
+#include "framework/cfi_parser.h"
 #include "framework/hostos.h"
+#include "params/conf_cna_level.h"
+#include "params/port_params.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
+#include "portmodel/menu_items.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
@@ -212,6 +218,40 @@ TEST_F(PortModel, UtilitiesMenuWithoutAdapters) {
     EXPECT_EQ(rc, 103);
     EXPECT_NE(out.find("No CNAs Detected in system\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("CNA Utilities Menu"), std::string::npos) << out;
+}
+
+bool any_adapter_cell_set() {
+    for (const CFI_PARAM_ROW* row = nicAdapterTable; !cfi_isEndRow(*row); ++row)
+        if (row->value != nullptr) return true;
+    return false;
+}
+
+// The adapter-level parameters menu as the front end binds it: both items
+// reach their operations on the (always empty) current legacy slot, so the
+// display shows nothing and the editor only clears the value cells.
+TEST_F(PortModel, CnaLevelParametersMenuItems) {
+    load({});
+    commands_bind();
+    struct Case {
+        const char* input;
+        bool cells_kept;
+    };
+    for (const Case& c : {Case{"1\nE\n", true}, Case{"2\nE\n", false}}) {
+        SCOPED_TRACE(c.input);
+        ASSERT_EQ(CNA_set_VLAN_NUM("12"), 0);
+        testsupport::StdinLines input(c.input);
+        int rc = -1;
+        const std::string out = captured([&] { rc = CNA_CnaLevelParametersMenu(); });
+        EXPECT_EQ(rc, 0);
+        testsupport::expect_in_order(out, {"CNA Level Parameters Menu", " 1. Display CNA Level Parameters\n",
+                                           " 2. Configure CNA Level Parameters\n", " 5. Exit\n", "enter selection"});
+        EXPECT_EQ(count_of(out, "CNA Level Parameters Menu\n"), 2) << out;
+        EXPECT_EQ(count_of(out, "Invalid input."), 0) << out;
+        EXPECT_EQ(any_adapter_cell_set(), c.cells_kept);
+        EXPECT_EQ(cnaLevelParamsTbl.active, 0);
+    }
+    cfi_FW_clearParamTbl(nicAdapterTable);
+    cfi_bind_frontEnd(nullptr);
 }
 
 std::vector<CNA_HANDLE> g_restored;

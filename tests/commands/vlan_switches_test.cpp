@@ -287,6 +287,26 @@ TEST_F(VlanHost, RemoveListedAndAll) {
     expect_in_order(r.out, {"Successfully removed VLAN ID(s) 10,20, Team: 0", "Successfully removed VLAN ID(s) 30,"});
 }
 
+// Each removal gives the driver 30 microseconds, which the host's clock
+// counts once they make up a millisecond.
+TEST_F(VlanHost, EachRemovalWaitsThirtyMicroseconds) {
+    serve_lists();
+    const uint64_t before = plat::monotonic_ms();
+    for (int i = 0; i < 1000 && plat::monotonic_ms() == before; ++i) plat::sleep_us(1);
+    const uint64_t t0 = plat::monotonic_ms();
+    for (int round = 1; round <= 17; ++round) {
+        SCOPED_TRACE(round);
+        g_vlans["eth1"] = {10};
+        g_vlans["eth2"] = {20};
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        const Captured r = vlandel("ALL", "ALL");
+        ASSERT_EQ(r.rc, 0) << r.out;
+        // 2 x 30 us a round: the 34th removal completes the millisecond.
+        EXPECT_EQ(plat::monotonic_ms(), t0 + (round == 17 ? 1 : 0));
+    }
+    EXPECT_EQ(g_sets.size(), 34u);
+}
+
 TEST_F(VlanHost, RemoveFromAnOverfullInterfaceWritesNothing) {
     serve_lists();
     g_vlans["eth1"] = range(1, 300);

@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "../display/report_capture.h"
+#include "commands/front_end.h"
 #include "e2e_host.h"
+#include "framework/cfi_bind.h"
+#include "framework/cfi_cmdline.h"
+#include "framework/cfi_params.h"
+#include "framework/cfi_parser.h"
+#include "simhost_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -209,6 +216,56 @@ TEST(VtStateViewE2E, FilesAndWords) {
 
     r = host.lanvora({"-vtcfgview", "a", "b"});
     EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
+}
+
+// The program takes -vtcfgview itself only as the first word; a global
+// parameter before it is refused by the switch check before any parsing, so
+// the parser's form of the switch is reached in-process only.
+TEST(VtStateViewE2E, GlobalParameterBeforeTheSwitch) {
+    const SimHost& host = plain_host();
+    const std::string installed = host.root() + "/install/vtstate.cfg";
+    testsupport::write_text(installed, kGoodState);
+    const auto r = host.lanvora({"-PA", "-vtcfgview"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out + r.err, "Error Command Line Parameter Invalid\n"), 1) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "Number of Ports"), 0) << r.out;
+    std::filesystem::remove(installed);
+}
+
+TEST(VtStateViewParser, PositionalWordsAfterAGlobalParameter) {
+    testsupport::reset_sim_host({});
+    commands_bind();
+    cfi_initAllCmdTbl();
+    const std::string installed = testsupport::sim_host() + "/install/vtstate.cfg";
+    struct Case {
+        std::vector<std::string> words;
+        bool state_file;
+        int code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"-PA", "-vtcfgview"}, true, 0, "MAC :00:11:22:33:44:77 (VLAN IDs: 10 20)\n"},
+        {{"-PA", "-vtcfgview"}, false, 182, "Unable to find or read file: "},
+        {{"-PA", "-vtcfgview", installed}, true, 0, "Number of Ports: 1\n"},
+        {{"-PA", "-vtcfgview", "a", "b"}, true, 100, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(e2e::joined(c.words));
+        std::filesystem::remove(installed);
+        if (c.state_file) testsupport::write_text(installed, kGoodState);
+        std::vector<std::string> words = {"lanvora"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        const int argc = static_cast<int>(argv.size());
+        int rc = -1;
+        const std::string out = report_test::captured([&] { rc = cfi_parseCmdLine(argc, argv.data(), cfi_paramTable); });
+        EXPECT_EQ(rc, c.code) << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        cfi_FW_clearParam(cfi_paramTable, CFI_PARAM_PAUSE);
+    }
+    std::filesystem::remove(installed);
+    cfi_bind_frontEnd(nullptr);
 }
 
 TEST(VtStateViewE2E, Test1ReadsItsFixedFile) {

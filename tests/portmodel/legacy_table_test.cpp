@@ -27,6 +27,7 @@ TEST(LegacyTable, EverySlotGivesItsEmptySlotAnswer) {
         EXPECT_EQ(CNA_displayFWSettings(slot), 103);
         EXPECT_EQ(CNA_SaveCNASettings(slot), 103);
         EXPECT_EQ(CNA_Reset(slot), 113);
+        EXPECT_EQ(PORTFW_checkCNAIFWChanges(slot), 0);
         EXPECT_EQ(PORT_checkForChanges(slot), 0);
         EXPECT_EQ(PORT_isIPv6Supported(slot), 0);
         EXPECT_EQ(cfi_ParamsToIFW(nullptr, slot), 100);

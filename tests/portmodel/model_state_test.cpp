@@ -471,12 +471,16 @@ TEST_F(Model, MenuGatesAnswerAtOnceWithPausingOff) {
         EXPECT_EQ(out, "");
     }
     // The adapter-level parameters menu is entered without a gate and left
-    // by its exit row.
+    // by its exit row (its items come from a higher layer).
+    CFI_PARAM_ROW items[] = {pm_menu::exit_item(&CNA_CnaLevelParamsExitMenu), cfi_endRow()};
+    cnaLevelParamsTbl.items = items;
     StdinText exit_row("E\n");
     std::string menu;
     menu = output_of([] { EXPECT_EQ(CNA_CnaLevelParametersMenu(), 0); });
+    cnaLevelParamsTbl.items = nullptr;
+    cnaLevelParamsTbl.numbered = 0;
     EXPECT_NE(menu.find("CNA Level Parameters Menu"), std::string::npos) << menu;
-    EXPECT_NE(menu.find(" 3. Exit\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find(" 1. Exit\n"), std::string::npos) << menu;
     EXPECT_EQ(cnaLevelParamsTbl.active, 0);
 }
 

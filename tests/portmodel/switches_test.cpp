@@ -2,11 +2,15 @@
 // texts and the answers of the questions that read them.
 #include "portmodel/feature_switches.h"
 
+#include "cna/cna_drivers.h"
 #include "framework/cfgn.h"
+#include "portmodel/cnainterface_calls.h"
+#include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -17,7 +21,10 @@ using Key = CFGN_TEXT CFGN_TRACE_CONFIG::*;
 class Switches : public ::testing::Test {
 protected:
     void SetUp() override { cfgn_init_trace_cfg_values(); }
-    void TearDown() override { cfgn_init_trace_cfg_values(); }
+    void TearDown() override {
+        cfgn_init_trace_cfg_values();
+        cnainterface_reset_calls();
+    }
 };
 
 // null text: the key is absent.
@@ -123,6 +130,45 @@ TEST_F(Switches, DisabledVlansAsksBothQuestions) {
     set_key(&CFGN_TRACE_CONFIG::net_cli_trace_generic_params_25, "all");
     EXPECT_EQ(CNA_disabled_vlans(), 1);
     EXPECT_EQ(CNA_getSuppressionCode_VLAN_Teaming_for_index(0), 1);
+}
+
+// Key 29 switches VLAN/teaming off only with the value 1 and a Windows 5.x
+// NIC driver in the API's driver list.
+CNA_UINT8 g_win5x_flag = 0;
+int g_list_asked = 0;
+CNA_STATUS driver_list(CNA_VELNOR_DRIVERS* list, CNA_SIZE* size) {
+    ++g_list_asked;
+    std::memset(list, 0, *size);
+    list->is5XNicDriverInstalled = g_win5x_flag;
+    return CNA_STATUS_SUCCESS;
+}
+
+TEST_F(Switches, Windows5xKeyAsksTheDriverList) {
+    struct Case {
+        const char* text;
+        CNA_UINT8 flag;
+        int answer;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"1", 1, 1, true}, {"1", 0, 0, true}, {"l", 1, 0, true}, {"2", 1, 0, true}, {nullptr, 1, 0, false},
+    };
+    cnainterface_calls().isNICWindows5xDriverInstalled = &driver_list;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(absent)");
+        set_key(&CFGN_TRACE_CONFIG::net_cli_trace_generic_params_29, c.text);
+        g_win5x_flag = c.flag;
+        g_list_asked = 0;
+        EXPECT_EQ(getSuppressionCode_VLAN_Teaming_Win5x_Driver(), c.answer);
+        EXPECT_EQ(CNA_disabled_vlans(), c.answer);
+        EXPECT_EQ(g_list_asked > 0, c.asked);
+    }
+    // The simulated host's API leaves the flag clear, as on any Linux host.
+    cnainterface_reset_calls();
+    testsupport::sim_host();
+    set_key(&CFGN_TRACE_CONFIG::net_cli_trace_generic_params_29, "1");
+    EXPECT_EQ(isNICWindows5xDriverInstalled(), 0);
+    EXPECT_EQ(CNA_disabled_vlans(), 0);
 }
 
 }  // namespace

@@ -9,8 +9,12 @@
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface_calls.h"
+#include "portmodel/nicadapter.h"
+#include "portmodel/feature_switches.h"
 #include "simhost_fixture.h"
+#include "teaming/vt_model.h"
 #include "teaming/vtdriver.h"
+#include "test_upper.h"
 #include "testsupport.h"
 
 namespace {
@@ -76,8 +80,10 @@ TEST_F(PackageFolder, MissingPackagesAndZipPackages) {
 // The driver information the fakes hand out.
 CNA_BOOLEAN g_r4Loaded = 0;
 int g_vtCalls = 0;
-CNA_STATUS fake_vt_info(CNA_VTDRIVER_PROPERTIES* p, CNA_BOOLEAN) {
+CNA_BOOLEAN g_lastAfresh = 0;
+CNA_STATUS fake_vt_info(CNA_VTDRIVER_PROPERTIES* p, CNA_BOOLEAN force_non_cache) {
     ++g_vtCalls;
+    g_lastAfresh = force_non_cache;
     std::memset(p, 0, sizeof *p);
     std::memset(p->VTDriverVersion, 'v', sizeof p->VTDriverVersion);  // no terminating zero
     p->IsR4DriverLoaded = g_r4Loaded;
@@ -123,6 +129,23 @@ TEST_F(VtGate, DriverInformationShowsBothBlocks) {
     testsupport::expect_in_order(out, {"Cached VTDriverProperties\n", "  Tazmir VT Driver Loaded: false\n",
                                        "  Tazmir VT DriverVersion: " + std::string(31, 'v') + "\n",
                                        "NONCached VTDriverProperties\n", "  R4+ VT Driver Loaded: false\n"});
+}
+
+// Loading the adapters ends with the installation check's flag set and one
+// question to the API, asked afresh.
+TEST_F(VtGate, AdapterLoadAsksTheDriverAfresh) {
+    NICADAPTER_UPPER_SERVICES services = test_model_services();
+    services.followModel = &TEAMS_follow_model;
+    bind_test_model_services(services);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(nicadapter_initPortTable(), 0);
+    tracen_flush_console();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(nicadapter_get_number_of_active_ports(), 0);
+    EXPECT_EQ(g_vtCalls, 1);
+    EXPECT_EQ(g_lastAfresh, 1);
+    nicadapter_unloadAdapters();
+    bind_test_model_services();
 }
 
 // The driver list: one retry with the size the API asks for.

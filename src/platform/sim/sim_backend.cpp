@@ -354,6 +354,16 @@ public:
         return 1767225600000ull + sim::clock_now_ms(root_);
     }
     void sleep_ms(uint64_t ms) override { sim::clock_advance_ms(root_, ms); }
+    void sleep_us(uint64_t us) override {
+        uint64_t ms = 0;
+        {
+            std::lock_guard<std::mutex> g(short_waits_mu_);
+            short_waits_us_ += us;
+            ms = short_waits_us_ / 1000;
+            short_waits_us_ %= 1000;
+        }
+        sim::clock_advance_ms(root_, ms);
+    }
 
     unsigned effective_uid() override { return sim::identity_euid(root_); }
     unsigned real_uid() override { return sim::identity_ruid(root_); }
@@ -682,6 +692,9 @@ private:
 
     std::string root_;
     std::string cwd_;  // at start
+    // Microseconds waited that the clock has not counted yet (below 1 ms).
+    std::mutex short_waits_mu_;
+    uint64_t short_waits_us_ = 0;
     std::string net_dir_;  // the host's /sys/class/net
     // The context of files outside a device folder: the host alone.
     std::shared_ptr<const sim::DevCtx> host_ctx_;

@@ -47,3 +47,23 @@ TEST(SimClock, AWaiterKilledAtAnyMomentLeavesTheClockToTheOthers) {
         EXPECT_EQ(plat::monotonic_ms(), t1 + 5);
     }
 }
+
+// Waits shorter than the clock's millisecond add up within a process; the
+// clock moves on by each whole millisecond they complete.
+TEST(SimClock, MicrosecondWaitsAddUpToMilliseconds) {
+    testsupport::reset_sim_host();
+    // Whatever earlier tests left below a millisecond is completed first.
+    const uint64_t before = plat::monotonic_ms();
+    for (int i = 0; i < 1000 && plat::monotonic_ms() == before; ++i) plat::sleep_us(1);
+    ASSERT_EQ(plat::monotonic_ms(), before + 1);
+    struct Step {
+        uint64_t us;
+        uint64_t clock_moves;  // since the start of the table
+    };
+    const Step steps[] = {{30, 0}, {400, 0}, {569, 0}, {1, 1}, {2999, 3}, {1, 4}, {0, 4}};
+    const uint64_t t0 = plat::monotonic_ms();
+    for (const Step& s : steps) {
+        plat::sleep_us(s.us);
+        EXPECT_EQ(plat::monotonic_ms(), t0 + s.clock_moves) << s.us;
+    }
+}

@@ -28,8 +28,6 @@ int PORT_IEEEDCBXConfigSave();
 int PORT_NetDisplaySet();
 int PORT_NetConfigureSet();
 int RestoreDefaultsForPort();
-// 1 when the legacy slot's entry holds unsaved firmware setting changes.
-int PORTFW_checkCNAIFWChanges(int slot);
 
 // Item arrays of the main, host level, CNA level, utilities, port level,
 // port settings and data center bridging menus.

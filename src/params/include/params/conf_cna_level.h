@@ -31,3 +31,7 @@ int CNALevelParam_readGrp(uint64_t mask);
 int CNA_ConfigureParams();
 // The put walk over every row; 103 for an empty slot.
 int ParamsToCnaParms(CFI_PARAM_ROW* table, int slot);
+
+// Items of the "CNA Level Parameters Menu": the display and the editor of
+// the current legacy slot, then select, refresh and exit.
+extern CFI_PARAM_ROW cnaLevelParams[];

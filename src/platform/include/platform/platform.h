@@ -147,6 +147,10 @@ uint64_t monotonic_ms();
 int64_t wall_time();  // seconds since the epoch
 uint64_t wall_time_ms();
 void sleep_ms(uint64_t ms);
+// A wait of microseconds. A simulated host's clock counts milliseconds: there
+// the short waits of a process add up, and the clock moves on by each whole
+// millisecond they complete.
+void sleep_us(uint64_t us);
 // A wait on another process (a semaphore holder, a set's creator): real time
 // even on a simulated host, whose clock it advances as well, since the other
 // process runs in real time whatever the simulated clock says.

@@ -24,6 +24,9 @@ int getSuppressionCode_ChipReset_For_Tazmir();
 int getSuppressionCode_NICKestraAdapter();
 int getSuppressionCode_UseNewerNicWindowsDriver();
 int getSuppressionCode_VLAN_Teaming_Win5x_Driver();
+// 1 when the API's driver list says a Windows 5.x NIC driver is installed
+// (never on this platform, whose API leaves that flag clear).
+int isNICWindows5xDriverInstalled();
 
 // "0x" and one to eight hex digits; 0 when absent or malformed.
 unsigned CNA_get_Suppression_code_for_loopback_for_R4V();

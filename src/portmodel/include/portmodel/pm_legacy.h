@@ -45,6 +45,8 @@ int CNA_getPortIFW(int slot);
 int CNA_displayPortNetSet(int slot, int flag);
 int CNA_FirmwareUpd(int slot, const char* text);
 int cfi_ParamsToIFW(CFI_PARAM_ROW* rows, int slot);
+// 1 when the slot's entry holds unsaved firmware setting changes; else 0.
+int PORTFW_checkCNAIFWChanges(int slot);
 int PORT_checkForChanges(int slot);
 int portParams_checkChanges(int slot);
 void PORT_askToSaveChanges(int slot);

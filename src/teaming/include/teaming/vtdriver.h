@@ -24,8 +24,6 @@ int vtdriver_display_R4V_masg_2();
 
 int vtdriver_check_vtdriver_installation_set_active(int active);
 int vtdriver_check_vtdriver_installation(int unused);
-// 1 when the API's driver list says a Windows 5.x NIC driver is installed.
-int isNICWindows5xDriverInstalled();
 
 // 1 other, 2 zip package, 3 inf file.
 int vtdriver_determine_file_type(const char* name);
