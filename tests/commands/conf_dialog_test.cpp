@@ -16,12 +16,12 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "test_program.h"
 #include "test_params.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -53,9 +53,7 @@ void interactive(bool on) {
 
 void clear_cells() {
     for (int i = 0; i < PORTPARAM_END_ROW; ++i) cfi_FW_clearParam(PortParam, i);
-    // The instance row's value type is one the clear keeps.
-    std::free(cfi_paramTable[CFI_PARAM_INSTANCE].value);
-    cfi_paramTable[CFI_PARAM_INSTANCE].value = nullptr;
+    forget_selected_instance();
 }
 
 class Dialogue : public ::testing::Test {
