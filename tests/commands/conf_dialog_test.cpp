@@ -19,6 +19,7 @@
 #include "test_program.h"
 #include "test_params.h"
 #include "testsupport.h"
+#include "trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -117,22 +118,6 @@ protected:
         tracen_flush_console();
         *printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         return rc;
-    }
-    // The trace file's text of what `step` traced at the debug level.
-    static std::string traced(const std::function<void()>& step) {
-        testsupport::TempDir dir;
-        const std::string path = dir.file("trace.txt");
-        CFGN_TRACE_CONFIG& cfg = *cfgn_get_trace_cfg_values();
-        cfg.net_cli_trace_output_file.value = 1;
-        cfg.net_cli_trace_output_file_datetimeprefix.value = 0;
-        cfg.net_cli_trace_level.value = 400;
-        std::snprintf(cfg.net_cli_trace_output_file_filename.value, sizeof cfg.net_cli_trace_output_file_filename.value,
-                      "%s", path.c_str());
-        EXPECT_EQ(tracen_open_file(path.c_str()), 0);
-        step();
-        tracen_close_file();
-        cfgn_init_trace_cfg_values();
-        return testsupport::read_text(path);
     }
     // What the gateway makes of the fake's refusal.
     static int refused_write() {
@@ -264,7 +249,7 @@ TEST_F(Dialogue, ARefusedDcbxRowLetsTheNextRowsBeAsked) {
     EXPECT_EQ(port().dcbx.Port_Pause_Type, 2u);
     EXPECT_EQ(port().dcbx_changed, 1);
 
-    const std::string trace = traced([&] {
+    const std::string trace = testsupport::traced([&] {
         EXPECT_EQ(answered("\non\n" + empty_lines(10), [] { return conf_DCBxConfiguredPortSettings(0); }, &out), 0);
     });
     EXPECT_EQ(port().dcbx.IsWilling, 1);
