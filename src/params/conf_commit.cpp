@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <iterator>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -73,7 +74,7 @@ int redirected(Step step) {
 
 // One setting group of the walk. `send` makes the group's one set call with
 // the edited value (need-reset 0 where the wrapper takes it); `keep` copies
-// the edited value over its copy at refresh.
+// the edited value over its copy at refresh; `values` traces what is sent.
 struct Group {
     const char* field;
     const char* wrapper;
@@ -85,7 +86,39 @@ struct Group {
     bool v2;
     int (*offered)();  // null: always offered
     int accepted;      // a status that counts as done without being a failure; 0: none
+    void (*values)(const Entry&, const char* field);
 };
+
+void trace_value(const char* field, long long value) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Saving pport->%s = %lld\n", field, value);
+}
+template <auto Field>
+void port_value(const Entry& e, const char* field) {
+    const std::string name = std::string("port.") + field;
+    trace_value(name.c_str(), static_cast<long long>(e.port.*Field));
+}
+void toe_values(const Entry& e, const char*) {
+    const CNA_TOE_CFG& t = e.port.ToeConfig;
+    trace_value("port.ToeConfig.CheckSumOffload", t.CheckSumOffload);
+    trace_value("port.ToeConfig.IPv4Offload", t.IPv4Offload);
+    trace_value("port.ToeConfig.IPv4TCPOffload", t.IPv4TCPOffload);
+    trace_value("port.ToeConfig.IPv6TCPOffload", t.IPv6TCPOffload);
+    trace_value("port.ToeConfig.IPv4UDPOffload", t.IPv4UDPOffload);
+    trace_value("port.ToeConfig.IPv6UDPOffload", t.IPv6UDPOffload);
+}
+void vlan_value(const Entry& e, const char*) { trace_value("VLANID_without_VT_driver", e.VLANID_without_VT_driver); }
+void jumbo_values(const Entry& e) {
+    const CNA_JUMBOFRAMES_CFG& j = e.port.JumboFrames;
+    trace_value("port.JumboFrames.rxMaxSize", j.rxMaxSize);
+    trace_value("port.JumboFrames.txMaxSize", j.txMaxSize);
+    trace_value("port.JumboFrames.rxEnabled", j.rxEnabled);
+    trace_value("port.JumboFrames.txEnabled", j.txEnabled);
+    trace_value("port.JumboFrames.rxTxCombined", j.rxTxCombined);
+}
+void wol_values(const Entry& e) {
+    trace_value("port.WolConfig.Enabled", e.port.WolConfig.Enabled);
+    trace_value("port.WolConfig.WakeUpEvents", static_cast<long long>(e.port.WolConfig.WakeUpEvents));
+}
 
 template <auto Field>
 bool port_changed(const Entry& e) {
@@ -101,17 +134,20 @@ void vlan_keep(Entry& e) { e.VLANID_without_VT_driverAtRefresh = e.VLANID_withou
 #define V2_GROUP(bits, mask, field, wrapper, ...)                                                              \
     Group{#field, "cnainterface_" #wrapper, bits, mask, &port_changed<&CNA_PORT_PROPERTIES::field>,            \
           [](const Entry& e) { return cnainterface_##wrapper(handle(e), e.port.field, 0); },                   \
-          &port_keep<&CNA_PORT_PROPERTIES::field>, true, __VA_ARGS__}
+          &port_keep<&CNA_PORT_PROPERTIES::field>, true, __VA_ARGS__, &port_value<&CNA_PORT_PROPERTIES::field>}
 #define PLAIN_GROUP(bits, mask, field, wrapper)                                                                \
     Group{#field, "cnainterface_" #wrapper, bits, mask, &port_changed<&CNA_PORT_PROPERTIES::field>,            \
           [](const Entry& e) { return cnainterface_##wrapper(handle(e), e.port.field); },                      \
-          &port_keep<&CNA_PORT_PROPERTIES::field>, false, nullptr, 0}
+          &port_keep<&CNA_PORT_PROPERTIES::field>, false, nullptr, 0, &port_value<&CNA_PORT_PROPERTIES::field>}
 
 // The frame size and the address go together (group 6, its own step).
 constexpr int kFrameAndAddress = 5;
 
 const Group kGroups[] = {
-    V2_GROUP(0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40, 1, ToeConfig, setChecksumOffloadConfig_V2, nullptr, 0),
+    Group{"ToeConfig", "cnainterface_setChecksumOffloadConfig_V2", 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40, 1,
+          &port_changed<&CNA_PORT_PROPERTIES::ToeConfig>,
+          [](const Entry& e) { return cnainterface_setChecksumOffloadConfig_V2(handle(e), e.port.ToeConfig, 0); },
+          &port_keep<&CNA_PORT_PROPERTIES::ToeConfig>, true, nullptr, 0, &toe_values},
     V2_GROUP(0x2 | 0x80 | 0x100 | 0x200, 1, LSOEnabled, setLargeSendOffloadEnabled_V2, nullptr, 0),
     PLAIN_GROUP(0x800, 1, HeaderDataSplitEnabled, setHeaderDataSplitEnabled),
     V2_GROUP(0x400, 1, RSSModeEnabled, setRSSModeEnabled_V2, nullptr, 0),
@@ -119,8 +155,8 @@ const Group kGroups[] = {
     // keep: that answer is no failure.
     Group{"VLANID_without_VT_driver", "cnainterface_setPortVLANID_V2", 0x20000, 1, &vlan_changed,
           [](const Entry& e) { return cnainterface_setPortVLANID_V2(handle(e), e.VLANID_without_VT_driver, 0); },
-          &vlan_keep, true, nullptr, CLI_ERR_CLI_VT_DRIVER_INSTALLED},
-    Group{"JumboFrames", "", kFrameBits | kAddressBit, 1, nullptr, nullptr, nullptr, true, nullptr, 0},
+          &vlan_keep, true, nullptr, CLI_ERR_CLI_VT_DRIVER_INSTALLED, &vlan_value},
+    Group{"JumboFrames", "", kFrameBits | kAddressBit, 1, nullptr, nullptr, nullptr, true, nullptr, 0, nullptr},
     V2_GROUP(0x40000, 1, ChimneyMode, setChimneyMode_V2, nullptr, 0),
     V2_GROUP(0x80000, 1, LROEnabled, setLargeReceiveOffloadEnabled_V2, &conf_is_LARGE_RECEIVE_OFFLOAD_supported, 0),
     V2_GROUP(0x100000, 1, PriorityFlowControl, setPriorityFlowControl_V2, nullptr, 0),
@@ -158,6 +194,7 @@ int call_traced(const char* wrapper, int rc) {
 
 void send_group(const Group& g, Entry& e, Commit& c) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Saving pport->port.%s ...\n", g.field);
+    g.values(e, g.field);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "About to call %s ...\n", g.wrapper);
     int rc = settle(call_traced(g.wrapper, g.send(e)), c.reboot);
     if (g.accepted != 0 && rc == g.accepted) {
@@ -192,6 +229,8 @@ void send_frame_and_address(Entry& e, Commit& c) {
     c.total += static_cast<uint32_t>(saved);
     if (frame && nicadapter_valid_instance(c.instance)) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Saving pport->mtu_value ...\n");
+        trace_value("mtu_value", e.mtu_value);
+        jumbo_values(e);
         uint32_t total = 0;
         const int rc = update_MTU_for_all_team_members(c.instance, 1, &total, &c.savedCount, &c.v2Count);
         c.total += total;
@@ -201,6 +240,9 @@ void send_frame_and_address(Entry& e, Commit& c) {
     }
     if (address) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Saving pport->port.LocalAdminAddr ...\n");
+        const CNA_UINT8* a = e.port.LocalAdminAddr.Data;
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Saving pport->port.LocalAdminAddr = %02x:%02x:%02x:%02x:%02x:%02x\n", a[0], a[1],
+                   a[2], a[3], a[4], a[5]);
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "About to call cnainterface_setLocalAdminAddress_V2 ...\n");
         const int rc = settle(call_traced("cnainterface_setLocalAdminAddress_V2",
                                           cnainterface_setLocalAdminAddress_V2(handle(e), e.port.LocalAdminAddr, 0)),
@@ -232,9 +274,10 @@ void activate(Entry& e, Commit& c) {
 }
 
 // Wake-on-LAN and PXE: counted in the total and the saved count only.
-template <typename T, typename Send>
-void send_last(const char* field, const char* wrapper, Send send, const T& edited, T& copy, Commit& c) {
+template <typename T, typename Send, typename Values>
+void send_last(const char* field, const char* wrapper, Send send, Values values, const T& edited, T& copy, Commit& c) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Saving pport->port.%s ...\n", field);
+    values();
     const int rc = settle(call_traced(wrapper, send()), c.reboot);
     c.status = rc;
     c.total += static_cast<uint32_t>(rc);
@@ -246,12 +289,14 @@ void send_wake_and_boot(Entry& e, Commit& c) {
     if (c.total != 0 || c.status != 0) return;
     if (any_bit(c, 0x8000, 1) && (c.saveAll || differs(e.port.WolConfig, e.portAtRefresh.WolConfig)))
         send_last("WolConfig", "cnainterface_setWOLConfig",
-                  [&] { return cnainterface_setWOLConfig(handle(e), e.port.WolConfig); }, e.port.WolConfig,
+                  [&] { return cnainterface_setWOLConfig(handle(e), e.port.WolConfig); }, [&] { wol_values(e); },
+                  e.port.WolConfig,
                   e.portAtRefresh.WolConfig, c);
     // PXE goes whatever Wake-on-LAN answered.
     if (any_bit(c, 0x1, 2) && (c.saveAll || e.port.PXEEnabled != e.portAtRefresh.PXEEnabled))
         send_last("PXEEnabled", "cnainterface_setPXEEnabled",
-                  [&] { return cnainterface_setPXEEnabled(handle(e), e.port.PXEEnabled); }, e.port.PXEEnabled,
+                  [&] { return cnainterface_setPXEEnabled(handle(e), e.port.PXEEnabled); },
+                  [&] { trace_value("port.PXEEnabled", e.port.PXEEnabled); }, e.port.PXEEnabled,
                   e.portAtRefresh.PXEEnabled, c);
 }
 

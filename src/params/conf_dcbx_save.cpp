@@ -36,16 +36,44 @@ const char* yes_no(CNA_UINT32 v) { return dsp_get_boolean_true_false_description
 
 CNA_HANDLE handle(const Entry& e) { return static_cast<CNA_HANDLE>(e.info.port_handle); }
 
-// The port entry of the instance (-1: the current one) with its capability
-// record; null when either is missing.
-Entry* save_target(int& instance, const CNA_DCBX_CAPABILITIES** caps) {
+// What a save asks of the port before it sends anything: the capability
+// that offers it, the trace line without it (and the user's line in
+// interactive mode, if any), and whether only a Vintra adapter takes it.
+struct SaveNeeds {
+    CNA_BOOLEAN CNA_DCBX_CAPABILITIES::*capability;
+    const char* withoutIt;
+    const char* withoutItForUser;
+    bool vintraOnly;
+};
+
+constexpr SaveNeeds kDcbxSave{&CNA_DCBX_CAPABILITIES::SetDCBXConfig,
+                              "The API reports no DCBx configuration support (SetDCBXConfig).\n",
+                              "DCBx Configuration function is not available in this release.\n", false};
+constexpr SaveNeeds kIeeeSave{&CNA_DCBX_CAPABILITIES::DCBXConfigIeeeExt,
+                              "The API reports no IEEE DCBx extension (DCBXConfigIeeeExt).\n", nullptr, true};
+
+// The port entry a save writes to (instance -1: the current one); null when
+// the instance's entries or capability record are missing or the port does
+// not meet `needs`, so that nothing is sent.
+Entry* save_target(int& instance, const SaveNeeds& needs) {
     if (instance == -1) instance = nicadapter_get_current_instance();
     Entry* port = nicadapter_get_instance_port(instance);
     if (nicadapter_get_instance_struct(instance) == nullptr || nicadapter_get_instance_adapter(instance) == nullptr ||
         port == nullptr)
         return nullptr;
-    *caps = conf_get_port_capabilities_CNA_DCBx_CAPABILITIES(instance);
-    return *caps != nullptr ? port : nullptr;
+    const CNA_DCBX_CAPABILITIES* caps = conf_get_port_capabilities_CNA_DCBx_CAPABILITIES(instance);
+    if (caps == nullptr) return nullptr;
+    if (caps->*needs.capability != 1) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s", needs.withoutIt);
+        if (needs.withoutItForUser != nullptr && cfi_in_interactive_mode())
+            TRACEN_LOG(TRACEN_LEVEL_USER, "%s", needs.withoutItForUser);
+        return nullptr;
+    }
+    if (needs.vintraOnly && !nicadapter_isVintraHBA(nicadapter_get_instance_adapter(instance))) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Selected adapter is not Vintra and IEEE DCBX parameters is not supported.\n");
+        return nullptr;
+    }
+    return port;
 }
 
 void trace_record(const CNA_DCBX_PORT_CONFIG& r) {
@@ -100,15 +128,8 @@ void copy_ieee(const NICADAPTER_PORT_DCBX& d, CNA_DCBX_PORT_CONFIG& r) {
 }  // namespace
 
 int conf_DCBxConfiguredPortSave(int instance) {
-    const CNA_DCBX_CAPABILITIES* caps = nullptr;
-    Entry* port = save_target(instance, &caps);
+    Entry* port = save_target(instance, kDcbxSave);
     if (port == nullptr) return 0;
-    if (caps->SetDCBXConfig != 1) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "The API reports no DCBx configuration support (SetDCBXConfig).\n");
-        if (cfi_in_interactive_mode())
-            TRACEN_LOG(TRACEN_LEVEL_USER, "DCBx Configuration function is not available in this release.\n");
-        return 0;
-    }
     const NICADAPTER_PORT_DCBX& d = port->dcbx;
     CNA_DCBX_PORT_CONFIG record{};
     record.IsDCBXEnabled = d.IsDCBXEnabled;
@@ -130,17 +151,8 @@ int conf_DCBxConfiguredPortSave(int instance) {
 }
 
 int conf_IEEEDCBxConfiguredPortSave(int instance) {
-    const CNA_DCBX_CAPABILITIES* caps = nullptr;
-    Entry* port = save_target(instance, &caps);
+    Entry* port = save_target(instance, kIeeeSave);
     if (port == nullptr) return 0;
-    if (caps->DCBXConfigIeeeExt != 1) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "The API reports no IEEE DCBx extension (DCBXConfigIeeeExt).\n");
-        return 0;
-    }
-    if (!nicadapter_isVintraHBA(nicadapter_get_instance_adapter(instance))) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Selected adapter is not Vintra and IEEE DCBX parameters is not supported.\n");
-        return 0;
-    }
     CNA_DCBX_PORT_CONFIG record{};
     if (const int rc = cnainterface_getDCBxConfig(handle(*port), &record); rc != 0) return rc;
     copy_ieee(port->dcbx, record);

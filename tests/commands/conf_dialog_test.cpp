@@ -16,12 +16,13 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "test_program.h"
 #include "test_params.h"
 #include "testsupport.h"
+#include "trace_file.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -53,9 +54,7 @@ void interactive(bool on) {
 
 void clear_cells() {
     for (int i = 0; i < PORTPARAM_END_ROW; ++i) cfi_FW_clearParam(PortParam, i);
-    // The instance row's value type is one the clear keeps.
-    std::free(cfi_paramTable[CFI_PARAM_INSTANCE].value);
-    cfi_paramTable[CFI_PARAM_INSTANCE].value = nullptr;
+    forget_selected_instance();
 }
 
 class Dialogue : public ::testing::Test {
@@ -120,22 +119,6 @@ protected:
         *printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         return rc;
     }
-    // The trace file's text of what `step` traced at the debug level.
-    static std::string traced(const std::function<void()>& step) {
-        testsupport::TempDir dir;
-        const std::string path = dir.file("trace.txt");
-        CFGN_TRACE_CONFIG& cfg = *cfgn_get_trace_cfg_values();
-        cfg.net_cli_trace_output_file.value = 1;
-        cfg.net_cli_trace_output_file_datetimeprefix.value = 0;
-        cfg.net_cli_trace_level.value = 400;
-        std::snprintf(cfg.net_cli_trace_output_file_filename.value, sizeof cfg.net_cli_trace_output_file_filename.value,
-                      "%s", path.c_str());
-        EXPECT_EQ(tracen_open_file(path.c_str()), 0);
-        step();
-        tracen_close_file();
-        cfgn_init_trace_cfg_values();
-        return testsupport::read_text(path);
-    }
     // What the gateway makes of the fake's refusal.
     static int refused_write() {
         CNA_DCBX_PORT_CONFIG r{};
@@ -150,6 +133,25 @@ protected:
     }
     static std::string empty_lines(int n) { return std::string(static_cast<size_t>(n), '\n'); }
 };
+
+// The DCBX part of a record sent to the adapter, field by field.
+struct DcbxSent {
+    CNA_BOOLEAN enabled, willing;
+    CNA_UINT32 pauseType, sanCos, fcoeCos, txMode, lanPercent, sanPercent;
+    CNA_BOOLEAN lanToSan, sanToLan;
+};
+void expect_sent(const CNA_DCBX_PORT_CONFIG& r, const DcbxSent& want) {
+    EXPECT_EQ(r.IsDCBXEnabled, want.enabled);
+    EXPECT_EQ(r.IsWilling, want.willing);
+    EXPECT_EQ(r.Port_Pause_Type, want.pauseType);
+    EXPECT_EQ(r.SAN_Priority_CoS, want.sanCos);
+    EXPECT_EQ(r.FCoE_Priority_CoS, want.fcoeCos);
+    EXPECT_EQ(r.PriorityTXMode, want.txMode);
+    EXPECT_EQ(r.LAN_Bandwidth_Percentage, want.lanPercent);
+    EXPECT_EQ(r.SAN_Bandwidth_Percentage, want.sanPercent);
+    EXPECT_EQ(r.LAN_BW_to_SAN, want.lanToSan);
+    EXPECT_EQ(r.SAN_BW_to_LAN, want.sanToLan);
+}
 
 // ---- port settings dialogue ------------------------------------------------------------
 
@@ -247,7 +249,7 @@ TEST_F(Dialogue, ARefusedDcbxRowLetsTheNextRowsBeAsked) {
     EXPECT_EQ(port().dcbx.Port_Pause_Type, 2u);
     EXPECT_EQ(port().dcbx_changed, 1);
 
-    const std::string trace = traced([&] {
+    const std::string trace = testsupport::traced([&] {
         EXPECT_EQ(answered("\non\n" + empty_lines(10), [] { return conf_DCBxConfiguredPortSettings(0); }, &out), 0);
     });
     EXPECT_EQ(port().dcbx.IsWilling, 1);
@@ -295,16 +297,7 @@ TEST_F(Dialogue, DcbxSaveSendsThePortEntrysValues) {
     EXPECT_EQ(conf_DCBxConfiguredPortSave(0), refused_write());
     ASSERT_EQ(g.sent.size(), 1u);
     const CNA_DCBX_PORT_CONFIG& r = g.sent[0];
-    EXPECT_EQ(r.IsDCBXEnabled, 1);
-    EXPECT_EQ(r.IsWilling, 0);
-    EXPECT_EQ(r.Port_Pause_Type, 2u);
-    EXPECT_EQ(r.SAN_Priority_CoS, 3u);
-    EXPECT_EQ(r.FCoE_Priority_CoS, 4u);
-    EXPECT_EQ(r.PriorityTXMode, 1u);
-    EXPECT_EQ(r.LAN_Bandwidth_Percentage, 60u);
-    EXPECT_EQ(r.SAN_Bandwidth_Percentage, 40u);
-    EXPECT_EQ(r.LAN_BW_to_SAN, 1);
-    EXPECT_EQ(r.SAN_BW_to_LAN, 0);
+    expect_sent(r, {1, 0, 2, 3, 4, 1, 60, 40, 1, 0});
     EXPECT_EQ(std::memcmp(r.GroupPercentages, d.GroupPercentages, 8), 0);  // even on an R4V adapter
 }
 
@@ -420,17 +413,7 @@ TEST_F(DcbxSwitches, SetDcbxParamSavesOnlyACompleteDialogue) {
     g.setAnswer = 5;
     EXPECT_EQ(dcbxparam({"1"}, "on\noff\n1\n3\n4\n1\n0\n1\n30\n70\n", &out), refused_write()) << out;
     ASSERT_EQ(g.sent.size(), 1u);
-    const CNA_DCBX_PORT_CONFIG& r = g.sent[0];
-    EXPECT_EQ(r.IsDCBXEnabled, 1);
-    EXPECT_EQ(r.IsWilling, 0);
-    EXPECT_EQ(r.Port_Pause_Type, 1u);
-    EXPECT_EQ(r.SAN_Priority_CoS, 3u);
-    EXPECT_EQ(r.FCoE_Priority_CoS, 4u);
-    EXPECT_EQ(r.PriorityTXMode, 1u);
-    EXPECT_EQ(r.LAN_BW_to_SAN, 0);
-    EXPECT_EQ(r.SAN_BW_to_LAN, 1);
-    EXPECT_EQ(r.SAN_Bandwidth_Percentage, 30u);
-    EXPECT_EQ(r.LAN_Bandwidth_Percentage, 70u);
+    expect_sent(g.sent[0], {1, 0, 1, 3, 4, 1, 70, 30, 0, 1});
 
     g.sent.clear();
     EXPECT_EQ(dcbxparam({"1"}, "", &out), 100) << out;  // no input: every row refused
@@ -445,35 +428,44 @@ protected:
     }
 };
 
+// Port level, settings menu: display, configure and save (its question
+// answered empty), each with its pause; out of the three menus.
 TEST_F(DialogueE2E, PortSettingsMenuDisplayConfigureAndSave) {
-    testsupport::reset_sim_host();
-    // Port level, settings menu: display and its pause, configure (the port's
-    // nine empty answers) and its pause, save (its question answered empty)
-    // and its pause; out of the three menus.
-    const auto r = lanvora({}, "6\n4\n1\n\n2\n" + std::string(9, '\n') + "\n5\n\n\nE\nE\nE\n");
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    expect_in_order(r.out, {"Port_Alias                          : None", "Press the Enter key to continue.",
-                            "Frame_Size (68 .. 9600)[1500]: ", "Transmit_Buffer_Size (", "Press the Enter key to continue.",
-                            "Nothing saved.", "Press the Enter key to continue."});
-    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
-    EXPECT_EQ(count_of(r.out + r.err, "Function not implemented"), 0);
-    EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 3);
-}
-
-TEST_F(DialogueE2E, PortSettingsMenuOnTheDemoHost) {
-    // The demo folder as the working folder of a run without a simulated host.
-    testsupport::TempDir dir;
-    const std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path() / "../../demo";
-    std::filesystem::copy(demo.lexically_normal(), dir.path(), std::filesystem::copy_options::recursive);
-    // Display, configure (the demo port offers no setting), save (its
-    // question answered empty), each with its pause; out of the menus.
-    const auto r = testsupport::run_program("lanvora", {}, "", "6\n4\n1\n\n2\n\n5\n\n\nE\nE\nE\n", dir.path());
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    expect_in_order(r.out, {"Port_Alias", "Press the Enter key to continue.",
-                            "\n\nNo configuration is available for this Adapter/Port.\n",
-                            "Press the Enter key to continue.", "Nothing saved.", "Press the Enter key to continue."});
-    EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 3);
-    EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
+    struct Case {
+        const char* host;
+        bool demo;  // the demo folder as the working folder of a run without a simulated host
+        std::string configureAnswers;
+        std::vector<std::string> inOrder;
+    };
+    const Case cases[] = {
+        {"simulated", false, std::string(9, '\n'),  // the port's nine empty answers
+         {"Port_Alias                          : None", "Press the Enter key to continue.",
+          "Frame_Size (68 .. 9600)[1500]: ", "Transmit_Buffer_Size (", "Press the Enter key to continue.",
+          "Nothing saved.", "Press the Enter key to continue."}},
+        {"demo", true, "",  // the demo port offers no setting
+         {"Port_Alias", "Press the Enter key to continue.",
+          "\n\nNo configuration is available for this Adapter/Port.\n", "Press the Enter key to continue.",
+          "Nothing saved.", "Press the Enter key to continue."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string input = "6\n4\n1\n\n2\n" + c.configureAnswers + "\n5\n\n\nE\nE\nE\n";
+        testsupport::RunResult r;
+        if (c.demo) {
+            testsupport::TempDir dir;
+            const std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path() / "../../demo";
+            std::filesystem::copy(demo.lexically_normal(), dir.path(), std::filesystem::copy_options::recursive);
+            r = testsupport::run_program("lanvora", {}, "", input, dir.path());
+        } else {
+            testsupport::reset_sim_host();
+            r = lanvora({}, input);
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        expect_in_order(r.out, c.inOrder);
+        EXPECT_EQ(count_of(r.out, "Press the Enter key to continue."), 3);
+        EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
+        EXPECT_EQ(count_of(r.out + r.err, "Function not implemented"), 0);
+    }
 }
 
 TEST_F(DialogueE2E, DcbxSwitchesWithoutAPortOrOnATazmirPort) {

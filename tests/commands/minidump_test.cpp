@@ -3,7 +3,6 @@
 // dialogue, the file-name and force questions, and the capture-state line.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/portmodel.h"
 #include "simhost_fixture.h"
+#include "test_program.h"
 #include "testsupport.h"
 #include "update/minidump.h"
 
@@ -46,8 +46,7 @@ protected:
     }
     static void set_feature_mask(uint32_t mask) { cfgn_feature_update(&mask); }
     static void clear_cells() {
-        std::free(cfi_paramTable[CFI_PARAM_INSTANCE].value);
-        cfi_paramTable[CFI_PARAM_INSTANCE].value = nullptr;
+        forget_selected_instance();
         for (int cell : {CFI_PARAM_MINIDUMPFNAME, CFI_PARAM_MINIDUMPPARAM, CFI_PARAM_MINIDUMPENABLE,
                          CFI_PARAM_MINIDUMPLEVEL})
             cfi_FW_clearParam(cfi_paramTable, cell);

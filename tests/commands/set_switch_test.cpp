@@ -12,6 +12,7 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "test_program.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ protected:
     void TearDown() override {
         cnainterface_reset_calls();
         for (int i = 0; i < PORTPARAM_END_ROW; ++i) cfi_FW_clearParam(PortParam, i);
-        cfi_FW_clearParam(cfi_paramTable, CFI_PARAM_INSTANCE);
+        forget_selected_instance();
         nicadapter_set_current_instance(-1);
         nicadapter_unloadAdapters();
     }

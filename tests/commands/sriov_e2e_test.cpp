@@ -20,9 +20,13 @@ bool has(const std::string& text, const std::string& what) { return text.find(wh
 class Host {
 public:
     explicit Host(const std::vector<std::string>& options) : host_(dir_.file("host"), options) {}
+    RunResult run(const std::vector<std::string>& words) const {
+        return testsupport::run_program("lanvora", words, host_.root(), "", dir_.path());
+    }
+    // Standard output and error as one text.
     RunResult sriov(std::vector<std::string> words) const {
         words.insert(words.begin(), "-sriov");
-        RunResult r = testsupport::run_program("lanvora", words, host_.root(), "", dir_.path());
+        RunResult r = run(words);
         r.out += r.err;
         return r;
     }
@@ -40,6 +44,27 @@ std::string word_after(const std::string& text, const std::string& label) {
     return text.substr(start, text.find_first_of(" \n", start) - start);
 }
 
+// Words a switch refuses with 100 before it shows any adapter.
+struct Refused {
+    std::vector<std::string> words;
+    const char* message;  // null: none of its own
+};
+void expect_refused(const Host& host, const char* word, const Refused& c) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), word);
+    std::string named;
+    for (const std::string& w : words) named += w + " ";
+    SCOPED_TRACE(named);
+    const RunResult r = host.run(words);
+    EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
+    if (c.message) {
+        EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    } else {
+        EXPECT_FALSE(has(r.out + r.err, "Suspected")) << r.out << r.err;
+    }
+    EXPECT_FALSE(has(r.out + r.err, "Adapter Serial Number")) << r.out;
+}
+
 const std::string kStars(64, '*');
 const std::string kReboot = "\n" + kStars + "\n***\n*** The system must be rebooted for the change to take effect.\n***\n" +
                             kStars + "\n\n";
@@ -55,10 +80,7 @@ TEST(SriovSwitch, UsageAtStartUp) {
 
 TEST(SriovSwitch, RefusedWords) {
     const Host host({"--adapters", "kestra"});
-    const struct {
-        std::vector<std::string> words;
-        const char* message;  // null: none of its own
-    } cases[] = {
+    const Refused cases[] = {
         {{"0", "status"}, "Suspected cna_port_inst: 0\n"},
         {{"1", "maybe"}, "Suspected value following -sriov switch: maybe\n"},
         {{"1", "status", "x"}, "Suspected value following -sriov switch: x\n"},
@@ -70,17 +92,7 @@ TEST(SriovSwitch, RefusedWords) {
         {{"all", "8,4294967304"}, "Suspected value following -sriov switch: 8,4294967304\n"},
         {{"all", "-8"}, "Suspected value following -sriov switch: -8\n"},
     };
-    for (const auto& c : cases) {
-        const RunResult r = host.sriov(c.words);
-        SCOPED_TRACE(c.words[0] + " " + c.words[1]);
-        EXPECT_EQ(r.exit_code, 100) << r.out;
-        if (c.message) {
-            EXPECT_TRUE(has(r.out, c.message)) << r.out;
-        } else {
-            EXPECT_FALSE(has(r.out, "Suspected")) << r.out;
-        }
-        EXPECT_FALSE(has(r.out, "Adapter Serial Number")) << r.out;
-    }
+    for (const Refused& c : cases) expect_refused(host, "-sriov", c);
 }
 
 TEST(SriovSwitch, NoAdapters) {
@@ -358,10 +370,7 @@ TEST(SriovVfSwitch, SettingsReachTheAdapter) {
 
 TEST(SriovVfSwitch, RefusedWords) {
     const Host host({"--adapters", "kestra"});
-    const struct {
-        std::vector<std::string> words;
-        const char* message;  // null: none of its own
-    } cases[] = {
+    const Refused cases[] = {
         {{"1", "1", "vfset_vlanid", "257"}, "Suspected value following -sriov switch: 257\n"},
         {{"1", "1", "vfset_bandwidth", "150"}, "Suspected value following -sriov switch: 150\n"},
         {{"1", "1", "vfset_bandwidth", "60,40"}, "Suspected value following -sriov switch: 60,40\n"},
@@ -381,26 +390,15 @@ TEST(SriovVfSwitch, RefusedWords) {
         {{"1", "2"}, "Suspected value following -sriov switch: 2\n"},
         {{"1", "2", "vflist", "x", "y"}, "Suspected value following -sriov switch: y\n"},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> words = c.words;
-        words.insert(words.begin(), "-vfsriov");
-        const RunResult r = testsupport::run_program("lanvora", words, host.root());
-        SCOPED_TRACE(words[1] + " " + words[2]);
-        EXPECT_EQ(r.exit_code, 100) << r.out;
-        if (c.message) {
-            EXPECT_TRUE(has(r.out, c.message)) << r.out;
-        } else {
-            EXPECT_FALSE(has(r.out, "Suspected")) << r.out;
-        }
-    }
+    for (const Refused& c : cases) expect_refused(host, "-vfsriov", c);
     // The same words through "-sriov".
-    RunResult r = host.sriov({"1", "64", "vflist"});
-    EXPECT_EQ(r.exit_code, 100);
-    EXPECT_TRUE(has(r.out, "Suspected vf_inst: 64\n")) << r.out;
+    const Refused through_sriov[] = {
+        {{"1", "64", "vflist"}, "Suspected vf_inst: 64\n"},
+        {{"1", "all", "vmqlist"}, "Suspected value following -sriov switch: all\n"},
+        {{"1", "0", "vmqinfo"}, "Suspected vmq_inst: 0\n"},
+    };
+    for (const Refused& c : through_sriov) expect_refused(host, "-sriov", c);
     EXPECT_EQ(host.sriov({"1", "63", "vflist"}).exit_code, 0);
-    r = host.sriov({"1", "all", "vmqlist"});
-    EXPECT_EQ(r.exit_code, 100);
-    EXPECT_TRUE(has(r.out, "Suspected value following -sriov switch: all\n")) << r.out;
 }
 
 TEST(SriovVpSwitch, VirtualPortsOfTheVfs) {
@@ -430,15 +428,12 @@ TEST(SriovVpSwitch, VirtualPortsOfTheVfs) {
         << r.out;
     EXPECT_FALSE(has(r.out, "(  1)")) << r.out;
 
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {"-vpsriov", "1", "0", "vplist"}, {"-vpsriov", "1", "all", "vflist"}, {"-vpsriov", "1", "all"}}) {
-        r = testsupport::run_program("lanvora", words, host.root());
-        EXPECT_EQ(r.exit_code, 100) << words[3 % words.size()];
-    }
-    r = testsupport::run_program("lanvora", {"-vpsriov", "1", "0", "vplist"}, host.root());
-    EXPECT_TRUE(has(r.out, "Suspected vp_inst: 0\n")) << r.out;
-    r = testsupport::run_program("lanvora", {"-vpsriov", "1", "all", "vflist"}, host.root());
-    EXPECT_TRUE(has(r.out, "Suspected value following -vpsriov switch: vflist\n")) << r.out;
+    const Refused cases[] = {
+        {{"1", "0", "vplist"}, "Suspected vp_inst: 0\n"},
+        {{"1", "all", "vflist"}, "Suspected value following -vpsriov switch: vflist\n"},
+        {{"1", "all"}, nullptr},
+    };
+    for (const Refused& c : cases) expect_refused(host, "-vpsriov", c);
 }
 
 TEST(SriovVmqSwitch, NoQueuesOnThisPlatform) {
@@ -446,7 +441,6 @@ TEST(SriovVmqSwitch, NoQueuesOnThisPlatform) {
     const RunResult r = host.sriov({"1", "all", "vmqinfo"});
     EXPECT_EQ(r.exit_code, 195) << r.out;
     expect_in_order(r.out, {"\nVirtual Machine Queue for CNA Model: VN8342 ", "No VMQ support for this port/adapter\n"});
-    EXPECT_TRUE(has(host.sriov({"1", "0", "vmqinfo"}).out, "Suspected vmq_inst: 0\n"));
 }
 
 // The menu item on an R4V port, whose adapter offers no VF setting: nothing

@@ -10,7 +10,6 @@
 
 #include "cna/cna_events.h"
 #include "cna/cna_porttest.h"
-#include "cna/wqm_binding.h"
 #include "display/dsp_diag.h"
 #include "display/menu_items.h"
 #include "framework/cfgn.h"
@@ -18,24 +17,21 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "adapter_host.h"
 #include "report_capture.h"
-#include "simhost_fixture.h"
 #include "testsupport.h"
 
 namespace {
 
+using display_test::kR4V;
+using display_test::kTazmir;
 using report_test::captured;
 using testsupport::count_of;
 using testsupport::expect_in_order;
 
-constexpr int kTazmir = 0, kR4V = 2;
 constexpr const char* kNotSupported = "Function is not supported by this hardware/driver/api stack\n";
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-
-CNA_HANDLE port_of(int instance) {
-    return static_cast<CNA_HANDLE>(nicadapter_get_instance_port(instance)->info.port_handle);
-}
 
 // No registration of `handler` for test events is left.
 bool unregistered(CNA_EVENT_HANDLER* handler) { return cnaUnRegisterForEvent(CNA_EVENT_PORT_TEST, handler) == 5; }
@@ -61,29 +57,17 @@ CNA_STATUS start_stale(CNA_HANDLE, CNA_PORT_TEST_CFG, CNA_HANDLE* test) {
 }
 CNA_STATUS destroy_any(CNA_HANDLE) { return 0; }
 
-class Diag : public ::testing::Test {
+class Diag : public display_test::TazmirAndR4V {
 protected:
     void SetUp() override {
-        testsupport::reset_sim_host({"--adapters", "tazmir,r4v"});
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
+        TazmirAndR4V::SetUp();
+        if (HasFatalFailure()) return;
         g_status = {};
         g_readAnswer = 0;
         g_reads = 0;
         g_readHandle = 0;
-        nicadapter_initPortTable();
-        ASSERT_EQ(nicadapter_get_number_of_active_ports(), 4);
-        ASSERT_TRUE(nicadapter_isTazmir(kTazmir) && nicadapter_isR4V(kR4V));
         for (int i = 0; i < 4; ++i) set_loopback_active_defaults(nicadapter_get_instance_port(i));
     }
-    void TearDown() override {
-        nicadapter_unloadAdapters();
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
-    }
-    static CNAINTERFACE_API_CALLS& calls() { return cnainterface_calls(); }
 };
 
 using Implementation = int (*)(int, CNA_HANDLE);
@@ -188,7 +172,9 @@ TEST_F(Diag, StepCodesFollowTheirRoute) {
         int rc = -1;
         captured([&] { rc = c.run(kR4V, port_of(kR4V)); });
         EXPECT_EQ(rc, c.result) << c.what;
-        if (std::strncmp(c.what, "hardware status", 15) == 0) EXPECT_EQ(g_reads, 0) << c.what;
+        if (std::strncmp(c.what, "hardware status", 15) == 0) {
+            EXPECT_EQ(g_reads, 0) << c.what;
+        }
         EXPECT_TRUE(unregistered(&MiscTestEventHandler)) << c.what;
     }
     cnainterface_reset_calls();

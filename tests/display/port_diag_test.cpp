@@ -11,7 +11,6 @@
 
 #include "cna/cna_events.h"
 #include "cna/cna_porttest.h"
-#include "cna/wqm_binding.h"
 #include "display/dsp_diag.h"
 #include "display/dsp_reports.h"
 #include "portmodel/menu_items.h"
@@ -21,16 +20,17 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "adapter_host.h"
 #include "report_capture.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
 namespace {
 
+using display_test::kR4V;
+using display_test::kTazmir;
 using report_test::captured;
 using testsupport::expect_in_order;
-
-constexpr int kTazmir = 0, kR4V = 2;
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -77,20 +77,16 @@ CNA_STATUS fake_beacon(CNA_HANDLE, CNA_UINT32* status) {
     return 0;
 }
 
-class PortDiag : public ::testing::Test {
+class PortDiag : public display_test::TazmirAndR4V {
 protected:
     void SetUp() override {
-        testsupport::reset_sim_host({"--adapters", "tazmir,r4v"});
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
+        TazmirAndR4V::SetUp();
+        if (HasFatalFailure()) return;
         g_cfg = {};
         g_starts = 0;
         g_status = {};
         g_status.Status = CNA_PORT_TEST_STATUS_PASSED;
         g_readAnswer = 0;
-        nicadapter_initPortTable();
-        ASSERT_EQ(nicadapter_get_number_of_active_ports(), 4);
         for (int i = 0; i < 4; ++i) ping_set_ping_defaults(nicadapter_get_instance_port(i));
         rows_ = {};
         for (auto& cell : cells_) cell.fill('\0');
@@ -102,12 +98,8 @@ protected:
     void TearDown() override {
         cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
         dsp_set_param_tables(nullptr, nullptr);
-        nicadapter_unloadAdapters();
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
+        TazmirAndR4V::TearDown();
     }
-    static CNAINTERFACE_API_CALLS& calls() { return cnainterface_calls(); }
     // The port parameter rows 27 to 31 as the ping switch's words set them.
     void set_row(int row, const char* value) {
         std::strncpy(cells_[row].data(), value, cells_[row].size() - 1);

@@ -8,13 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "cna/wqm_binding.h"
 #include "display/dsp_reports.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "adapter_host.h"
 #include "report_capture.h"
-#include "simhost_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -49,29 +48,16 @@ CNA_STATUS decoded(CNA_HANDLE, CNA_DCBX_TLV* tlv) {
     return CNA_STATUS_SUCCESS;
 }
 
-class Reports : public ::testing::Test {
+class Reports : public display_test::AdapterHost {
 protected:
     void SetUp() override {
-        testsupport::reset_sim_host({"--adapters", "r4v,kestra,tazmir"});
-        // A storage-library load that failed on another test's host is
-        // remembered for the process; this host has its adapters.
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
+        fresh_host({"--adapters", "r4v,kestra,tazmir"});
         std::memset(&g_caps, 0, sizeof g_caps);
         calls().getDCBxCapabilities = &caps_of;
-        nicadapter_initPortTable();
-        ASSERT_EQ(nicadapter_get_number_of_active_ports(), 6);
+        load_ports(6);
         ASSERT_TRUE(nicadapter_isTazmir(kTazmir) && nicadapter_isR4V(kR4V));
         ASSERT_TRUE(nicadapter_isR4VGeneration(kKestra) && !nicadapter_isR4V(kKestra));
     }
-    void TearDown() override {
-        nicadapter_unloadAdapters();
-        wqCloseVNWQMLibrary();
-        VNWQMInitStatus = VNWQM_NOT_TRIED;
-        cnainterface_reset_calls();
-    }
-    static CNAINTERFACE_API_CALLS& calls() { return cnainterface_calls(); }
 };
 
 TEST_F(Reports, AdapterReportShowsEveryAdapterOnceWithItsFamilyLines) {

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -89,8 +88,7 @@ protected:
         cfi_ui_resetInput();
         cfi___eoeiim__ = 0;
         cfi_FW_clearParamTbl(cfi_paramTable);
-        std::free(cfi_paramTable[CFI_PARAM_INSTANCE].value);
-        cfi_paramTable[CFI_PARAM_INSTANCE].value = nullptr;
+        forget_selected_instance();
         lnvui_menuInit(nullptr);
     }
 

@@ -16,6 +16,7 @@
 #include "simhost_fixture.h"
 #include "test_params.h"
 #include "testsupport.h"
+#include "trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,33 @@ TEST_F(Commit, AddressGoesBetweenTheHooks) {
         EXPECT_EQ(std::memcmp(port().portAtRefresh.LocalAdminAddr.Data, address, 6), 0);
         EXPECT_EQ(printed.find("hook output"), std::string::npos) << printed;
     }
+}
+
+// The debug trace names every value a group sends, before its call.
+TEST_F(Commit, TraceShowsTheValuesSent) {
+    Entry& e = port();
+    e.port.ToeConfig.IPv4Offload = e.port.ToeConfig.IPv4Offload == 5 ? 1 : 5;
+    const long long ipv4 = e.port.ToeConfig.IPv4Offload;
+    e.port.RSSRingCount = 7;
+    e.VLANID_without_VT_driver = 12;
+    e.mtu_value = 9000;
+    const CNA_UINT8 address[6] = {0x02, 0, 0, 0, 0xab, 0x31};
+    std::memcpy(e.port.LocalAdminAddr.Data, address, 6);
+    e.port.WolConfig.Enabled ^= 1;
+    const long long wol = e.port.WolConfig.Enabled;
+    e.port.PXEEnabled ^= 1;
+    const long long pxe = e.port.PXEEnabled;
+    std::string printed;
+    const std::string trace = testsupport::traced([&] { EXPECT_EQ(commit(&printed), 0) << printed; });
+    testsupport::expect_in_order(
+        trace, {"Saving pport->port.ToeConfig ...\n", "Saving pport->port.ToeConfig.IPv4Offload = " + std::to_string(ipv4) + "\n",
+                "About to call cnainterface_setChecksumOffloadConfig_V2 ...\n",
+                "Saving pport->VLANID_without_VT_driver = 12\n", "About to call cnainterface_setPortVLANID_V2 ...\n",
+                "Saving pport->mtu_value = 9000\n", "Saving pport->port.LocalAdminAddr = 02:00:00:00:ab:31\n",
+                "About to call cnainterface_setLocalAdminAddress_V2 ...\n", "Saving pport->port.RSSRingCount = 7\n",
+                "About to call cnainterface_setRSSRingCount_V2 ...\n",
+                "Saving pport->port.WolConfig.Enabled = " + std::to_string(wol) + "\n",
+                "Saving pport->port.PXEEnabled = " + std::to_string(pxe) + "\n"});
 }
 
 TEST_F(Commit, SaveQuestionDefaultsToYes) {

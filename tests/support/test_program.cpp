@@ -2,6 +2,9 @@
 
 #include "kept_record.h"
 
+#include "framework/cfi_params.h"
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -40,3 +43,8 @@ namespace {
 const bool g_boundAtStart = (bind_test_program(), true);
 
 }  // namespace
+
+void forget_selected_instance() {
+    std::free(cfi_paramTable[CFI_PARAM_INSTANCE].value);
+    cfi_paramTable[CFI_PARAM_INSTANCE].value = nullptr;
+}
