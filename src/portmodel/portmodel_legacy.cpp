@@ -177,7 +177,10 @@ int CNA_getCharVal(CFI_PARAM_ROW* row, void* data, char* text) {
     case 13: {
         char buffer[257] = {};
         if (row->get) row->get(data, buffer);
-        std::snprintf(text, 256, "%s", buffer);
+        // The caller's buffer holds 256 bytes; a longer text is cut there.
+        const size_t n = strnlen(buffer, 255);
+        std::memcpy(text, buffer, n);
+        text[n] = '\0';
         return 0;
     }
     case 0:

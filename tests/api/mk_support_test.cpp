@@ -97,7 +97,7 @@ TEST_F(MkSupport, PartitioningFoundByTheAdapterSerial) {
     ASSERT_EQ(cnaNparGetSerialID(eth1, serial), 0u);
     cna_port_data d{};
     std::snprintf(d.netCfgGuid, sizeof d.netCfgGuid, "eth1");
-    std::snprintf(reinterpret_cast<char*>(d.serialNo), sizeof d.serialNo, "%s", serial);
+    std::snprintf(reinterpret_cast<char*>(d.serialNo), sizeof d.serialNo, "%.31s", serial);
     d.deviceID = 0x8020;
     d.accessMode = CNA_ACCESS_MODE_MK;
     CNA_HANDLE partitioned = 0;

@@ -81,7 +81,6 @@ protected:
         calls().getAdapterBootInfo = &fake_boot;
         calls().PostValidateFirmwareImage = &fake_post_validate;
         calls().chipReset = &fake_chip_reset;
-        nicadapter_bind_upper(&model_);
         nicadapter_initPortTable();
         ASSERT_EQ(nicadapter_get_number_of_active_ports(), 4);
         ASSERT_TRUE(nicadapter_isR4V(kR4V) && nicadapter_isKestraHBA(nicadapter_get_instance_adapter(kKestra)));
@@ -92,7 +91,6 @@ protected:
     void TearDown() override {
         nicadapter_unloadAdapters();
         cnainterface_reset_calls();
-        nicadapter_bind_upper(nullptr);
         cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
         xmltools_set_silent(0);
         cfgn_init_trace_cfg_values();
@@ -126,7 +124,6 @@ protected:
         return out;
     }
 
-    NICADAPTER_UPPER_SERVICES model_{};
     testsupport::TempDir dir_;
     std::string image_;
 };
