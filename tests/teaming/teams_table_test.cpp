@@ -283,6 +283,42 @@ TEST_F(TeamTable, MemberLines) {
     EXPECT_EQ(testsupport::count_of(list.out, "Non-Velnor Port"), 1);
 }
 
+// The team section of the state file: the count line, then one record per
+// table position with the MACs of the members that are active ports.
+TEST_F(TeamTable, StateFileSection) {
+    const auto section = [] {
+        FILE* f = std::tmpfile();
+        EXPECT_NE(f, nullptr);
+        captured([&] { return TEAM_show_teams(f); });
+        std::rewind(f);
+        std::string text;
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+        std::fclose(f);
+        return text;
+    };
+    ASSERT_EQ(TEAM_re_init_teams(0), 0);
+    EXPECT_EQ(section(), "team-count|0|\n");
+
+    const NICADAPTER_PORT_ENTRY* p0 = nicadapter_get_instance_port(0);
+    const std::string active = p0->interace_attr.Name;
+    FakeTeam t;
+    t.mode = 8;
+    t.members = {"nowhere0", active};
+    add_team("bond0", t);
+    add_team("bond1");
+    g_cache.push_back(iface(active, false, p0->interace_attr.Description));
+    serve();
+    ASSERT_EQ(TEAM_re_init_teams(0), 0);
+    EXPECT_EQ(section(),
+              "# tag | team index | comma separated vlans | team type | number of ports (member count) | 0 port's mac "
+              "| 1 port's mac | ... | description \n"
+              "team-count|2|\n"
+              "team-inifo|0|None|2|2|" +
+                  std::string(get_CNA_MACADDR_string(&p0->port.PhysicalAddr)) +
+                  "|\n"
+                  "team-inifo|1|None|1|0|\n");
+}
+
 TEST_F(TeamTable, TeamInformationChoices) {
     cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00 = {1, 1};
     FakeTeam a;
