@@ -185,9 +185,11 @@ int TEAMS_validate_if_can_be_teamed_with_existing_members(int count, const int* 
     const TEAM_RECORD* teams = TEAMS_get_teams();
     if (teams == nullptr || teamIndex < 0 || teamIndex >= TEAMS_get_teams_count()) return CLI_ERR_CLI_INV;
     const TEAM_RECORD& team = teams[teamIndex];
+    if (team.Name[0] == '\0' || team.MemberCount <= 0) return CLI_ERR_CLI_INV;
     bool found = false;
     bool failed = false;
     for (int i = 0; i < count; ++i) {
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Checking idx=%d port=%d\n", i, numbers[i]);
         PortPlace a;
         if (!place_of(numbers[i] - 1, a)) {
             failed = true;
@@ -217,10 +219,10 @@ int TEAMS_validate_if_can_be_teamed_with_existing_members(int count, const int* 
             TRACEN_LOG(TRACEN_LEVEL_TRACE, ">>> FOUND Two ports with same Physical number: %s(%lld) AND %s(%lld)\n",
                        a.serial.c_str(), static_cast<long long>(a.phys), b.serial.c_str(),
                        static_cast<long long>(b.phys));
-            TRACEN_LOG(TRACEN_LEVEL_ERROR, "NIC partitions of selected port (%s)", a_desc.c_str());
-            TRACEN_LOG(TRACEN_LEVEL_ERROR, " and port on team (%s) are on SAME Physical Port: %lld", b_desc.c_str(),
-                       static_cast<long long>(b.phys) + 1);
-            TRACEN_LOG(TRACEN_LEVEL_ERROR, "\n");
+            // One error line: each error print carries its own prefix.
+            TRACEN_LOG(TRACEN_LEVEL_ERROR,
+                       "NIC partitions of selected port (%s) and port on team (%s) are on SAME Physical Port: %lld\n",
+                       a_desc.c_str(), b_desc.c_str(), static_cast<long long>(b.phys) + 1);
             found = true;
         }
     }

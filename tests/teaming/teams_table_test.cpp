@@ -19,6 +19,7 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "teaming/team_rules.h"
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
 #include "testsupport.h"
@@ -317,6 +318,34 @@ TEST_F(TeamTable, StateFileSection) {
                   std::string(get_CNA_MACADDR_string(&p0->port.PhysicalAddr)) +
                   "|\n"
                   "team-inifo|1|None|1|0|\n");
+}
+
+// A port to be added to a team is refused when it is a NIC partition of the
+// physical port of one of the team's members.
+TEST_F(TeamTable, PartitionOfAMemberPort) {
+    NICADAPTER_PORT_ENTRY* p0 = nicadapter_get_instance_port(0);
+    NICADAPTER_PORT_ENTRY* p1 = nicadapter_get_instance_port(1);
+    FakeTeam t;
+    t.members = {p0->interace_attr.Name};
+    add_team("bond0", t);
+    g_cache.push_back(iface(p0->interace_attr.Name, false, "member port"));
+    g_cache.push_back(iface(p1->interace_attr.Name, false, "new port"));
+    serve();
+    ASSERT_EQ(TEAM_re_init_teams(0), 0);
+    const int selected[] = {2};
+    EXPECT_EQ(TEAMS_validate_if_can_be_teamed_with_existing_members(1, selected, 0), 0);
+    const CNA_UINT32 phys = p1->port.PhysPortNo;
+    p1->port.PhysPortNo = p0->port.PhysPortNo;
+    const Captured same = captured([&] { return TEAMS_validate_if_can_be_teamed_with_existing_members(1, selected, 0); });
+    p1->port.PhysPortNo = phys;
+    EXPECT_EQ(same.rc, TEAMS_SAME_PHYSICAL_PORT);
+    EXPECT_NE(same.out.find("NIC partitions of selected port (new port) and port on team (member port) are on SAME "
+                            "Physical Port: " +
+                            std::to_string(p0->port.PhysPortNo + 1) + "\n"),
+              std::string::npos)
+        << same.out;
+    EXPECT_EQ(TEAMS_validate_if_can_be_teamed_with_existing_members(1, selected, 1), 100);
+    EXPECT_EQ(TEAMS_validate_if_can_be_teamed_with_existing_members(1, nullptr, 0), 100);
 }
 
 TEST_F(TeamTable, TeamInformationChoices) {
