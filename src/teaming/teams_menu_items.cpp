@@ -12,15 +12,12 @@ static int team_info_item() { return pm_menu::port_item("TEAMS_DisplayTeamInform
 int TEAMS_Allow802_3OnNewTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_ConfigureNewTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_ConfigureTeamParameters() { return pm_menu::port_item(__func__); }
-int TEAMS_ParametersDisplayGeneralTest() { return pm_menu::port_item(__func__); }
 int TEAMS_DisplayAllInterfacesGeneralTest() { return pm_menu::port_item(__func__); }
 int TEAMS_DeleteTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_DeleteMemberFromTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_AddMemberToTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_SetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
 int TEAMS_UNSetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
-int VLANS_DisplayVLANsInformation() { return pm_menu::port_item(__func__); }
-int VLANS_ConfigureVLANParameters() { return pm_menu::port_item(__func__); }
 
 using pm_menu::exit_item;
 using pm_menu::refresh_item;

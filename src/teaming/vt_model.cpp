@@ -30,6 +30,8 @@ int TEAMS_listing_reload_stand_in(int) { return 0; }
 
 int TEAMS_is_vt_supported_adapter(int) { return 1; }
 
+int TEAMS_can_change_team_MODE(int, int) { return 1; }
+
 
 int TEAMS_display_vlan_team_report() {
     if (vtdriver_CAN_vt_actions_be_performed(1) == 0) {

@@ -17,6 +17,9 @@ void TEAMS_follow_model(NICADAPTER_MODEL_STEP step);
 int TEAMS_listing_reload_stand_in(int reload);
 // 1: the port's adapter takes VLANs and teams.
 int TEAMS_is_vt_supported_adapter(int instance);
+// Stand-in for the team creation module's check before a change of team
+// type: 1 (allowed).
+int TEAMS_can_change_team_MODE(int newLocalType, int teamIndex);
 // The layer's interface list and its length (the VLAN module's cache).
 const CNA_INTERFACE_ATTR* VLANS_get_interfaces(int* count);
 // The VLAN and teaming report of the composite display: 183 without the
