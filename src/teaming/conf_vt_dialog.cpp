@@ -210,7 +210,7 @@ int conf_vt_configure_vt_params(configurable_params* record, CFI_PARAM_ROW* tabl
     if (record == nullptr || table == nullptr ||
         (record->ifType != CONF_VT_IF_TEAM && record->ifType != CONF_VT_IF_VLAN))
         return CLI_ERR_CLI_INV;
-    for (CFI_PARAM_ROW* row = table; row->id != -1; ++row) {
+    for (CFI_PARAM_ROW* row = table; !cfi_isEndRow(*row); ++row) {
         if ((row->groupMask & mask) == 0 || row->check == nullptr || row->check() != 0 || row->put == nullptr)
             continue;
         if (const int rc = row->put(record, table); rc != 0) {

@@ -54,7 +54,7 @@ int conf_vt_display_vt_params(configurable_params* record, CFI_PARAM_ROW* table,
         (record->ifType != CONF_VT_IF_TEAM && record->ifType != CONF_VT_IF_VLAN))
         return CLI_ERR_CLI_INV;
     int rc = 0;
-    for (const CFI_PARAM_ROW* row = table; row->id != -1; ++row) {
+    for (const CFI_PARAM_ROW* row = table; !cfi_isEndRow(*row); ++row) {
         if (row->groupMask == CFI_GROUP_HIDDEN || (row->groupMask & mask) != mask) continue;
         char text[256] = {};
         rc = row->get != nullptr ? row->get(record, text) : CLI_ERR_CLI_INV;

@@ -247,6 +247,22 @@ TEST_F(ConfVt, TeamRows) {
     EXPECT_EQ(p->failbackDelayMillisecs, 299000);
 }
 
+// Command-line mode: rows whose check fails are skipped, the others put.
+TEST_F(ConfVt, CommandLineAppliesCheckedRows) {
+    configurable_params* p = conf_get_configurable_params();
+    p->ifType = CONF_VT_IF_TEAM;
+    ASSERT_EQ(PortParam[66].set("300"), 0);
+    ASSERT_EQ(PortParam[64].set("2"), 0);
+    EXPECT_EQ(conf_vt_configure_vt_params(p, PortParam, PORTPARAM_GROUP_TEAM), 0);
+    EXPECT_EQ(p->failbackDelayMillisecs, 0);
+    EXPECT_EQ(p->localTeamType, 2);
+    ASSERT_EQ(PortParam[66].set("299"), 0);
+    EXPECT_EQ(conf_vt_configure_vt_params(p, PortParam, PORTPARAM_GROUP_TEAM), 0);
+    EXPECT_EQ(p->failbackDelayMillisecs, 299000);
+    p->ifType = CONF_VT_IF_PORT;
+    EXPECT_EQ(conf_vt_configure_vt_params(p, PortParam, PORTPARAM_GROUP_TEAM), 100);
+}
+
 TEST_F(ConfVt, LoadSeedsTheTeamRows) {
     g_cfg.activeBackup.Mode = 1;
     g_cfg.activeBackup.MIIMonInterval = 2500;
