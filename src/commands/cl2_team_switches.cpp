@@ -40,6 +40,18 @@ int cl2_validate_port_args_for_team_INFO_inst(int count, char** list) {
     return 0;
 }
 
+// Exactly one word: the team selection.
+int cl2_validate_port_args_for_team_inst(int count, char** list) {
+    if (count != 1 || list == nullptr || list[0] == nullptr) return CLI_ERR_CLI_INV;
+    if (CNA_set_TEAM_INST(list[0]) != 0 || CNA_check_TEAM_INST() != 0) return CLI_ERR_CLI_INV;
+    return 0;
+}
+
+int cl2_vt_c_params(int count, char** list) {
+    const int rc = adapters_missing();
+    return rc != 0 ? rc : cl2_validate_port_args_for_team_inst(count, list);
+}
+
 int cl2_teaminfo_params(int count, char** list) {
     const int rc = adapters_missing();
     return rc != 0 ? rc : cl2_validate_port_args_for_team_INFO_inst(count, list);
@@ -51,6 +63,7 @@ int cl2_teamprimarypreview_params(int count, char** list) {
 
 int cl2_teamlist() { return gated(&TEAMS_DisplayTeamsList); }
 int cl2_teaminfo() { return gated(&TEAMS_DisplayTeamInformation); }
+int cl2_vt_c() { return TEAMS_DisplayTeamConfiguredParameters(); }
 int cl2_teamprimarypreview() {
     const int rc = adapters_missing();
     return rc != 0 ? rc : gated(&TEAMS_DisplayFailSafeTeamsList);

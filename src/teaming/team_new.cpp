@@ -16,6 +16,7 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
+#include "teaming/conf_vt.h"
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
 #include "teaming/vtdriver.h"
@@ -24,12 +25,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// The team property record and its dialogues (not built on this platform).
-int conf_vt_update_struct_implementation(const char* name, CNA_UINT32 type, const CNA_TEAM_CFG* kept, int keep);
-int conf_vt_configure_USER_DEFINED_NAME_only(CNA_UINT32 type, char* out, int size);
-int conf_vt_configure_team_implementation_CONFIGURE(const char* name, CNA_UINT32 type, int askSave,
-                                                    const char* newName, int skipType, int teamIndex);
 
 namespace {
 

@@ -2,6 +2,8 @@
 // list, the team information and configured parameters, and member lines.
 #include "teaming/teams.h"
 
+#include "teaming/conf_vt.h"
+
 #include "display/dsp_words.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
@@ -381,8 +383,5 @@ int TEAMS_show_any_port_with_index(const char* ifName, int shownNumber) {
     return 0;
 }
 
-// The team property dialogue and display are not built on this platform;
-// they answer as its API does.
-int conf_vt_temp_implementation_DISPLAY(const char*, int) { return CLI_ERR_WQM_NOT_SUPPORTED; }
-int conf_vt_display_etc_params(int) { return CLI_ERR_WQM_NOT_SUPPORTED; }
+// The primary member is not read on this platform; it answers as its API does.
 int conf_vt_GetPrimary(const CNA_TEAM_CFG*, char*, int) { return CLI_ERR_WQM_NOT_SUPPORTED; }

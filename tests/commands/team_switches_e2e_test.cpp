@@ -29,6 +29,15 @@ TEST(TeamSwitchesE2E, NoTeamsOnThisPlatform) {
         {{"-teaminfo", "1", "2"}, 100, ""},
         {{"-teaminfo", "x"}, 100, ""},
         {{"-teamlist", "x"}, 100, "Unexpected argument."},
+        {{"-vt_c", "1"}, 0, "*** No Teams available ***\n"},
+        {{"-vt_c"}, 100, ""},
+        {{"-vt_c", "1", "2"}, 100, ""},
+        // The VLAN lists answer 29 here: the table stays empty.
+        {{"-vlaninfo"}, 0, "No VLANS to display.\n"},
+        {{"-vlaninfo", "100"}, 0, "No VLANS to display.\n"},
+        {{"-vlaninfo", "1,2"}, 0, "No VLANS to display.\n"},
+        {{"-vlaninfo", "all"}, 100, ""},
+        {{"-vlaninfo", "1", "2"}, 100, ""},
     };
     for (const Case& c : cases) {
         const auto r = host.lanvora(c.args);
@@ -36,9 +45,10 @@ TEST(TeamSwitchesE2E, NoTeamsOnThisPlatform) {
         EXPECT_NE((r.out + r.err).find(c.text), std::string::npos) << e2e::joined(c.args) << r.out << r.err;
     }
     testsupport::write_text(host.root() + "/install/lanvora.cfg", "");
-    for (const char* sw : {"-teamlist", "-teaminfo", "-team_primarypreview"}) {
+    for (const char* sw : {"-teamlist", "-teaminfo", "-team_primarypreview", "-vlaninfo"}) {
         EXPECT_EQ(host.lanvora({sw}).exit_code, 183) << sw;
     }
+    EXPECT_EQ(host.lanvora({"-vt_c", "1"}).exit_code, 183);
 }
 
 TEST(TeamSwitchesE2E, NewTeamAndItsPermission) {

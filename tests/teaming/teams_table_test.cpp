@@ -23,6 +23,7 @@
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
 #include "testsupport.h"
+#include "vt_host.h"
 
 namespace {
 
@@ -77,14 +78,7 @@ CNA_INTERFACE_ATTR iface(const std::string& name, bool team, const std::string& 
 class TeamTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::reset_sim_host({"--virtual-ifs"});
-        cnainterface_reset_calls();
-        tracen_init_glob_vars();
-        cfgn_init_trace_cfg_values();
-        cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00 = {1, 1};
-        cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
-        cfi_ui_resetInput();
-        nicadapter_initPortTable();
+        start_vt_host();
         g_teams.clear();
         g_cache.clear();
     }
