@@ -363,4 +363,3 @@ int TEAMS_show_any_port_with_index(const char* ifName, int shownNumber) {
 // they answer as its API does.
 int conf_vt_temp_implementation_DISPLAY(const char*, int) { return CLI_ERR_WQM_NOT_SUPPORTED; }
 int conf_vt_display_etc_params(int) { return CLI_ERR_WQM_NOT_SUPPORTED; }
-int conf_vt_GetPrimary(const CNA_TEAM_CFG*, char*, int) { return CLI_ERR_WQM_NOT_SUPPORTED; }

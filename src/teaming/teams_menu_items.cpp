@@ -11,14 +11,6 @@ static int team_list_item() { return pm_menu::port_item("TEAMS_DisplayTeamsList"
 static int team_info_item() { return pm_menu::port_item("TEAMS_DisplayTeamInformation"); }
 int TEAMS_Allow802_3OnNewTeam() { return pm_menu::port_item(__func__); }
 int TEAMS_ConfigureNewTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_ConfigureTeamParameters() { return pm_menu::port_item(__func__); }
-int TEAMS_ParametersDisplayGeneralTest() { return pm_menu::port_item(__func__); }
-int TEAMS_DisplayAllInterfacesGeneralTest() { return pm_menu::port_item(__func__); }
-int TEAMS_DeleteTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_DeleteMemberFromTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_AddMemberToTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_SetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
-int TEAMS_UNSetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
 int VLANS_DisplayVLANsInformation() { return pm_menu::port_item(__func__); }
 int VLANS_ConfigureVLANParameters() { return pm_menu::port_item(__func__); }
 
