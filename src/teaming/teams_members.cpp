@@ -371,8 +371,8 @@ int TEAMS_DeleteMemberFromTeam_IMPLEMENTATION() {
     bool family_kept = false;
     for (int j = 0; j < members; ++j) {
         if (removing[static_cast<size_t>(j)]) continue;
-        const CNA_INTERFACE_ATTR* r = VLANS_find_interface(team.Members[j]);
-        if (r == nullptr || !r->IsVelnor) continue;
+        const int at = TEAMS_get_if_index(team.Members[j], list, n);
+        if (at < 0 || at >= n || !list[at].IsVelnor) continue;
         maker_kept = true;
         const int instance = TEAMS_Find_portIdx_for_member(team.Members[j]);
         if (instance >= 0 && is_member_from_primary_supported_adapter(instance)) family_kept = true;
