@@ -247,7 +247,7 @@ int TEAMS_AddMemberToTeam_IMPLEMENTATION() {
         cfi_ui_readUserInput(line, sizeof line);
         answer = line;
         if (answer.empty()) {
-            TRACEN_LOG(TRACEN_LEVEL_ERROR, "Invaild user input\n");
+            TRACEN_LOG(TRACEN_LEVEL_USER, "Invaild user input\n");
             nicadapter_pause();
             return CLI_ERR_WQM_TIMEOUT;  // the empty answer's code
         }
