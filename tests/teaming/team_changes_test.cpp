@@ -284,6 +284,7 @@ TEST_F(TeamChanges, PrimaryDialogues) {
     testsupport::expect_in_order(set.out, {"Current selection:\n", "Team    : Team bond1\n",
                                            "Primary is  : Not set.\n", "Team Members available for selection:\n",
                                            ". Description: " + description});
+    tf::changes.clear();  // what the choice of a primary saved is not looked at here
     const Captured keep = dialogue(&TEAMS_UNSetPrimaryTeamMember_IMPLEMENTATION, "1\nno\n");
     EXPECT_EQ(keep.rc, 0);
     testsupport::expect_in_order(keep.out, {"Primary : " + description + "\n", "Skipping unset.\n"});
