@@ -2,6 +2,7 @@
 // and the permission for 802.3ad teams over converged ports.
 #include "commands/commands.h"
 #include "commands/cl2_pattern.h"
+#include "commands/cl2_team_changes.h"
 
 #include "framework/cliret.h"
 #include "framework/nutils.h"
@@ -35,13 +36,6 @@ int cl2_teamlist_params(int count, char** list) {
 // No word: every team; one word: the team selection; more: refused.
 int cl2_validate_port_args_for_team_INFO_inst(int count, char** list) {
     if (count == 0) return CNA_set_TEAM_INST("ALL") != 0 ? CLI_ERR_CLI_INV : 0;
-    if (count != 1 || list == nullptr || list[0] == nullptr) return CLI_ERR_CLI_INV;
-    if (CNA_set_TEAM_INST(list[0]) != 0 || CNA_check_TEAM_INST() != 0) return CLI_ERR_CLI_INV;
-    return 0;
-}
-
-// Exactly one word: the team selection.
-int cl2_validate_port_args_for_team_inst(int count, char** list) {
     if (count != 1 || list == nullptr || list[0] == nullptr) return CLI_ERR_CLI_INV;
     if (CNA_set_TEAM_INST(list[0]) != 0 || CNA_check_TEAM_INST() != 0) return CLI_ERR_CLI_INV;
     return 0;

@@ -383,5 +383,3 @@ int TEAMS_show_any_port_with_index(const char* ifName, int shownNumber) {
     return 0;
 }
 
-// The primary member is not read on this platform; it answers as its API does.
-int conf_vt_GetPrimary(const CNA_TEAM_CFG*, char*, int) { return CLI_ERR_WQM_NOT_SUPPORTED; }

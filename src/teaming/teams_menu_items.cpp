@@ -7,13 +7,6 @@
 #include "teaming/team_rules.h"
 #include "teaming/teams.h"
 
-int TEAMS_ConfigureTeamParameters() { return pm_menu::port_item(__func__); }
-int TEAMS_DisplayAllInterfacesGeneralTest() { return pm_menu::port_item(__func__); }
-int TEAMS_DeleteTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_DeleteMemberFromTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_AddMemberToTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_SetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
-int TEAMS_UNSetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
 
 using pm_menu::exit_item;
 using pm_menu::refresh_item;

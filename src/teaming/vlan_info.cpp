@@ -281,13 +281,3 @@ int VLANS_ConfigureVLANParameters() {
     vlan::pause();
     return rc;
 }
-
-int TEAMS_ParametersDisplayGeneralTest() {
-    if (vtdriver_CAN_vt_actions_be_performed(1) == 0) {
-        vlan::pause();
-        return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
-    }
-    const int rc = conf_vt_testIfPropertyList();
-    vlan::pause();
-    return rc;
-}
