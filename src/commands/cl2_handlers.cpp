@@ -2,9 +2,8 @@
 //
 // Every switch that works on adapters tests first that adapters were
 // detected (103 otherwise). The operations behind the adapter switches live
-// in the display, parameter, update and teaming layers; until those are
-// built, an adapter switch whose adapters were found answers 190
-// ("Function not implemented.").
+// in the display, parameter, update and teaming layers; the switches whose
+// work is not built answer 190 ("Function not implemented.").
 #include "commands/commands.h"
 #include "commands/cl2_pattern.h"
 
@@ -20,14 +19,6 @@ int adapters_missing_args(const char* function) {
     if (nicadapter_CNAS_detected()) return 0;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s: No NIC CNAs detected\n", function);
     return CLI_ERR_CLI_NO_PORT;
-}
-
-int action_on_adapters(const char* function) {
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Entering: %s\n", function);
-    const int rc = nicadapter_CNAS_detected() ? static_cast<int>(CLI_ERR_CLI_FN_NOT_IMPLEMENTED)
-                                              : nicadapter_noCNAs();
-    CORE_dbg_pause(function);
-    return rc;
 }
 
 }  // namespace
@@ -47,12 +38,6 @@ int action_on_adapters(const char* function) {
     }
 #define CL_ARGS_VALIDATE(name, validator) \
     int name(int count, char** list) { return validator(count, list); }
-#define CL_ARGS_ADAPTERS_ONLY(name)                    \
-    int name(int count, char** list) {                 \
-        (void)count;                                   \
-        (void)list;                                    \
-        return adapters_missing_args(#name);           \
-    }
 #define CL_ARGS_ADAPTERS_THEN(name, validator)         \
     int name(int count, char** list) {                 \
         const int rc = adapters_missing_args(#name);   \
@@ -64,8 +49,6 @@ int action_on_adapters(const char* function) {
     int name() { return 0; }
 #define CL_ACTION_NOT_IMPLEMENTED(name) \
     int name() { return CLI_ERR_CLI_FN_NOT_IMPLEMENTED; }
-#define CL_ACTION_ON_ADAPTERS(name) \
-    int name() { return action_on_adapters(#name); }
 
 CL_ARGS_ANY(cl_for_reuse_params)
 CL_ARGS_ADAPTERS_THEN(cl2_CNAINFO_params, cl2_validate_port_args)
