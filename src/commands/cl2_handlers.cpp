@@ -2,9 +2,8 @@
 //
 // Every switch that works on adapters tests first that adapters were
 // detected (103 otherwise). The operations behind the adapter switches live
-// in the display, parameter, update and teaming layers; until those are
-// built, an adapter switch whose adapters were found answers 190
-// ("Function not implemented.").
+// in the display, parameter, update and teaming layers; the switches whose
+// work is not built answer 190 ("Function not implemented.").
 #include "commands/commands.h"
 #include "commands/cl2_pattern.h"
 
@@ -20,14 +19,6 @@ int adapters_missing_args(const char* function) {
     if (nicadapter_CNAS_detected()) return 0;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s: No NIC CNAs detected\n", function);
     return CLI_ERR_CLI_NO_PORT;
-}
-
-int action_on_adapters(const char* function) {
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Entering: %s\n", function);
-    const int rc = nicadapter_CNAS_detected() ? static_cast<int>(CLI_ERR_CLI_FN_NOT_IMPLEMENTED)
-                                              : nicadapter_noCNAs();
-    CORE_dbg_pause(function);
-    return rc;
 }
 
 }  // namespace
@@ -47,12 +38,6 @@ int action_on_adapters(const char* function) {
     }
 #define CL_ARGS_VALIDATE(name, validator) \
     int name(int count, char** list) { return validator(count, list); }
-#define CL_ARGS_ADAPTERS_ONLY(name)                    \
-    int name(int count, char** list) {                 \
-        (void)count;                                   \
-        (void)list;                                    \
-        return adapters_missing_args(#name);           \
-    }
 #define CL_ARGS_ADAPTERS_THEN(name, validator)         \
     int name(int count, char** list) {                 \
         const int rc = adapters_missing_args(#name);   \
@@ -64,8 +49,6 @@ int action_on_adapters(const char* function) {
     int name() { return 0; }
 #define CL_ACTION_NOT_IMPLEMENTED(name) \
     int name() { return CLI_ERR_CLI_FN_NOT_IMPLEMENTED; }
-#define CL_ACTION_ON_ADAPTERS(name) \
-    int name() { return action_on_adapters(#name); }
 
 CL_ARGS_ANY(cl_for_reuse_params)
 CL_ARGS_ADAPTERS_THEN(cl2_CNAINFO_params, cl2_validate_port_args)
@@ -91,10 +74,6 @@ CL_ARGS_ADAPTERS_THEN(cl2_display_wol_config_params, cl2_validate_port_args)
 CL_ARGS_ADAPTERS_THEN(cl2_CNAPORTCFG_params, cl2_validate_port_args)
 CL_ARGS_ADAPTERS_THEN(cl2_SETCNACFG_params, cl2_validate_port_args_for_nh_or_ch_switch)
 CL_ARGS_ADAPTERS_THEN(cl2_CNACFG_params, cl2_validate_port_args)
-CL_ARGS_ADAPTERS_ONLY(cl2_vlaninfo_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_teamnew_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_teamdel_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_teamnew_portspreview_params)
 CL_ARGS_ANY(cl2_wip_params)
 CL_ARGS_ANY(cl2_rc_params)
 CL_ARGS_ANY(cl2_test0_params)
@@ -110,18 +89,8 @@ CL_ARGS_NOT_IMPLEMENTED(cl2_uninstall_imdriver_params)
 CL_ARGS_NOT_IMPLEMENTED(cl2_update_imvtdriver_params)
 CL_ARGS_ANY(cl2_imvt_dirtest_params)
 CL_ARGS_VALIDATE(cl2_update_images_viewver_params, cl2_validate_port_args_for_images_viewver)
-CL_ARGS_ADAPTERS_ONLY(cl2_vtparview_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_vtparconfig_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_vt_c_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_vt_n_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_vt_prim_set_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_vt_prim_clear_params)
 CL_ARGS_ADAPTERS_THEN(cl2_viewranges_params, cl2_validate_port_args)
-CL_ARGS_ADAPTERS_ONLY(cl2_teamsetname_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_teamunsetprimary_params)
-CL_ARGS_ADAPTERS_ONLY(cl2_teamsetprimary_params)
 CL_ARGS_ADAPTERS_THEN(cl2_DISPCNAPORTCFGVALUES_params, cl2_validate_port_args_for_val_switch)
-CL_ARGS_ADAPTERS_ONLY(cl2_allowCNAsIn802_3Teams_params)
 CL_ARGS_ADAPTERS_THEN(cl2_DCBX_TLV_SETTINGS_params, cl2_validate_port_args)
 CL_ARGS_ADAPTERS_THEN(cl2_DCBX_CFG_SETTINGS_params, cl2_validate_port_args)
 CL_ARGS_ADAPTERS_THEN(cl2_DCBX_TLV_RAW_SETTINGS_params, cl2_validate_port_args)
@@ -129,21 +98,7 @@ CL_ARGS_ADAPTERS_THEN(cl2_IEEEDCBX_CFG_SETTINGS_params, cl2_validate_port_args)
 CL_ARGS_ADAPTERS_THEN(cl2_IEEEDCBX_SETTINGS_params, cl2_validate_port_args)
 
 CL_ACTION_NOTHING(cl_for_reuse)
-CL_ACTION_ON_ADAPTERS(cl2_vlaninfo)
-CL_ACTION_ON_ADAPTERS(cl2_teamnew)
-CL_ACTION_ON_ADAPTERS(cl2_teamdel)
-CL_ACTION_ON_ADAPTERS(cl2_teamnew_portspreview)
 CL_ACTION_NOTHING(cl2_test0)
 CL_ACTION_NOT_IMPLEMENTED(cl2_uninstall_imdriver)
 CL_ACTION_NOT_IMPLEMENTED(cl2_update_imvtdriver)
 CL_ACTION_NOT_IMPLEMENTED(cl2_imvt_dirtest)
-CL_ACTION_ON_ADAPTERS(cl2_vtparview)
-CL_ACTION_ON_ADAPTERS(cl2_vtparconfig)
-CL_ACTION_ON_ADAPTERS(cl2_vt_c)
-CL_ACTION_ON_ADAPTERS(cl2_vt_n)
-CL_ACTION_ON_ADAPTERS(cl2_vt_prim_set)
-CL_ACTION_ON_ADAPTERS(cl2_vt_prim_clear)
-CL_ACTION_ON_ADAPTERS(cl2_teamsetname)
-CL_ACTION_ON_ADAPTERS(cl2_teamunsetprimary)
-CL_ACTION_ON_ADAPTERS(cl2_teamsetprimary)
-CL_ACTION_ON_ADAPTERS(cl2_allowCNAsIn802_3Teams)

@@ -14,13 +14,12 @@
 #include "params/conf_rename.h"
 #include "params/port_params.h"
 #include "portmodel/portmodel.h"
+#include "teaming/team_rules.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-unsigned char global_allowCNAsIn802_3Teams = 0;
 
 CFI_PARAM_ROW* port_param_table() { return static_cast<CFI_PARAM_ROW*>(cfi_paramTable[CFI_PARAM_PORTPARAM].value); }
 

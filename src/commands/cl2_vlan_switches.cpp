@@ -6,6 +6,7 @@
 #include "framework/tracen.h"
 #include "params/port_params.h"
 #include "portmodel/portmodel.h"
+#include "teaming/menu_items.h"
 #include "teaming/vlans.h"
 #include "teaming/vtdriver.h"
 
@@ -44,6 +45,16 @@ int delete_preview() { return VLANS_BeforeDeleteVLAN_Preview(nullptr); }
 int cl2_validate_port_args_for_vlan_add(int count, char** list) { return list_and_ids(count, list); }
 int cl2_validate_port_args_for_vlan_del(int count, char** list) { return list_and_ids(count, list); }
 
+// The VLAN id is checked as a team selection; the display refuses ids no
+// VLAN interface carries.
+int cl2_validate_port_args_for_VLANs_INFO_inst(int count, char** list) {
+    return cl2_validate_port_args_for_team_INFO_inst(count, list);
+}
+
+int cl2_vlaninfo_params(int count, char** list) {
+    const int rc = adapters_missing();
+    return rc != 0 ? rc : cl2_validate_port_args_for_VLANs_INFO_inst(count, list);
+}
 int cl2_vlanlist_params(int count, char** list) { return no_words(count, list); }
 int cl2_vlanadd_params(int count, char** list) { return cl2_validate_port_args_for_vlan_add(count, list); }
 int cl2_vlandel_params(int count, char** list) { return cl2_validate_port_args_for_vlan_del(count, list); }
@@ -51,6 +62,7 @@ int cl2_vlanadd_preview_params(int count, char** list) { return no_words(count, 
 int cl2_vlandel_preview_params(int count, char** list) { return no_words(count, list); }
 
 int cl2_vlanlist() { return gated(&VLANS_DisplayVLANsList); }
+int cl2_vlaninfo() { return gated(&VLANS_DisplayVLANsInformation); }
 int cl2_vlanadd() { return gated(&VLANS_AddVLANtoPortorTeam); }
 int cl2_vlandel() { return gated(&VLANS_RemoveVLANfromPortorTeam); }
 int cl2_vlanadd_preview() { return gated(&add_preview); }

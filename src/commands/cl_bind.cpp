@@ -30,6 +30,7 @@
 #include "portmodel/menu_items.h"
 #include "portmodel/nicadapter.h"
 #include "portmodel/portmodel.h"
+#include "teaming/conf_vt.h"
 #include "teaming/menu_items.h"
 #include "teaming/teaming.h"
 #include "teaming/teams.h"
@@ -135,6 +136,10 @@ constexpr PARAMS_UPPER_SERVICES kParamServices = {
     .saveVtBeforeAddressChange = &vtdriver_SAVE_and_REMOVE_VT_upon_LLA_change_by_user,
     .restoreVtAfterAddressChange = &vtdriver_RESTORE_VT_upon_LLA_change_by_user,
     .readParam = &CNA_readParam_gen,
+    .configurableParams = &conf_get_configurable_params,
+    .ifpIsValueValid = &conf_vt_is_value_valid,
+    .ifpSetValue = &conf_vt_set_value,
+    .ifpFormattedValue = &conf_vt_get_formatted_value,
 };
 CFI_RECORD_COMPLETE(params_upperComplete(kParamServices));
 

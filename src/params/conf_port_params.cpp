@@ -94,9 +94,9 @@ constexpr const char* SAME = nullptr;
 #define ARG_ROW(n, name, text, check) params_row(n, name, SAME, text, 1, GH, nullptr, &set_row<n>, check, nullptr, nullptr)
 // Interface-property rows of a team (position, id).
 #define IFP_ROW(n, id, name, text) \
-    params_row(id, name, SAME, text, 1, G80, &read_row<n>, &set_row<n>, &check_IFP, &put_team, &get_team)
-#define TEAM_ROW(n, name, text, check, get) \
-    params_row(n, name, SAME, text, 1, G100, &read_row<n>, &set_row<n>, check, &put_team, get)
+    params_row(id, name, SAME, text, 1, G80, &read_row<n>, &set_row<n>, &check_IFP<n>, &put_IFP<n>, &get_IFP<n>)
+#define TEAM_ROW(n, name, text, check, put, get) \
+    params_row(n, name, SAME, text, 1, G100, &read_row<n>, &set_row<n>, check, put, get)
 #define DCBX_FLAG(n, name, keyword, text, field)                                                         \
     params_row(n, name, keyword, text, 1, GH, &read_row<n>, &set_row<n>, &check_on_off<n>, &put_flag<n, field>, \
         &get_dcbx_flag<field>)
@@ -181,12 +181,12 @@ constinit CFI_PARAM_ROW PortParam[PORTPARAM_TABLE_ROWS] = {
     IFP_ROW(58, 57, "IFP_TCP_Checksum_Offload_IPv6", "IFP TCP Checksum Offload IPv6"),
     IFP_ROW(59, 59, "IFP_Large_RECV_Offload", "IFP Large RECV Offload"),
     IFP_ROW(60, 60, "IFP_RSS", "IFP RSS"),
-    TEAM_ROW(61, "User_Assigned_Name", "User Assigned Name", &check_VT_NAME, &get_team),
-    TEAM_ROW(62, "NAC_AUTO_MAC_NON", "NAC AUTO MAC NON", &check_VT_NAC_AUTO_MAC_NON, &get_team),
-    TEAM_ROW(63, "VT_NACADDRESS", "VT NACA Address", &check_VT_NACADDRESS, &get_team),
-    TEAM_ROW(64, "VT_MODE", "VT Mode", &check_VT_MODE, &get_team),
-    TEAM_ROW(65, "Failback_Mode", "Failback Mode", &check_VT_FAILBACKMODE, &get_team),
-    TEAM_ROW(66, "Failback_Delay", "Failback Delay", &check_VT_FAILBACK_DELAY, &get_VT_FAILBACK_DELAY),
+    TEAM_ROW(61, "User_Assigned_Name", "User Assigned Name", &check_VT_NAME, &put_VT_NAME, &get_VT_NAME),
+    TEAM_ROW(62, "NAC_AUTO_MAC_NON", "NAC AUTO MAC NON", &check_VT_NAC_AUTO_MAC_NON, &put_VT_NAC_AUTO_MAC_NON, &get_VT_NAC_AUTO_MAC_NON),
+    TEAM_ROW(63, "VT_NACADDRESS", "VT NACA Address", &check_VT_NACADDRESS, &put_VT_NACADDRESS, &get_VT_NACADDRESS),
+    TEAM_ROW(64, "VT_MODE", "VT Mode", &check_VT_MODE, &put_VT_MODE, &get_VT_MODE),
+    TEAM_ROW(65, "Failback_Mode", "Failback Mode", &check_VT_FAILBACKMODE, &put_VT_FAILBACKMODE, &get_VT_FAILBACKMODE),
+    TEAM_ROW(66, "Failback_Delay", "Failback Delay", &check_VT_FAILBACK_DELAY, &put_VT_FAILBACK_DELAY, &get_VT_FAILBACK_DELAY),
     params_row(67, "Frame_Size", SAME, "Frame Size", 1, G40, &read_Jumbo_Frames_MTU, &set_Jumbo_Frames_MTU, &check_Jumbo_Frames_MTU, &put_Jumbo_Frames_MTU, &get_Jumbo_Frames_MTU),
     params_row(68, "Jumbo_Frames_MTU_Enable", SAME, "Jumbo Frames MTU - Enable", 1, G40, &read_row<68>, &set_row<68>, &check_Jumbo_Frames_MTU_Enable, &put_Jumbo_Frames_MTU_Enable, &get_jumbo_rx_100),
     params_row(69, "Jumbo_Frames_MTU_Enable_Rx", SAME, "Jumbo Frames MTU - Enable Rx", 1, G40, &read_row<69>, &set_row<69>, &check_Jumbo_Frames_MTU_Enable_Rx, &put_jumbo_rx_69, &get_jumbo_rx),

@@ -10,6 +10,7 @@
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/portmodel.h"
+#include "params/conf_upper.h"
 
 #include <cctype>
 #include <cstring>
@@ -369,24 +370,144 @@ int get_vlanid_without_vtdriver(void* record, char* text) {
     return 0;
 }
 
-// Team rows. Their puts and gets work on the team property state of the
-// team dialogues, which this system does not hold yet: without it a put or
-// get answers as for a missing state, and the checks that need the state or
-// the interface property list answer as for an empty one.
-int check_IFP() { return kInvalid; }
-int put_team(void*, void*) { return 1; }
-int get_team(void*, char*) { return 1; }
-int get_VT_FAILBACK_DELAY(void*, char*) { return kInvalid; }
-int check_VT_NAC_AUTO_MAC_NON() { return kInvalid; }
-int check_VT_FAILBACK_DELAY() { return kInvalid; }
+// Team rows. Their puts and gets work on the team or VLAN interface's
+// working record, which the teaming layer owns and hands down.
+namespace {
+
+configurable_params* vt(void* record) { return static_cast<configurable_params*>(record); }
+configurable_params* vt_state() { return params_upper().configurableParams(); }
+
+// The cell as a whole number (digits only) within [lo, hi].
+bool cell_number(int row, long long lo, long long hi, long long* value) {
+    const char* v = cell(row);
+    if (!digits(v)) return false;
+    const long long n = number(v);
+    if (n < lo || n > hi) return false;
+    if (value != nullptr) *value = n;
+    return true;
+}
+
+constexpr const char* kTeamTypes[] = {"Fail Over", "Load Balanced", "Static Team", "Dynamic Team-Active LACP",
+                                      "Dynamic Team-Passive LACP", "Unknown"};
+constexpr long long kFailbackDelayMax = 299;
+
+}  // namespace
+
+int check_IFP_row(int row) {
+    const char* v = cell(row);
+    if (v == nullptr) return kInvalid;
+    return params_upper().ifpIsValueValid(v, static_cast<CNA_UINT32>(row - kFirstIfpRow + 1)) ? 0 : kInvalid;
+}
+// A value the property list refuses leaves the property as it was.
+int put_IFP_row(int row, void* record) {
+    const char* v = cell(row);
+    if (record == nullptr || v == nullptr) return 1;
+    const auto id = static_cast<CNA_UINT32>(row - kFirstIfpRow + 1);
+    if (!params_upper().ifpIsValueValid(v, id)) return 1;
+    return params_upper().ifpSetValue(v, id);
+}
+int get_IFP_row(int row, void* record, char* text) {
+    if (record == nullptr || text == nullptr) return 1;
+    const auto id = static_cast<CNA_UINT32>(row - kFirstIfpRow + 1);
+    std::snprintf(text, 32, "%s", params_upper().ifpFormattedValue(id, vt(record)->ifType));
+    return 0;
+}
+
+int put_VT_NAME(void* record, void*) {
+    const char* v = cell(PORTPARAM_VT_NAME);
+    if (record == nullptr || v == nullptr) return 1;
+    char* name = vt(record)->teamName;
+    std::memset(name, 0, sizeof vt(record)->teamName);
+    std::snprintf(name, sizeof vt(record)->teamName, "%.*s", 126, v);
+    return 0;
+}
+int get_VT_NAME(void* record, char* text) {
+    if (record == nullptr || text == nullptr) return 1;
+    std::snprintf(text, 128, "%.*s", 127, vt(record)->teamName);
+    return 0;
+}
+int check_VT_NAC_AUTO_MAC_NON() {
+    if (cell(62) == nullptr) return kInvalid;
+    const configurable_params* p = vt_state();
+    if (p == nullptr || p->distributionFlag == 0) return kInvalid;
+    return cell_number(62, 1, 2, nullptr) ? 0 : kInvalid;
+}
+int put_VT_NAC_AUTO_MAC_NON(void* record, void*) {
+    if (record == nullptr || cell(62) == nullptr) return 1;
+    long long n = 0;
+    if (!cell_number(62, INT32_MIN, INT32_MAX, &n)) return kInvalid;
+    vt(record)->distributionType = static_cast<int32_t>(n);
+    return 0;
+}
+int get_VT_NAC_AUTO_MAC_NON(void* record, char* text) {
+    if (record == nullptr || text == nullptr) return 1;
+    std::snprintf(text, kShortText, "%s", disp_get_NAC_AUTO_MAC_NON_description(vt(record)->distributionType));
+    return 0;
+}
+int put_VT_NACADDRESS(void* record, void*) {
+    if (record == nullptr || cell(63) == nullptr) return 1;
+    std::string text(cell(63));
+    CNA_MACADDR mac{};
+    if (nicadapter_StrToMACADDR(text.data(), &mac) != 0) return kInvalid;
+    vt(record)->teamMac = mac;
+    return 0;
+}
+int get_VT_NACADDRESS(void* record, char* text) {
+    if (record == nullptr || text == nullptr) return 1;
+    std::snprintf(text, 20, "%s", get_CNA_MACADDR_string(&vt(record)->teamMac));
+    return 0;
+}
+int check_VT_MODE() { return cell_number(64, 1, 5, nullptr) ? 0 : kInvalid; }
+int put_VT_MODE(void* record, void*) {
+    if (record == nullptr || cell(64) == nullptr) return 1;
+    long long n = 0;
+    if (!cell_number(64, 1, 5, &n)) return kInvalid;
+    vt(record)->localTeamType = static_cast<int32_t>(n);
+    return 0;
+}
+int get_VT_MODE(void* record, char* text) {
+    if (record == nullptr || text == nullptr) return 1;
+    const int32_t local = vt(record)->localTeamType;
+    std::snprintf(text, kShortText, "%s", local >= 1 && local <= 6 ? kTeamTypes[local - 1] : "");
+    return 0;
+}
+int check_VT_FAILBACKMODE() { return cell_number(65, 1, 3, nullptr) ? 0 : kInvalid; }
+int put_VT_FAILBACKMODE(void* record, void*) {
+    if (record == nullptr || cell(65) == nullptr) return 1;
+    long long n = 0;
+    if (!cell_number(65, 1, 3, &n)) return kInvalid;
+    vt(record)->failbackMode = static_cast<int32_t>(n);
+    return 0;
+}
+int get_VT_FAILBACKMODE(void* record, char* text) {
+    if (record == nullptr || text == nullptr) return 1;
+    std::snprintf(text, 64, "%s", dsp_get_failback_mode_description_loc(vt(record)->failbackMode));
+    return 0;
+}
+// The delay applies to team interfaces only; it is kept in milliseconds.
+int check_VT_FAILBACK_DELAY() {
+    const configurable_params* p = vt_state();
+    if (cell(66) == nullptr || p == nullptr || p->ifType != CONF_VT_IF_TEAM) return kInvalid;
+    return cell_number(66, 0, kFailbackDelayMax, nullptr) ? 0 : kInvalid;
+}
+int put_VT_FAILBACK_DELAY(void* record, void*) {
+    if (record == nullptr || cell(66) == nullptr) return 1;
+    long long n = 0;
+    if (vt(record)->ifType != CONF_VT_IF_TEAM || !cell_number(66, 0, kFailbackDelayMax, &n)) return kInvalid;
+    vt(record)->failbackDelayMillisecs = static_cast<int32_t>(n * 1000);
+    return 0;
+}
+int get_VT_FAILBACK_DELAY(void* record, char* text) {
+    if (record == nullptr || text == nullptr || vt(record)->ifType != CONF_VT_IF_TEAM) return kInvalid;
+    std::snprintf(text, 64, "%d", vt(record)->failbackDelayMillisecs / 1000);
+    return 0;
+}
 int check_VT_NACADDRESS() {
     if (cell(63) == nullptr) return kInvalid;
     std::string text(cell(63));
     CNA_MACADDR mac{};
     return nicadapter_StrToMACADDR(text.data(), &mac) == 0 ? 0 : kInvalid;
 }
-int check_VT_MODE() { return number_in_range(64, 1, 5); }
-int check_VT_FAILBACKMODE() { return number_in_range(65, 1, 3); }
 
 }  // namespace pp
 

@@ -256,13 +256,37 @@ int put_Flow_Control2(void*, void*);
 int put_vlanid_without_vtdriver(void*, void*);
 int get_vlanid_without_vtdriver(void*, char*);
 // Team rows.
+constexpr int kFirstIfpRow = 50;  // rows 50..60 hold the interface properties 1..11
+int check_IFP_row(int row);
+int put_IFP_row(int row, void* record);
+int get_IFP_row(int row, void* record, char* text);
+template <int Row>
+int check_IFP() {
+    return check_IFP_row(Row);
+}
+template <int Row>
+int put_IFP(void* record, void*) {
+    return put_IFP_row(Row, record);
+}
+template <int Row>
+int get_IFP(void* record, char* text) {
+    return get_IFP_row(Row, record, text);
+}
+int put_VT_NAME(void*, void*);
+int get_VT_NAME(void*, char*);
 int check_VT_NAC_AUTO_MAC_NON();
+int put_VT_NAC_AUTO_MAC_NON(void*, void*);
+int get_VT_NAC_AUTO_MAC_NON(void*, char*);
 int check_VT_NACADDRESS();
+int put_VT_NACADDRESS(void*, void*);
+int get_VT_NACADDRESS(void*, char*);
 int check_VT_MODE();
+int put_VT_MODE(void*, void*);
+int get_VT_MODE(void*, char*);
 int check_VT_FAILBACKMODE();
+int put_VT_FAILBACKMODE(void*, void*);
+int get_VT_FAILBACKMODE(void*, char*);
 int check_VT_FAILBACK_DELAY();
-int put_team(void*, void*);
-int get_team(void*, char*);
-int check_IFP();
+int put_VT_FAILBACK_DELAY(void*, void*);
 int get_VT_FAILBACK_DELAY(void*, char*);
 }  // namespace pp

@@ -2,6 +2,8 @@
 // list, the team information and configured parameters, and member lines.
 #include "teaming/teams.h"
 
+#include "teaming/conf_vt.h"
+
 #include "display/dsp_words.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
@@ -89,20 +91,42 @@ const char* TESM_Get_MAC_Info_if_MAC_not_Zeros(const char* macText) {
 int TEAM_show_teams(FILE* file) {
     const TEAM_TABLE* t = get_pmglob();
     if (t->count <= 0 || t->items == nullptr) {
+        if (file != nullptr) std::fprintf(file, "%s|%lld|\n", "team-count", 0LL);
         TRACEN_LOG(TRACEN_LEVEL_USER, "%s\n", kNoTeams);
         return 0;
+    }
+    if (file != nullptr) {
+        std::fprintf(file, "# tag | team index | comma separated vlans | team type | number of ports (member count) "
+                           "| 0 port's mac | 1 port's mac | ... | description \n");
+        std::fprintf(file, "%s|%lld|", "team-count", static_cast<long long>(TEAMS_get_teams_count()));
+        std::fprintf(file, "\n");
+        std::fflush(file);
     }
     long long shown = 0;
     for (int i = 0; i < t->count; ++i) {
         const TEAM_RECORD& r = t->items[i];
-        if (!r.InUse) continue;
+        if (!r.InUse) {
+            if (file != nullptr) {
+                std::fprintf(file, "\n");
+                std::fflush(file);
+            }
+            continue;
+        }
+        if (file != nullptr) {
+            std::fprintf(file, "%s|%lld|%s|", "team-inifo", static_cast<long long>(i), r.VLANText);
+            std::fprintf(file, "%lld|", static_cast<long long>(r.LocalType));
+            std::fprintf(file, "%lld|", static_cast<long long>(r.MemberCount));
+        }
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         const std::string description = team_description(r);
         const std::string mac = TESM_Get_MAC_Info_if_MAC_not_Zeros(get_CNA_MACADDR_string(&r.MACAddress));
         TRACEN_LOG(TRACEN_LEVEL_USER, "Team: %2lld Team Description: %-20s VLAN ID: %s %sTeam Type: %s\n", ++shown,
                    description.c_str(), r.VLANText, mac.c_str(), TEAMS_record_type_description(r));
         member_lines(r, file);
-        if (file != nullptr) std::fflush(file);
+        if (file != nullptr) {
+            std::fprintf(file, "\n");
+            std::fflush(file);
+        }
     }
     TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
     return 0;
@@ -359,8 +383,3 @@ int TEAMS_show_any_port_with_index(const char* ifName, int shownNumber) {
     return 0;
 }
 
-// The team property dialogue and display are not built on this platform;
-// they answer as its API does.
-int conf_vt_temp_implementation_DISPLAY(const char*, int) { return CLI_ERR_WQM_NOT_SUPPORTED; }
-int conf_vt_display_etc_params(int) { return CLI_ERR_WQM_NOT_SUPPORTED; }
-int conf_vt_GetPrimary(const CNA_TEAM_CFG*, char*, int) { return CLI_ERR_WQM_NOT_SUPPORTED; }

@@ -4,30 +4,16 @@
 #include "teaming/menu_items.h"
 
 #include "portmodel/menu_items.h"
+#include "teaming/team_rules.h"
+#include "teaming/teams.h"
 
-// The team list and information items keep the port model's answer until
-// the menu's input script for them is settled.
-static int team_list_item() { return pm_menu::port_item("TEAMS_DisplayTeamsList"); }
-static int team_info_item() { return pm_menu::port_item("TEAMS_DisplayTeamInformation"); }
-int TEAMS_Allow802_3OnNewTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_ConfigureNewTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_ConfigureTeamParameters() { return pm_menu::port_item(__func__); }
-int TEAMS_ParametersDisplayGeneralTest() { return pm_menu::port_item(__func__); }
-int TEAMS_DisplayAllInterfacesGeneralTest() { return pm_menu::port_item(__func__); }
-int TEAMS_DeleteTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_DeleteMemberFromTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_AddMemberToTeam() { return pm_menu::port_item(__func__); }
-int TEAMS_SetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
-int TEAMS_UNSetPrimaryTeamMember() { return pm_menu::port_item(__func__); }
-int VLANS_DisplayVLANsInformation() { return pm_menu::port_item(__func__); }
-int VLANS_ConfigureVLANParameters() { return pm_menu::port_item(__func__); }
 
 using pm_menu::exit_item;
 using pm_menu::refresh_item;
 
 constinit CFI_PARAM_ROW TeamsMenuOperations[] = {
-    cfi_menuItem("teamlist", "Display Teams List", &team_list_item),
-    cfi_menuItem("teaminfo", "Display Team Information", &team_info_item),
+    cfi_menuItem("teamlist", "Display Teams List", &TEAMS_DisplayTeamsList),
+    cfi_menuItem("teaminfo", "Display Team Information", &TEAMS_DisplayTeamInformation),
     cfi_menuItem("allow8023ad", "Allow 802.3ad Team over CNA", &TEAMS_Allow802_3OnNewTeam),
     cfi_menuItem("teamnew", "Configure New Team", &TEAMS_ConfigureNewTeam),
     cfi_menuItem("teamparams", "Configure Team Parameters", &TEAMS_ConfigureTeamParameters),

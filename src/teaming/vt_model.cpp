@@ -33,8 +33,6 @@ void TEAMS_follow_model(NICADAPTER_MODEL_STEP step) {
 // the host's interfaces and changes what the listing prints.
 int TEAMS_listing_reload_stand_in(int) { return 0; }
 
-int TEAMS_is_vt_supported_adapter(int) { return 1; }
-
 
 int TEAMS_display_vlan_team_report() {
     if (vtdriver_CAN_vt_actions_be_performed(1) == 0) {

@@ -146,8 +146,11 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
     const std::string script =
         items({1}) + "7\n\n" + items({}, 9) +                                 // main (the list pauses once)
         "2\n" + items({1}, 2) + "E\n" +                                      // host level
-        "3\n" + items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + "E\n" +     // teams
-        "4\n" + items({1, 2}) + "3\ne\n" + items({4, 5, 6, 7}) + "E\n" +    // VLANs (the addition asks first)
+        "3\n" + items({1, 2, 3}) + "4\n9\n\n" + items({5, 6}) +              // teams (the new team asks its
+        "7\n\n\n" + items({8, 9, 10, 11, 12}) + "E\n" +                     // type first; the interface table
+                                                                             // and its item pause each)
+        "4\n" + items({1, 2}) + "3\ne\n" + items({4, 5}) + "6\n\n\n" +     // VLANs (the addition asks first)
+        items({7}) + "E\n" +
         "5\n" + items({1, 2, 5}, 6) +                                         // CNA level
         "3\n" + "1\n\n\n" + items({}, 2) + "E\n" +                           // utilities (no file typed)
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}, 8) + "E\n" + "E\n" +          // hardware diagnostics

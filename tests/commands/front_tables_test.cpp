@@ -222,6 +222,10 @@ TEST_F(FrontTables, UpperRecordsWithANullMemberAreRefused) {
         [](Params& u) { u.saveVtBeforeAddressChange = nullptr; },
         [](Params& u) { u.restoreVtAfterAddressChange = nullptr; },
         [](Params& u) { u.readParam = nullptr; },
+        [](Params& u) { u.configurableParams = nullptr; },
+        [](Params& u) { u.ifpIsValueValid = nullptr; },
+        [](Params& u) { u.ifpSetValue = nullptr; },
+        [](Params& u) { u.ifpFormattedValue = nullptr; },
     };
     expect_null_members_refused(test_param_services(), clearParams, &params_bind_upper, &params_upper);
     EXPECT_FALSE(params_bind_upper(nullptr));

@@ -441,3 +441,33 @@ TEST_F(VlanHost, SwitchWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The VLAN information's word: none selects every VLAN, one word is the id
+// or "ALL" (exactly), more words are refused.
+TEST(VlanInfoWords, SelectionCell) {
+    struct Case {
+        std::vector<std::string> words;
+        int rc;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {{}, 0, "ALL"}, {{"100"}, 0, "100"}, {{"1,2"}, 0, "1,2"}, {{"ALL"}, 0, "ALL"},
+        {{"all"}, 100, nullptr}, {{"1", "2"}, 100, nullptr}, {{"x"}, 100, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.empty() ? std::string("none") : c.words[0]);
+        cfi_FW_clearParam(nicAdapterTable, 1);
+        std::vector<char*> argv;
+        for (const std::string& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
+        EXPECT_EQ(cl2_validate_port_args_for_VLANs_INFO_inst(static_cast<int>(argv.size()), argv.data()), c.rc);
+        if (c.cell != nullptr) {
+            ASSERT_NE(params_cell(nicAdapterTable, 1), nullptr);
+            EXPECT_STREQ(params_cell(nicAdapterTable, 1), c.cell);
+        }
+    }
+    cfi_FW_clearParam(nicAdapterTable, 1);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 namespace {
 
 std::unique_ptr<PARAMS_UPPER_SERVICES> g_bound;
+configurable_params g_record{};
 
 }  // namespace
 
@@ -22,6 +23,11 @@ PARAMS_UPPER_SERVICES test_param_services() {
         .saveVtBeforeAddressChange = [](int*) { return 0; },
         .restoreVtAfterAddressChange = [] { return 0; },
         .readParam = [](void*, CFI_PARAM_ROW*, int, const char*) { return 44; },  // keep every value
+        // A record without interface properties: every value refused.
+        .configurableParams = []() -> configurable_params* { return &g_record; },
+        .ifpIsValueValid = [](const char*, CNA_UINT32) { return 0; },
+        .ifpSetValue = [](const char*, CNA_UINT32) { return 100; },
+        .ifpFormattedValue = [](CNA_UINT32, CNA_UINT32) { return ""; },
     };
 }
 

@@ -19,9 +19,11 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "teaming/team_rules.h"
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
 #include "testsupport.h"
+#include "vt_host.h"
 
 namespace {
 
@@ -76,14 +78,7 @@ CNA_INTERFACE_ATTR iface(const std::string& name, bool team, const std::string& 
 class TeamTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::reset_sim_host({"--virtual-ifs"});
-        cnainterface_reset_calls();
-        tracen_init_glob_vars();
-        cfgn_init_trace_cfg_values();
-        cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00 = {1, 1};
-        cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
-        cfi_ui_resetInput();
-        nicadapter_initPortTable();
+        start_vt_host();
         g_teams.clear();
         g_cache.clear();
     }
@@ -281,6 +276,70 @@ TEST_F(TeamTable, MemberLines) {
                    "Non-Velnor Port     MAC: "});
     EXPECT_EQ(list.out.find("nowhere0"), std::string::npos);
     EXPECT_EQ(testsupport::count_of(list.out, "Non-Velnor Port"), 1);
+}
+
+// The team section of the state file: the count line, then one record per
+// table position with the MACs of the members that are active ports.
+TEST_F(TeamTable, StateFileSection) {
+    const auto section = [] {
+        FILE* f = std::tmpfile();
+        EXPECT_NE(f, nullptr);
+        captured([&] { return TEAM_show_teams(f); });
+        std::rewind(f);
+        std::string text;
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+        std::fclose(f);
+        return text;
+    };
+    ASSERT_EQ(TEAM_re_init_teams(0), 0);
+    EXPECT_EQ(section(), "team-count|0|\n");
+
+    const NICADAPTER_PORT_ENTRY* p0 = nicadapter_get_instance_port(0);
+    const std::string active = p0->interace_attr.Name;
+    FakeTeam t;
+    t.mode = 8;
+    t.members = {"nowhere0", active};
+    add_team("bond0", t);
+    add_team("bond1");
+    g_cache.push_back(iface(active, false, p0->interace_attr.Description));
+    serve();
+    ASSERT_EQ(TEAM_re_init_teams(0), 0);
+    EXPECT_EQ(section(),
+              "# tag | team index | comma separated vlans | team type | number of ports (member count) | 0 port's mac "
+              "| 1 port's mac | ... | description \n"
+              "team-count|2|\n"
+              "team-inifo|0|None|2|2|" +
+                  std::string(get_CNA_MACADDR_string(&p0->port.PhysicalAddr)) +
+                  "|\n"
+                  "team-inifo|1|None|1|0|\n");
+}
+
+// A port to be added to a team is refused when it is a NIC partition of the
+// physical port of one of the team's members.
+TEST_F(TeamTable, PartitionOfAMemberPort) {
+    NICADAPTER_PORT_ENTRY* p0 = nicadapter_get_instance_port(0);
+    NICADAPTER_PORT_ENTRY* p1 = nicadapter_get_instance_port(1);
+    FakeTeam t;
+    t.members = {p0->interace_attr.Name};
+    add_team("bond0", t);
+    g_cache.push_back(iface(p0->interace_attr.Name, false, "member port"));
+    g_cache.push_back(iface(p1->interace_attr.Name, false, "new port"));
+    serve();
+    ASSERT_EQ(TEAM_re_init_teams(0), 0);
+    const int selected[] = {2};
+    EXPECT_EQ(TEAMS_validate_if_can_be_teamed_with_existing_members(1, selected, 0), 0);
+    const CNA_UINT32 phys = p1->port.PhysPortNo;
+    p1->port.PhysPortNo = p0->port.PhysPortNo;
+    const Captured same = captured([&] { return TEAMS_validate_if_can_be_teamed_with_existing_members(1, selected, 0); });
+    p1->port.PhysPortNo = phys;
+    EXPECT_EQ(same.rc, TEAMS_SAME_PHYSICAL_PORT);
+    EXPECT_NE(same.out.find("NIC partitions of selected port (new port) and port on team (member port) are on SAME "
+                            "Physical Port: " +
+                            std::to_string(p0->port.PhysPortNo + 1) + "\n"),
+              std::string::npos)
+        << same.out;
+    EXPECT_EQ(TEAMS_validate_if_can_be_teamed_with_existing_members(1, selected, 1), 100);
+    EXPECT_EQ(TEAMS_validate_if_can_be_teamed_with_existing_members(1, nullptr, 0), 100);
 }
 
 TEST_F(TeamTable, TeamInformationChoices) {

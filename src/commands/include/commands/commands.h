@@ -134,6 +134,8 @@ int cl2_vlanadd_preview_params(int count, char** list);
 int cl2_vlandel_params(int count, char** list);
 int cl2_vlandel_preview_params(int count, char** list);
 int cl2_vlaninfo_params(int count, char** list);
+int cl2_validate_port_args_for_VLANs_INFO_inst(int count, char** list);
+int cl2_validate_port_args_for_team_INFO_inst(int count, char** list);
 int cl2_vlanlist_params(int count, char** list);
 int cl2_vpdinfo_params(int count, char** list);
 int cl2_vt_c_params(int count, char** list);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/cfi_params.h"
+#include "params/conf_vt_record.h"
 #include "portmodel/nicadapter.h"
 
 #include <cstdint>
@@ -61,15 +62,22 @@ struct PARAMS_UPPER_SERVICES {
     // The front end's one-row prompt: prints `prompt` with the row's current
     // value, reads one line; 44 for an empty line, 100 for a refused value.
     int (*readParam)(void* record, CFI_PARAM_ROW* rows, int row, const char* prompt);
+    // The team or VLAN interface's working record and the value functions
+    // of its interface property list (the interface-property rows).
+    configurable_params* (*configurableParams)();                  // conf_get_configurable_params
+    int (*ifpIsValueValid)(const char* text, CNA_UINT32 id);       // conf_vt_is_value_valid: 1 or 0
+    int (*ifpSetValue)(const char* text, CNA_UINT32 id);           // conf_vt_set_value: 0 or 100
+    const char* (*ifpFormattedValue)(CNA_UINT32 id, CNA_UINT32 ifType);  // conf_vt_get_formatted_value
 };
 
 constexpr bool params_upperComplete(const PARAMS_UPPER_SERVICES& u) {
     return u.teamsCount && u.showTeams && u.teamTable && u.findPortIdxForMember && u.beforeDisplayTeamsList &&
            u.setInterfaceReloadNeeded && u.setVlanRefreshNeeded && u.saveVtBeforeAddressChange &&
-           u.restoreVtAfterAddressChange && u.readParam;
+           u.restoreVtAfterAddressChange && u.readParam && u.configurableParams && u.ifpIsValueValid &&
+           u.ifpSetValue && u.ifpFormattedValue;
 }
 // A member added to the record must be added to the check above.
-static_assert(sizeof(PARAMS_UPPER_SERVICES) == 10 * sizeof(void (*)()));
+static_assert(sizeof(PARAMS_UPPER_SERVICES) == 14 * sizeof(void (*)()));
 
 // Binds the record (kept by pointer: it must outlive the run). False, and
 // nothing bound, for null or a record with a null member.

@@ -71,8 +71,5 @@ int TEAMS_show_port_preview_with_index(const char* ifName, int shownNumber, cons
 int TEAMS_show_any_port_with_index(const char* ifName, int shownNumber);
 const char* TESM_Get_MAC_Info_if_MAC_not_Zeros(const char* macText);
 
-// What this platform's API answers for the team property dialogue and
-// display of one team (not built here): 29.
-int conf_vt_temp_implementation_DISPLAY(const char* name, int mode);
-int conf_vt_display_etc_params(int mode);
+// The primary member of a team configuration: 29 on this platform.
 int conf_vt_GetPrimary(const CNA_TEAM_CFG* config, char* primary, int size);

@@ -17,11 +17,25 @@ constexpr int VLAN_ID_MAX = 4094;
 constexpr int VLAN_DELETE_ALL = -1000;
 constexpr int VLAN_NOTHING_TO_REMOVE = 9999;
 
+// One VLAN interface on a port or team; fields a source did not deliver
+// stay zero.
 struct VLAN_INTERFACE_INFO {
-    char Name[128];
-    char Description[256];
+    char Description[260];
+    char DriverName[256];
+    char DriverVersion[256];
+    char DriverDate[256];
+    char VLANIfName[256];
+    CNA_UINT8 VLANEnabled;
+    CNA_UINT32 Tagged;
     CNA_UINT16 VLAN_ID;
     CNA_MACADDR MacAddr;
+    CNA_UINT32 MTU;
+    CNA_IPADDR IPv4Address;
+    CNA_IPADDR IPv4SubnetMask;
+    CNA_IPADDR IPv6Address;
+    CNA_UINT32 LinkStatus;
+    char Description2[256];
+    CNA_UINT8 IsVLAN;
 };
 
 struct VLANS_GLOBS {
@@ -74,6 +88,15 @@ int VLAN_createDynamic_vlan_mem(CNA_VLAN_SETTINGS** out, unsigned n);
 int VLAN_get_set_vlan_ids_MULTI(const char* name, const int* ids, int count);
 int VLAN_get_delete_vlan_ids_MULTI(const VLAN_LIST_ROW* row, const int* ids, int count, char* removed, int size);
 void showIDs(const CNA_VLAN_SETTINGS* list, int n);
+
+// The VLAN-interface table and the VLAN information.
+int VLANS_init_vlans();
+int VLANS_re_init_vlans();
+int VLANS_update_vlans_info();
+int VLANS_disp_props(const VLAN_INTERFACE_INFO* entry);
+int amongVLANIDs(int id);
+int loc_already_displayed_ID(int i);
+const char* VLANS_get_boolean_Enabled_Disabled_description(unsigned char value);
 
 // Port availability for VLANs: 1 or 0.
 int TEAMS_is_port_available_for_a_new_team_for_VLAN(int instance);

@@ -1,0 +1,554 @@
+// Team and VLAN interface properties over fake API answers: the value
+// functions, the team rows, the load, the save, the dialogue as this
+// platform's API answers it, and the VLAN interface table and information.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "captured_call.h"
+#include "cna/cna_library.h"
+#include "framework/cfgn.h"
+#include "framework/cfi_menu.h"
+#include "framework/cfi_params.h"
+#include "framework/cfi_parser.h"
+#include "framework/tracen.h"
+#include "params/port_params.h"
+#include "portmodel/cnainterface_calls.h"
+#include "portmodel/nicadapter.h"
+#include "simhost_fixture.h"
+#include "teaming/conf_vt.h"
+#include "teaming/menu_items.h"
+#include "teaming/teams.h"
+#include "teaming/vlans.h"
+#include "test_params.h"
+#include "testsupport.h"
+#include "vt_host.h"
+
+namespace {
+
+using testsupport::Captured;
+using testsupport::captured;
+
+CNA_IF_PROPERTY range(CNA_UINT32 id, CNA_UINT32 lo, CNA_UINT32 hi, CNA_UINT32 value) {
+    CNA_IF_PROPERTY p{};
+    p.ID = id;
+    p.ValueType = 2;
+    p.NumericMin = lo;
+    p.NumericMax = hi;
+    p.Value = value;
+    std::snprintf(p.ValueStr, sizeof p.ValueStr, "%u", value);
+    return p;
+}
+CNA_IF_PROPERTY enumeration(CNA_UINT32 id, std::vector<CNA_UINT8> options, CNA_UINT32 value) {
+    CNA_IF_PROPERTY p{};
+    p.ID = id;
+    p.ValueType = 3;
+    for (size_t i = 0; i < options.size() && i < 16; ++i) p.Options[i] = options[i];
+    p.OptionsCount = static_cast<CNA_UINT8>(options.size());
+    p.Value = value;
+    std::snprintf(p.ValueStr, sizeof p.ValueStr, "%u", value);
+    return p;
+}
+CNA_IF_PROPERTY text_property(CNA_UINT32 id, const char* value) {
+    CNA_IF_PROPERTY p{};
+    p.ID = id;
+    p.ValueType = 1;
+    std::snprintf(p.ValueStr, sizeof p.ValueStr, "%s", value);
+    return p;
+}
+
+CNA_IF_PROPERTY_LIST g_list;
+int g_listRc = 0;
+int g_listWrites = 0;
+CNA_TEAM_CFG g_cfg;
+int g_cfgRc = 0;
+int g_cfgWriteRc = 0;
+int g_cfgWrites = 0;
+
+CNA_STATUS fake_list(char*, CNA_IF_PROPERTY_LIST* list) {
+    if (g_listRc != 0) return g_listRc;
+    *list = g_list;
+    return 0;
+}
+CNA_STATUS fake_set_list(char*, CNA_IF_PROPERTY_LIST*) {
+    ++g_listWrites;
+    return 0;
+}
+CNA_STATUS fake_cfg(char*, CNA_TEAM_CFG* cfg) {
+    if (g_cfgRc != 0) return g_cfgRc;
+    *cfg = g_cfg;
+    return 0;
+}
+CNA_STATUS fake_set_cfg(char*, CNA_TEAM_CFG*) {
+    ++g_cfgWrites;
+    return g_cfgWriteRc;
+}
+
+class ConfVt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        start_vt_host();
+        PARAMS_UPPER_SERVICES s = test_param_services();
+        s.configurableParams = &conf_get_configurable_params;
+        s.ifpIsValueValid = &conf_vt_is_value_valid;
+        s.ifpSetValue = &conf_vt_set_value;
+        s.ifpFormattedValue = &conf_vt_get_formatted_value;
+        bind_test_param_services(s);
+        g_list = CNA_IF_PROPERTY_LIST{};
+        g_listRc = 0;
+        g_listWrites = 0;
+        g_cfg = CNA_TEAM_CFG{};
+        g_cfgRc = 0;
+        g_cfgWriteRc = 0;
+        g_cfgWrites = 0;
+        clear_rows();
+        conf_vt_init_configurable_params();
+    }
+    void TearDown() override {
+        clear_rows();
+        conf_vt_init_configurable_params();
+        bind_test_param_services();
+        nicadapter_unloadAdapters();
+        cnainterface_reset_calls();
+        cfgn_init_trace_cfg_values();
+        cfi_FW_clearParam(nicAdapterTable, 1);
+        if (gLibLoaded.load()) cnaFreeLibrary();
+    }
+    static void clear_rows() {
+        for (int row = 50; row <= 66; ++row) cfi_FW_clearParam(PortParam, row);
+    }
+    // Loads the record of an interface from the fakes.
+    static int load(CNA_UINT32 ifType, const char* name = "bond0") {
+        cnainterface_calls().getIfPropertyList = &fake_list;
+        cnainterface_calls().setIfPropertyList = &fake_set_list;
+        cnainterface_calls().getTeamConfig = &fake_cfg;
+        cnainterface_calls().setTeamConfig = &fake_set_cfg;
+        return captured([&] { return conf_vt_update_struct_implementation(name, ifType, nullptr, 0); }).rc;
+    }
+    static const char* cell(int row) { return params_cell(PortParam, row); }
+    static std::string get(int row, configurable_params* record) {
+        char text[256] = {};
+        const int rc = PortParam[row].get(record, text);
+        return rc == 0 ? std::string(text) : "rc=" + std::to_string(rc);
+    }
+};
+
+TEST_F(ConfVt, ValueFunctionsOverAPropertyList) {
+    CNA_IF_PROPERTY wide = enumeration(5, {0, 1}, 0);
+    wide.OptionsCount = 40;   // more than the record holds
+    wide.reserved2[0] = 7;  // where a 17th option would be read
+    g_list.Properties[0] = range(1, 1514, 9014, 1514);
+    g_list.Properties[1] = range(2, 0, 10, 5);
+    g_list.Properties[2] = enumeration(3, {0, 1}, 0);
+    g_list.Properties[3] = text_property(4, "x");
+    g_list.Properties[4] = wide;
+    g_list.PropertyCount = 5;
+    load(CONF_VT_IF_VLAN);
+    struct Case {
+        CNA_UINT32 id;
+        const char* text;
+        int valid;
+        CNA_UINT32 value;  // after the set, when valid
+        const char* valueStr;
+    };
+    const Case cases[] = {
+        {1, "9000", 1, 9000, "9000"}, {1, "9015", 0, 0, ""},   {1, "abc", 0, 0, ""},  {1, "-1", 0, 0, ""},
+        {1, "4294967296", 0, 0, ""},  {2, "abc", 0, 0, ""},    {2, "10", 1, 10, "10"}, {3, "1", 1, 1, "1"},
+        {3, "2", 0, 0, ""},           {5, "7", 0, 0, ""},      {9, "1", 0, 0, ""},
+    };
+    configurable_params* p = conf_get_configurable_params();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+        const int i = conf_vt_find_if_property_idx(&p->current, c.id);
+        const CNA_IF_PROPERTY before = i >= 0 ? p->current.Properties[i] : CNA_IF_PROPERTY{};
+        EXPECT_EQ(conf_vt_is_value_valid(c.text, c.id), c.valid);
+        // The put of the property's row: a refused value leaves the property.
+        const int row = 49 + static_cast<int>(c.id);
+        if (c.id <= 11) {
+            ASSERT_EQ(PortParam[row].set(c.text), 0);
+            EXPECT_EQ(PortParam[row].check(), c.valid ? 0 : 100);
+            EXPECT_EQ(PortParam[row].put(p, PortParam), c.valid ? 0 : 1);
+        }
+        if (i < 0) {
+            EXPECT_EQ(conf_vt_set_value(c.text, c.id), 100);
+            EXPECT_STREQ(conf_vt_get_formatted_value(c.id, 3), "");
+            continue;
+        }
+        const CNA_IF_PROPERTY& after = p->current.Properties[i];
+        if (c.valid) {
+            EXPECT_EQ(after.Value, c.value);
+            EXPECT_STREQ(after.ValueStr, c.valueStr);
+        } else {
+            EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+        }
+    }
+    const std::string long_text(40, 'n');
+    EXPECT_EQ(conf_vt_is_value_valid(long_text.c_str(), 4), 1);
+    ASSERT_EQ(conf_vt_set_value(long_text.c_str(), 4), 0);
+    EXPECT_EQ(std::string(conf_vt_get_formatted_value(4, 3)), std::string(31, 'n'));
+    EXPECT_EQ(conf_vt_is_value_valid(nullptr, 4), 0);
+}
+
+TEST_F(ConfVt, EmptyListRefusesEveryInterfaceProperty) {
+    load(CONF_VT_IF_TEAM);
+    for (int row = 50; row <= 60; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(PortParam[row].set("1"), 0);
+        EXPECT_EQ(PortParam[row].check(), 100);
+    }
+    // The IPv6 checksum rows keep their own prompts and properties 8 and 9.
+    EXPECT_STREQ(PortParam[57].text, "IFP UDP Checksum Offload IPv6");
+    EXPECT_STREQ(PortParam[58].text, "IFP TCP Checksum Offload IPv6");
+    EXPECT_STREQ(PortParam[57].name, "IFP_UDP_Checksum_Offload_IPv6");
+    EXPECT_STREQ(PortParam[58].name, "IFP_TCP_Checksum_Offload_IPv6");
+}
+
+TEST_F(ConfVt, TeamRows) {
+    configurable_params* p = conf_get_configurable_params();
+    p->ifType = CONF_VT_IF_TEAM;
+    struct Case {
+        int row;
+        const char* text;
+        int check;
+    };
+    const Case checks[] = {
+        {66, "299", 0}, {66, "300", 100}, {66, "abc", 100}, {66, "-1", 100}, {61, "my team", 0},
+        {61, "a.b", 100}, {61, "a/b", 100}, {64, "4", 0},    {64, "6", 100},  {64, "x", 100},
+        {65, "3", 0},     {65, "0", 100},   {62, "2", 100},
+    };
+    for (const Case& c : checks) {
+        SCOPED_TRACE(std::to_string(c.row) + " " + c.text);
+        ASSERT_EQ(PortParam[c.row].set(c.text), 0);
+        EXPECT_EQ(PortParam[c.row].check(), c.check);
+    }
+    ASSERT_EQ(PortParam[66].set("299"), 0);
+    ASSERT_EQ(PortParam[66].put(p, PortParam), 0);
+    EXPECT_EQ(p->failbackDelayMillisecs, 299000);
+    EXPECT_EQ(get(66, p), "299");
+    ASSERT_EQ(PortParam[64].set("4"), 0);
+    ASSERT_EQ(PortParam[64].put(p, PortParam), 0);
+    EXPECT_EQ(get(64, p), "Dynamic Team-Active LACP");
+    // The distribution type needs a team mode that has one.
+    p->distributionFlag = 1;
+    ASSERT_EQ(PortParam[62].set("2"), 0);
+    EXPECT_EQ(PortParam[62].check(), 0);
+    ASSERT_EQ(PortParam[62].put(p, PortParam), 0);
+    EXPECT_EQ(get(62, p), "Auto");
+    // A VLAN interface has no failback delay.
+    p->ifType = CONF_VT_IF_VLAN;
+    ASSERT_EQ(PortParam[66].set("10"), 0);
+    EXPECT_EQ(PortParam[66].check(), 100);
+    EXPECT_EQ(PortParam[66].put(p, PortParam), 100);
+    EXPECT_EQ(get(66, p), "rc=100");
+    EXPECT_EQ(p->failbackDelayMillisecs, 299000);
+}
+
+// Command-line mode: rows whose check fails are skipped, the others put.
+TEST_F(ConfVt, CommandLineAppliesCheckedRows) {
+    configurable_params* p = conf_get_configurable_params();
+    p->ifType = CONF_VT_IF_TEAM;
+    ASSERT_EQ(PortParam[66].set("300"), 0);
+    ASSERT_EQ(PortParam[64].set("2"), 0);
+    EXPECT_EQ(conf_vt_configure_vt_params(p, PortParam, PORTPARAM_GROUP_TEAM), 0);
+    EXPECT_EQ(p->failbackDelayMillisecs, 0);
+    EXPECT_EQ(p->localTeamType, 2);
+    ASSERT_EQ(PortParam[66].set("299"), 0);
+    EXPECT_EQ(conf_vt_configure_vt_params(p, PortParam, PORTPARAM_GROUP_TEAM), 0);
+    EXPECT_EQ(p->failbackDelayMillisecs, 299000);
+    p->ifType = CONF_VT_IF_PORT;
+    EXPECT_EQ(conf_vt_configure_vt_params(p, PortParam, PORTPARAM_GROUP_TEAM), 100);
+}
+
+TEST_F(ConfVt, LoadSeedsTheTeamRows) {
+    g_cfg.activeBackup.Mode = 1;
+    g_cfg.activeBackup.MIIMonInterval = 2500;
+    g_cfg.activeBackup.FailbackMode = 2;
+    std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    EXPECT_EQ(load(CONF_VT_IF_TEAM), 0);
+    EXPECT_STREQ(cell(66), "2");
+    EXPECT_STREQ(cell(65), "2");
+    EXPECT_STREQ(cell(64), "1");
+    EXPECT_STREQ(cell(61), "Team A");
+    EXPECT_EQ(conf_get_configurable_params()->distributionFlag, 0);
+
+    g_cfg = CNA_TEAM_CFG{};
+    g_cfg.aggregator.Mode = 7;
+    g_cfg.aggregator.DistributionType = 2;
+    g_cfg.aggregator.MACAddress = CNA_MACADDR{{0, 0x11, 0x22, 0x33, 0x44, 0x55}, {0, 0}};
+    EXPECT_EQ(load(CONF_VT_IF_TEAM), 0);
+    EXPECT_EQ(conf_get_configurable_params()->distributionFlag, 1);
+    EXPECT_STREQ(cell(62), "2");
+    EXPECT_STREQ(cell(63), "00:11:22:33:44:55");
+    EXPECT_STREQ(cell(64), "3");
+    EXPECT_EQ(cell(66), nullptr);
+
+    // A cleared configuration has no team type; a name from the command
+    // line outlives the load.
+    g_cfgRc = 29;
+    ASSERT_EQ(PortParam[61].set("from cli"), 0);
+    EXPECT_EQ(load(CONF_VT_IF_TEAM), 1);
+    EXPECT_STREQ(cell(61), "from cli");
+}
+
+TEST_F(ConfVt, FieldAccessByMode) {
+    CNA_TEAM_CFG cfg{};
+    cfg.Mode = 3;
+    EXPECT_EQ(conf_vt_SetTeamName("x", &cfg), 1);
+    EXPECT_STREQ(conf_vt_GetTeamName(&cfg), "");
+    EXPECT_EQ(conf_vt_SetFailoverDelayMillis(5, &cfg), 100);
+    EXPECT_EQ(conf_vt_SetType(1, &cfg), 1);
+    cfg = CNA_TEAM_CFG{};
+    cfg.Mode = 1;
+    CNA_UINT32 v = 9;
+    EXPECT_EQ(conf_vt_GetDistributionType(&v, &cfg), 100);
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(conf_vt_SetFailbackMode(4, &cfg), 100);
+    EXPECT_EQ(conf_vt_SetFailbackMode(3, &cfg), 0);
+    EXPECT_EQ(cfg.activeBackup.FailbackMode, 3u);
+    EXPECT_EQ(conf_vt_SetType(4, &cfg), 0);
+    EXPECT_EQ(cfg.Mode, 4u);
+    cfg.Mode = 7;
+    EXPECT_EQ(conf_vt_SetType(5, &cfg), 0);
+    EXPECT_EQ(cfg.Mode, 4u);
+    EXPECT_EQ(cfg.aggregator.ActiveLACPDU, 0);
+    EXPECT_EQ(conf_vt_SetFailbackMode(1, &cfg), 100);  // active-backup only
+    const std::string long_name(200, 'a');
+    EXPECT_EQ(conf_vt_SetTeamName(long_name.c_str(), &cfg), 0);
+    EXPECT_EQ(std::string(conf_vt_GetTeamName(&cfg)), std::string(127, 'a'));
+}
+
+TEST_F(ConfVt, SaveWritesAChangedListOnce) {
+    g_list.Properties[0] = range(1, 1514, 9014, 1514);
+    g_list.PropertyCount = 1;
+    load(CONF_VT_IF_VLAN);
+    TEAMS_set_interface_reload_needed(0);
+    set_refresh_needed_for_VLANS_Global_interfaces(0);
+    const Captured same = captured([] { return conf_vt_temp_SAVE(3, 0); });
+    EXPECT_EQ(same.rc, 0);
+    EXPECT_EQ(g_listWrites, 0);
+    EXPECT_EQ(TEAMS_is_interface_reload_needed(), 0);
+    ASSERT_EQ(conf_vt_set_value("9000", 1), 0);
+    const Captured changed = captured([] { return conf_vt_temp_SAVE(3, 0); });
+    EXPECT_EQ(changed.rc, 0);
+    EXPECT_NE(changed.out.find("Successfully saved parameters.\n"), std::string::npos) << changed.out;
+    EXPECT_EQ(g_listWrites, 1);
+    EXPECT_EQ(TEAMS_is_interface_reload_needed(), 1);
+    EXPECT_EQ(is_refresh_needed_for_VLANS_Global_interfaces(), 1);
+    EXPECT_EQ(captured([] { return conf_vt_temp_SAVE(3, 0); }).rc, 0);
+    EXPECT_EQ(g_listWrites, 1);
+}
+
+TEST_F(ConfVt, TeamWriteRefusedWithPrimaryCode) {
+    g_cfg.activeBackup.Mode = 1;
+    std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    load(CONF_VT_IF_TEAM);
+    g_cfgWriteRc = 76;
+    const Captured c = captured([] { return conf_vt_temp_SAVE(2, 0); });
+    EXPECT_EQ(c.rc, 100);
+    EXPECT_EQ(g_cfgWrites, 1);
+    testsupport::expect_in_order(c.out, {"About to save team config. Please wait ...\n", "Unable to set Primary. rc=76 (",
+                                         "Unable to save extended parameters.\n",
+                                         "Failed to save one or more parameters.\n"});
+}
+
+TEST_F(ConfVt, ThisPlatformsDialoguesAndDisplay) {
+    // The real gateway: property lists not supported, team reads cleared.
+    struct Case {
+        int ifType;
+        int skipType;
+        int teamIndex;
+        bool message;
+    };
+    const Case cases[] = {{3, 1, -1, true}, {2, 1, -1, true}, {2, 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ifType * 10 + c.skipType);
+        const Captured r = captured(
+            [&] { return conf_vt_configure_team_implementation_CONFIGURE("bond0", c.ifType, 0, nullptr, c.skipType, c.teamIndex); });
+        EXPECT_EQ(r.rc, 100);
+        EXPECT_EQ(r.out.find("Configuration of properties is not supported by hardware/driver for this interface.\n") !=
+                      std::string::npos,
+                  c.message)
+            << r.out;
+    }
+    const Captured shown = captured([] { return conf_vt_temp_implementation_DISPLAY("bond0", 2); });
+    EXPECT_EQ(shown.rc, 29);
+    EXPECT_EQ(shown.out.find("Configurable Properties"), std::string::npos);
+    EXPECT_EQ(shown.out.find(" : "), std::string::npos);
+}
+
+TEST_F(ConfVt, DisplayShowsPropertiesAndTeamRows) {
+    g_list.Properties[0] = range(1, 1514, 9014, 9000);
+    g_list.Properties[1] = text_property(4, "on");
+    g_list.PropertyCount = 2;
+    g_cfg.activeBackup.Mode = 1;
+    g_cfg.activeBackup.MIIMonInterval = 3000;
+    g_cfg.activeBackup.FailbackMode = 1;
+    std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    cnainterface_calls().getIfPropertyList = &fake_list;
+    cnainterface_calls().getTeamConfig = &fake_cfg;
+    const Captured c = captured([] { return conf_vt_temp_implementation_DISPLAY("bond0", 2); });
+    auto ifp = [](const char* name, const char* value) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%-36s: %s\n", name, value);
+        return std::string(line);
+    };
+    auto row = [](const char* name, const char* value) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%-35s : %s\n", name, value);
+        return std::string(line);
+    };
+    EXPECT_EQ(c.rc, 0);
+    testsupport::expect_in_order(c.out, {"Configurable Properties:\n", ifp("IFP_Jumbo_Packet_Size", "9000"),
+                                         ifp("IFP_LSO_IPv6_V2", "on"), row("User_Assigned_Name", "Team A"),
+                                         row("VT_MODE", "Fail Over"), row("Failback_Mode", "No failover"),
+                                         row("Failback_Delay", "3")});
+    EXPECT_EQ(c.out.find("NAC_AUTO_MAC_NON"), std::string::npos);
+}
+
+// ---- VLAN interface table -------------------------------------------------------------------
+
+std::map<std::string, std::vector<std::string>> g_onPort;  // port -> VLAN interfaces
+std::map<std::string, CNA_UINT16> g_ids;                   // VLAN interface -> id
+std::vector<CNA_INTERFACE_ATTR> g_cache;
+std::string g_badDriver;
+
+CNA_STATUS fake_vlans(char* name, CNA_VLAN_SETTINGS** list, CNA_UINT32* count, CNA_INTERFACE_ATTR*, CNA_UINT32) {
+    std::vector<CNA_VLAN_SETTINGS> rows;
+    if (auto it = g_onPort.find(name); it != g_onPort.end()) {
+        for (const std::string& v : it->second) {
+            CNA_VLAN_SETTINGS s{};
+            std::snprintf(s.Name, sizeof s.Name, "%s", v.c_str());
+            rows.push_back(s);
+        }
+    } else if (auto id = g_ids.find(name); id != g_ids.end()) {
+        CNA_VLAN_SETTINGS s{};
+        std::snprintf(s.Name, sizeof s.Name, "%s", name);
+        s.VLAN_ID = id->second;
+        s.Tagged = 1;
+        rows.push_back(s);
+    } else {
+        return 29;
+    }
+    auto* out = static_cast<CNA_VLAN_SETTINGS*>(std::calloc(rows.size() + 1, sizeof(CNA_VLAN_SETTINGS)));
+    std::memcpy(out, rows.data(), rows.size() * sizeof(CNA_VLAN_SETTINGS));
+    *list = out;
+    *count = static_cast<CNA_UINT32>(rows.size());
+    return 0;
+}
+
+CNA_STATUS fake_driver(const char* name, CNA_IF_DRIVER* d) {
+    if (g_badDriver == name) return 5;
+    *d = CNA_IF_DRIVER{};
+    std::snprintf(d->Name, sizeof d->Name, "%s", "vdrv");
+    return 0;
+}
+
+class VlanTable : public ConfVt {
+protected:
+    void SetUp() override {
+        ConfVt::SetUp();
+        g_onPort.clear();
+        g_ids.clear();
+        g_cache.clear();
+        g_badDriver.clear();
+        const NICADAPTER_PORT_ENTRY* p0 = nicadapter_get_instance_port(0);
+        ASSERT_NE(p0, nullptr);
+        port_ = p0->interace_attr.Name;
+    }
+    void TearDown() override {
+        if (VLANS_get_globs()->interfaces == g_cache.data()) {
+            VLANS_get_globs()->interfaces = nullptr;
+            VLANS_get_globs()->interface_count = 0;
+        }
+        ConfVt::TearDown();
+    }
+    void add_vlan(const std::string& name, CNA_UINT16 id) {
+        g_onPort[port_].push_back(name);
+        g_ids[name] = id;
+        CNA_INTERFACE_ATTR a{};
+        std::snprintf(a.Name, sizeof a.Name, "%s", name.c_str());
+        std::snprintf(a.Description, sizeof a.Description, "VLAN %s", name.c_str());
+        a.IsVLAN = 1;
+        a.MTU = 1500;
+        a.Status = 1;
+        g_cache.push_back(a);
+    }
+    void serve() {
+        cnainterface_calls().getVLANIDListExistingIFs = &fake_vlans;
+        cnainterface_calls().getIfDriver = &fake_driver;
+        VLANS_free_interfaces();
+        VLANS_get_globs()->interfaces = g_cache.data();
+        VLANS_get_globs()->interface_count = static_cast<uint32_t>(g_cache.size());
+        set_refresh_needed_for_VLANS_Global_interfaces(0);
+        TEAMS_set_interface_reload_needed(0);
+    }
+    static Captured show(const char* choice) {
+        if (choice != nullptr) {
+            EXPECT_EQ(CNA_set_TEAM_INST(choice), 0);
+        }
+        return captured([] { return VLANS_DisplayVLANsInformation(); });
+    }
+    std::string port_;
+};
+
+TEST_F(VlanTable, DistinctIdsAndChoices) {
+    add_vlan("eth0.10", 10);
+    add_vlan("vlan10b", 10);
+    add_vlan("eth0.20", 20);
+    serve();
+    const Captured all = show("ALL");
+    EXPECT_EQ(all.rc, 29);  // the interface properties are not supported here
+    EXPECT_NE(all.out.find("Available VLAN ID(s): \n10, 20\n"), std::string::npos) << all.out;
+    EXPECT_EQ(testsupport::count_of(all.out, "***** VLAN: "), 3);
+    testsupport::expect_in_order(all.out, {"***** VLAN: 10 (VLAN eth0.10) ******\n", "Driver Name     : vdrv\n",
+                                           "VLAN Enabled    : Enabled\n", "VLAN ID         : 10\n",
+                                           "MTU             : 1500\n", "***** VLAN: 20 (VLAN eth0.20) ******\n"});
+    const Captured one = show("20");
+    EXPECT_EQ(testsupport::count_of(one.out, "***** VLAN: "), 1);
+    for (const char* bad : {"abc", "1,2", "30", "-1", "99999999999"}) {
+        SCOPED_TRACE(bad);
+        const Captured r = show(bad);
+        EXPECT_EQ(r.rc, 100);
+        EXPECT_NE(r.out.find("Invaild VLANID selection.\n"), std::string::npos);
+        EXPECT_EQ(r.out.find("***** VLAN: "), std::string::npos);
+    }
+    // Without a selection from the command line: 1, silently.
+    cfi_FW_clearParam(nicAdapterTable, 1);
+    const Captured none = show(nullptr);
+    EXPECT_EQ(none.rc, 1);
+    EXPECT_EQ(none.out.find("Invaild"), std::string::npos);
+    // "ALL" configures nothing.
+    ASSERT_EQ(CNA_set_TEAM_INST("ALL"), 0);
+    const Captured cfg = captured([] { return VLANS_ConfigureVLANParameters(); });
+    EXPECT_EQ(cfg.rc, 100);
+    EXPECT_EQ(cfg.out.find("Configuration of properties"), std::string::npos);
+    ASSERT_EQ(CNA_set_TEAM_INST("10"), 0);
+    const Captured ten = captured([] { return VLANS_ConfigureVLANParameters(); });
+    EXPECT_EQ(ten.rc, 100);
+    EXPECT_EQ(testsupport::count_of(ten.out, "Configuration of properties is not supported"), 2);
+}
+
+TEST_F(VlanTable, HoldsAtMost128Interfaces) {
+    for (int i = 0; i < 130; ++i) add_vlan("v" + std::to_string(i), static_cast<CNA_UINT16>(i + 1));
+    serve();
+    ASSERT_EQ(VLANS_update_vlans_info(), 0);
+    EXPECT_EQ(VLANS_get_globs()->vlan_interface_count, 128);
+    EXPECT_EQ(VLANS_get_globs()->vlan_interfaces[127].VLAN_ID, 128);
+    EXPECT_EQ(amongVLANIDs(129), 0);
+}
+
+TEST_F(VlanTable, UnreadableDriverOfTheLastInterfaceStillLists) {
+    add_vlan("eth0.10", 10);
+    add_vlan("eth0.20", 20);
+    g_badDriver = "eth0.20";
+    serve();
+    const Captured all = show("ALL");
+    EXPECT_EQ(testsupport::count_of(all.out, "***** VLAN: "), 2) << all.out;
+    EXPECT_NE(all.out.find("Driver Name     : \n"), std::string::npos);
+}
+
+}  // namespace
