@@ -171,7 +171,7 @@ TEST_F(WqmBinding, ReadsTheAdapterThroughTheLibrary) {
     EXPECT_EQ(std::memcmp(n0.SerialNumber, n1.SerialNumber, 32), 0);  // one adapter
     EXPECT_EQ(std::memcmp(n0.WWN, n1.WWN, 8), 0);
     EXPECT_EQ(n0.NumberOfPorts, 2);
-    EXPECT_EQ(n0.InterfaceType, 4);
+    EXPECT_EQ(n0.InterfaceType, 0);  // the adapter's own function, not FCoE
     EXPECT_STREQ(n0.FirmwareVersion, "5.2.4");
 
     DEVICEPORTPROPERTY p0{}, p1{};

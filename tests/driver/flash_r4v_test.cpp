@@ -3,12 +3,16 @@
 #include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "flash_testing.h"
+#include "testsupport.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace flashtest;
@@ -28,6 +32,14 @@ protected:
     void TearDown() override { EXPECT_EQ(flashtest::violations(), ""); }
     void bind() { ASSERT_EQ(set_tkr_interface(kPort0, 0), 0); }
 };
+
+// Whether process `pid` has not ended (a child that ended and was not yet
+// waited for shows as Z).
+bool running(pid_t pid) {
+    std::string stat = testsupport::read_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
 
 }  // namespace
 
@@ -61,6 +73,69 @@ TEST_F(R4v, SemaphoreGrantedAfterOneWaitProceeds) {
     EXPECT_NE(sim_read(adapter_file(kAdapter, "crb_regs")).find(reg_line(0x8202100) + "0x06a106a1"), std::string::npos);
     EXPECT_EQ(buf[8 / 4], 0x17u);  // board_type
     EXPECT_EQ(sim_read(adapter_file(kAdapter, "flash_sem")), "free\n");
+}
+
+TEST_F(R4v, AVpdReadWaitsForTheProcessRewritingTheVpd) {
+    // One process erases the VPD's sector and writes it anew under the flash
+    // semaphore; a second reads the serial number meanwhile. The reader
+    // waits for the writer, which runs in real time whatever the virtual
+    // clock says, and reads the new VPD whole: never the erased sector.
+    bind();
+    const VN_UINT32 vpd = region_start(kPort0, VN_REGION_VPD);
+    const VN_UINT32 base = vpd - vpd % VN_FLASH_SECTOR_SIZE;
+    char before[VN_VPD_FIELD_SIZE] = {};
+    ASSERT_EQ(vn_get_serial_id(kPort0, before), 0u);
+    std::string img = image(kAdapter);
+    const std::string after = "NEW" + std::string(before).substr(3);
+    const size_t at = img.find(before, vpd);
+    ASSERT_NE(at, std::string::npos);
+    img.replace(at, after.size(), after);
+    const std::string sector = img.substr(base, VN_FLASH_SECTOR_SIZE);
+
+    int erased[2], go[2], got[2];
+    ASSERT_EQ(::pipe(erased), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(got), 0);
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        pid_t waiting = 0;
+        bool ok = set_tkr_interface(kPort0, 0) == 0 && rom_lock() == 0 && flash_unlock() == VN_STATUS_SUCCESS &&
+                  do_rom_se(base) == 0 && ::write(erased[1], "e", 1) == 1 &&
+                  ::read(go[0], &waiting, sizeof waiting) == static_cast<ssize_t>(sizeof waiting);
+        // The VPD stays erased until the reader has found the semaphore
+        // taken and waited (its waits move the shared virtual clock).
+        const uint64_t t0 = plat::monotonic_ms();
+        while (ok && plat::monotonic_ms() < t0 + 100 && running(waiting)) ::sched_yield();
+        for (VN_UINT32 i = 0; ok && i < VN_FLASH_SECTOR_SIZE; i += 4)
+            if (word_at(sector, i) != 0xFFFFFFFFu) ok = do_rom_fast_write(base + i, word_at(sector, i)) == 0;
+        ok = rom_unlock() == 0 && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(erased[0], &c, 1), 1);
+    pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        char serial[VN_VPD_FIELD_SIZE] = {};
+        const VN_STATUS st = vn_get_serial_id(kPort0, serial);
+        const bool sent = ::write(got[1], serial, sizeof serial) == static_cast<ssize_t>(sizeof serial);
+        ::_exit(sent ? static_cast<int>(st) : 100);
+    }
+    ASSERT_EQ(::write(go[1], &reader, sizeof reader), static_cast<ssize_t>(sizeof reader));
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    char serial[VN_VPD_FIELD_SIZE] = {};
+    ASSERT_EQ(::read(got[0], serial, sizeof serial), static_cast<ssize_t>(sizeof serial));
+    EXPECT_EQ(std::string(serial), after);
+    EXPECT_EQ(image(kAdapter).substr(base, VN_FLASH_SECTOR_SIZE), sector);
+    for (int* p : {erased, go, got}) {
+        ::close(p[0]);
+        ::close(p[1]);
+    }
 }
 
 TEST_F(R4v, AShortReadOfTheSemaphoreGivesItsGrantBack) {

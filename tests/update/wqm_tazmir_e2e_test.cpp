@@ -1,7 +1,8 @@
 // A whole multiboot image loaded by the real program into the simulated
 // converged adapter, whose ports the storage library serves: every
 // component written into its region, the FC VPDs carrying the boot code's
-// versions and the NIC VPDs the image's.
+// versions and the NIC VPDs the image's; and the same image refused for an
+// FCoE function.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,53 +47,46 @@ Buf region_bytes(const std::string& flash, const Region& r) {
     return out;
 }
 
-TEST(WqmTazmirE2E, AMultibootImageIsWrittenThroughTheStorageLibrary) {
-    const e2e::SimHost host({"--adapters", "tazmir"});  // boots from SAN: no card reset
-    const Buf nic = flashtest::rom_chain({{0, 0x8000, 3, 4}});
-    const Buf fcoe = flashtest::rom_chain({{0, 0x8001, 2, 3}, {1, 0x8001, 2, 5}, {3, 0x8001, 2, 4}});
-    const Buf mpi = flashtest::mpi_blob(1, 41, 2, VNFU_MPI_SUPPORTED);
-    const Buf risc = flashtest::risc_blob(7, 2, 3, VNFU_RISC_SUPPORTED_TAZMIR_FCOE);
-    const Buf image = flashtest::ImageBuilder()
-                          .list({0, {{0x8001, kSsvid, kSsdid}}})
-                          .list({1, {{0x8001, kSsvid, kSsdid}}})
-                          .image_version(4, 9, 1)
-                          .add({0x2E, nic})
-                          .add({0x40, mpi, 1, 41, 2})
-                          .add({0x07, fcoe})
-                          .add({0x01, risc, 7, 2, 3})
-                          .build();
+// Components of the adapter's card type, and the multiboot image of them.
+struct Image {
+    Buf nic = flashtest::rom_chain({{0, 0x8000, 3, 4}});
+    Buf fcoe = flashtest::rom_chain({{0, 0x8001, 2, 3}, {1, 0x8001, 2, 5}, {3, 0x8001, 2, 4}});
+    Buf mpi = flashtest::mpi_blob(1, 41, 2, VNFU_MPI_SUPPORTED);
+    Buf risc = flashtest::risc_blob(7, 2, 3, VNFU_RISC_SUPPORTED_TAZMIR_FCOE);
+    Buf whole() const {
+        return flashtest::ImageBuilder()
+            .list({0, {{0x8001, kSsvid, kSsdid}}})
+            .list({1, {{0x8001, kSsvid, kSsdid}}})
+            .image_version(4, 9, 1)
+            .add({0x2E, nic})
+            .add({0x40, mpi, 1, 41, 2})
+            .add({0x07, fcoe})
+            .add({0x01, risc, 7, 2, 3})
+            .build();
+    }
+};
+
+// Writes the image beside the host's folder; its path.
+std::string image_file(const e2e::SimHost& host, const Buf& image) {
     const std::string file = (std::filesystem::path(host.root()).parent_path() / "img.bin").string();
     testsupport::write_text(file, std::string(image.begin(), image.end()));
+    return file;
+}
 
-    // The generated functions are FCoE functions, which the update refuses
-    // on a converged adapter (19): here they show as the adapter's physical
-    // functions.
-    for (const auto& e : std::filesystem::directory_iterator(host.root() + "/sim/wqm")) {
-        const std::string props = e.path().string() + "/props";
-        std::string text = testsupport::read_text(props);
-        const auto at = text.find("interface_type=4\n");
-        ASSERT_NE(at, std::string::npos) << props;
-        text.replace(at, 17, "interface_type=0\n");
-        std::filesystem::remove(props);  // a copy: the host may share the file
-        testsupport::write_text(props, text);
-    }
+TEST(WqmTazmirE2E, AMultibootImageIsWrittenThroughTheStorageLibrary) {
+    const e2e::SimHost host({"--adapters", "tazmir"});  // boots from SAN: no card reset
+    const Image parts;
+    const Buf &nic = parts.nic, &fcoe = parts.fcoe, &mpi = parts.mpi, &risc = parts.risc;
+    const std::string file = image_file(host, parts.whole());
+
     const std::string adapter = host.root() + "/sim/adapters/tazmir0";
     const std::map<uint32_t, Region> regions = layout(adapter);
-    // VPDs holding the version keywords an update brings up to date.
+    // The generated VPDs carry the version keywords an update brings up to
+    // date.
     {
-        // A copy replaces the host's flash file, which it may share.
-        const std::string path = adapter + "/wqm/flash.bin";
-        std::string flash = testsupport::read_text(path);
-        const Buf fc = vpdfix::make({{"V1", "00.00"}, {"V3", "00.00.00"}, {"V4", "00.00"}, {"V5", "00.00"}, {"RM", "000000"}}, 0x400);
-        const Buf nicVpd = vpdfix::make({{"RM", "000000"}}, 0x400);
-        for (uint32_t code : {0x14u, 0x16u, 0x2Cu, 0x2Du}) {
-            const Buf& v = code < 0x2C ? fc : nicVpd;
-            const Region& at = regions.at(code);
-            if (flash.size() < at.offset + v.size()) flash.resize(at.offset + v.size(), '\xFF');
-            flash.replace(at.offset, v.size(), std::string(v.begin(), v.end()));
-        }
-        std::filesystem::remove(path);
-        testsupport::write_text(path, flash);
+        const std::string flash = testsupport::read_text(adapter + "/wqm/flash.bin");
+        EXPECT_EQ(vpdfix::field(region_bytes(flash, regions.at(0x14)), "V1"), "02.10");
+        EXPECT_EQ(vpdfix::field(region_bytes(flash, regions.at(0x2C)), "RM"), "040801");
     }
 
     // The library log on standard error.
@@ -133,6 +127,29 @@ TEST(WqmTazmirE2E, AMultibootImageIsWrittenThroughTheStorageLibrary) {
         EXPECT_EQ(vpdfix::field(vpd, "RM"), "040901") << std::hex << nicVpd;
         EXPECT_TRUE(vpdfix::checksum_ok(vpd));
     }
+}
+
+TEST(WqmTazmirE2E, AnFcoeFunctionIsRefusedAndNothingIsWritten) {
+    // A function the library reports as an FCoE function (interface type 4)
+    // of a converged adapter is not flashed: the device is refused.
+    const e2e::SimHost host({"--adapters", "tazmir"});
+    for (const auto& e : std::filesystem::directory_iterator(host.root() + "/sim/wqm")) {
+        const std::string props = e.path().string() + "/props";
+        std::string text = testsupport::read_text(props);
+        const auto at = text.find("interface_type=0\n");
+        ASSERT_NE(at, std::string::npos) << props;
+        text.replace(at, 17, "interface_type=4\n");
+        std::filesystem::remove(props);  // a copy: the host may share the file
+        testsupport::write_text(props, text);
+    }
+    const std::string flash = host.root() + "/sim/adapters/tazmir0/wqm/flash.bin";
+    const std::string before = testsupport::read_text(flash);
+    testsupport::write_text(host.root() + "/install/lanvora.cfg",
+                            "net.wqm.trace.level = 1\nnet.wqm.trace.output.console = 1\n");
+    const auto r = host.lanvora({"-updimages", "1", image_file(host, Image().whole())});
+    EXPECT_NE(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("Flash update is not supported with this HBA (Instance "), std::string::npos) << r.err;
+    EXPECT_EQ(testsupport::read_text(flash), before);
 }
 
 }  // namespace

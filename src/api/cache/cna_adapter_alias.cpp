@@ -131,6 +131,10 @@ CNA_STATUS cnaGetAdapterAlias(CNA_HANDLE adapterHandle, char* aliasBuf, CNA_SIZE
 CNA_STATUS cnaSetAdapterAlias(CNA_HANDLE adapterHandle, char* alias) {
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (CNA_STATUS st = cna::check_alias_text(alias)) return st;
+    // The handle check reads the adapter's VPD: under the semaphore it
+    // neither meets another process's flash access nor a VPD half rewritten.
+    cna::AccessMutexGuard lock;
+    if (CNA_STATUS st = lock.take()) return st;
     CNA_UINT32 a = 0;
     if (CNA_STATUS st = index_of("cnaSetAdapterAlias", adapterHandle, a)) return st;
     return write_alias(cna::demo::adapter_key(a, "hba.alias"), alias, !cna::demo_mode());
@@ -152,6 +156,8 @@ CNA_STATUS cnaGetAliasByMACAddr(CNA_HANDLE adapterHandle, CNA_UINT32 addrType, C
 CNA_STATUS cnaSetAliasByMACAddr(CNA_HANDLE adapterHandle, CNA_UINT32 addrType, CNA_MACADDR addr, char* alias) {
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (CNA_STATUS st = cna::check_alias_text(alias)) return st;
+    cna::AccessMutexGuard lock;
+    if (CNA_STATUS st = lock.take()) return st;
     CNA_UINT32 a = 0;
     if (CNA_STATUS st = index_of("cnaSetAliasByMACAddr", adapterHandle, a)) return st;
     if (cna::demo_mode() && cnaValidateMacAddr(adapterHandle, addr) != CNA_STATUS_SUCCESS)

@@ -7,6 +7,7 @@
 
 #include "cna/cna_demo.h"
 #include "cna/cna_mk.h"
+#include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
 #include "cna/cna_wq.h"
 
@@ -203,6 +204,10 @@ CNA_STATUS cnaSetPortAlias(CNA_HANDLE portHandle, char* alias) {
     if (!gLibLoaded.load()) return CNA_STATUS_LIBRARY_NOT_LOADED;
     if (!alias) return CNA_STATUS_INVALID_PARAM;
     if (strnlen(alias, 32) >= 32) return CNA_STATUS_OUT_OF_RANGE;
+    // The port check reads the adapter's VPD; it and the write go under the
+    // semaphore, as the adapter's alias does.
+    cna::AccessMutexGuard lock;
+    if (CNA_STATUS st = lock.take()) return st;
     cna_port_data* pd = nullptr;
     if (CNA_STATUS st = check_port(Check::V, "cnaSetPortAlias", portHandle, &pd)) return st;
     switch (pd->accessMode) {

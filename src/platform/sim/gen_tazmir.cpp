@@ -84,17 +84,29 @@ uint32_t hash(const std::string& s) {
     return h;
 }
 
+using VpdFields = std::vector<std::pair<const char*, std::string>>;
+
+// The version keywords an update brings up to date (the versions of the
+// image the adapter was shipped with): in the FC VPDs the EFI, firmware,
+// BIOS and FCode versions and the multiboot image's, in the NIC VPDs the
+// multiboot image's.
+const VpdFields kFcVersions = {
+    {"V1", "02.10"}, {"V3", "05.02.04"}, {"V4", "02.10"}, {"V5", "01.08"}, {"RM", "040801"},
+};
+const VpdFields kNicVersions = {{"RM", "040801"}};
+
 // PCI VPD: identifier string, read-only keywords, checksum, end tag.
-Bytes make_vpd(const std::string& serial) {
+Bytes make_vpd(const std::string& serial, const VpdFields& versions) {
     Bytes v;
     const std::string name = "Velnor Tazmir Converged Network Adapter";
     v.push_back(0x82);
     v.push_back(static_cast<uint8_t>(name.size()));
     v.push_back(0);
     v.insert(v.end(), name.begin(), name.end());
-    const std::pair<const char*, std::string> fields[] = {
+    VpdFields fields = {
         {"PN", "TZ8242-SIM"}, {"EC", "A01"}, {"SN", serial}, {"MN", "1077"}, {"V0", "10GbE/FCoE"},
     };
+    fields.insert(fields.end(), versions.begin(), versions.end());
     Bytes ro;
     for (const auto& [key, value] : fields) {
         ro.push_back(static_cast<uint8_t>(key[0]));
@@ -254,14 +266,16 @@ void gen_tazmir(const std::string& root, const GenAdapter& a) {
     std::string layout;
     std::vector<std::pair<uint32_t, Bytes>> contents;
     uint32_t offset = kRegionBase;
-    Bytes vpd = make_vpd(a.serial);
+    const Bytes fc_vpd = make_vpd(a.serial, kFcVersions);
+    const Bytes nic_vpd = make_vpd(a.serial, kNicVersions);
     for (const RegionRow& row : kRegions) {
         char line[64];
         std::snprintf(line, sizeof line, "%x %x %x\n", row.code, row.size, offset);
         layout += line;
         Bytes data;
         switch (row.code) {
-        case 0x14: case 0x16: case 0x2C: case 0x2D: data = vpd; break;
+        case 0x14: case 0x16: data = fc_vpd; break;
+        case 0x2C: case 0x2D: data = nic_vpd; break;
         case 0x15: case 0x17: {
             const GenFunction& f = ports[std::min<size_t>(row.code == 0x15 ? 0 : 1, ports.size() - 1)];
             data.assign(row.size, 0);
@@ -346,7 +360,9 @@ void gen_tazmir(const std::string& root, const GenAdapter& a) {
         prop("bi_fcode_version", "1.8.0.0");
         prop("mpi_fw_version", "1.40.16.0");
         prop("ports", std::to_string(ports.size()));
-        prop("interface_type", "4");
+        // The adapter's own functions: neither a virtual port (3) nor an
+        // FCoE function (4), which the option-ROM update refuses.
+        prop("interface_type", "0");
         prop("beacon", "0");
         prop("port_speed", "10000");
         prop("stat_IOCount", std::to_string(1200 + 100 * p));

@@ -41,6 +41,9 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -235,6 +238,89 @@ void set_status_register(const std::string& ad, Chip& c, uint32_t v) {
     c.sr_known = c.holds_flash_sem;
 }
 
+// A semaphore register grants to one reader at a time, across processes:
+// its state file is looked at and changed under a lock of the file. A
+// holder keeps a shared lock of it while it holds, through a descriptor of
+// its own, so that a live holder is told from one that died (or a "held" a
+// test wrote): while a live process holds the semaphore a read waits for it,
+// in real time as that process runs, at most one wait step of the driver,
+// and takes the semaphore when it is let go meanwhile. Descriptors are per
+// process: a child made by fork opens its own.
+struct SemLocks {
+    pid_t pid = 0;
+    int look = -1;  // locked exclusively around a look and a change
+    int hold = -1;  // locked shared while this process holds the semaphore
+    bool held = false;  // by this process: nobody to wait for in real time
+};
+std::unordered_map<std::string, SemLocks> g_sem_locks;  // by state file path, under g_mu
+
+constexpr uint64_t kLiveHolderWaitMs = 100;
+
+uint64_t monotonic_real_ms() {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+SemLocks* sem_locks(const std::string& path) {
+    SemLocks& l = g_sem_locks[path];
+    struct stat now, kept;
+    const bool current = l.pid == ::getpid() && hostfs::stat(path, now) == 0 && hostfs::fstat(l.look, kept) == 0 &&
+                         now.st_ino == kept.st_ino && now.st_dev == kept.st_dev;
+    if (current) return &l;
+    // A parent's descriptors stay the parent's; a file put in place of the
+    // one known is opened anew.
+    if (l.pid == ::getpid()) {
+        hostfs::close(l.look);
+        hostfs::close(l.hold);
+    }
+    l = SemLocks{};
+    if (!own_file(path)) return nullptr;
+    l.look = hostfs::open(path, O_RDWR | O_CREAT, 0644);
+    l.hold = hostfs::open(path, O_RDONLY, 0);
+    if (l.look < 0 || l.hold < 0) {
+        hostfs::close(l.look);
+        hostfs::close(l.hold);
+        l = SemLocks{};
+        return nullptr;
+    }
+    l.pid = ::getpid();
+    return &l;
+}
+
+// 1 taken, 0 held by someone else.
+uint32_t take_sem(const std::string& ad, const char* name) {
+    const std::string path = ad + "/" + name;
+    SemLocks* l = sem_locks(path);
+    if (!l) {
+        if (kept_read(ad, name) == "held") return 0;
+        kept_write(ad, name, "held\n");
+        return 1;
+    }
+    if (l->held) return 0;
+    const uint64_t start = monotonic_real_ms();
+    while (hostfs::flock(l->look, LOCK_EX | LOCK_NB) != 0) {
+        // Another process holds it (or is looking): it runs in real time.
+        if (monotonic_real_ms() - start >= kLiveHolderWaitMs) return 0;
+        struct timespec ts = {0, 1000000L};
+        ::nanosleep(&ts, nullptr);
+    }
+    const bool free = kept_read(ad, name) != "held";
+    if (free) kept_write(ad, name, "held\n");
+    hostfs::flock(l->look, LOCK_UN);
+    if (free) l->held = hostfs::flock(l->hold, LOCK_SH | LOCK_NB) == 0;
+    return free ? 1 : 0;
+}
+
+void give_sem(const std::string& ad, const char* name) {
+    kept_write(ad, name, "free\n");
+    auto it = g_sem_locks.find(ad + "/" + name);
+    if (it != g_sem_locks.end() && it->second.pid == ::getpid() && it->second.held) {
+        hostfs::flock(it->second.hold, LOCK_UN);
+        it->second.held = false;
+    }
+}
+
 uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
     const std::string& ad = dev.adapter_dir;
     c.block_known = false;
@@ -249,8 +335,7 @@ uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
         }
         return v;
     }
-    if (kept_read(ad, "flash_sem") == "held") return 0;
-    kept_write(ad, "flash_sem", "held\n");
+    if (take_sem(ad, "flash_sem") == 0) return 0;
     c.holds_flash_sem = true;
     nor::hold_log(ad, true);
     return 1;
@@ -261,9 +346,7 @@ uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
 uint32_t pcie_sem_acquire(const DevCtx& dev, const Chip& c) {
     auto fixed = c.regs.find(kPcieSemLock);
     if (fixed != c.regs.end()) return fixed->second;
-    if (kept_read(dev.adapter_dir, "pcie_sem") == "held") return 0;
-    kept_write(dev.adapter_dir, "pcie_sem", "held\n");
-    return 1;
+    return take_sem(dev.adapter_dir, "pcie_sem");
 }
 
 bool protected_flash(uint32_t sr) { return (sr & kSrBp) != 0; }
@@ -392,7 +475,7 @@ uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
     case kSemLock:
         return flash_sem_acquire(dev, c);
     case kSemUnlock:
-        kept_write(dev.adapter_dir, "flash_sem", "free\n");
+        give_sem(dev.adapter_dir, "flash_sem");
         c.holds_flash_sem = false;
         nor::hold_log(dev.adapter_dir, false);
         c.sr_known = false;
@@ -401,7 +484,7 @@ uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
     case kPcieSemLock:
         return pcie_sem_acquire(dev, c);
     case kPcieSemUnlock:
-        kept_write(dev.adapter_dir, "pcie_sem", "free\n");
+        give_sem(dev.adapter_dir, "pcie_sem");
         return 0;
     case kRomRdata:
         return c.rdata;
