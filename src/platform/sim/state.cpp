@@ -81,7 +81,12 @@ std::shared_ptr<const KvList> kept_parse(const std::string& path, uint64_t stamp
 }  // namespace
 
 KvList kv_parse(const std::string& text) {
+    // Sized to its lines: a parse is kept per interface for the whole run,
+    // and the slack of a doubling vector would nearly double it.
+    size_t n = 0;
+    kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
     KvList kv;
+    kv.reserve(n);
     kv_lines(text, [&](std::string_view k, std::string_view v) { kv.emplace_back(k, v); });
     return kv;
 }
