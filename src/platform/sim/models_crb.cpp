@@ -46,6 +46,7 @@
 #include <time.h>
 #include <unordered_map>
 #include <unistd.h>
+#include <vector>
 
 namespace plat::sim {
 
@@ -93,10 +94,12 @@ struct Chip {
     // Likewise the block of flash words last read: a run of word reads is
     // one file read (the driver reads its flash a word at a time). Dropped at
     // every erase or program, at the unlock and when the semaphore is taken.
+    // Held only from the first such read to the unlock: a host has a chip
+    // an adapter, and most hold no semaphore at any one time.
     static constexpr uint32_t kBlock = 4096;
     bool block_known = false;
     uint32_t block_base = 0;
-    uint8_t block[kBlock] = {};
+    std::vector<uint8_t> block;
     bool loaded = false;
     uint64_t stamps[3] = {};  // of crb_regs, crb_script, flash_sem_script as parsed
     std::string files[3];     // their paths
@@ -374,14 +377,15 @@ uint32_t flash_word(const std::string& ad, Chip& c, uint32_t addr) {
         return w;
     }
     if (!c.block_known || c.block_base != base) {
-        c.block_known = nor::read(ad, base, c.block, Chip::kBlock) == static_cast<ssize_t>(Chip::kBlock);
+        c.block.resize(Chip::kBlock);
+        c.block_known = nor::read(ad, base, c.block.data(), Chip::kBlock) == static_cast<ssize_t>(Chip::kBlock);
         c.block_base = base;
         if (!c.block_known) {
             nor::read(ad, addr, &w, 4);
             return w;
         }
     }
-    std::memcpy(&w, c.block + (addr - base), 4);
+    std::memcpy(&w, c.block.data() + (addr - base), 4);
     return w;
 }
 
@@ -480,6 +484,7 @@ uint32_t crb_get(const DevCtx& dev, Chip& c, uint64_t reg) {
         nor::hold_log(dev.adapter_dir, false);
         c.sr_known = false;
         c.block_known = false;
+        std::vector<uint8_t>().swap(c.block);
         return 0;
     case kPcieSemLock:
         return pcie_sem_acquire(dev, c);

@@ -490,12 +490,16 @@ private:
     }
 
     // A plain attribute's content at `off`, as a read of the file now gives it.
+    // Read from the file, not through the state cache: the drivers keep what
+    // they read of an attribute for their pass, while the cache would keep
+    // each whole file (a function's 4 KiB configuration space) to the end of
+    // the run.
     static ssize_t read_content(const Open& o, void* to, size_t len, uint64_t off) {
-        std::string text;
-        if (!sim::fcache::read(o.host, text) || off >= text.size()) return 0;
-        size_t n = std::min(len, text.size() - static_cast<size_t>(off));
-        std::memcpy(to, text.data() + off, n);
-        return static_cast<ssize_t>(n);
+        const int fd = sim::hostfs::open(o.host, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        ssize_t n = sim::hostfs::pread(fd, to, len, off);
+        sim::hostfs::close(fd);
+        return n < 0 ? 0 : n;
     }
 
     static bool root_user() {

@@ -69,6 +69,8 @@ void kv_lines(std::string_view text, Take take) {
 std::mutex g_parsed_mu;
 // The parse of each file, with the stamp of the content it was made from.
 std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvList>>> g_parsed;
+// The count of name=value lines of each file counted, with its mark then.
+std::unordered_map<std::string, std::pair<uint64_t, size_t>> g_counts;
 
 // The parse kept for the file at `path` while its content is still the one
 // of `stamp`; null when there is none.
@@ -81,7 +83,12 @@ std::shared_ptr<const KvList> kept_parse(const std::string& path, uint64_t stamp
 }  // namespace
 
 KvList kv_parse(const std::string& text) {
+    // Sized to its lines: a parse is kept per interface for the whole run,
+    // and the slack of a doubling vector would nearly double it.
+    size_t n = 0;
+    kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
     KvList kv;
+    kv.reserve(n);
     kv_lines(text, [&](std::string_view k, std::string_view v) { kv.emplace_back(k, v); });
     return kv;
 }
@@ -102,16 +109,23 @@ std::shared_ptr<const KvList> kv_view(const std::string& path) {
 }
 
 size_t kv_count(const std::string& path) {
-    uint64_t stamp = 0;
-    if (!fcache::stamp(path, stamp)) return 0;
-    if (auto kept = kept_parse(path, stamp)) return kept->size();
-    // Counted without building the list: a driver reports how many
-    // statistics it has at every look at the port, and mostly nothing asks
-    // for the statistics themselves.
+    // Counted without building the list, and kept under the file's mark
+    // rather than with its content: a driver reports how many statistics it
+    // has at every look at the port, and mostly nothing asks for the
+    // statistics themselves.
+    const uint64_t mark = fcache::mark(path);
+    if (mark != 0) {
+        std::lock_guard<std::mutex> g(g_parsed_mu);
+        auto it = g_counts.find(path);
+        if (it != g_counts.end() && it->second.first == mark) return it->second.second;
+    }
     std::string text;
-    if (!fcache::read(path, text)) return 0;
     size_t n = 0;
-    kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    if (hostfs::read_file(path, text)) kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    if (mark != 0) {
+        std::lock_guard<std::mutex> g(g_parsed_mu);
+        g_counts[path] = {mark, n};
+    }
     return n;
 }
 
