@@ -65,6 +65,7 @@ public:
     virtual bool group_name(unsigned gid, std::string& name);
     virtual int host_uname(struct utsname* out);
     virtual int sem_key(int key) { return key; }
+    virtual int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);
 
     virtual bool simulated() const = 0;
     virtual std::string root() const = 0;

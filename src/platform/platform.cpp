@@ -276,6 +276,12 @@ BackgroundWorkers& background_workers() {
 
 }  // namespace
 
+int Backend::start_thread(pthread_t& thread, void* (*fn)(void*), void* arg) {
+    return -::pthread_create(&thread, nullptr, fn, arg);
+}
+
+int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg) { return backend().start_thread(thread, fn, arg); }
+
 void background_worker_started() {
     BackgroundWorkers& w = background_workers();
     std::lock_guard<std::mutex> lock(w.mu);

@@ -98,6 +98,47 @@ TEST(TestSwitches, LoopbackAsksAboutTheNamedPort) {
     }
 }
 
+// A worker thread the system refuses to start: the five tests that start
+// straight through the API end with its status unchanged, the hardware test
+// (started through the gateway) with the mapped code; none prints a start or
+// a result line, and nothing of the refused start stays behind.
+TEST(TestSwitches, RefusedWorkerThreadEndsTheRun) {
+    testsupport::reset_sim_host({"--adapters", "r4v"});
+    testsupport::sim_set_faults("* thread start errno=EAGAIN\n");
+    struct Case {
+        const char* sw;
+        std::string name;
+        int result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-testregister", "Register Test", 21, "Error: Error gaining or releasing mutex\n"},
+        {"-testflash", "Flash Test", 21, "Error: Error gaining or releasing mutex\n"},
+        {"-testinterrupt", "Interrupt Test", 21, "Error: Error gaining or releasing mutex\n"},
+        {"-testled", "LED Test", 21, "Error: Error gaining or releasing mutex\n"},
+        {"-testlink", "Link Test", 21, "Error: Error gaining or releasing mutex\n"},
+        {"-testhw", "Hardware Test", 102, "Error: A call to the WQM Library failed.\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = lanvora({c.sw, "1"});
+        EXPECT_EQ(r.exit_code, c.result) << c.sw << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "=== " + c.name + " for 1. CNA Port Index ===\n")) << r.out;
+        EXPECT_FALSE(has(r.out, c.name + " Starts")) << r.out;
+        EXPECT_FALSE(has(r.out, "Results:")) << r.out;
+        EXPECT_FALSE(has(r.out, "Test Status:")) << r.out;
+        expect_in_order(r.err, {c.message, "Error: rc=" + std::to_string(c.result)});
+    }
+
+    // Two tests in one run: the first start is refused, the second goes.
+    testsupport::sim_set_faults("* thread start errno=EAGAIN times=1\n");
+    const auto both = lanvora({"-testregister"});
+    EXPECT_EQ(both.exit_code, 21) << both.out << both.err;
+    EXPECT_EQ(count_of(both.out, "Register Test Starts ...\n"), 1) << both.out;
+    expect_in_order(both.out, {"=== Register Test for 1. CNA Port Index ===\n",
+                               "=== Register Test for 2. CNA Port Index ===\n", "Register Test Starts ...\n",
+                               "Register Test Results:\n", "  Status=Passed\n"});
+}
+
 class HardwareDiagnosticsMenu : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -97,7 +97,7 @@ int vnCreateThread(VN_THREAD_T** thread, VN_THREADCALLBACK_T callback, void* dat
         return 0;
     }
     plat::background_worker_started();
-    if (pthread_create(&t->threadHandle, nullptr, worker_main, t) != 0) {
+    if (plat::start_thread(t->threadHandle, worker_main, t) != 0) {
         plat::background_worker_ended();
         vnDestroySignal(t->threadCancelled);
         std::free(t);

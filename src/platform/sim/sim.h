@@ -48,6 +48,7 @@
 //             and programs match only *)
 //     op      open, read, write (driver attributes and other system files),
 //             ethtool, ioctl, run, rename (a file replaced in a folder held open)
+//             thread (what "start": a worker thread of the program started)
 //     what    the attribute name ("elb_mode"), or a system path for files
 //             outside a device directory ("/sys/module/vncnic/parameters/
 //             auto_fw_reset"); the request name for ethtool ("GSTRINGS",

@@ -375,6 +375,13 @@ public:
         return sim::identity_uname(root_, out);
     }
     int sem_key(int key) override { return sim::identity_sem_key(root_, key); }
+    int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg) override {
+        {
+            sim::fcache::Batch batch;
+            if (int f = sim::fault_for(*host_ctx_, "thread", "start"); f < 0) return f;
+        }
+        return Backend::start_thread(thread, fn, arg);
+    }
 
     ~SimBackend() override {
         sim::counters::save(root_);

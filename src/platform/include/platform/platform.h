@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <pthread.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -155,6 +156,11 @@ void sleep_us(uint64_t us);
 // even on a simulated host, whose clock it advances as well, since the other
 // process runs in real time whatever the simulated clock says.
 void sleep_for_peer_ms(uint64_t ms);
+// ---- threads -----------------------------------------------------------------
+// Starts a joinable thread running fn(arg) into `thread`: 0 or a negative
+// errno (a simulated host refuses it where its faults say so).
+int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);
+
 // Background workers of this process (the API's test threads) are counted
 // from their start to their end.
 void background_worker_started();
