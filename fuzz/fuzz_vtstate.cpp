@@ -16,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const VTCFG_STATE* s = vtcfg_get_pstate();
     lanvora_fuzz::check(s->teams_read <= s->teams_allocated && s->ports_read <= s->ports_allocated,
                         "no record is read past its array");
-    lanvora_fuzz::check(s->teams_allocated <= (s->team_count > 0 ? s->team_count : 0) &&
-                            s->ports_allocated <= s->port_count && s->ifces_allocated <= s->ifce_count,
+    // A count line may hold a negative number (the read refuses it): no array then.
+    const auto at_least_0 = [](int32_t n) { return n > 0 ? n : 0; };
+    lanvora_fuzz::check(s->teams_allocated <= at_least_0(s->team_count) &&
+                            s->ports_allocated <= at_least_0(s->port_count) &&
+                            s->ifces_allocated <= at_least_0(s->ifce_count),
                         "no array is larger than its count line");
     lanvora_fuzz::check(static_cast<size_t>(s->teams_allocated + s->ports_allocated + s->ifces_allocated) <= size / 10 + 1,
                         "no array is larger than the file's record lines");

@@ -135,6 +135,24 @@ TEST_F(StateFile, ArraysNeverOutgrowTheFile) {
     EXPECT_EQ(state().teams[0].member_macs, nullptr);
 }
 
+// A negative count line is refused: the count is kept as read (the viewer
+// shows it), but no array is taken for it and the viewer reads nothing.
+TEST_F(StateFile, NegativeCountIsRefusedWithoutArray) {
+    const std::string team = "team-count|1|\nteam-inifo|0|None|1|1|" + std::string(kMac1) + "|\n";
+    ASSERT_EQ(read(team + "port-count|1|\nifce-count|-1|\n" + kPort + kIfce), 100);
+    EXPECT_EQ(state().ifce_count, -1);
+    EXPECT_EQ(state().ifces, nullptr);
+    EXPECT_EQ(state().ifces_allocated, 0);
+    EXPECT_EQ(state().ports_allocated, 0);
+    EXPECT_EQ(vtcfg_show_cfg_content_modified(), 0);
+
+    ASSERT_EQ(read(team + "port-count|-1|\nifce-count|1|\n" + kPort + kIfce), 100);
+    EXPECT_EQ(state().port_count, -1);
+    EXPECT_EQ(state().ports, nullptr);
+    EXPECT_EQ(state().ports_allocated, 0);
+    EXPECT_EQ(vtcfg_show_cfg_content_modified(), 0);
+}
+
 // A line past the bound is one bad line: its tail never becomes a record,
 // even when it begins with a tag.
 TEST_F(StateFile, OverlongLineIsSkippedWhole) {
