@@ -25,8 +25,8 @@ function(lanvora_test name)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/stdin_guard.cpp)
   target_link_libraries(${name} PRIVATE ${T_DEPS} testsupport GTest::gtest_main)
   # Parsing GoogleTest and the standard headers was half of each test
-  # file's compile time.
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+  # file's compile time (tests/CMakeLists.txt).
+  target_precompile_headers(${name} REUSE_FROM test_pch)
   if(LANVORA_STATIC_RUNTIME)
     # Test programs are never shipped, so they need no address randomisation:
     # linked at a fixed address they skip relocating themselves at each of
