@@ -34,8 +34,9 @@ const CNA_INTERFACE_ATTR* model_interface(const char* ifName) {
     return &g->interfaces[i];
 }
 
-void member_lines(const TEAM_RECORD& r, FILE* file) {
-    if (r.MemberCount <= 0) return;
+}  // namespace
+
+void TEAMS_show_member_lines(const TEAM_RECORD& r, FILE* file) {
     TRACEN_LOG(TRACEN_LEVEL_USER, "Team Members:\n");
     for (int m = 0; m < r.MemberCount && m < TEAM_MAX_MEMBERS; ++m) {
         const int instance = TEAMS_Find_portIdx_for_member(r.Members[m]);
@@ -46,6 +47,8 @@ void member_lines(const TEAM_RECORD& r, FILE* file) {
         }
     }
 }
+
+namespace {
 
 // The team number the user or the switch chose: 0 for "ALL" (or empty),
 // else 1..count; -1 after the out-of-range message.
@@ -122,7 +125,7 @@ int TEAM_show_teams(FILE* file) {
         const std::string mac = TESM_Get_MAC_Info_if_MAC_not_Zeros(get_CNA_MACADDR_string(&r.MACAddress));
         TRACEN_LOG(TRACEN_LEVEL_USER, "Team: %2lld Team Description: %-20s VLAN ID: %s %sTeam Type: %s\n", ++shown,
                    description.c_str(), r.VLANText, mac.c_str(), TEAMS_record_type_description(r));
-        member_lines(r, file);
+        if (r.MemberCount > 0) TEAMS_show_member_lines(r, file);
         if (file != nullptr) {
             std::fprintf(file, "\n");
             std::fflush(file);

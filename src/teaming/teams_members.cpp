@@ -73,18 +73,6 @@ void mark_reloads() {
     set_refresh_needed_for_VLANS_Global_interfaces(1);
 }
 
-// The member lines of a team as the team list shows them.
-void show_members(const TEAM_RECORD& r) {
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Team Members:\n");
-    for (int m = 0; m < r.MemberCount && m < kMaxMembers; ++m) {
-        const int instance = TEAMS_Find_portIdx_for_member(r.Members[m]);
-        if (instance >= 0) {
-            TEAMS_show_active_port(instance, nullptr);
-        } else {
-            TEAMS_show_foreign_port(r.Members[m]);
-        }
-    }
-}
 
 std::string team_description(const TEAM_RECORD& r) { return TEAMS_get_Interface_Description(r.Name); }
 
@@ -338,7 +326,7 @@ int TEAMS_DeleteMemberFromTeam_IMPLEMENTATION() {
     const TEAM_RECORD& team = get_pmglob()->items[index];
     const int members = std::min(team.MemberCount, kMaxMembers);
     if (members <= 0) return CLI_ERR_CLI_INV;
-    show_members(team);
+    TEAMS_show_member_lines(team, nullptr);
 
     const NICADAPTER_GLOB* g = get_pglob();
     const int n = g->interfaces != nullptr ? static_cast<int>(g->interface_count) : 0;
@@ -424,7 +412,7 @@ int primary_dialogue_start(const TEAM_RECORD*& chosen, CNA_TEAM_CFG& cfg, char (
     if (rc != 0) return rc;
     const TEAM_RECORD& team = get_pmglob()->items[index];
     if (team.MemberCount <= 0) return CLI_ERR_CLI_INV;
-    show_members(team);
+    TEAMS_show_member_lines(team, nullptr);
     rc = read_config_and_primary(team, cfg, primary);
     if (rc != 0) return rc;
     show_current_selection(team, primary);

@@ -67,6 +67,8 @@ int TEAMS_DisplayTeamConfiguredParameters_implementation();
 // Member lines.
 int TEAMS_show_active_port(int instance, FILE* file);
 int TEAMS_show_foreign_port(const char* ifName);
+// "Team Members:" and a line per member (active ports also to file, when given).
+void TEAMS_show_member_lines(const TEAM_RECORD& r, FILE* file);
 int TEAMS_show_port_preview_with_index(const char* ifName, int shownNumber, const char* teamName);
 int TEAMS_show_any_port_with_index(const char* ifName, int shownNumber);
 const char* TESM_Get_MAC_Info_if_MAC_not_Zeros(const char* macText);
