@@ -17,7 +17,7 @@ endfunction()
 
 # One GoogleTest executable per test folder.
 function(lanvora_test name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -27,6 +27,17 @@ function(lanvora_test name)
   # Parsing GoogleTest and the standard headers was half of each test
   # file's compile time (tests/CMakeLists.txt).
   target_precompile_headers(${name} REUSE_FROM test_pch)
+  # Compiled a few files at a time: most of a test file's compile is what
+  # every test file instantiates alike (the assertions, the strings). Files
+  # listed as ALONE keep a compile of their own: their file-local names
+  # clash with another file's.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A fixture in a file's anonymous namespace is what every test file has;
+  # included into a batch it is no longer in the main file, which GCC warns of.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  if(T_ALONE)
+    set_source_files_properties(${T_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   if(LANVORA_STATIC_RUNTIME)
     # Test programs are never shipped, so they need no address randomisation:
     # linked at a fixed address they skip relocating themselves at each of
