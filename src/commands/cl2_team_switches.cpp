@@ -21,6 +21,12 @@ int adapters_missing() {
     return CLI_ERR_CLI_NO_PORT;
 }
 
+// The word checks of a switch that needs the adapters' ports.
+int with_adapters(int (*validate)(int, char**), int count, char** list) {
+    const int rc = adapters_missing();
+    return rc != 0 ? rc : validate(count, list);
+}
+
 int gated(int (*operation)()) {
     if (vtdriver_CAN_vt_actions_be_performed(1) == 0) return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
     return operation();
@@ -29,8 +35,7 @@ int gated(int (*operation)()) {
 }  // namespace
 
 int cl2_teamlist_params(int count, char** list) {
-    const int rc = adapters_missing();
-    return rc != 0 ? rc : cl2_validate_port_args_when_no_args_needed(count, list);
+    return with_adapters(&cl2_validate_port_args_when_no_args_needed, count, list);
 }
 
 // No word: every team; one word: the team selection; more: refused.
@@ -42,13 +47,11 @@ int cl2_validate_port_args_for_team_INFO_inst(int count, char** list) {
 }
 
 int cl2_vt_c_params(int count, char** list) {
-    const int rc = adapters_missing();
-    return rc != 0 ? rc : cl2_validate_port_args_for_team_inst(count, list);
+    return with_adapters(&cl2_validate_port_args_for_team_inst, count, list);
 }
 
 int cl2_teaminfo_params(int count, char** list) {
-    const int rc = adapters_missing();
-    return rc != 0 ? rc : cl2_validate_port_args_for_team_INFO_inst(count, list);
+    return with_adapters(&cl2_validate_port_args_for_team_INFO_inst, count, list);
 }
 
 int cl2_teamprimarypreview_params(int count, char** list) {
@@ -79,13 +82,11 @@ int cl2_validate_port_args_for_new_team(int count, char** list) {
 }
 
 int cl2_teamnew_params(int count, char** list) {
-    const int rc = adapters_missing();
-    return rc != 0 ? rc : cl2_validate_port_args_for_new_team(count, list);
+    return with_adapters(&cl2_validate_port_args_for_new_team, count, list);
 }
 
 int cl2_teamnew_portspreview_params(int count, char** list) {
-    const int rc = adapters_missing();
-    return rc != 0 ? rc : cl2_validate_port_args_when_no_args_needed(count, list);
+    return with_adapters(&cl2_validate_port_args_when_no_args_needed, count, list);
 }
 
 int cl2_validate_port_args_for_allowCNAsIn802_3Teams(int count, char** list) {

@@ -6,6 +6,7 @@
 #include "platform/device_path.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <linux/ethtool.h>
@@ -51,6 +52,13 @@ struct AttrKeyHash {
     }
 };
 
+// How many chips' flash is kept at once. A pass reads the ports of a chip
+// one after the other, so the last few serve the re-reads of a port and its
+// neighbours; a chip dropped earlier is read again when a later part of the
+// pass asks (a few pages an adapter), and a pass over hundreds of adapters
+// holds the flash of a few instead of all.
+constexpr size_t kChipsKept = 4;
+
 struct Kept {
     int depth = 0;
     uint64_t pass = 0;
@@ -73,6 +81,10 @@ struct Kept {
     Words* last_words = nullptr;
     std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
     std::unordered_map<std::string, std::string> chips;  // by interface, once asked
+    // The chips whose flash is kept, the one used last at the back, and the
+    // flash reads kept for each.
+    std::vector<std::string> recent_chips;
+    std::unordered_map<std::string, std::vector<AttrKey>> flash_keys;
     // The attribute last opened for a read that was not kept yet: a caller
     // reads several parts of one attribute in a row (the flash's table,
     // then its regions), so one descriptor serves them all. Only one is
@@ -103,6 +115,40 @@ struct Kept {
         last_words = nullptr;
         other.clear();
         chips.clear();
+        recent_chips.clear();
+        flash_keys.clear();
+    }
+
+    // Marks `chip`'s flash as used last, dropping what is kept of the chip
+    // used longest ago when more than kChipsKept are kept.
+    void touch_chip(const std::string& chip) {
+        auto it = std::find(recent_chips.begin(), recent_chips.end(), chip);
+        if (it != recent_chips.end()) {
+            std::rotate(it, it + 1, recent_chips.end());
+            return;
+        }
+        recent_chips.push_back(chip);
+        if (recent_chips.size() <= kChipsKept) return;
+        drop_chip(recent_chips.front());
+        recent_chips.erase(recent_chips.begin());
+    }
+
+    void drop_chip(const std::string& chip) {
+        if (auto keys = flash_keys.find(chip); keys != flash_keys.end()) {
+            for (const AttrKey& key : keys->second) attrs.erase(key);
+            flash_keys.erase(keys);
+        }
+        auto w = words.find(chip);
+        if (w == words.end()) return;
+        for (auto d = device_words.begin(); d != device_words.end();) {
+            if (d->second == &w->second) d = device_words.erase(d);
+            else ++d;
+        }
+        if (last_words == &w->second) {
+            last_words = nullptr;
+            last_device.clear();
+        }
+        words.erase(w);
     }
 };
 
@@ -172,8 +218,10 @@ std::string kept_for(const char* interface, const char* attr) {
 AttrRead attr(const char* interface, const char* attr, int flags, void* buf, size_t size, uint64_t off, bool full) {
     const bool keep = t_kept.usable() && interface;
     AttrKey key;
+    const bool flash = keep && std::strcmp(attr, "flash") == 0;
     if (keep) {
         key = AttrKey{kept_for(interface, attr), attr, flags, size, off, full};
+        if (flash) t_kept.touch_chip(key.interface);
         if (auto it = t_kept.attrs.find(key); it != t_kept.attrs.end()) {
             // A read that gave no bytes is kept too (nothing to copy).
             if (!it->second.empty()) std::memcpy(buf, it->second.data(), it->second.size());
@@ -193,7 +241,10 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
     ssize_t n = full ? plat::pread_full(fd, buf, size, off) : plat::pread(fd, buf, size, off);
     if (keep && n >= 0) {
         const auto* p = static_cast<const unsigned char*>(buf);
-        if (t_unkept == 0) t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
+        if (t_unkept == 0) {
+            if (flash) t_kept.flash_keys[key.interface].push_back(key);
+            t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
+        }
         if (own) held = Kept::OpenAttr{interface, attr, flags, std::move(own)};
     } else if (keep && !own) {
         held.fd.reset();  // a failed read is asked again on a new descriptor
@@ -220,7 +271,17 @@ Kept::Words& words_of(const char* device) {
     Kept& k = t_kept;
     if (k.last_words && k.last_device == device) return *k.last_words;
     auto it = k.device_words.find(device);
-    if (it == k.device_words.end()) it = k.device_words.emplace(device, &k.words[chip_of(device)]).first;
+    if (it == k.device_words.end()) {
+        const std::string chip = chip_of(device);
+        k.touch_chip(chip);
+        it = k.device_words.emplace(device, &k.words[chip]).first;
+    } else {
+        for (const auto& [chip, w] : k.words)
+            if (&w == it->second) {
+                k.touch_chip(chip);
+                break;
+            }
+    }
     k.last_device = device;
     k.last_words = it->second;
     return *it->second;

@@ -145,6 +145,35 @@ TEST_P(ReadOnceChip, PortsOfOneAdapterShareItsFlash) {
     EXPECT_EQ(flashtest::violations(), "");
 }
 
+// A pass keeps the flash of the last few chips it read, not of every chip:
+// one read longest ago is read again, one read lately still comes from the pass.
+TEST_P(ReadOnceChip, OnlyTheLastChipsReadAreKept) {
+    const std::string family = GetParam();
+    reset_sim_host({"--adapters", family + ":6"});
+    char eth1[] = "eth1";
+    const VN_UINT32 start = flashtest::region_start(eth1, VN_REGION_FLASH_TEST);
+    auto first_word = [](int adapter) {
+        std::string port = "eth" + std::to_string(2 * adapter + 1);
+        VN_UINT32 w = 0;
+        EXPECT_EQ(vn_r4v_read_flash_region(port.data(), VN_REGION_FLASH_TEST, 4, &w), 0u);
+        return w;
+    };
+    auto change_behind = [&](int adapter, VN_UINT32 value) {
+        const std::string name = family + std::to_string(adapter);
+        std::string img = flashtest::image(name);
+        flashtest::put_word(img, start, value);
+        flashtest::set_image(name, img);
+    };
+    vn::read_once::Scope pass;
+    std::vector<VN_UINT32> before;
+    for (int a = 0; a < 6; ++a) before.push_back(first_word(a));
+    change_behind(0, before[0] ^ 0xFFFFu);
+    change_behind(5, before[5] ^ 0xFFFFu);
+    EXPECT_EQ(first_word(5), before[5]) << "a chip read lately was read again";
+    EXPECT_EQ(first_word(0), before[0] ^ 0xFFFFu) << "the first chip's flash was kept for the whole pass";
+    EXPECT_EQ(flashtest::violations(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ReadOnceChip, testing::Values("r4v", "kestra"),
                          [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
