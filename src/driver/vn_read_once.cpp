@@ -70,13 +70,13 @@ struct Kept {
     // one run (no allocation a word). The functions of one chip share its
     // flash, so two ports of an adapter read it once. A word is looked up
     // without building a name: the device asked last is compared first, and
-    // any other found by hash.
+    // its chip found by hash.
     struct Words {
         std::map<uint32_t, std::vector<uint32_t>> runs;  // word-aligned starts
         std::map<uint32_t, uint32_t> unaligned;
     };
     std::unordered_map<std::string, Words> words;         // by chip
-    std::unordered_map<std::string, Words*> device_words;  // by bound device
+    std::unordered_map<std::string, std::string> device_chips;  // by bound device, once asked
     std::string last_device;
     Words* last_words = nullptr;
     std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
@@ -110,7 +110,7 @@ struct Kept {
         open.fd.reset();
         attrs.clear();
         words.clear();
-        device_words.clear();
+        device_chips.clear();
         last_device.clear();
         last_words = nullptr;
         other.clear();
@@ -140,10 +140,6 @@ struct Kept {
         }
         auto w = words.find(chip);
         if (w == words.end()) return;
-        for (auto d = device_words.begin(); d != device_words.end();) {
-            if (d->second == &w->second) d = device_words.erase(d);
-            else ++d;
-        }
         if (last_words == &w->second) {
             last_words = nullptr;
             last_device.clear();
@@ -270,21 +266,12 @@ namespace {
 Kept::Words& words_of(const char* device) {
     Kept& k = t_kept;
     if (k.last_words && k.last_device == device) return *k.last_words;
-    auto it = k.device_words.find(device);
-    if (it == k.device_words.end()) {
-        const std::string chip = chip_of(device);
-        k.touch_chip(chip);
-        it = k.device_words.emplace(device, &k.words[chip]).first;
-    } else {
-        for (const auto& [chip, w] : k.words)
-            if (&w == it->second) {
-                k.touch_chip(chip);
-                break;
-            }
-    }
+    auto it = k.device_chips.find(device);
+    if (it == k.device_chips.end()) it = k.device_chips.emplace(device, chip_of(device)).first;
+    k.touch_chip(it->second);
     k.last_device = device;
-    k.last_words = it->second;
-    return *it->second;
+    k.last_words = &k.words[it->second];
+    return *k.last_words;
 }
 
 // The run that holds or would next hold the word-aligned `addr` (its offset

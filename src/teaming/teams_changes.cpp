@@ -31,20 +31,6 @@ constexpr unsigned kAfterDeletionSettleSeconds = 2;
 constexpr uint64_t kInterfaceRows = 0x80;
 constexpr uint64_t kTeamRows = 0x100;
 
-// The TEAM_INST row's text; false when the row holds none.
-bool row_text(std::string& text) {
-    const char* cell = params_cell(nicAdapterTable, 1);
-    if (cell == nullptr) return false;
-    text.assign(cell, strnlen(cell, 256));
-    return true;
-}
-
-std::string read_answer() {
-    char line[257] = {};
-    cfi_ui_readUserInput(line, sizeof line);
-    return line;
-}
-
 // The 1-based team number of a text within 1..count, else 0.
 int team_number(const std::string& text, int count) {
     int n = 0;
@@ -93,13 +79,7 @@ int TEAMS_DeleteTeam_implementation() {
         TRACEN_LOG(TRACEN_LEVEL_USER, "%s\n", kNoTeams);
     } else {
         std::string answer;
-        if (interactive) {
-            if (TEAMS_show_index_and_team() != 0) return 1;
-            TRACEN_LOG(TRACEN_LEVEL_USER, "Select Team Index (or ALL) : ");
-            answer = read_answer();
-        } else if (!row_text(answer)) {
-            return 1;
-        }
+        if (TEAMS_team_answer("Select Team Index (or ALL) : ", answer) != 0) return 1;
         if (answer.empty()) {
             TRACEN_LOG(TRACEN_LEVEL_ERROR, "Invalid input.\n");
             nicadapter_pause();
@@ -140,7 +120,7 @@ int TEAMS_DeleteTeam() {
 int TEAMS_ConfigureTeamName() {
     const char* name = params_cell(PortParam, PORTPARAM_VT_NAME);
     std::string text;
-    if (name == nullptr || !row_text(text)) {
+    if (name == nullptr || !TEAMS_team_row_text(text)) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "UserDefinedName=NULL or buffer=NULL\n");
         return CLI_ERR_CLI_INV;
     }
@@ -179,13 +159,9 @@ int TEAMS_configure_team_params() {
     }
     const bool interactive = cfi_in_interactive_mode() != 0;
     std::string answer;
-    if (interactive) {
-        if (TEAMS_show_index_and_team() != 0) return 1;
-        TRACEN_LOG(TRACEN_LEVEL_USER, "Select Team Index : ");
-        answer = read_answer();
-    } else if (!row_text(answer)) {
-        answer = "ALL";
-    }
+    const int asked = TEAMS_team_answer("Select Team Index : ", answer);
+    if (asked == 1) return 1;
+    if (asked == 2) answer = "ALL";
     if (answer.empty()) return CLI_ERR_CLI_INV;
     // "ALL" walks no team: which rows every team should get is not settled.
     if (answer == "ALL") return 0;

@@ -73,7 +73,6 @@ void mark_reloads() {
     set_refresh_needed_for_VLANS_Global_interfaces(1);
 }
 
-
 std::string team_description(const TEAM_RECORD& r) { return TEAMS_get_Interface_Description(r.Name); }
 
 // The team's configuration and its primary: 0, or 100 after a failed read.
@@ -145,17 +144,7 @@ int TEAMS_select_team(bool removal, int& index) {
         return CLI_ERR_CLI_INV;
     }
     std::string answer;
-    if (cfi_in_interactive_mode()) {
-        if (TEAMS_show_index_and_team() != 0) return 1;
-        TRACEN_LOG(TRACEN_LEVEL_USER, "Select Team Index : ");
-        char line[257] = {};
-        cfi_ui_readUserInput(line, sizeof line);
-        answer = line;
-    } else {
-        const char* cell = params_cell(nicAdapterTable, 1);
-        if (cell == nullptr) return 1;
-        answer.assign(cell, strnlen(cell, 256));
-    }
+    if (TEAMS_team_answer("Select Team Index : ", answer) != 0) return 1;
     int n = 0;
     if (answer.empty() || answer == "ALL" || !TEAMS_parse_number(answer.c_str(), &n) || n < 1 || n > t->count) {
         if (removal)
@@ -165,6 +154,23 @@ int TEAMS_select_team(bool removal, int& index) {
         return CLI_ERR_CLI_INV;
     }
     index = n - 1;
+    return 0;
+}
+
+bool TEAMS_team_row_text(std::string& text) {
+    const char* cell = params_cell(nicAdapterTable, 1);
+    if (cell == nullptr) return false;
+    text.assign(cell, strnlen(cell, 256));
+    return true;
+}
+
+int TEAMS_team_answer(const char* prompt, std::string& answer) {
+    if (!cfi_in_interactive_mode()) return TEAMS_team_row_text(answer) ? 0 : 2;
+    if (TEAMS_show_index_and_team() != 0) return 1;
+    TRACEN_LOG(TRACEN_LEVEL_USER, "%s", prompt);
+    char line[257] = {};
+    cfi_ui_readUserInput(line, sizeof line);
+    answer = line;
     return 0;
 }
 
