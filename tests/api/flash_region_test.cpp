@@ -2,6 +2,8 @@
 // Tazmir adapter) and through the hardware tool library (simulated R4V).
 #include "cna/cna_features.h"
 #include "cna/cna_flash.h"
+#include "cna/cna_read_once.h"
+#include "cna/cna_wq.h"
 #include "cna/wqm_binding.h"
 
 #include "simhost_fixture.h"
@@ -64,6 +66,44 @@ TEST_F(FlashRegion, StorageLibraryReadWriteAndFailures) {
     add_prop("fail_WQUpdateOptionRomEx2=0x2000006F");
     CNA_UINT8 one = 0;
     EXPECT_EQ(cnaSetFlashRegion(device_, 0x41, &one, 1), 27u);
+}
+
+// Within a pass an adapter's layout, small regions and VPD are asked of the
+// library once, whatever handle asks; a write through the library, the
+// pass's end, and reads outside a pass go to the library again.
+TEST_F(FlashRegion, StorageLibraryAnswersKeptForAPass) {
+    auto region = [](int device, std::vector<CNA_UINT8>& bytes) {
+        CNA_UINT8* buf = nullptr;
+        CNA_UINT32 len = 0;
+        CNA_STATUS st = cnaGetFlashRegion(device, 0x41, &buf, &len);
+        bytes.assign(buf, buf + len);
+        std::free(buf);
+        return st;
+    };
+    int other = -1;
+    ASSERT_EQ(wqWQOpenDevice(0, &other), 0u);
+    std::vector<CNA_UINT8> first, again;
+    char serial[80] = {}, kept_serial[80] = {};
+    {
+        cna::ReadOnce pass;
+        ASSERT_EQ(region(device_, first), 0u);
+        ASSERT_EQ(wqGetVPDField2(device_, "SN", serial, sizeof serial), 0u);
+        add_prop("fail_WQGetOptionRomEx=0x2000006F");
+        add_prop("fail_WQGetOptionRomLayout=0x2000006F");
+        add_prop("fail_WQGetVpd=0x2000006F");
+        EXPECT_EQ(region(other, again), 0u) << "the same adapter through another handle";
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(wqGetVPDField2(other, "SN", kept_serial, sizeof kept_serial), 0u);
+        EXPECT_STREQ(kept_serial, serial);
+
+        std::vector<CNA_UINT8> changed = first;
+        changed[0] ^= 0xFF;
+        ASSERT_EQ(cnaSetFlashRegion(device_, 0x41, changed.data(), static_cast<CNA_UINT32>(changed.size())), 0u);
+        EXPECT_EQ(region(device_, again), 14u) << "a write drops what the pass kept";
+        EXPECT_NE(wqGetVPDField2(other, "SN", kept_serial, sizeof kept_serial), 0u);
+    }
+    EXPECT_EQ(region(device_, again), 14u) << "outside a pass every read asks the library";
+    wqWQCloseDevice(other);
 }
 
 TEST_F(FlashRegion, ToolLibraryRegionOfTheLayoutTable) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
+#include "cna/wq_pass.h"
 #include "cna/wqm_binding.h"
 #include "driver/vn_flash.h"
 
@@ -28,6 +30,36 @@ struct FltRelease {
     }
 };
 
+// Regions from this size on (the boot-code regions) are read once a pass
+// anyway; kept, they would only hold memory.
+constexpr WQ_UINT32 kKeptRegionLimit = 0x10000;
+
+// The device's regions as the library lists them, or false.
+bool layout_of(int device, std::vector<WQM_OPT_ROM_REGION>& regions) {
+    std::vector<uint8_t> kept;
+    if (cna::wq_pass::kept(device, cna::wq_pass::kLayout, kept) && kept.size() % sizeof(WQM_OPT_ROM_REGION) == 0) {
+        regions.resize(kept.size() / sizeof(WQM_OPT_ROM_REGION));
+        std::memcpy(regions.data(), kept.data(), kept.size());
+        return true;
+    }
+    // The first query only learns the count.
+    WQ_UINT8 first[wqm_layout_size(1)] = {};
+    auto* probe = reinterpret_cast<WQM_OPT_ROM_LAYOUT*>(first);
+    probe->NoOfRegions = 1;
+    wqWQGetOptionRomLayout(device, 0, probe);
+    WQ_UINT32 count = probe->NoOfRegions;
+    std::vector<WQ_UINT8> block(wqm_layout_size(count), 0);
+    auto* layout = reinterpret_cast<WQM_OPT_ROM_LAYOUT*>(block.data());
+    layout->NoOfRegions = count;
+    if (wqWQGetOptionRomLayout(device, 0, layout) != WQ_STATUS_SUCCESS) return false;
+    WQ_UINT32 filled = layout->NoOfRegions < count ? layout->NoOfRegions : count;
+    regions.resize(filled);
+    std::memcpy(regions.data(), block.data() + 8, filled * sizeof(WQM_OPT_ROM_REGION));
+    cna::wq_pass::keep(device, cna::wq_pass::kLayout, reinterpret_cast<const uint8_t*>(regions.data()),
+                       regions.size() * sizeof(WQM_OPT_ROM_REGION));
+    return true;
+}
+
 }  // namespace
 
 namespace cna {
@@ -35,33 +67,29 @@ namespace cna {
 CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<CNA_UINT8*(CNA_UINT32)>& room,
                              CNA_UINT32* length) {
     *length = 0;
-    // The first query only learns the count.
-    WQ_UINT8 first[wqm_layout_size(1)] = {};
-    auto* probe = reinterpret_cast<WQM_OPT_ROM_LAYOUT*>(first);
-    probe->NoOfRegions = 1;
-    wqWQGetOptionRomLayout(device, 0, probe);
-    WQ_UINT32 count = probe->NoOfRegions;
-    std::vector<WQ_UINT8> block;
+    std::vector<WQM_OPT_ROM_REGION> regions;
     try {
-        block.assign(wqm_layout_size(count), 0);
+        if (!layout_of(device, regions)) return CNA_STATUS_SYSTEM_ERROR;
     } catch (const std::exception&) {
         return CNA_STATUS_MALLOC_ERROR;
     }
-    auto* layout = reinterpret_cast<WQM_OPT_ROM_LAYOUT*>(block.data());
-    layout->NoOfRegions = count;
-    if (wqWQGetOptionRomLayout(device, 0, layout) != WQ_STATUS_SUCCESS) return CNA_STATUS_SYSTEM_ERROR;
-    WQ_UINT32 filled = layout->NoOfRegions < count ? layout->NoOfRegions : count;
-    for (WQ_UINT32 i = 0; i < filled; ++i) {
-        WQM_OPT_ROM_REGION entry;
-        std::memcpy(&entry, block.data() + 8 + 8 * static_cast<size_t>(i), sizeof entry);
+    for (const WQM_OPT_ROM_REGION& entry : regions) {
         if (entry.Region != region) continue;
         CNA_UINT8* data = room(entry.Size ? entry.Size : 1);
         if (!data) return CNA_STATUS_MALLOC_ERROR;
+        const bool keep = entry.Size < kKeptRegionLimit;
+        std::vector<uint8_t> kept;
+        if (keep && wq_pass::kept(device, region, kept) && kept.size() == entry.Size) {
+            std::copy(kept.begin(), kept.end(), data);
+            *length = entry.Size;
+            return CNA_STATUS_SUCCESS;
+        }
         WQ_UINT32 status = wqWQGetOptionRomEx(device, 0, data, entry.Size, region);
         if (status != WQ_STATUS_SUCCESS) {
             CNA_LOG_DEBUG("Error reading Flash: %d:%s", status, wqWQGetErrorString(status));
             return CNA_STATUS_FLASH_READ_ERROR;
         }
+        if (keep) wq_pass::keep(device, region, data, entry.Size);
         *length = entry.Size;
         return CNA_STATUS_SUCCESS;
     }

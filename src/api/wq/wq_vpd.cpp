@@ -4,8 +4,10 @@
 #include "cna/cna_status.h"
 #include "cna/cna_vpd.h"
 #include "cna/cna_wq.h"
+#include "cna/wq_pass.h"
 #include "cna/wqm_binding.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -20,11 +22,19 @@ CNA_STATUS read_vpd(int deviceHandle, std::vector<CNA_UINT8>& vpd, WQ_UINT32& si
     } catch (const std::bad_alloc&) {
         return CNA_STATUS_MALLOC_ERROR;
     }
+    libraryStatus = WQ_STATUS_SUCCESS;
+    std::vector<CNA_UINT8> kept;
+    if (cna::wq_pass::kept(deviceHandle, cna::wq_pass::kVpd, kept) && kept.size() <= kVpdBufferSize) {
+        std::copy(kept.begin(), kept.end(), vpd.begin());
+        size = static_cast<WQ_UINT32>(kept.size());
+        return CNA_STATUS_SUCCESS;
+    }
     size = kVpdBufferSize;
     libraryStatus = wqWQGetVpd(deviceHandle, 0, vpd.data(), &size);
     if (libraryStatus != WQ_STATUS_SUCCESS) return CNA_STATUS_FLASH_READ_ERROR;
     // The length the library reports never reaches past the buffer.
     if (size > kVpdBufferSize) size = kVpdBufferSize;
+    cna::wq_pass::keep(deviceHandle, cna::wq_pass::kVpd, vpd.data(), size);
     return CNA_STATUS_SUCCESS;
 }
 

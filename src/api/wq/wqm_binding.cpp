@@ -1,10 +1,12 @@
 // The storage-management library: loaded once per process through the
 // platform seam, its entry points resolved by name into one table.
 #include "cna/wqm_binding.h"
+#include "cna/wq_pass.h"
 #include "cna/cna_features.h"
 #include "cna/cna_log.h"
 #include "cna/cna_util.h"
 
+#include "driver/vn_read_once.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -140,10 +142,14 @@ WQ_PINT8 wqWQGetErrorString(WQ_UINT32 ErrorCode) {
 
 WQ_UINT32 wqWQOpenDevice(WQ_UINT32 Instance, int* pDeviceHandle) {
     auto fn = entry(&CNA_VNWQM_FP::fpWQOpenDevice);
-    return fn ? fn(Instance, pDeviceHandle) : WQ_STATUS_LIBRARY_UNAVAILABLE;
+    if (!fn) return WQ_STATUS_LIBRARY_UNAVAILABLE;
+    WQ_UINT32 st = fn(Instance, pDeviceHandle);
+    if (st == WQ_STATUS_SUCCESS && pDeviceHandle) cna::wq_pass::device_opened(*pDeviceHandle, Instance);
+    return st;
 }
 
 WQ_UINT32 wqWQCloseDevice(int Device) {
+    cna::wq_pass::device_closed(Device);
     auto fn = entry(&CNA_VNWQM_FP::fpWQCloseDevice);
     return fn ? fn(Device) : WQ_STATUS_LIBRARY_UNAVAILABLE;
 }
@@ -192,6 +198,7 @@ WQ_UINT32 wqWQUpdateOptionRomEx(int Device, WQ_UINT16 HbaDevPortNum, WQ_PUINT8 p
                                 WQ_UINT32 Region) {
     auto fn = entry(&CNA_VNWQM_FP::fpWQUpdateOptionRomEx);
     if (!fn) return WQ_STATUS_LIBRARY_UNAVAILABLE;
+    vn::read_once::flash_changed();
     return fn(Device, option_rom_port(Device, HbaDevPortNum), pBuffer, BufferSize, Region);
 }
 
@@ -199,6 +206,7 @@ WQ_UINT32 wqWQUpdateOptionRomEx2(int Device, WQ_UINT16 HbaDevPortNum, WQ_PUINT8 
                                  WQ_UINT32 Region) {
     auto fn = entry(&CNA_VNWQM_FP::fpWQUpdateOptionRomEx2);
     if (!fn) return WQ_STATUS_LIBRARY_UNAVAILABLE;
+    vn::read_once::flash_changed();
     return fn(Device, option_rom_port(Device, HbaDevPortNum), pBuffer, BufferSize, Region);
 }
 
