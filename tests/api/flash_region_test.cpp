@@ -69,13 +69,13 @@ TEST_F(FlashRegion, StorageLibraryReadWriteAndFailures) {
 }
 
 // Within a pass an adapter's layout, small regions and VPD are asked of the
-// library once, whatever handle asks; a write through the library, the
-// pass's end, and reads outside a pass go to the library again.
+// library once, whatever handle asks; larger regions, a write through the
+// library, the pass's end, and reads outside a pass go to the library again.
 TEST_F(FlashRegion, StorageLibraryAnswersKeptForAPass) {
-    auto region = [](int device, std::vector<CNA_UINT8>& bytes) {
+    auto region = [](int device, std::vector<CNA_UINT8>& bytes, CNA_UINT32 code = 0x46) {
         CNA_UINT8* buf = nullptr;
         CNA_UINT32 len = 0;
-        CNA_STATUS st = cnaGetFlashRegion(device, 0x41, &buf, &len);
+        CNA_STATUS st = cnaGetFlashRegion(device, code, &buf, &len);
         bytes.assign(buf, buf + len);
         std::free(buf);
         return st;
@@ -87,18 +87,20 @@ TEST_F(FlashRegion, StorageLibraryAnswersKeptForAPass) {
     {
         cna::ReadOnce pass;
         ASSERT_EQ(region(device_, first), 0u);
+        ASSERT_EQ(region(device_, again, 0x41), 0u);
         ASSERT_EQ(wqGetVPDField2(device_, "SN", serial, sizeof serial), 0u);
         add_prop("fail_WQGetOptionRomEx=0x2000006F");
         add_prop("fail_WQGetOptionRomLayout=0x2000006F");
         add_prop("fail_WQGetVpd=0x2000006F");
         EXPECT_EQ(region(other, again), 0u) << "the same adapter through another handle";
         EXPECT_EQ(again, first);
+        EXPECT_EQ(region(other, again, 0x41), 26u) << "8 KiB are read again";
         EXPECT_EQ(wqGetVPDField2(other, "SN", kept_serial, sizeof kept_serial), 0u);
         EXPECT_STREQ(kept_serial, serial);
 
         std::vector<CNA_UINT8> changed = first;
         changed[0] ^= 0xFF;
-        ASSERT_EQ(cnaSetFlashRegion(device_, 0x41, changed.data(), static_cast<CNA_UINT32>(changed.size())), 0u);
+        ASSERT_EQ(cnaSetFlashRegion(device_, 0x46, changed.data(), static_cast<CNA_UINT32>(changed.size())), 0u);
         EXPECT_EQ(region(device_, again), 14u) << "a write drops what the pass kept";
         EXPECT_NE(wqGetVPDField2(other, "SN", kept_serial, sizeof kept_serial), 0u);
     }

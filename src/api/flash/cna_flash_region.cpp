@@ -30,9 +30,10 @@ struct FltRelease {
     }
 };
 
-// Regions from this size on (the boot-code regions) are read once a pass
-// anyway; kept, they would only hold memory.
-constexpr WQ_UINT32 kKeptRegionLimit = 0x10000;
+// The small regions discovery asks again (VPD, FCoE data, MAC addresses);
+// keeping larger ones for a pass over a hundred adapters would cost more
+// memory than their reads cost time.
+constexpr WQ_UINT32 kKeptRegionMax = 0x400;
 
 // The device's regions as the library lists them, or false.
 bool layout_of(int device, std::vector<WQM_OPT_ROM_REGION>& regions) {
@@ -77,7 +78,7 @@ CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<
         if (entry.Region != region) continue;
         CNA_UINT8* data = room(entry.Size ? entry.Size : 1);
         if (!data) return CNA_STATUS_MALLOC_ERROR;
-        const bool keep = entry.Size < kKeptRegionLimit;
+        const bool keep = entry.Size <= kKeptRegionMax;
         std::vector<uint8_t> kept;
         if (keep && wq_pass::kept(device, region, kept) && kept.size() == entry.Size) {
             std::copy(kept.begin(), kept.end(), data);

@@ -48,7 +48,9 @@ bool kept(int device, uint32_t what, std::vector<uint8_t>& bytes) {
 
 void keep(int device, uint32_t what, const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> g(g_kept.mu);
-    if (const uint32_t* instance = usable(device)) g_kept.answers[{*instance, what}].assign(data, data + size);
+    const uint32_t* instance = usable(device);
+    if (!instance) return;
+    g_kept.answers[{*instance, what}].assign(data, data + size);
 }
 
 void device_opened(int device, uint32_t instance) {
