@@ -108,6 +108,18 @@ TEST_F(FlashRegion, StorageLibraryAnswersKeptForAPass) {
     wqWQCloseDevice(other);
 }
 
+// A handle of a library unloaded stands for no adapter: within a pass, a
+// number the library loaded again hands out is asked afresh.
+TEST_F(FlashRegion, StorageLibraryUnloadedForgetsItsHandles) {
+    cna::ReadOnce pass;
+    char serial[80] = {};
+    ASSERT_EQ(wqGetVPDField2(device_, "SN", serial, sizeof serial), 0u);
+    wqCloseVNWQMLibrary();
+    ASSERT_EQ(wqOpenVNWQMLibrary(), 0u);
+    add_prop("fail_WQGetVpd=0x2000006F");
+    EXPECT_NE(wqGetVPDField2(device_, "SN", serial, sizeof serial), 0u);
+}
+
 TEST_F(FlashRegion, ToolLibraryRegionOfTheLayoutTable) {
     char ifname[] = "eth3";  // the R4V function after the Tazmir pair
     CNA_UINT8* buf = nullptr;

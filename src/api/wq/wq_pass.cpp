@@ -63,4 +63,10 @@ void device_closed(int device) {
     g_kept.instances.erase(device);
 }
 
+void library_closed() {
+    std::lock_guard<std::mutex> g(g_kept.mu);
+    g_kept.instances.clear();
+    g_kept.answers.clear();
+}
+
 }  // namespace cna::wq_pass

@@ -110,6 +110,8 @@ WQ_UINT32 wqOpenVNWQMLibrary(void) {
 }
 
 WQ_UINT32 wqCloseVNWQMLibrary(void) {
+    // Its handles go with it; a library loaded again numbers its own.
+    cna::wq_pass::library_closed();
     if (VNWQMInitStatus == VNWQM_OPEN) {
         if (VNWQMHandle) plat::dl_close(VNWQMHandle);
         VNWQMHandle = nullptr;

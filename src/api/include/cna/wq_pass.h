@@ -28,5 +28,7 @@ void keep(int device, uint32_t what, const uint8_t* data, size_t size);
 // The handle `device` was opened for `instance`, or closed.
 void device_opened(int device, uint32_t instance);
 void device_closed(int device);
+// The library was unloaded: no handle of it stands for an instance.
+void library_closed();
 
 }  // namespace cna::wq_pass
