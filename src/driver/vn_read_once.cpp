@@ -256,6 +256,14 @@ bool kept(const std::string& key, void* buf, size_t size) {
     return true;
 }
 
+bool kept(const std::string& key, std::vector<unsigned char>& bytes) {
+    if (!t_kept.usable()) return false;
+    auto it = t_kept.other.find(key);
+    if (it == t_kept.other.end()) return false;
+    bytes = it->second;
+    return true;
+}
+
 void keep(const std::string& key, const void* buf, size_t size) {
     if (!t_kept.usable()) return;
     const auto* p = static_cast<const unsigned char*>(buf);

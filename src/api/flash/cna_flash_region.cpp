@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,8 +55,7 @@ bool layout_of(int device, std::vector<WQM_OPT_ROM_REGION>& regions) {
     WQ_UINT32 filled = layout->NoOfRegions < count ? layout->NoOfRegions : count;
     regions.resize(filled);
     std::memcpy(regions.data(), block.data() + 8, filled * sizeof(WQM_OPT_ROM_REGION));
-    cna::wq_pass::keep(device, cna::wq_pass::kLayout, reinterpret_cast<const uint8_t*>(regions.data()),
-                       regions.size() * sizeof(WQM_OPT_ROM_REGION));
+    cna::wq_pass::keep(device, cna::wq_pass::kLayout, regions.data(), regions.size() * sizeof(WQM_OPT_ROM_REGION));
     return true;
 }
 
@@ -79,9 +77,7 @@ CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<
         CNA_UINT8* data = room(entry.Size ? entry.Size : 1);
         if (!data) return CNA_STATUS_MALLOC_ERROR;
         const bool keep = entry.Size <= kKeptRegionMax;
-        std::vector<uint8_t> kept;
-        if (keep && wq_pass::kept(device, region, kept) && kept.size() == entry.Size) {
-            std::copy(kept.begin(), kept.end(), data);
+        if (keep && wq_pass::kept(device, region, data, entry.Size)) {
             *length = entry.Size;
             return CNA_STATUS_SUCCESS;
         }

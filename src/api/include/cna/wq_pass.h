@@ -5,10 +5,11 @@
 // regions and its VPD from a dozen callers, through handles of its own.
 // While a pass (vn::read_once) lives on the calling thread, such an answer
 // is asked of the library once per adapter (the instance a handle was
-// opened for). What was kept goes with the pass and with any flash write
-// through the library (vn::read_once::flash_changed). Failed reads are
-// never kept. Without a pass, or through a handle not opened through the
-// binding, nothing is kept.
+// opened for) and kept with the pass's other answers: it goes with the
+// pass and with any flash write through the library
+// (vn::read_once::flash_changed). Failed reads are never kept. Without a
+// pass, or through a handle not opened through the binding, nothing is
+// kept.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +22,17 @@ namespace cna::wq_pass {
 constexpr uint32_t kLayout = 0xFFFF0001u;
 constexpr uint32_t kVpd = 0xFFFF0002u;
 
-// True with the bytes kept in this pass for `what` of `device`.
+// True with the bytes kept in this pass for `what` of `device`: all of
+// them, or exactly `size` into `buf`.
 bool kept(int device, uint32_t what, std::vector<uint8_t>& bytes);
-void keep(int device, uint32_t what, const uint8_t* data, size_t size);
+bool kept(int device, uint32_t what, void* buf, size_t size);
+void keep(int device, uint32_t what, const void* data, size_t size);
 
 // The handle `device` was opened for `instance`, or closed.
 void device_opened(int device, uint32_t instance);
 void device_closed(int device);
-// The library was unloaded: no handle of it stands for an instance.
+// The library was unloaded: no handle of it stands for an instance, and
+// what was kept through its handles is not taken for a library loaded again.
 void library_closed();
 
 }  // namespace cna::wq_pass
