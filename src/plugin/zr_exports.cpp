@@ -36,6 +36,10 @@ namespace {
 constexpr const char* kLauncher = "vnflash";
 constexpr const char* kDriver = "vncnic";
 constexpr const char* kImage = "r4v27105.bin";
+// The update report, left for the host in its working folder.
+constexpr const char* kResults = "results.xml";
+// The name the launcher writes a discovery report to in the call's folder.
+constexpr const char* kLauncherReport = "discovery.xml";
 constexpr size_t kMaxPath = 4096;
 // A launcher or module lister that cannot be started, like a shell's.
 constexpr int kNotRun = 127;
@@ -147,23 +151,25 @@ int run_launcher(const std::vector<std::string>& argv, std::string& output) {
 
 void log_status(int status) { log_error(std::string(kLauncher) + " return code: " + std::to_string(status) + "\n"); }
 
-bool too_long(const char* text, const char* suffix = "") {
-    return std::strlen(text ? text : "") + std::strlen(suffix) >= kMaxPath;
-}
+// A host's file path: given, not empty, and short enough for the host's
+// fields.
+bool usable_path(const char* path) { return path && *path && std::strlen(path) < kMaxPath; }
+// The image folder, put in front of the image's name: may be empty (the
+// working folder), not missing.
+bool usable_prefix(const char* dir) { return dir && std::strlen(dir) + std::strlen(kImage) < kMaxPath; }
 
-std::string image_path(const char* image_dir) { return std::string(image_dir ? image_dir : "") + kImage; }
+std::string image_path(const char* image_dir) { return std::string(image_dir) + kImage; }
 
-// A folder of the call's own below the system's temporary folder: its
-// report files cannot be planted or linked by others, and two calls never
-// share them. Removed with everything in it when the call ends.
+// A folder of the call's own below the system's temporary folder: the
+// launcher writes its reports there, where they cannot be planted or linked
+// by others, and two calls never share them. Removed with everything in it
+// when the call ends.
 class PrivateFolder {
 public:
     PrivateFolder() {
+        // A TMPDIR naming no usable folder (missing, a file) gives way to /tmp.
         const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/zrvenlib-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) path_ = buf.data();
+        if (!(base && *base && make(base))) make("/tmp");
     }
     ~PrivateFolder() {
         if (path_.empty()) return;
@@ -178,8 +184,28 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    bool make(const std::string& base) {
+        std::string tmpl = base + "/zrvenlib-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data())) path_ = buf.data();
+        return ok();
+    }
     std::string path_;
 };
+
+// The one way a report reaches a name the host reads: written beside the
+// name and renamed over it, so the host never sees half a report, and
+// refused where a link, FIFO or folder stands at the name, so nothing is
+// written or read through one. Mode 0644, as the launcher gives its own.
+int leave_report(const std::string& path, const std::string& text) {
+    plat::Replacement out;
+    int rc = out.begin(path, 0644);
+    if (rc == 0) rc = out.write(text);
+    if (rc == 0) rc = out.commit();
+    if (rc != 0) log_error("Unable to write the report " + path + ": " + std::strerror(-rc) + "\n");
+    return rc;
+}
 
 std::string base_name(const char* path) {
     std::string s = path ? path : "";
@@ -188,30 +214,20 @@ std::string base_name(const char* path) {
     return s.empty() || s == "." || s == ".." ? std::string("Velnor_disc.xml") : s;
 }
 
-// The discovery run and rewrite of one report, in `folder` for the
-// temporary file: 0, 6 or 12.
+// The discovery run into `folder` and its rewrite left at the host's
+// name `xml_file`: 0, 6 or 12.
 int discovery(const char* xml_file, const char* image_dir, const PrivateFolder& folder) {
-    if (too_long(xml_file) || too_long(image_dir, kImage)) return 6;
+    if (!usable_path(xml_file) || !usable_prefix(image_dir)) return 6;
     if (int rc = prepare(); rc != 0) return rc;
-    copy_field(g_DiscoveryXmlFile, sizeof g_DiscoveryXmlFile, xml_file ? xml_file : "");
-    const std::string report = g_DiscoveryXmlFile;
-    std::string output;
-    const int status = run_launcher(launcher_command({"-d", image_path(image_dir), report, "-r4"}), output);
-    if (status != 0 || !plat::exists(report)) {
+    copy_field(g_DiscoveryXmlFile, sizeof g_DiscoveryXmlFile, xml_file);
+    const std::string output = folder.file(kLauncherReport);
+    std::string text;
+    const int status = run_launcher(launcher_command({"-d", image_path(image_dir), output, "-r4"}), text);
+    if (status != 0 || plat::read_file(output, text) != 0) {
         log_status(status);
         return 12;
     }
-    std::string text;
-    if (plat::read_file(report, text) == 0) {
-        const std::string temp = folder.file("Temp.xml");
-        if (plat::write_file(temp, rewrite_report(text, ZrCpVerRev, ZrCpXmlAltName)) == 0 &&
-            plat::rename_file(temp, report) != 0) {
-            // Another file system than the host's report: write it in place.
-            std::string rewritten;
-            if (plat::read_file(temp, rewritten) == 0) plat::write_file(report, rewritten);
-        }
-    }
-    return 0;
+    return leave_report(xml_file, rewrite_report(text, ZrCpVerRev, ZrCpXmlAltName)) == 0 ? 0 : 12;
 }
 
 }  // namespace
@@ -247,12 +263,12 @@ int oem_do_discovery_with_files(char* xmlFile, char* imageDir) {
 int oem_do_flash_with_file(char* xmlFile, char* imageDir) {
     int rc = 6;
     PrivateFolder folder;
-    if (folder.ok() && !too_long(xmlFile) && !too_long(imageDir, kImage) && (rc = prepare()) == 0) {
-        copy_field(g_DiscoveryXmlFile, sizeof g_DiscoveryXmlFile, xmlFile ? xmlFile : "");
-        std::string output;
-        const int status = run_launcher(
-            launcher_command({"-u", image_path(imageDir), g_DiscoveryXmlFile, folder.file("results.xml"), "-r4"}),
-            output);
+    if (folder.ok() && usable_path(xmlFile) && usable_prefix(imageDir) && (rc = prepare()) == 0) {
+        copy_field(g_DiscoveryXmlFile, sizeof g_DiscoveryXmlFile, xmlFile);
+        const std::string results = folder.file(kResults);
+        std::string text;
+        const int status =
+            run_launcher(launcher_command({"-u", image_path(imageDir), xmlFile, results, "-r4"}), text);
         if (status == 0) {
             rc = 1;
         } else {
@@ -260,6 +276,9 @@ int oem_do_flash_with_file(char* xmlFile, char* imageDir) {
             // 1 is this export's success: a launcher failing with 1 must not read as one.
             rc = status == 1 ? 12 : status;
         }
+        // The update report, whatever the run's result, is the host's to read
+        // in its working folder; a run that wrote none leaves none.
+        if (plat::read_file(results, text) == 0 && leave_report(kResults, text) != 0 && rc == 1) rc = 6;
     }
     close_log();
     return rc;
@@ -290,7 +309,7 @@ std::string info_value(const std::string& output, const char* key, bool between,
 
 int oem_do_full_flash_PCI(char* image, char, int, int bus, int device, int function) {
     int rc = 6;
-    if (!too_long(image) && (rc = prepare()) == 0) {
+    if (usable_path(image) && (rc = prepare()) == 0) {
         char pci[32];
         std::snprintf(pci, sizeof pci, "%02x:%02x.%x", bus, device, function);
         std::string mac, ifid, output;
@@ -299,7 +318,7 @@ int oem_do_full_flash_PCI(char* image, char, int, int bus, int device, int funct
         else mac = info_value(output, "Physical MAC Address   ", false, 17);
         if (run_program(info, output) == kNotRun) log_error("Failed to run command: " + join(info) + "\n");
         else ifid = info_value(output, "Interface ID", true, 10);
-        const int status = run_launcher(launcher_command({"-i", pci, "-a", image ? image : ""}), output);
+        const int status = run_launcher(launcher_command({"-i", pci, "-a", image}), output);
         if (status == 0) {
             rc = 1;
         } else {
@@ -332,8 +351,9 @@ int oem_get_adapter_info(oem_adapter_info* records, int* count, char* imageDir) 
         rc = discovery(report.c_str(), imageDir, folder);
         if (rc == 0) {
             xmlCheckVersion(20708);
+            // The parser's global state stays: the host or another of its
+            // plug-ins may be using libxml2 in another thread.
             rc = read_discovery_report(report, records, count);
-            xmlCleanupParser();
         }
         plat::remove_file(report);
         g_DefaultDiscoveryXmlFile = host_default;

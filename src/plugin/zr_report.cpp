@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,8 +212,11 @@ int parseversions(const char* text, int* major, int* minor, int* sub) {
     for (int part = 0; part < 3 && start <= s.size(); ++part) {
         size_t dot = s.find('.', start);
         const std::string piece = s.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (piece.size() > zrven::kMaxVersionPart) return 1;
-        *out[part] = std::atoi(piece.c_str());
+        // A number that is negative or does not fit an int would be stored
+        // as another one: refused like an over-long part.
+        const long long number = std::strtoll(piece.c_str(), nullptr, 10);
+        if (piece.size() > zrven::kMaxVersionPart || number < 0 || number > INT_MAX) return 1;
+        *out[part] = static_cast<int>(number);
         if (dot == std::string::npos) break;
         start = dot + 1;
     }
@@ -268,8 +272,9 @@ void get_interface_ethname(oem_adapter_info* record) {
 }
 
 int get_interface_list(char*** names, int* count) {
-    *names = nullptr;
-    *count = 0;
+    if (names) *names = nullptr;
+    if (count) *count = 0;
+    if (!names || !count) return 1;
     std::vector<std::string> all;
     if (plat::list_dir("/sys/class/net", all) < 0) return 1;
     std::vector<std::string> list;

@@ -4,13 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
+#include <functional>
+#include <malloc.h>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,6 +41,13 @@ constexpr const char* kNames[] = {
 };
 
 char* text(std::string& s) { return s.data(); }
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace
 
@@ -192,11 +209,15 @@ TEST(PluginFlash, UpdateRunAnswersOneOnlyForSuccess) {
         EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), c.expected);
         EXPECT_STREQ(host.x().discovery_file, in.c_str());
         EXPECT_NE(host.calls().find(" -u " + dir + "r4v27105.bin " + in + " "), std::string::npos);
-        // The update report went to a folder of the call's own, gone since.
+        // The launcher wrote the update report in a folder of the call's own,
+        // gone since; whatever the run's result, the host finds the report in
+        // its working folder.
         const std::string priv = read_text(host.root("private"));
         EXPECT_EQ(priv.rfind("700 " + host.root("tmp/"), 0), 0u) << priv;
         EXPECT_EQ(host.temp_entries(), 0);
-        EXPECT_FALSE(fs::exists(host.root("cwd/results.xml")));
+        EXPECT_EQ(read_text(host.root("cwd/results.xml")), "<results/>\n");
+        EXPECT_EQ(fs::status(host.root("cwd/results.xml")).permissions(), fs::perms(0644));
+        EXPECT_EQ(entries(host.root("cwd")), std::vector<std::string>{"results.xml"});
     }
 }
 
@@ -282,7 +303,9 @@ TEST(PluginFolders, NothingOfTheCurrentFolderIsRunReadOrWritten) {
     int count = 0;
     EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 1);
+    // The update ran, but its report is not written through the link.
+    EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 6);
+    EXPECT_TRUE(fs::is_symlink(host.root("cwd/results.xml")));
     EXPECT_EQ(host.x().full_flash_pci(text(img), 0, 0, 1, 0, 0), 1);
     EXPECT_FALSE(fs::exists(host.root("planted")));
     EXPECT_EQ(read_text(host.root("victim")), "keep me\n");
@@ -306,4 +329,221 @@ TEST(PluginDiscovery, HostReportIsRewrittenForTheHost) {
     EXPECT_NE(out.find("\t<version value=\"7.1.0\"  />"), std::string::npos);
     EXPECT_NE(out.find("<alt_name value=\"A&amp;B &quot;x&quot;\"  />"), std::string::npos);
     EXPECT_EQ(host.temp_entries(), 0);
+}
+
+namespace {
+
+// A folder on another file system than the host's working folder (a
+// tmpfs), where the machine has one; removed with its content.
+class OtherFileSystemDir {
+public:
+    explicit OtherFileSystemDir(const std::string& than) {
+        char tmpl[] = "/dev/shm/zrvenlib-test-XXXXXX";
+        struct stat a {}, b {};
+        if (::stat(than.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return;
+        if (::mkdtemp(tmpl)) path_ = tmpl;
+    }
+    ~OtherFileSystemDir() {
+        if (!path_.empty()) fs::remove_all(path_);
+    }
+    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+// A report name the host passes that another user made beforehand, and
+// that user turning it into a link to a root-only file once the launcher
+// has written: the plug-in neither reads the victim nor writes through the
+// link, also when its private folder lies on another file system.
+TEST(PluginReports, NameMadeByAnotherUserAndSwappedForALinkLeaksAndOverwritesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+    const struct {
+        const char* what;
+        bool swap, other_fs;
+        int expected;
+    } cases[] = {
+        {"made by another user", false, false, 0},
+        {"swapped for a link", true, false, 12},
+        {"made by another user, private folder on another file system", false, true, 0},
+        {"swapped for a link, private folder on another file system", true, true, 12},
+    };
+    const std::string secret = "root only\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginHost host;
+        host.install_driver_file();
+        std::string report = host.root("cwd/report.xml"), dir = host.image_dir();
+        const std::string victim = host.root("victim");
+        write_text(victim, secret);
+        fs::permissions(victim, fs::perms(0600));
+        write_text(report, "the other user's\n");
+        ASSERT_EQ(::chown(report.c_str(), 65534, 65534), 0);
+        if (c.swap) host.set_discovery_hook("#!/bin/sh\nrm -f '" + report + "'\nln -s '" + victim + "' '" + report + "'\n");
+        OtherFileSystemDir other(host.root("cwd"));
+        if (c.other_fs) {
+            if (other.path().empty()) continue;  // one file system only
+            ::setenv("TMPDIR", other.path().c_str(), 1);
+        }
+        EXPECT_EQ(host.x().discovery_with_files(text(report), text(dir)), c.expected);
+        EXPECT_EQ(read_text(victim), secret);
+        EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0600));
+        struct stat st {};
+        ASSERT_EQ(::lstat(report.c_str(), &st), 0);
+        if (c.swap) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        } else {
+            // The other user's file replaced by the plug-in's own report.
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+            EXPECT_NE(read_text(report).find("<zr_rom_discovery version=\"2.0.0.0\">"), std::string::npos);
+        }
+        // No temporary file is left, here or in the private folder.
+        EXPECT_EQ(entries(host.root("cwd")), std::vector<std::string>{"report.xml"});
+        EXPECT_EQ(host.temp_entries(), 0);
+        if (c.other_fs) {
+            EXPECT_TRUE(fs::is_empty(other.path()));
+        }
+    }
+}
+
+TEST(PluginArguments, MissingOrEmptyArgumentsAreRefusedBeforeAnythingRuns) {
+    PluginHost host;
+    host.install_driver_file();
+    const plugintest::Exports& x = host.x();
+    std::string dir = host.image_dir(), in = host.root("in.xml"), empty;
+    char* stale[1] = {nullptr};
+    char** names = stale;
+    int count = 0;
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        int expected;
+    } cases[] = {
+        {"interface list, nowhere to put it", [&] { return x.interface_list(nullptr, nullptr); }, 1},
+        {"interface list, no count", [&] { return x.interface_list(&names, nullptr); }, 1},
+        {"adapter info, no count", [&] { return x.get_adapter_info(nullptr, nullptr, text(dir)); }, 6},
+        {"adapter info, no image folder", [&] { return x.get_adapter_info(nullptr, &count, nullptr); }, 6},
+        {"discovery, no report", [&] { return x.discovery_with_files(nullptr, text(dir)); }, 6},
+        {"discovery, empty report", [&] { return x.discovery_with_files(text(empty), text(dir)); }, 6},
+        {"discovery, no image folder", [&] { return x.discovery_with_files(text(in), nullptr); }, 6},
+        {"update, no input", [&] { return x.flash_with_file(nullptr, text(dir)); }, 6},
+        {"update, empty input", [&] { return x.flash_with_file(text(empty), text(dir)); }, 6},
+        {"update, no image folder", [&] { return x.flash_with_file(text(in), nullptr); }, 6},
+        {"full flash, no image", [&] { return x.full_flash_pci(nullptr, 0, 0, 1, 0, 0); }, 6},
+        {"full flash, empty image", [&] { return x.full_flash_pci(text(empty), 0, 0, 1, 0, 0); }, 6},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
+    EXPECT_EQ(names, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(host.calls(), "");
+    EXPECT_EQ(entries(host.root("cwd")), std::vector<std::string>{});
+}
+
+TEST(PluginArguments, TmpdirThatIsNoFolderGivesWayToTmp) {
+    for (const bool is_file : {false, true}) {
+        SCOPED_TRACE(is_file ? "a file" : "missing");
+        PluginHost host;
+        host.install_driver_file();
+        const std::string tmpdir = host.root("tmpdir");
+        if (is_file) write_text(tmpdir, "not a folder\n");
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        std::string dir = host.image_dir(), in = host.root("in.xml"), report = host.root("cwd/report.xml");
+        int count = 0;
+        EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(host.x().discovery_with_files(text(report), text(dir)), 0);
+        EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 1);
+        // The update's private folder was one below /tmp, gone since.
+        const std::string priv = read_text(host.root("private"));
+        EXPECT_EQ(priv.rfind("700 /tmp/zrvenlib-", 0), 0u) << priv;
+        EXPECT_FALSE(fs::exists(priv.substr(4, priv.size() - 5)));
+    }
+}
+
+// A framework that loads the plug-in for each operation: a load, a
+// discovery with its count and an unload leave the heap as they found it.
+TEST(PluginLoad, FiftyLoadCallUnloadCyclesLeaveTheHeapAsItWas) {
+    PluginHost host;
+    host.install_driver_file();
+    // A copy of its own, so that no other handle keeps it loaded.
+    const std::string copy = host.root("lib/libzrvenlib-cycles.so");
+    fs::copy_file(host.root("lib/libzrvenlib.so"), copy);
+    std::string dir = host.image_dir();
+    // The cycles run in a thread of their own: the memory it keeps at hand
+    // for reuse goes back to the heap when it ends, so the heap's count of
+    // bytes in use is exact afterwards.
+    const auto cycles = [&](int n) {
+        int good = 0;
+        std::thread([&] {
+            for (int i = 0; i < n; ++i) {
+                void* h = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+                if (!h) continue;
+                const auto info =
+                    reinterpret_cast<int (*)(oem_adapter_info*, int*, char*)>(::dlsym(h, "oem_get_adapter_info"));
+                int count = 0;
+                const bool ran = info && info(nullptr, &count, dir.data()) == 0 && count == 2;
+                good += ::dlclose(h) == 0 && ran;
+            }
+        }).join();
+        return good;
+    };
+    // The loader's own bookkeeping grows once, at the second load of any
+    // library; the shared C++ runtime and libxml2's parser state stay loaded.
+    ASSERT_EQ(cycles(2), 2);
+    const size_t before = ::mallinfo2().uordblks;
+    EXPECT_EQ(cycles(50), 50);
+    const size_t after = ::mallinfo2().uordblks;
+    EXPECT_LE(after, before) << "grew by " << static_cast<long long>(after - before) << " bytes";
+}
+
+// A host that parses XML in a thread of its own while the exports run, and
+// keeps a document across the calls: the plug-in leaves libxml2's global
+// state (encoding handlers, dictionaries) alone.
+TEST(PluginLibxml, HostParsingInAnotherThreadAndAKeptDocumentKeepWorking) {
+    static const char kDoc[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"caf\xe9\"/>";
+    xmlDocPtr kept = xmlReadMemory(kDoc, sizeof kDoc - 1, "kept.xml", nullptr, 0);
+    ASSERT_NE(kept, nullptr);
+    PluginHost host;
+    host.install_driver_file();
+    std::atomic<bool> stop{false};
+    std::atomic<int> parsed{0}, failed{0};
+    std::thread parser([&] {
+        while (!stop) {
+            xmlDocPtr d = xmlReadMemory(kDoc, sizeof kDoc - 1, "host.xml", nullptr, 0);
+            ++(d ? parsed : failed);
+            xmlFreeDoc(d);
+        }
+    });
+    while (parsed == 0 && failed == 0) std::this_thread::yield();
+    std::string dir = host.image_dir();
+    int good = 0;
+    for (int round = 0; round < 20; ++round) {
+        auto recs = host_records(2);
+        int count = 0;
+        good += host.x().get_adapter_info(nullptr, &count, text(dir)) == 0 && count == 2 &&
+                host.x().get_adapter_info(recs.data(), &count, text(dir)) == 0 &&
+                std::strcmp(recs[1].product, "R4V Quad Port 10GbE") == 0;
+    }
+    stop = true;
+    parser.join();
+    EXPECT_EQ(good, 20);
+    EXPECT_EQ(failed, 0);
+
+    xmlChar* a = xmlGetProp(xmlDocGetRootElement(kept), BAD_CAST "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(a), "caf\xc3\xa9");
+    xmlFree(a);
+    xmlChar* dumped = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(kept, &dumped, &size, "ISO-8859-1");
+    ASSERT_NE(dumped, nullptr);
+    EXPECT_NE(std::string(reinterpret_cast<char*>(dumped), size).find("caf\xe9"), std::string::npos);
+    xmlFree(dumped);
+    xmlFreeDoc(kept);
 }

@@ -88,6 +88,12 @@ TEST(PluginReading, VersionTexts) {
         {"7", 0, 7, 0, 0},
         {"4..2", 0, 4, 0, 2},
         {"1.12345678901234567890.3", 1, 0, 0, 0},
+        // Numbers an int cannot hold, or negative ones, read as no version.
+        {"2147483647.0.1", 0, 2147483647, 0, 1},
+        {"2147483648.0.1", 1, 0, 0, 0},
+        {"1.99999999999.3", 1, 0, 0, 0},
+        {"-1.-2.-3", 1, 0, 0, 0},
+        {"1.2.-3", 1, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -99,6 +105,7 @@ TEST(PluginReading, VersionTexts) {
     }
     oem_adapter_info rec{};
     EXPECT_EQ(get_fw_version(&rec, "ROM", "1.12345678901234567890.3", "version"), 1);
+    EXPECT_EQ(get_fw_version(&rec, "ROM", "-1.-2.-3", "version"), 1);
     EXPECT_EQ(get_fw_version(&rec, "EFI", "1.2.3", "version"), 1);
     EXPECT_EQ(get_fw_version(&rec, "ROM", "1.2.3", "active_version"), 0);
     EXPECT_EQ((std::vector<int>{rec.active_major, rec.active_minor, rec.active_sub, rec.image_major}),

@@ -128,7 +128,10 @@ TEST_F(PluginOnSimulatedHost, UpdateRunFlashesTheAdaptersTheInputNames) {
     const auto recs = fill(2);
     EXPECT_EQ(active(recs[0]), (std::vector<int>{4, 10, 12}));
     EXPECT_EQ(active(recs[1]), (std::vector<int>{4, 10, 12}));
-    EXPECT_FALSE(fs::exists(host_.root("cwd/results.xml")));
+    // The update report stays in the host's working folder for it to read.
+    const std::string results = read_text(host_.root("cwd/results.xml"));
+    EXPECT_EQ(count_of(results, "<device>"), 2) << results;
+    EXPECT_EQ(count_of(results, "<action value=\"upgrade\" />"), 2) << results;
     EXPECT_EQ(host_.temp_entries(), 0);
 }
 
