@@ -312,9 +312,16 @@ public:
         if (folder >= kFolderBase) return rename_file(in_folder(folder, from), in_folder(folder, to));
         return Backend::rename_at(folder, from, to);
     }
-    // A host held in memory names every file it holds.
+    // A host held in memory names every file it holds, and a file of the
+    // host's system folders meets the faults by its name: both get a named
+    // temporary file.
     int open_unnamed_at(int folder) override {
-        return folder >= kFolderBase ? -EOPNOTSUPP : Backend::open_unnamed_at(folder);
+        if (folder >= kFolderBase) return -EOPNOTSUPP;
+        const std::string path = in_folder(folder, "new");
+        std::shared_ptr<const sim::DevCtx> dev;
+        std::string attr;
+        if (!path.empty() && path[0] == '/' && device_attr(path, dev, attr)) return -EOPNOTSUPP;
+        return Backend::open_unnamed_at(folder);
     }
     int replace_step(const std::string& name, bool commit) override {
         const int f = sim::fault_for(*host_ctx_, commit ? "commit" : "replace", name);
