@@ -50,6 +50,8 @@ int Backend::unlink_at(int folder, const std::string& name) {
 }
 int Backend::chmod_fd(int fd, unsigned mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
 int Backend::open_unnamed_at(int folder) {
+    // It gets its name through /proc (linkat of a descriptor needs more rights).
+    if (::access("/proc/self/fd", F_OK) != 0) return -EOPNOTSUPP;
     const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     // Older kernels and some file systems know no unnamed files.
