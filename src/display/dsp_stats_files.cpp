@@ -71,8 +71,16 @@ std::string usable_folder(bool make) {
         return {};
     }
     unsigned owner = 0, mode = 0;
-    if (plat::file_owner(dir.get(), owner) < 0 || plat::file_mode(dir.get(), mode) < 0 ||
-        !dsp_stats::private_folder_usable(true, owner, mode, uid)) {
+    if (plat::file_owner(dir.get(), owner) < 0 || plat::file_mode(dir.get(), mode) < 0) return {};
+    if (make && owner != uid) {
+        // Another user made the folder first: only that user can clear it.
+        std::string name;
+        if (!plat::user_name(owner, name)) name = std::to_string(owner);
+        TRACEN_LOG(TRACEN_LEVEL_USER, "The statistics folder %s belongs to another user (%s, uid %u).\n",
+                   folder.c_str(), name.c_str(), owner);
+        return {};
+    }
+    if (!dsp_stats::private_folder_usable(true, owner, mode, uid)) {
         TRACEN_LOG(TRACEN_LEVEL_EVENT, "The statistics folder %s is not private (owner %u, mode %o): not used\n",
                    folder.c_str(), owner, mode);
         return {};
@@ -124,23 +132,15 @@ int cfi_stats_set_stats(const char* path, const CFI_STATS_SIGN* signature, const
     const std::string target = path;
     const std::string folder = usable_folder(true);
     if (!in_folder(target, folder)) return 1;
-    // Written aside and renamed over the baseline: a failed or short write
-    // leaves the previous baseline as it was.
-    const std::string fresh = target + ".new";
-    plat::remove_file(fresh);
-    bool whole = false;
-    {
-        Fd fd(plat::open(fresh, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() < 0) {
-            TRACEN_LOG(TRACEN_LEVEL_EVENT, "Unable to create %s (%s)\n", fresh.c_str(), std::strerror(-fd.get()));
-            return 1;
-        }
-        whole = plat::write_all(fd.get(), signature, sizeof *signature) == 0 &&
-                plat::write_all(fd.get(), record, size) == 0 && plat::sync_file(fd.get()) == 0;
-    }
-    if (!whole || plat::rename_file(fresh, target) < 0) {
+    // A failed or short write leaves the previous baseline as it was. In
+    // the private folder whatever stands at the name is replaced, even a link.
+    std::string data(reinterpret_cast<const char*>(signature), sizeof *signature);
+    data.append(static_cast<const char*>(record), size);
+    std::string name;
+    const Fd dir(plat::open_folder_of(target, name));
+    plat::Replacement out;
+    if (!dir || out.begin_in(dir.get(), name, 0600) != 0 || out.write(data) != 0 || out.commit() != 0) {
         TRACEN_LOG(TRACEN_LEVEL_EVENT, "Unable to store the baseline %s\n", target.c_str());
-        plat::remove_file(fresh);
         return 1;
     }
     return 0;

@@ -87,12 +87,13 @@ unsigned long vn_get_uint_range(char* string, int base, unsigned long max) {
 VN_UINT32 vn_generate_u32(char* str, int base) { return static_cast<VN_UINT32>(vn_get_uint_range(str, base, 0xFFFFFFFFul)); }
 
 VN_STATUS vn_check_minidump_status_node(const char* fname) {
-    if (!fname) return 1;
+    if (!plat::is_device_attr_path(fname)) return 1;
     return vnsys::can_read(fname) ? 0 : 1;
 }
 
 VN_STATUS vn_get_minidump_status(const char* device_file, VN_INT32* status) {
     if (!device_file || !status) return VN_STATUS_INVALID_PARAM;
+    if (!plat::is_device_attr_path(device_file)) return VN_STATUS_SYSCALL_FAILED;
     plat::Fd f = plat::Fd::open(device_file, O_RDONLY);
     if (!f.ok()) return VN_STATUS_SYSCALL_FAILED;
     std::string text;

@@ -16,7 +16,8 @@ static_assert(sizeof kResetCommand == 11);
 }  // namespace
 
 VN_STATUS chip_reset_interface_exists(const char* fname) {
-    return plat::Fd::open(fname ? fname : "", O_RDONLY).ok() ? 0 : 1;
+    if (!plat::is_device_attr_path(fname)) return 1;
+    return plat::Fd::open(fname, O_RDONLY).ok() ? 0 : 1;
 }
 
 VN_STATUS vn_nic_chip_reset(char* hDevice) {

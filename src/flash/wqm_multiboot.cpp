@@ -43,7 +43,7 @@ std::string wwn_text(const WQ_UINT8* w) {
 // Whole image file; 1 not opened, 33 no size, 115 no memory.
 int32_t read_image_file(const char* path, std::vector<WQ_UINT8>& out) {
     std::string data;
-    int rc = plat::read_file(path, data);
+    int rc = plat::read_input_file(path, data);
     if (rc != 0) return 1;
     try {
         out.assign(data.begin(), data.end());

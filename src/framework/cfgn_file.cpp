@@ -22,21 +22,7 @@ namespace {
 // blocking and checked, so a FIFO or device put in its place cannot stall
 // start-up; such a file counts as unreadable, like a missing one.
 int read_settings_file(const char* path, std::string& data) {
-    data.clear();
-    const plat::Fd fd = plat::Fd::open(path, O_RDONLY | O_NONBLOCK);
-    if (!fd) return fd.error();
-    int rc = plat::is_regular_file(fd.get()) ? 0 : -EINVAL;
-    char buf[65536];
-    while (rc == 0) {
-        const ssize_t n = plat::read(fd.get(), buf, sizeof buf);
-        if (n <= 0) {
-            rc = static_cast<int>(n);
-            break;
-        }
-        if (data.size() + static_cast<size_t>(n) > (64u << 20)) rc = -EFBIG;
-        else data.append(buf, static_cast<size_t>(n));
-    }
-    return rc;
+    return plat::read_input_file(path, data, 64u << 20);
 }
 
 // The replacement is created afresh and never through a link: a stale name

@@ -250,16 +250,11 @@ int tracen_exiting(int64_t line, const char* file, const char* function, const c
 
 int tracen_try_open_file(const char* path) {
     if (!path) return 100;
-    // The trace file has a fixed name in a folder others may write to: a link
-    // planted there must not make a privileged run append to the file it
-    // names, and a FIFO or a device must neither stall the open nor take the
-    // lines. The open never waits, and runs outside the lock, so that no
+    // The trace file has a fixed name in a folder others may write to: a link,
+    // FIFO, device or a file another user made or linked there must not take
+    // the lines. The open never waits, and runs outside the lock, so that no
     // writer waits on it either.
-    int fd = plat::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd >= 0 && !plat::is_regular_file(fd)) {
-        plat::close(fd);
-        fd = -1;
-    }
+    const int fd = plat::open_log_file(path);
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     tracen_close_file();
     if (fd < 0) return 1;

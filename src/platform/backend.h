@@ -10,7 +10,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 1;
+constexpr unsigned kSeamLayout = 2;
 
 class Backend {
 public:
@@ -45,6 +45,14 @@ public:
     virtual int rename_at(int folder, const std::string& from, const std::string& to);
     virtual int unlink_at(int folder, const std::string& name);
     virtual int chmod_fd(int fd, unsigned mode);
+    // A file without a name in the folder (O_TMPFILE), and a name given to
+    // it later; -EOPNOTSUPP where the folder's file system has no such files.
+    virtual int open_unnamed_at(int folder);
+    virtual int link_unnamed_at(int fd, int folder, const std::string& name);
+    // Each step of a file replacement (a write of its content, or its commit
+    // before the new file gets a name): 0, or a failure to give instead. A
+    // simulated host's faults strike here.
+    virtual int replace_step(const std::string& name, bool commit);
 
     virtual int ethtool(const std::string& ifname, void* cmd) = 0;
     virtual int if_ioctl(unsigned long request, struct ifreq* ifr) = 0;

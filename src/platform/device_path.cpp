@@ -48,6 +48,17 @@ std::string device_attr_path(const char* ifname, const std::string& attr) {
     return net_path(ifname, "device/" + attr);
 }
 
+bool is_device_attr_path(const char* path) {
+    static constexpr char kNet[] = "/sys/class/net/";
+    static constexpr char kDevice[] = "/device/";
+    if (path == nullptr || std::strncmp(path, kNet, sizeof kNet - 1) != 0) return false;
+    const std::string p = path;
+    const size_t slash = p.find('/', sizeof kNet - 1);
+    if (slash == std::string::npos || p.compare(slash, sizeof kDevice - 1, kDevice) != 0) return false;
+    const std::string ifname = p.substr(sizeof kNet - 1, slash - (sizeof kNet - 1));
+    return device_attr_path(ifname.c_str(), p.substr(slash + sizeof kDevice - 1)) == p;
+}
+
 ssize_t pread_full(int fd, void* buf, size_t len, uint64_t offset) {
     size_t done = 0;
     while (done < len) {

@@ -24,6 +24,7 @@ int Backend::lock_fd_within(int fd, int op, uint64_t timeout_ms) {
     for (;;) {
         int r = lock_fd(fd, op | LOCK_NB);
         if (r != -EWOULDBLOCK) return r;
+        if (interrupted()) return -EINTR;
         if (monotonic_ms() - start >= timeout_ms) return -ETIMEDOUT;
         sleep_ms(kPollMs);
     }

@@ -49,6 +49,19 @@ int Backend::unlink_at(int folder, const std::string& name) {
     return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : -errno;
 }
 int Backend::chmod_fd(int fd, unsigned mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
+int Backend::open_unnamed_at(int folder) {
+    // It gets its name through /proc (linkat of a descriptor needs more rights).
+    if (::access("/proc/self/fd", F_OK) != 0) return -EOPNOTSUPP;
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // Older kernels and some file systems know no unnamed files.
+    return errno == EISDIR || errno == EINVAL || errno == ENOENT ? -EOPNOTSUPP : -errno;
+}
+int Backend::link_unnamed_at(int fd, int folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : -errno;
+}
+int Backend::replace_step(const std::string&, bool) { return 0; }
 
 int open_folder_of(const std::string& path, std::string& name) {
     std::string p = path;
@@ -102,6 +115,7 @@ Replacement::~Replacement() { drop(); }
 void Replacement::drop() {
     if (fd_ >= 0) plat::close(fd_);
     fd_ = -1;
+    unnamed_ = false;
     if (!temp_.empty()) remove_in(folder_, temp_);
     temp_.clear();
     if (own_folder_ && folder_ >= 0) plat::close(folder_);
@@ -130,7 +144,15 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     folder_ = folder;
     name_ = name;
     mode_ = mode;
-    int fd = create_temp_in(folder, name, temp_);
+    // The new content stays without a name until the commit where the file
+    // system allows it: a run killed meanwhile leaves no file behind.
+    int fd = detail::current_backend().open_unnamed_at(folder);
+    if (fd >= 0) {
+        fd_ = fd;
+        unnamed_ = true;
+        return 0;
+    }
+    fd = create_temp_in(folder, name, temp_);
     if (fd < 0) {
         temp_.clear();
         return fd;
@@ -139,14 +161,31 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     return 0;
 }
 
-int Replacement::write(const std::string& data) { return fd_ < 0 ? -EBADF : plat::write_all(fd_, data); }
+int Replacement::write(const std::string& data) {
+    if (fd_ < 0) return -EBADF;
+    if (int rc = detail::current_backend().replace_step(name_, false); rc < 0) return rc;
+    return plat::write_all(fd_, data);
+}
+
+int Replacement::name_unnamed() {
+    int rc = -EEXIST;
+    for (int i = 0; i < kTempTries && rc == -EEXIST; ++i) {
+        temp_ = "." + name_ + "." + temp_suffix() + ".tmp";
+        rc = detail::current_backend().link_unnamed_at(fd_, folder_, temp_);
+    }
+    if (rc < 0) temp_.clear();
+    return rc;
+}
 
 int Replacement::commit() {
     if (fd_ < 0) return -EBADF;
-    int rc = sync_file(fd_);
+    int rc = detail::current_backend().replace_step(name_, true);
+    if (rc == 0) rc = sync_file(fd_);
     if (rc == 0) rc = set_file_mode(fd_, mode_);
+    if (rc == 0 && unnamed_) rc = name_unnamed();
     const int closed = plat::close(fd_);
     fd_ = -1;
+    unnamed_ = false;
     if (rc == 0) rc = closed;
     if (rc == 0) rc = rename_in(folder_, temp_, name_);
     if (rc == 0) temp_.clear();

@@ -102,6 +102,28 @@ int read_file(const std::string& path, std::string& out, size_t max_size) {
     return 0;
 }
 
+int open_input_file(const std::string& path) {
+    Fd f = Fd::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!f) return f.error();
+    if (!is_regular_file(f.get())) return -EINVAL;
+    // Only the open was not to wait; a plain file's reads never do.
+    return f.release();
+}
+
+int read_input_file(const std::string& path, std::string& out, size_t max_size) {
+    out.clear();
+    Fd f(open_input_file(path));
+    if (!f) return f.error();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = plat::read(f.get(), buf, sizeof buf);
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) return 0;
+        if (out.size() + static_cast<size_t>(n) > max_size) return -EFBIG;
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
 int write_file(const std::string& path, const std::string& data) {
     Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (!f) return f.error();
@@ -117,15 +139,25 @@ int append_file(const std::string& path, const std::string& data) {
     return write_all(f.get(), data);
 }
 
-int append_log_file(const std::string& path, const std::string& data) {
-    Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK);
+int open_log_file(const std::string& path) {
+    Fd f = Fd::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (!f) return f.error();
     struct stat st;
     if (int rc = backend().stat_fd(f.get(), st); rc != 0) return rc;
-    // A simulated host's running user also owns the files of the real one.
-    const bool own = st.st_uid == effective_uid() || st.st_uid == ::geteuid();
-    if (!S_ISREG(st.st_mode) || !own) return -EPERM;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || !owned_by_root_or_me(f.get())) return -EPERM;
+    return f.release();
+}
+
+int append_log_file(const std::string& path, const std::string& data) {
+    Fd f(open_log_file(path));
+    if (!f) return f.error();
     return write_all(f.get(), data);
+}
+
+bool owned_by_root_or_me(int fd) {
+    struct stat st;
+    if (backend().stat_fd(fd, st) != 0) return false;
+    return st.st_uid == 0 || st.st_uid == effective_uid() || st.st_uid == ::geteuid();
 }
 
 int list_dir(const std::string& path, std::vector<std::string>& names) {

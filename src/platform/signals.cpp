@@ -19,6 +19,8 @@ namespace {
 // read answers at once as well.
 std::atomic<int> g_wake_read{-1};
 std::atomic<int> g_wake_write{-1};
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 }  // namespace
 
@@ -31,7 +33,10 @@ int input_interrupt_prepare() {
     return 0;
 }
 
+bool interrupted() { return g_interrupted.load(); }
+
 void input_interrupt() {
+    g_interrupted.store(true);
     const int fd = g_wake_write.load();
     if (fd < 0) return;
     const int saved = errno;  // a handler must leave errno as it found it

@@ -7,7 +7,10 @@
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
+#include "platform/device_path.h"
+#include "platform/platform.h"
 
+#include <cerrno>
 #include <initializer_list>
 #include <strings.h>
 
@@ -169,6 +172,30 @@ bool readable(Walk& w, const char* file) {
 // Where "-a" and "-val" look for an image when none is named.
 const char* const kDefaultImage = "./vn_romimage";
 
+// An image nobody named is taken only when root or this user made it and no
+// one else may change it: a run as root in a folder others may write to must
+// not flash what another user left there.
+bool default_image_usable(Walk& w) {
+    const plat::Fd fd(plat::open_input_file(kDefaultImage));
+    unsigned mode = 0;
+    const char* why = nullptr;
+    if (fd.error() == -EINVAL)
+        why = "it is not a regular file";
+    else if (!fd)
+        why = nullptr;
+    else if (!plat::owned_by_root_or_me(fd.get()))
+        why = "it belongs to another user";
+    else if (plat::file_mode(fd.get(), mode) != 0 || (mode & 022) != 0)
+        why = "group or others may write to it";
+    else
+        return true;
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to find/read file: %s\n", kDefaultImage);
+    if (why != nullptr)
+        TRACEN_LOG(TRACEN_LEVEL_USER, "The default flash file %s is not used: %s.\n", kDefaultImage, why);
+    end_with(w, CLI_ERR_CLI_INV);
+    return false;
+}
+
 bool adapter_set_selected() {
     return pzrtool_globals->instance == ZRTOOL_INSTANCE_ALL || pzrtool_globals->instance == ZRTOOL_INSTANCE_SSVID_SSDID;
 }
@@ -188,6 +215,7 @@ Step image_operation(Walk& w, int (*on_set)(const char*), int (*on_port)(int, co
         TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to determine flash file\n");
         return end_with(w, CLI_ERR_CLI_INV);
     } else {
+        if (!default_image_usable(w)) return Step::End;
         file = kDefaultImage;
     }
     if (adapter_set_selected()) return end_with(w, on_set(file));

@@ -81,7 +81,7 @@ int zrtool_getbuffersize() { return static_cast<int>(sizeof g_zrtool.line_buffer
 int zrtool_print(const char* text) {
     if (text == nullptr || (g_zrtool.output_flags & 1u) == 0) return 0;
     if ((g_zrtool.output_flags & 2u) != 0) {
-        if (g_zrtool.output_file != nullptr) std::fputs(text, g_zrtool.output_file);
+        if (g_zrtool.output_file != nullptr && g_zrtool.output_file->write(text) != 0) g_zrtool.output_failed = 1;
         return 0;
     }
     plat::console_write(1, text, std::strlen(text));
@@ -92,7 +92,6 @@ int zrtool_println(const char* text) {
     zrtool_print(text);
     zrtool_print("\n");
     plat::console_flush();
-    if (g_zrtool.output_file != nullptr) std::fflush(g_zrtool.output_file);
     return 0;
 }
 

@@ -241,24 +241,41 @@ bool write_device(const char* imagePath, CNA_UINT32 adapterIdx, int instance, in
     return d.action == "error";
 }
 
-// Opens the named report file; false when it cannot be written.
+void report_failed(const char* outXml) {
+    TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to open file for writing: %s\n", outXml);
+    TRACEN_LOG(TRACEN_LEVEL_USER_KEEP, "Unable to open file for writing: %s\n", outXml);
+}
+
+// Starts the named report file; false when it cannot be written. Its old
+// content stays until the whole report is there (finish_report).
 bool open_report(const char* outXml) {
+    static plat::Replacement report;
     zrtool_globals& g = *pzrtool_globals;
     g.output_flags |= 2u;
     if (g.output_file == nullptr) {
-        const int fd = plat::open(outXml, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0644);
-        if (fd >= 0) {
-            g.output_file = fdopen(fd, "w");
-            if (g.output_file == nullptr) plat::close(fd);
+        if (report.begin(outXml, 0644) != 0) {
+            report_failed(outXml);
+            return false;
         }
-    }
-    if (g.output_file == nullptr) {
-        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to open file for writing: %s\n", outXml);
-        TRACEN_LOG(TRACEN_LEVEL_USER_KEEP, "Unable to open file for writing: %s\n", outXml);
-        return false;
+        g.output_file = &report;
+        g.output_failed = 0;
     }
     g.output_flags |= 1u;
     return true;
+}
+
+// Puts the written report in place: 0, or 125 when a write or the commit
+// failed (the file then keeps what it held).
+int finish_report(const char* outXml) {
+    zrtool_globals& g = *pzrtool_globals;
+    if (outXml == nullptr || g.output_file == nullptr) return 0;
+    plat::Replacement& report = *g.output_file;
+    g.output_file = nullptr;
+    g.output_flags &= ~1u;
+    if (g.output_failed == 0 && report.commit() == 0) return 0;
+    report_failed(outXml);
+    report.cancel();
+    return CLI_ERR_CLI_WRITE_FAILED;
 }
 
 }  // namespace
@@ -367,5 +384,7 @@ int zrtool_main_discovery(const char* imagePath, const char* outXml, const char*
     const int rc = zrtool_iterate_devices(imagePath, update, entries, count);
     report_line("\t</devices>");
     report_line("</zr_rom_discovery>");
-    return rc;
+    // A report that did not reach its file must not pass for one.
+    const int written = finish_report(outXml);
+    return rc != 0 ? rc : written;
 }

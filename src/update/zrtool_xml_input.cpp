@@ -35,7 +35,7 @@ int read_lines(const char* inXml, std::vector<std::string>& lines) {
         return CLI_ERR_CLI_INV;
     }
     std::string text;
-    if (plat::read_file(inXml, text, kInputMax) != 0) {
+    if (plat::read_input_file(inXml, text, kInputMax) != 0) {
         both("Unable to open file for reading: %s\n", inXml);
         return CLI_ERR_CLI_INV;
     }

@@ -127,9 +127,8 @@ int read_cfg_line(std::string_view line, xmltool_cfg_info& holder) {
 }
 
 int read_cfg_file(const std::string& path, std::string& data) {
-    const plat::Fd fd = plat::Fd::open(path, O_RDONLY | O_NONBLOCK);
+    const plat::Fd fd(plat::open_input_file(path));
     if (!fd) return fd.error();
-    if (!plat::is_regular_file(fd.get())) return -EINVAL;
     data.clear();
     char buf[16384];
     while (data.size() < kMaxCfgBytes) {
@@ -334,8 +333,8 @@ int xmltool_print(const char* text) {
     const size_t len = std::strlen(text);
     if ((g_globs.output_flags & XMLTOOL_OUT_STDOUT) != 0) plat::console_write(1, text, len);
     if ((g_globs.output_flags & XMLTOOL_OUT_STDERR) != 0) plat::console_write(2, text, len);
-    if ((g_globs.output_flags & XMLTOOL_OUT_FILE) != 0 && g_globs.output_fd >= 0 &&
-        plat::write_all(g_globs.output_fd, text, len) != 0)
+    if ((g_globs.output_flags & XMLTOOL_OUT_FILE) != 0 && g_globs.output_file != nullptr &&
+        g_globs.output_file->write(std::string(text, len)) != 0)
         g_globs.output_failed = 1;
     return 0;
 }

@@ -218,7 +218,7 @@ int fail_open(const char* path) {
 
 // Both files before any adapter is touched: an output that cannot be
 // written would lose the record of what the run flashed.
-int open_files(xmltools_globs& g) {
+int open_files(xmltools_globs& g, plat::Replacement& output) {
     const char* dump = g.dump_file_path;
     std::string target;
     // The dump file is made new, never through a name already there: a
@@ -228,23 +228,25 @@ int open_files(xmltools_globs& g) {
         return CLI_ERR_CLI_INVFILE;
     }
     if ((g.output_flags & XMLTOOL_OUT_FILE) != 0 && g.output_file_path[0] != '\0') {
-        // Without blocking: a FIFO nobody reads fails here, not mid-run.
-        g.output_fd = plat::open(g.output_file_path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0644);
-        if (g.output_fd < 0) return fail_open(g.output_file_path);
+        if (output.begin(g.output_file_path, 0644) != 0) return fail_open(g.output_file_path);
+        g.output_file = &output;
     }
     if (dump[0] != '\0') {
-        g.dump_fd = plat::open(dump, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-        if (g.dump_fd == -EEXIST) return CLI_ERR_CLI_INVFILE;
-        if (g.dump_fd < 0) fail_open(dump);
+        // Nothing is ever written to it: it is put in place empty at once.
+        plat::Replacement empty;
+        if (empty.begin(dump, 0600) != 0 || empty.commit() != 0) fail_open(dump);
     }
     return 0;
 }
 
 void close_files(xmltools_globs& g) {
-    for (int* fd : {&g.output_fd, &g.dump_fd}) {
-        if (*fd < 0) continue;
-        if (plat::close(*fd) < 0 && fd == &g.output_fd) g.output_failed = 1;
-        *fd = -1;
+    if (g.output_file == nullptr) return;
+    plat::Replacement& output = *g.output_file;
+    g.output_file = nullptr;
+    if (g.output_failed != 0 || output.commit() != 0) {
+        g.output_failed = 1;
+        output.cancel();
+        fail_open(g.output_file_path);
     }
 }
 
@@ -265,7 +267,8 @@ int run_mode(const xmltools_globs& g) {
 int xmltool_process() {
     xmltools_globs& g = globs();
     g.output_failed = 0;
-    int rc = open_files(g);
+    plat::Replacement output;
+    int rc = open_files(g, output);
     if (rc == 0) rc = run_mode(g);
     close_files(g);
     if (rc == 0 && g.output_failed != 0) rc = CLI_ERR_CLI_WRITE_FAILED;

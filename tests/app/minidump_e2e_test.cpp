@@ -3,6 +3,7 @@
 // and force questions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,16 @@ TEST(MiniDumpE2E, DumpLandsInTheNamedFile) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     const std::string dump = testsupport::read_text(std::filesystem::path(host.root()).parent_path() / "dump.bin");
     EXPECT_EQ(dump.size(), 10000u);
+}
+
+TEST(MiniDumpE2E, AKillWhileTheDumpIsWrittenLeavesNoFileBehind) {
+    const SimHost host({});
+    const std::filesystem::path cwd = std::filesystem::path(host.root()).parent_path();
+    testsupport::write_text(host.root() + "/sim/faults", "* replace dump.bin kill\n");
+    const RunResult r = host.lanvora({"-minidump", "3", "dump.bin", "FORCE"});
+    EXPECT_EQ(r.exit_code, 128 + 9) << r.out << r.err;
+    for (const auto& e : std::filesystem::directory_iterator(cwd))
+        EXPECT_EQ(e.path().filename().string().find("dump.bin"), std::string::npos) << e.path();
 }
 
 TEST(MiniDumpE2E, SwitchRefusals) {

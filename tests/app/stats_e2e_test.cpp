@@ -3,6 +3,8 @@
 // private folder's defences and the statistics menu.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -187,12 +189,13 @@ TEST_F(Stats, UnsupportedLroCountersStayHiddenAfterAReset) {
 TEST_F(Stats, FailedStoreKeepsThePreviousBaseline) {
     reset();
     const std::string before = read_text(baseline('x'));
-    testsupport::write_text(host_.root() + "/sim/faults", "* write /tmp/lnavora-stats-0/lnavora-stats-tmp.0.x.root.bin.new errno=EIO\n");
+    testsupport::write_text(host_.root() + "/sim/faults", "* replace lnavora-stats-tmp.0.x.root.bin errno=EIO\n");
     const RunResult r = run({"-sreset", "1"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("Failed to reset statistics.\n"), std::string::npos) << r.out;
     EXPECT_EQ(read_text(baseline('x')), before);
-    EXPECT_FALSE(fs::exists(baseline('x') + ".new"));
+    for (const auto& e : fs::directory_iterator(folder()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(Stats, FailedCounterReadKeepsTheBaseline) {
@@ -250,6 +253,18 @@ TEST_F(Stats, FolderOpenToOthersIsRefused) {
     r = run({"-statport", "1"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(kRawTxCalled), std::string::npos);
+}
+
+TEST_F(Stats, FolderOfAnotherUserIsNamedWithItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the folder to another user";
+    fs::create_directories(folder());
+    fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+    const RunResult r = run({"-sreset", "1"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    testsupport::expect_in_order(r.out, {"The statistics folder /tmp/lnavora-stats-0 belongs to another user (",
+                                         "uid 65534).\n", "Failed to reset statistics.\n"});
+    EXPECT_TRUE(fs::is_empty(folder()));
 }
 
 TEST_F(Stats, MenuDisplayResetUndo) {

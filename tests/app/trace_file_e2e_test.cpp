@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -59,6 +60,29 @@ TEST_F(TraceFile, UnopenableFileIsReportedOnceAndTheRunGoesOn) {
     EXPECT_EQ(count_of(all, "Unable to open file: " + host_.file("absent/lanvora.trace.txt")), 1) << all;
     EXPECT_NE(all.find("Loading CNA Data"), std::string::npos);
     EXPECT_EQ(all.find("Error while general initialization"), std::string::npos);
+}
+
+TEST_F(TraceFile, AFileOfAnotherUserOrWithASecondNameTakesNoLines) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+    configure("net.cli.trace.output.file = true\n");
+    const std::string trace = host_.file("lanvora.trace.txt");
+    const std::string theirs = host_.file("theirs");
+    // A file another user made at the trace's name is refused.
+    testsupport::write_text(trace, "theirs\n");
+    ASSERT_EQ(::chown(trace.c_str(), 65534, 65534), 0);
+    auto r = run({"-i"});
+    EXPECT_EQ(r.exit_code, 103) << r.out << r.err;
+    EXPECT_EQ(read_text(trace), "theirs\n");
+    EXPECT_EQ(count_of(r.out + r.err, "Unable to open file: " + trace), 1) << r.out << r.err;
+    ::unlink(trace.c_str());
+    // One with a second name the other user keeps: what they read there
+    // never holds the run's lines (a simulated host gives the trace a file
+    // of its own before writing; a real one refuses the file).
+    testsupport::write_text(trace, "theirs\n");
+    ASSERT_EQ(::link(trace.c_str(), theirs.c_str()), 0);
+    r = run({"-i"});
+    EXPECT_EQ(r.exit_code, 103) << r.out << r.err;
+    EXPECT_EQ(read_text(theirs), "theirs\n");
 }
 
 }  // namespace

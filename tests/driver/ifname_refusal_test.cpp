@@ -165,6 +165,25 @@ TEST_F(IfnameRefusal, EveryEntryPointOpensNothingForANameThatIsNoInterface) {
     }
 }
 
+TEST_F(IfnameRefusal, MiniDumpStatusPathsOfNoInterfaceOpenNothing) {
+    const char* const kBad[] = {"../../../etc", "a/b", "abcdefghijklmnop", "..", ".", ""};
+    VN_INT32 status = 0;
+    for (const char* bad : kBad) {
+        for (const std::string& path : {"/sys/class/net/" + std::string(bad) + "/device/fwdump_state",
+                                        std::string(bad), std::string("/sys/class/net/eth1/device/../../../../etc/passwd")}) {
+            const plat::SeamCounts before = plat::seam_counts();
+            EXPECT_EQ(chip_reset_interface_exists(path.c_str()), 1) << path;
+            EXPECT_EQ(vn_check_minidump_status_node(path.c_str()), 1) << path;
+            EXPECT_NE(vn_get_minidump_status(path.c_str(), &status), VN_STATUS_SUCCESS) << path;
+            EXPECT_EQ(plat::seam_counts().opens, before.opens) << path << " opened a file";
+        }
+    }
+    // A device's own attribute is still opened.
+    const plat::SeamCounts before = plat::seam_counts();
+    EXPECT_EQ(chip_reset_interface_exists("/sys/class/net/eth1/device/config"), 0);
+    EXPECT_GT(plat::seam_counts().opens, before.opens);
+}
+
 TEST_F(IfnameRefusal, TheCountsSeeAGoodNameTouchTheDevice) {
     const plat::SeamCounts before = plat::seam_counts();
     VN_UINT32 family = 0, port = 0;

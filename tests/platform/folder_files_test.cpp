@@ -79,6 +79,32 @@ TEST(FolderFiles, ReplacementAppearsWholeOrNotAtAll) {
     EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+TEST(FolderFiles, AnInputFileIsAPlainFileWithinItsBound) {
+    TempDir dir;
+    write_text(dir.file("in.xml"), "12345678");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+    fs::create_directory(dir.file("folder"));
+    fs::create_symlink(dir.file("in.xml"), dir.file("link"));
+    struct Case {
+        const char* name;
+        size_t max;
+        int rc;
+    } const cases[] = {
+        {"in.xml", 8, 0}, {"link", 8, 0}, {"in.xml", 7, -EFBIG}, {"fifo", 8, -EINVAL},
+        {"folder", 8, -EINVAL}, {"absent", 8, -ENOENT},
+    };
+    for (const Case& c : cases) {
+        std::string text = "stale";
+        // A FIFO without a writer would block an ordinary open: this returns.
+        EXPECT_EQ(plat::read_input_file(dir.file(c.name), text, c.max), c.rc) << c.name;
+        if (c.rc == 0) {
+            EXPECT_EQ(text, "12345678") << c.name;
+        }
+        plat::Fd fd(plat::open_input_file(dir.file(c.name)));
+        EXPECT_EQ(fd.ok(), c.rc == 0 || c.rc == -EFBIG) << c.name;
+    }
+}
+
 TEST(FolderFiles, TemporaryNamesCannotBeForeseen) {
     TempDir dir;
     std::string name, a, b;

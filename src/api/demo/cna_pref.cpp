@@ -204,6 +204,7 @@ int open_locked(const std::string& path, Fd& folder, Fd& fd, std::string& name) 
         // the wait ends after the time a taker of the adapter lock waits.
         if (int r = plat::lock_file_within(fd.get(), true, kAccessMutexDefaultTimeout); r < 0) {
             if (r == -ETIMEDOUT) CNA_LOG_ERROR("Preference file %s: its lock is held by another process", path.c_str());
+            if (r == -EINTR) CNA_LOG_ERROR("Preference file %s: the wait for its lock ended by a signal", path.c_str());
             return r;
         }
         Fd now(plat::open_in(folder.get(), name, O_RDONLY));

@@ -25,7 +25,7 @@ std::string property_file_path(int propertyFileID) {
 
 int getFileSize(const char* inFile, unsigned* fileSize) {
     if (!inFile || !fileSize) return 1;
-    plat::Fd fd = plat::Fd::open(inFile, O_RDONLY);
+    plat::Fd fd(plat::open_input_file(inFile));
     if (!fd) return 1;
     off_t end = plat::lseek(fd.get(), 0, SEEK_END);
     fd.close();

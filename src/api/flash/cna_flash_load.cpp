@@ -297,7 +297,7 @@ CNA_STATUS load(CNA_HANDLE adapterHandle, const char* path, CNA_UINT8* imageBuff
             return cnaMkLoadFlashImage(adapterHandle, imageBuffer, imageBufferSize, resetChip, disableHealthM,
                                        postValidate, callback);
         std::string data;
-        int rc = plat::read_file(path, data);
+        int rc = plat::read_input_file(path, data);
         if (rc != 0) {
             CNA_LOG_ERROR("unable to open file [%s]", path);
             return rc == -ENOMEM ? CNA_STATUS_MALLOC_ERROR : CNA_STATUS_FILE_ACCESS;

@@ -111,7 +111,7 @@ CNA_STATUS board_config(CNA_HANDLE adapterHandle, CNA_UINT8* filePath, bool repl
     if (VN_STATUS vs = th.open(reinterpret_cast<const char*>(rec->WMI_GuidInstName))) return cnaVNStatusToCNAStatus(vs);
     const char* path = reinterpret_cast<const char*>(filePath);
     std::string text;
-    if (plat::read_file(path, text) != 0) {
+    if (plat::read_input_file(path, text) != 0) {
         CNA_LOG_ERROR("%sunable to open file [%s]", who, path);
         return CNA_STATUS_FILE_ACCESS;
     }

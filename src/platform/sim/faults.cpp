@@ -16,7 +16,7 @@ namespace {
 
 struct Rule {
     std::string scope, op, what;
-    int effect = 0;  // negative errno, kShortTransfer or kPlantLink
+    int effect = 0;  // negative errno, kShortTransfer, kPlantLink or kKillProcess
     std::string link;  // what a planted link points to
     uint64_t after = 0;
     uint64_t seen = 0;
@@ -58,6 +58,7 @@ bool parse_effect(const std::string& text, int& effect, std::string& link) {
     if (text == "absent") { effect = -ENOENT; return true; }
     if (text == "unsupported") { effect = -EOPNOTSUPP; return true; }
     if (text == "short") { effect = kShortTransfer; return true; }
+    if (text == "kill") { effect = kKillProcess; return true; }
     if (text.rfind("errno=", 0) == 0) {
         std::string e = text.substr(6);
         for (const auto& n : kErrnos)

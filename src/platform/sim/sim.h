@@ -47,7 +47,10 @@
 //     interface  the port, or * for any (files outside a device directory
 //             and programs match only *)
 //     op      open, read, write (driver attributes and other system files),
-//             ethtool, ioctl, run, rename (a file replaced in a folder held open)
+//             ethtool, ioctl, run, rename (a file replaced in a folder held open),
+//             replace (what the name replaced: each write of its new
+//             content; after=N picks one), commit (what the name replaced:
+//             the new content is whole and not yet in place)
 //             thread (what "start": a worker thread of the program started)
 //     what    the attribute name ("elb_mode"), or a system path for files
 //             outside a device directory ("/sys/module/vncnic/parameters/
@@ -60,6 +63,8 @@
 //             errno=E      fails with errno E (a name such as EIO, or a number)
 //             link=T       (op rename, what the name replaced) a symbolic link
 //                          to T is planted at the name just before the rename
+//             kill         (op replace, commit) the process is killed
+//                          (SIGKILL) there
 //   after=N lets the first N matching operations of a process through.
 //   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.
@@ -119,6 +124,7 @@ const AttrModel* find_attr_model(const std::string& name);
 // use the rules seen at its open).
 constexpr int kShortTransfer = 1;
 constexpr int kPlantLink = 2;
+constexpr int kKillProcess = 3;
 // The fault for a rename over the name `name` in a folder held open: 0, a
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.

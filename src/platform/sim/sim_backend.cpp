@@ -20,6 +20,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <csignal>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -257,6 +258,7 @@ public:
         for (uint64_t waited = 0;; waited += kStepMs) {
             int r = lock_fd(fd, op | LOCK_NB);
             if (r != -EWOULDBLOCK) return r;
+            if (interrupted()) return -EINTR;
             if (waited >= timeout_ms) return -ETIMEDOUT;
             ::nanosleep(&kRealWait, nullptr);
             sleep_ms(kStepMs);
@@ -309,6 +311,22 @@ public:
         }
         if (folder >= kFolderBase) return rename_file(in_folder(folder, from), in_folder(folder, to));
         return Backend::rename_at(folder, from, to);
+    }
+    // A host held in memory names every file it holds, and a file of the
+    // host's system folders meets the faults by its name: both get a named
+    // temporary file.
+    int open_unnamed_at(int folder) override {
+        if (folder >= kFolderBase) return -EOPNOTSUPP;
+        const std::string path = in_folder(folder, "new");
+        std::shared_ptr<const sim::DevCtx> dev;
+        std::string attr;
+        if (!path.empty() && path[0] == '/' && device_attr(path, dev, attr)) return -EOPNOTSUPP;
+        return Backend::open_unnamed_at(folder);
+    }
+    int replace_step(const std::string& name, bool commit) override {
+        const int f = sim::fault_for(*host_ctx_, commit ? "commit" : "replace", name);
+        if (f == sim::kKillProcess) ::kill(::getpid(), SIGKILL);
+        return f < 0 ? f : 0;
     }
     int chmod_fd(int fd, unsigned mode) override {
         const int file = file_of(fd);

@@ -30,6 +30,9 @@ std::string device_attr_path(const char* ifname, const std::string& attr);
 // "/sys/class/net/<if>/<rel>" (with the same checks), or "/sys/class/net/<if>"
 // when `rel` is empty.
 std::string net_path(const char* ifname, const std::string& rel = {});
+// True when a path handed in by a caller is one device_attr_path builds: an
+// entry point that takes a whole path opens nothing else.
+bool is_device_attr_path(const char* path);
 
 // A seam descriptor, closed when it goes out of scope. A failed open leaves
 // the negative errno in it.

@@ -38,10 +38,17 @@ int close(int fd);
 int read_file(const std::string& path, std::string& out, size_t max_size = 64u << 20);
 int write_file(const std::string& path, const std::string& data);  // create/truncate
 int append_file(const std::string& path, const std::string& data);
-// Appends to a log whose name others may have had a hand in: no link is
-// followed, a FIFO neither stalls the writer nor is written, and only a
-// regular file of the running user (or a new one) takes the text (-EPERM).
+// Opens a log whose name others may have had a hand in, to append to: no
+// link is followed, a FIFO neither stalls the open nor takes the text, and
+// only a new file or a plain file of root or the running user with no other
+// name (no hard link another user made) is taken (-EPERM).
+int open_log_file(const std::string& path);
 int append_log_file(const std::string& path, const std::string& data);
+// The one way to read a file a user or a file named: opened without waiting
+// (a FIFO or device put there cannot stall the run), only a plain file
+// (-EINVAL otherwise), at most `max_size` bytes (-EFBIG past it).
+int open_input_file(const std::string& path);
+int read_input_file(const std::string& path, std::string& out, size_t max_size = 64u << 20);
 int list_dir(const std::string& path, std::vector<std::string>& names);  // sorted, no . and ..
 bool exists(const std::string& path);
 bool is_dir(const std::string& path);
@@ -61,7 +68,7 @@ std::string resolve(const std::string& path);
 int lock_file(int fd, bool exclusive);
 // As lock_file, waiting at most `timeout_ms`: -ETIMEDOUT when another
 // process held it all that time (a lock of a file another user can read
-// may be held for good).
+// may be held for good), -EINTR once a termination is recorded (interrupted).
 int lock_file_within(int fd, bool exclusive, uint64_t timeout_ms);
 int unlock_file(int fd);
 // True when `path` names the very file that `fd` has open (same device and
@@ -76,6 +83,9 @@ int file_mode(int fd, unsigned& mode);
 bool is_regular_file(int fd);
 // The user who owns the open file.
 int file_owner(int fd, unsigned& uid);
+// True when the open file belongs to root or to the running user: only such
+// a file is taken where nobody named it (a default image, the trace).
+bool owned_by_root_or_me(int fd);
 int sync_file(int fd);
 
 // ---- files in folders other users may write to ------------------------------
@@ -96,8 +106,11 @@ int set_file_mode(int fd, unsigned mode);
 // New content for a file, written to a temporary file beside it and put in
 // place by a rename in the folder held open: the file keeps what it held
 // until commit() succeeds, and a replacement not committed leaves nothing
-// behind. A name that stands for a link, FIFO, device or folder is refused
-// at begin(), so nothing is written through it.
+// behind (the temporary file has no name until the commit where the file
+// system allows it, so not even a killed run leaves one). A name that stands
+// for a link, FIFO, device or folder is refused at begin(), so nothing is
+// written through it. Every write, the flush and the close are checked; the
+// new file belongs to the running user, with `mode`.
 class Replacement {
 public:
     Replacement() = default;
@@ -111,11 +124,15 @@ public:
     // Every byte of `data` at the end of what is written so far.
     int write(const std::string& data);
     int commit();
+    // Gives up what was written; nothing is left behind.
+    void cancel() { drop(); }
 
 private:
     void drop();
+    int name_unnamed();
     int folder_ = -1;
     bool own_folder_ = false;
+    bool unnamed_ = false;
     int fd_ = -1;
     unsigned mode_ = 0644;
     std::string name_, temp_;
@@ -213,6 +230,9 @@ void console_hold_stdout_unless_terminal(bool on = true);
 // later one, answer -EINTR at once.
 int input_interrupt_prepare();
 void input_interrupt();
+// True once input_interrupt was called: a wait on another process (a file
+// lock) ends then, so that the program reaches its next check.
+bool interrupted();
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
 // flushes the console and ends the process by `sig`.
 [[noreturn]] void end_by_signal(int sig);

@@ -5,6 +5,7 @@
 
 #include "cna/cna_flash.h"
 #include "cna/cna_types.h"
+#include "platform/platform.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,7 +45,9 @@ enum {
 // (which reads them); the zrtool_set/is accessors reach them there.
 struct zrtool_globals {
     uint32_t output_flags;  // bit 0 report on, bit 1 to output_file
-    FILE* output_file;
+    // The report file's new content, put in place when the report is whole.
+    plat::Replacement* output_file;
+    uint32_t output_failed;  // a write of the report file failed
     uint8_t silent;
     uint8_t debug;
     char line_buffer[2048];

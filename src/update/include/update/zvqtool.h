@@ -4,6 +4,8 @@
 // with a result per device, or for the program version.
 #pragma once
 
+#include "platform/platform.h"
+
 #include "cna/cna_types.h"
 
 #include <cstdint>
@@ -55,8 +57,9 @@ struct xmltools_globs {
     int32_t mac_given = 0;
     int32_t comment = 0;
     int32_t discover_all = 0;
-    int output_fd = -1;       // open only within xmltool_process
-    int dump_fd = -1;
+    // The output file's new content, put in place at the end of
+    // xmltool_process; set only within it.
+    plat::Replacement* output_file = nullptr;
     int32_t output_failed = 0;  // a write to the output file fell short
     xmltool_cfg_info xmltool_cfg_info_holder = {};
     char line_buffer[2048] = {};

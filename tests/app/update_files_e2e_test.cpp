@@ -1,0 +1,287 @@
+// The files of the update modes, run as root in a sticky working folder every
+// user may write to: reports, results and inventories are replaced whole or
+// not at all and never written through a name another user planted; input
+// files that are FIFOs end the run at once; a default image another user
+// left is not flashed; and the demo store's lock wait gives way to SIGTERM.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "e2e_host.h"
+#include "testsupport.h"
+
+namespace {
+
+using testsupport::read_text;
+using testsupport::write_text;
+
+namespace fs = std::filesystem;
+
+// An id no account on the machine needs: the other user's files are ours
+// handed to it.
+constexpr unsigned kOtherUid = 65534;
+const std::string kVictimText = "root's secret\n";
+const std::string kOldText = "old report\n";
+
+class UpdateFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        host_ = new e2e::SimHost({"--adapters", "r4v"});
+        fs::permissions(cwd(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+        write_text(file("img.bin"), "image");
+        // A discovery report serves as the input of an update run.
+        const auto r = host_->lanvora({"-flashsupport", "-d", file("img.bin"), file("input.xml")});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    }
+    static void TearDownTestSuite() {
+        delete host_;
+        host_ = nullptr;
+    }
+    static std::string cwd() { return fs::path(host_->root()).parent_path().string(); }
+    static std::string file(const std::string& name) { return cwd() + "/" + name; }
+    static void set_faults(const std::string& lines) { write_text(host_->root() + "/sim/faults", lines); }
+    static bool root() { return ::geteuid() == 0; }
+    static void no_temporary_left() {
+        for (const auto& e : fs::directory_iterator(cwd()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    static e2e::SimHost* host_;
+};
+
+e2e::SimHost* UpdateFiles::host_ = nullptr;
+
+struct Writer {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string& out)> args;
+    const char* head;  // how the whole new content starts
+    const char* tail;  // and ends
+};
+
+const Writer kWriters[] = {
+    {"discovery report",
+     [](const std::string& out) {
+         return std::vector<std::string>{"-flashsupport", "-d", "img.bin", out};
+     },
+     "<?xml", "</zr_rom_discovery>\n"},
+    {"command-table discovery",
+     [](const std::string& out) {
+         return std::vector<std::string>{"-updtdiscover", "img.bin", out};
+     },
+     "<?xml", "</zr_rom_discovery>\n"},
+    {"update result",
+     [](const std::string& out) {
+         return std::vector<std::string>{"-flashsupport", "-nu", "img.bin", "input.xml", out};
+     },
+     "<?xml", "</zr_rom_discovery>\n"},
+    {"inventory",
+     [](const std::string& out) {
+         return std::vector<std::string>{"-zvqtool", "mode=inventory", "output=" + out, "all"};
+     },
+     "<?xml", "</ZVQInventory>\n"},
+};
+
+constexpr int kWriteFailed = 125;
+
+TEST_F(UpdateFiles, EveryWriterReplacesWholeOrNotAtAll) {
+    if (!root()) GTEST_SKIP() << "needs root to hand a file to another user";
+    const testsupport::TempDir outside;
+    const std::string victim = outside.file("victim");
+    write_text(victim, kVictimText);
+    ::chmod(victim.c_str(), 0600);
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        const std::string out = file("out.xml");
+        auto whole = [&](const std::string& text) {
+            EXPECT_EQ(text.rfind(w.head, 0), 0u) << text;
+            EXPECT_TRUE(text.size() > std::string(w.tail).size() &&
+                        text.compare(text.size() - std::string(w.tail).size(), std::string::npos, w.tail) == 0)
+                << text;
+        };
+
+        // A planted link: refused, the victim byte for byte as it was.
+        fs::remove(out);
+        fs::create_symlink(victim, out);
+        auto r = host_->lanvora(w.args("out.xml"));
+        EXPECT_EQ(r.exit_code, kWriteFailed) << r.out << r.err;
+        EXPECT_EQ(read_text(victim), kVictimText);
+        EXPECT_TRUE(fs::is_symlink(out));
+        fs::remove(out);
+
+        // A file the other user made first: replaced, not written into.
+        write_text(out, "theirs\n");
+        ASSERT_EQ(::chown(out.c_str(), kOtherUid, kOtherUid), 0);
+        const int theirs = ::open(out.c_str(), O_RDONLY);
+        r = host_->lanvora(w.args("out.xml"));
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        whole(read_text(out));
+        struct stat st {};
+        ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        char kept[16] = {};
+        EXPECT_EQ(::pread(theirs, kept, sizeof kept - 1, 0), 7);
+        EXPECT_STREQ(kept, "theirs\n");
+        ::close(theirs);
+
+        // A full file system, and a kill at a chosen step of the write: the
+        // old content stays, nothing is left beside it.
+        for (const char* fault_text :
+             {"replace out.xml errno=ENOSPC after=2", "commit out.xml errno=EIO", "replace out.xml kill after=2",
+              "commit out.xml kill"}) {
+            const std::string fault = fault_text;
+            SCOPED_TRACE(fault);
+            write_text(out, kOldText);
+            set_faults("* " + fault + "\n");
+            r = host_->lanvora(w.args("out.xml"));
+            set_faults("");
+            const bool kill = fault.find("kill") != std::string::npos;
+            EXPECT_EQ(r.exit_code, kill ? 128 + SIGKILL : kWriteFailed) << r.out << r.err;
+            EXPECT_EQ(read_text(out), kOldText);
+            no_temporary_left();
+        }
+        fs::remove(out);
+    }
+}
+
+TEST_F(UpdateFiles, InputFilesThatAreFifosEndTheRunAtOnce) {
+    const std::string fifo = file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* shown;
+    } cases[] = {
+        {{"-flashsupport", "-u", "img.bin", "fifo", "res.xml"}, 100, "Unable to open file for reading: fifo"},
+        {{"-flashsupport", "-i", "1", "-a", "fifo"}, 1, "Unable to open file: fifo"},
+        {{"-flashsupport", "-i", "1", "-val", "fifo"}, 1, "Error encountered."},
+        {{"-updtdiscover", "fifo", "rep.xml"}, 191, "<action value=\"error\" />"},
+    };
+    for (const auto& c : cases) {
+        const auto r = host_->lanvora(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << e2e::joined(c.args) << r.out << r.err;
+        EXPECT_NE((r.out + r.err + (fs::exists(file("rep.xml")) ? read_text(file("rep.xml")) : "")).find(c.shown),
+                  std::string::npos)
+            << e2e::joined(c.args) << r.out << r.err;
+    }
+    fs::remove(fifo);
+    fs::remove(file("rep.xml"));
+}
+
+TEST_F(UpdateFiles, ADefaultImageOnlyOfRootOrTheUserAndWritableByNoOneElse) {
+    if (!root()) GTEST_SKIP() << "needs root to hand a file to another user";
+    const std::string image = file("vn_romimage");
+    const std::string flash = host_->root() + "/sim/adapters/r4v0/flash.bin";
+    const std::string before = read_text(flash);
+    const struct {
+        unsigned uid;
+        unsigned mode;
+        const char* why;
+    } refused[] = {
+        {kOtherUid, 0644, "it belongs to another user"},
+        {0, 0664, "group or others may write to it"},
+        {0, 0646, "group or others may write to it"},
+    };
+    for (const auto& c : refused) {
+        write_text(image, "image");
+        ASSERT_EQ(::chown(image.c_str(), c.uid, c.uid), 0);
+        ASSERT_EQ(::chmod(image.c_str(), c.mode), 0);
+        for (const char* op : {"-a", "-val"}) {
+            const auto r = host_->lanvora({"-flashsupport", "-i", "1", op});
+            EXPECT_EQ(r.exit_code, 100) << op << r.out << r.err;
+            EXPECT_NE(r.out.find("Unable to find/read file: ./vn_romimage\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(std::string("The default flash file ./vn_romimage is not used: ") + c.why + ".\n"),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("About to update flash"), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(read_text(flash), before);
+        fs::remove(image);
+    }
+    // None there: the named file's rule.
+    auto r = host_->lanvora({"-flashsupport", "-i", "1", "-a"});
+    EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
+    // Root's own image, closed to others, is taken ("image" fits no adapter).
+    write_text(image, "image");
+    ::chmod(image.c_str(), 0644);
+    r = host_->lanvora({"-flashsupport", "-i", "1", "-a"});
+    EXPECT_EQ(r.exit_code, 32) << r.out << r.err;
+    EXPECT_NE(r.out.find("About to update flash"), std::string::npos) << r.out;
+    fs::remove(image);
+}
+
+// True once process `pid` has a file named `name` open.
+bool has_open(pid_t pid, const std::string& name) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        char target[4096] = {};
+        const std::string link = dir + "/" + e->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && fs::path(std::string(target, static_cast<size_t>(n))).filename() == name) found = true;
+    }
+    ::closedir(d);
+    return found;
+}
+
+TEST(DemoStoreLockE2E, TheWaitForAHeldStoreEndsOnSigterm) {
+    const e2e::DemoHost demo;
+    const std::string store = demo.folder() + "/agent.properties";
+    const int held = ::open(store.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        for (int sig : {SIGINT, SIGHUP, SIGTERM}) ::signal(sig, SIG_DFL);
+        ::unsetenv("LANVORA_SIM_ROOT");
+        if (::chdir(demo.folder().c_str()) != 0) ::_exit(126);
+        const std::string prog = testsupport::bin_dir() + "/lanvora";
+        ::execl(prog.c_str(), prog.c_str(), "-nh", "1", "CNA_Alias", "X", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // The run waits for the lock with the store open; a signal recorded
+    // before the wait starts must end it as well.
+    pollfd p{out[0], POLLIN, 0};
+    for (int i = 0; i < 20000 && !has_open(pid, "agent.properties"); ++i) ::poll(&p, 1, 1);
+    ASSERT_TRUE(has_open(pid, "agent.properties"));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Its output closes when it ends: bounded far below the lock's own wait.
+    std::string text;
+    char buf[4096];
+    bool ended = false;
+    while (!ended && ::poll(&p, 1, 10000) > 0) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) text.append(buf, static_cast<size_t>(n));
+        ended = n <= 0;
+    }
+    if (!ended) {
+        ADD_FAILURE() << "still waiting after SIGTERM\n" << text;
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << text;
+    ::close(out[0]);
+    ::close(held);
+    EXPECT_EQ(read_text(store).find("alias=X\n"), std::string::npos);
+}
+
+}  // namespace
