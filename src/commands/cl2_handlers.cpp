@@ -3,7 +3,7 @@
 // Every switch that works on adapters tests first that adapters were
 // detected (103 otherwise). The operations behind the adapter switches live
 // in the display, parameter, update and teaming layers; the switches whose
-// work is not built answer 190 ("Function not implemented.").
+// work this system does not hold answer 190 ("Function not implemented.").
 #include "commands/commands.h"
 #include "commands/cl2_pattern.h"
 

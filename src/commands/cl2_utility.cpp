@@ -31,11 +31,6 @@ int cfi_MM_displayVersion() {
     return 0;
 }
 
-// The modes behind these switches are not built yet: the switch is known,
-// and the run answers "Function not supported." before anything is touched.
-int cl2_notSupported_params(int, char**) { return CLI_ERR_CLI_NOT_SUPPORTED; }
-int cl2_notSupported() { return CLI_ERR_CLI_NOT_SUPPORTED; }
-
 // The start-up hook of the internal test switch needs nothing.
 int cl2_test0_params_startup(int) { return 0; }
 

@@ -1,7 +1,9 @@
 // The command table: one row per command-line switch, in the order the
 // parser and the switch check see them. Each row holds its argument and
-// action functions; the switches whose modes are not built yet answer
-// "Function not supported." through cl2_notSupported_params/cl2_notSupported.
+// action functions. The five rows without functions (-lp, -dumpnvram,
+// -dumpcore, -la, -isnstable) answer "Function not supported." (131); the
+// switches whose work this system does not hold answer "Function not
+// implemented." (190) from their own actions.
 #include "commands/front_end.h"
 
 #include "commands/cl2_sriov.h"

@@ -25,7 +25,7 @@ constexpr IMAGE_PLACEHOLDER_ROW kMPI_FW{"=== Updating Active FW for %lld. CNA Po
                                         "=== Updating MPI FW for %lld. CNA Port Index ===\n"};
 constexpr IMAGE_PLACEHOLDER_ROW kFlash{"=== Updating Flash for %lld. CNA Port Index ===\n", nullptr};
 
-// The work is not built: the command must not report success.
+// This system holds no per-image update: the command must not report success.
 int placeholder(int instance) {
     (void)instance;
     PORT_DCB_NotImplementedYet();

@@ -159,7 +159,7 @@ TEST(ListingE2E, WithoutAdaptersEveryPortFormGives103) {
     }
     const auto r = none.lanvora({"-i"});
     EXPECT_NE((r.out + r.err).find("CNA instance specified is invalid or no CNAs."), std::string::npos) << r.out << r.err;
-    // What the README says such a host prints first.
+    // The load's warning comes first (14: the API's "system error").
     EXPECT_NE((r.out + r.err).find("Warning: cnaRefreshCacheData returned rc=14\n"), std::string::npos) << r.out;
     EXPECT_EQ(none.lanvora({"-n"}).exit_code, 100);  // no word at all is refused before adapters are asked for
 }

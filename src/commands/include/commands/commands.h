@@ -298,9 +298,6 @@ int cl2_vndiag();
 // Binds what the tool's tests run of this layer; false when refused.
 bool cl2_vndiag_bind_upper();
 
-// The answer of the switches whose modes are not built yet: 131.
-int cl2_notSupported_params(int count, char** list);
-int cl2_notSupported();
 // What start-up runs for the internal test switch: nothing, 0.
 int cl2_test0_params_startup(int argc);
 

@@ -15,7 +15,7 @@ int conf_capabilities__display_supported_values_CNA_TOE_CAPABILITIES(int instanc
 int conf_capabilities__display_supported_values_CNA_FLOWCONTROL_CAPABILITIES(int instance);
 int conf_capabilities__display_supported_values_CNA_PROPERTY_CAPS(int instance);
 
-// The configuration save and restore commands are not built: each says what
-// it attempts and answers 190.
+// This system holds no configuration save and restore: each command says
+// what it attempts and answers 190 rather than report success.
 int conf_config_save_implementation(const char* file);
 int conf_config_restore_implementation(const char* file);

@@ -143,8 +143,7 @@ static_assert(sizeof(NICADAPTER_MAC_PAIR) == 16);
 // parameter, command and teaming layers, which sit above this one. The
 // front end fills this record once and binds it at start-up. Every member is
 // required: nicadapter_bind_upper refuses a record with a null member, and
-// nothing answers in place of a missing one. A layer whose work is not built
-// yet binds its own function that answers as that layer does today.
+// nothing answers in place of a missing one.
 
 // The steps of the model's life the VLAN and teaming layer follows.
 enum NICADAPTER_MODEL_STEP {
