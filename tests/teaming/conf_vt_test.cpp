@@ -24,6 +24,7 @@
 #include "teaming/menu_items.h"
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
+#include "teaming/vt_model.h"
 #include "test_params.h"
 #include "testsupport.h"
 #include "vt_host.h"
@@ -549,6 +550,20 @@ TEST_F(VlanTable, UnreadableDriverOfTheLastInterfaceStillLists) {
     const Captured all = show("ALL");
     EXPECT_EQ(testsupport::count_of(all.out, "***** VLAN: "), 2) << all.out;
     EXPECT_NE(all.out.find("Driver Name     : \n"), std::string::npos);
+}
+
+TEST_F(VlanTable, VlanTeamReportShowsTheListsAndAnswersWithTheLastDisplay) {
+    add_vlan("eth0.10", 10);
+    add_vlan("eth0.20", 20);
+    serve();
+    ASSERT_EQ(CNA_set_TEAM_INST("20"), 0);  // an earlier selection: the report still shows every VLAN
+    const Captured r = captured([] { return TEAMS_display_vlan_team_report(); });
+    EXPECT_EQ(r.rc, 29) << r.out;  // the VLAN information's own code
+    testsupport::expect_in_order(r.out, {"*** Displaying VLAN & Teaming Information ***\n", "***  Display Of Teams List ***\n",
+                                         "*** No Teams available ***\n", "***  Display Of VLANs List ***\n",
+                                         "VLAN List:\n", "***  Display Of VLAN Information ***\n",
+                                         "Available VLAN ID(s): \n10, 20\n", "***** VLAN: 10 (VLAN eth0.10) ******\n",
+                                         "***** VLAN: 20 (VLAN eth0.20) ******\n"});
 }
 
 }  // namespace
