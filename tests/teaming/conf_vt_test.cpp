@@ -117,6 +117,12 @@ protected:
         cnainterface_reset_calls();
         cfgn_init_trace_cfg_values();
         cfi_FW_clearParam(nicAdapterTable, 1);
+        // The interface cache of this host (its bond of eth1 and eth2) must
+        // not reach the next suite.
+        VLANS_free_interfaces();
+        TEAM_free_teams();
+        TEAMS_set_interface_reload_needed(1);
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
         if (gLibLoaded.load()) cnaFreeLibrary();
     }
     static void clear_rows() {
