@@ -2,6 +2,8 @@
 
 #include "framework/cliret.h"
 #include "framework/tracen.h"
+#include "params/port_params.h"
+#include "teaming/menu_items.h"
 #include "teaming/vlans.h"
 
 #include <cstring>
@@ -41,10 +43,14 @@ int TEAMS_display_vlan_team_report() {
     }
     const char* stars = "*********************************************\n";
     TRACEN_LOG(TRACEN_LEVEL_USER, "\n%s%s*** Displaying VLAN & Teaming Information ***\n%s%s\n", stars, stars, stars, stars);
-    // The team and VLAN lists have nothing to show until the team and VLAN
-    // tables are built.
+    // Each display answers for itself; only the last one's code is the
+    // report's.
     TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of Teams List ***\n");
+    TEAMS_DisplayTeamsList();
     TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of VLANs List ***\n");
+    VLANS_DisplayVLANsList();
     TRACEN_LOG(TRACEN_LEVEL_USER, "***  Display Of VLAN Information ***\n");
-    return 0;
+    // Every team and port, as the command line's "ALL" selects them.
+    CNA_set_TEAM_INST("ALL");
+    return VLANS_DisplayVLANsInformation();
 }

@@ -107,6 +107,20 @@ TEST(ReportsE2E, VlanAndTeamingReportWithoutTheDriver) {
         << r.out;
 }
 
+TEST(ReportsE2E, VlanAndTeamingReportWithTheGateOpen) {
+    // The configuration opens the VLAN/teaming gate; the host's VLAN and bond
+    // are unknown to the API, which answers its team and VLAN reads with 29.
+    const SimHost host({"--virtual-ifs"});
+    testsupport::write_text(host.root() + "/install/lanvora.cfg", "net.cli.trace.generic.params.00 = true\n");
+    const auto r = host.lanvora({"-zvt"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    testsupport::expect_in_order(r.out, {"***  Display Of Teams List ***\n", "*** No Teams available ***\n",
+                                         "***  Display Of VLANs List ***\n", "VLAN List:\n", "Nothing to display.\n",
+                                         "***  Display Of VLAN Information ***\n", "VLAN(s) Information:\n",
+                                         "No VLANS to display.\n"});
+    expect_golden("reports/zvt_gate_open.txt", r.out + r.err);
+}
+
 // The demo host reports the machine's own name, kernel and user; the
 // golden must not depend on them.
 std::string without_machine_lines(const std::string& text) {

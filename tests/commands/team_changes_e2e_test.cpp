@@ -58,6 +58,20 @@ TEST(TeamChangesE2E, NoTeamsOnThisPlatform) {
     });
 }
 
+TEST(TeamChangesE2E, VtParConfigTakesAFrameSizeWhereThePortHasOne) {
+    // Tazmir ports come first (1-2): their frame size is the jumbo on/off
+    // rows, so Frame_Size is refused there as it is for -n; R4V port 3 has it.
+    const SimHost host({"--adapters", "r4v,tazmir"});
+    expect_runs(host, {
+        {{"-allowedvalues", "1", "Frame_Size"}, 0, "Parameter Frame_Size not supported for the selected port"},
+        {{"-n", "1", "Frame_Size", "9000"}, 100, "Parameter Frame_Size is not supported for this adapter/port/OS.\n"},
+        {{"-vtparconfig", "1", "Frame_Size", "9000"}, 100, "Parameter Frame_Size is invalid.\n"},
+        {{"-allowedvalues", "3", "Frame_Size"}, 0, "Frame_Size : (68 .. 9600)\n"},
+        {{"-vtparconfig", "3", "Frame_Size", "9000"}, 190, "Function not implemented."},
+        {{"-vtparconfig", "3", "Frame_Size", "9601"}, 100, "Parameter Frame_Size is invalid.\n"},
+    });
+}
+
 TEST(TeamChangesE2E, NoAdapters) {
     const SimHost host({"--adapters", "none"});
     expect_runs(host, {

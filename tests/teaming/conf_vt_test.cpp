@@ -24,6 +24,7 @@
 #include "teaming/menu_items.h"
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
+#include "teaming/vt_model.h"
 #include "test_params.h"
 #include "testsupport.h"
 #include "vt_host.h"
@@ -116,6 +117,12 @@ protected:
         cnainterface_reset_calls();
         cfgn_init_trace_cfg_values();
         cfi_FW_clearParam(nicAdapterTable, 1);
+        // The interface cache of this host (its bond of eth1 and eth2) must
+        // not reach the next suite.
+        VLANS_free_interfaces();
+        TEAM_free_teams();
+        TEAMS_set_interface_reload_needed(1);
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
         if (gLibLoaded.load()) cnaFreeLibrary();
     }
     static void clear_rows() {
@@ -549,6 +556,20 @@ TEST_F(VlanTable, UnreadableDriverOfTheLastInterfaceStillLists) {
     const Captured all = show("ALL");
     EXPECT_EQ(testsupport::count_of(all.out, "***** VLAN: "), 2) << all.out;
     EXPECT_NE(all.out.find("Driver Name     : \n"), std::string::npos);
+}
+
+TEST_F(VlanTable, VlanTeamReportShowsTheListsAndAnswersWithTheLastDisplay) {
+    add_vlan("eth0.10", 10);
+    add_vlan("eth0.20", 20);
+    serve();
+    ASSERT_EQ(CNA_set_TEAM_INST("20"), 0);  // an earlier selection: the report still shows every VLAN
+    const Captured r = captured([] { return TEAMS_display_vlan_team_report(); });
+    EXPECT_EQ(r.rc, 29) << r.out;  // the VLAN information's own code
+    testsupport::expect_in_order(r.out, {"*** Displaying VLAN & Teaming Information ***\n", "***  Display Of Teams List ***\n",
+                                         "*** No Teams available ***\n", "***  Display Of VLANs List ***\n",
+                                         "VLAN List:\n", "***  Display Of VLAN Information ***\n",
+                                         "Available VLAN ID(s): \n10, 20\n", "***** VLAN: 10 (VLAN eth0.10) ******\n",
+                                         "***** VLAN: 20 (VLAN eth0.20) ******\n"});
 }
 
 }  // namespace

@@ -20,5 +20,5 @@ int TEAMS_is_vt_supported_adapter(int instance);
 // The layer's interface list and its length (the VLAN module's cache).
 const CNA_INTERFACE_ATTR* VLANS_get_interfaces(int* count);
 // The VLAN and teaming report of the composite display: 183 without the
-// VLAN/teaming driver.
+// VLAN/teaming driver, else the VLAN information display's code.
 int TEAMS_display_vlan_team_report();
