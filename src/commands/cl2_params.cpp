@@ -63,6 +63,19 @@ std::vector<int> target_ports() {
     return all;
 }
 
+// After a commit that failed part-way the given values of the settings are
+// listed as the port now holds them, not as they were asked for.
+void list_held_values(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
+    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    if (port == nullptr) return;
+    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
+        CFI_PARAM_ROW& row = rows[i];
+        if (!selected(row, mask) || row.value == nullptr || row.get == nullptr || row.set == nullptr) continue;
+        char text[257] = {};
+        if (CNA_getCharVal(&row, port, text) == 0) row.set(text);
+    }
+}
+
 }  // namespace
 
 int actionValidateNamesForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
@@ -155,7 +168,10 @@ int cl2_SETCNAPORTCFG() {
             // sum of codes names no failure.
             rc = actionSetForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES);
             if (rc == 0) rc = actionPutForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
-            if (rc == 0) rc = conf_save_configured_port_for_inst(instance);
+            if (rc == 0) {
+                rc = conf_save_configured_port_for_inst(instance);
+                if (rc != 0) list_held_values(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
+            }
             dump_CNAPortParams(PortParam);
         }
         const long long number = static_cast<long long>(instance) + 1;

@@ -102,9 +102,13 @@ int config_file_args(int count, char** list, int (*check)()) {
 
 }  // namespace
 
-int cl2_config_save_params(int count, char** list) {
-    return config_file_args(count, list, &check_VTCFGFile_ForWriting);
+int cl2_validate_args_for_config_save(int argc, char** argv) {
+    return config_file_args(argc, argv, &check_VTCFGFile_ForWriting);
 }
-int cl2_config_restore_params(int count, char** list) { return config_file_args(count, list, &check_VTCFGFile); }
+int cl2_validate_args_for_config_restore(int argc, char** argv) {
+    return config_file_args(argc, argv, &check_VTCFGFile);
+}
+int cl2_config_save_params(int count, char** list) { return cl2_validate_args_for_config_save(count, list); }
+int cl2_config_restore_params(int count, char** list) { return cl2_validate_args_for_config_restore(count, list); }
 int cl2_config_save() { return conf_config_save_implementation(cfi_paramText(CFI_PARAM_CFG_FILE)); }
 int cl2_config_restore() { return conf_config_restore_implementation(cfi_paramText(CFI_PARAM_CFG_FILE)); }

@@ -131,12 +131,14 @@ int MM_SRIOVTest() {
 namespace {
 
 // A port settings item: one operation on the current port, then the pause.
-int settings_item(int (*operation)(int instance)) {
+// A save that writes nothing else says when it failed.
+int settings_item(int (*operation)(int instance), bool show_failure = false) {
     TRACEN_ENTER();
     if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
     const int instance = nicadapter_get_current_instance();
     TRACEN_LOG(TRACEN_LEVEL_LOW, "CNA instance obtained is %d\n", instance);
     const int rc = operation(instance);
+    if (show_failure) cfi_CORE_printErr(rc);
     nicadapter_pause();
     return rc;
 }
@@ -147,9 +149,9 @@ int settings_item(int (*operation)(int instance)) {
 int PORT_NetDisplaySet() { return settings_item(&dsp_displayConfiguredPortSettings); }
 int PORT_NetConfigureSet() { return settings_item(&conf_configuredPortSettings); }
 int PORT_DCBXConfigSet() { return settings_item(&conf_DCBxConfiguredPortSettings); }
-int PORT_DCBXConfigSave() { return settings_item(&conf_DCBxConfiguredPortSave); }
+int PORT_DCBXConfigSave() { return settings_item(&conf_DCBxConfiguredPortSave, true); }
 int PORT_IEEEDCBXConfigSet() { return settings_item(&conf_IEEEDCBxConfiguredPortSettings); }
-int PORT_IEEEDCBXConfigSave() { return settings_item(&conf_IEEEDCBxConfiguredPortSave); }
+int PORT_IEEEDCBXConfigSave() { return settings_item(&conf_IEEEDCBxConfiguredPortSave, true); }
 
 int PORTFW_ShowVPD() {
     TRACEN_ENTER();

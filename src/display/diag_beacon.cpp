@@ -31,6 +31,20 @@ int paused(int rc) {
     return rc;
 }
 
+// The wrappers answer CLI codes: their texts come from the CLI table, where
+// the codes passed through from the API keep the API's text. A read that
+// succeeded with an odd state is shown with the API's "no error" text.
+const char* wrapper_code_text(int rc) {
+    if (rc == 0) {
+        const char* text = cnainterface_getNETWQMAPIErrorDescription(0);
+        return text ? text : "";
+    }
+    const char* text = cliret_getDescription(rc);
+    if (text != nullptr && *text != '\0') return text;
+    text = cnainterface_getNETWQMAPIErrorDescription(rc);
+    return text ? text : "";
+}
+
 }  // namespace
 
 const char* portDiag_getBeaconStatus_description(CNA_UINT32 value) {
@@ -50,10 +64,10 @@ int portDiag_displayPortBeaconStatus_implementation(int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Beacon status: Disabled\n");
         return 0;
     }
-    const char* text = cnainterface_getNETWQMAPIErrorDescription(rc);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to get Beacon status (%s)\n", text ? text : "");
+    const char* text = wrapper_code_text(rc);
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to get Beacon status (%s)\n", text);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Unable to display Beacon Status; rc=%lld (%s)\n", static_cast<long long>(rc),
-               text ? text : "");
+               text);
     // A state the LED cannot be in is no status that was read.
     return rc != 0 ? rc : static_cast<int>(CLI_ERR_CLI_WQMFAIL);
 }
@@ -64,8 +78,7 @@ int portDiag_DisableEnableBeacon_implementation(int instance, int on) {
     const char* word = portDiag_getBeaconStatus_description(on ? kBeaconOn : kBeaconOff);
     const int rc = cnainterface_setBeaconStatus(dsp_report::port_handle(at.port), on ? 1 : 0);
     if (rc != 0) {
-        const char* text = cnainterface_getNETWQMAPIErrorDescription(rc);
-        TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to set Beacon to: %s (%s)\n", word, text ? text : "");
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to set Beacon to: %s (%s)\n", word, wrapper_code_text(rc));
     } else {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully set Beacon to: %s\n", word);
     }

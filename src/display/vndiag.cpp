@@ -294,8 +294,12 @@ int vndiag_action_version(VNDIAG_SWITCH_ARGS* args) {
 
 int vndiag_action_help(VNDIAG_SWITCH_ARGS* args) {
     vndiag_action_version(args);
-    const bool internal = CNA_is_internal_lopppack_suppressed_for_ALL(0) != 0;
-    const bool external = CNA_is_external_lopppack_suppressed_for_ALL(0) != 0;
+    // Before the adapters are read (the early help) only the configuration
+    // can say; its word holds for every port.
+    const bool internal =
+        CNA_is_internal_lopppack_suppressed_for_ALL(0) != 0 || CNA_is_loopback_suppressed_by_configuration(0) != 0;
+    const bool external =
+        CNA_is_external_lopppack_suppressed_for_ALL(0) != 0 || CNA_is_loopback_suppressed_by_configuration(1) != 0;
     for (const VNDIAG_HELP_LINE* line = vndiag_help_GEN; line->text != nullptr; ++line) {
         const bool shown = line->suppressionClass == 0 || (line->suppressionClass == 1 && !internal) ||
                            (line->suppressionClass == 2 && !external) ||

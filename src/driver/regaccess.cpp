@@ -182,10 +182,19 @@ int set_tkr_interface(const char* name, int port) {
 
 // ---- transfers ---------------------------------------------------------------------
 
+namespace {
+
+// One trace line per CRB read that answered, the semaphore reads included.
+void trace_crb_read(int rc, uint32_t reg, uint32_t value) {
+    if (tkr_debug_print && rc == 0) plat::console_printf(1, "CRB:  0x%08x == 0x%08x\n", reg, value);
+}
+
+}  // namespace
+
 int tkr_crb_read(uint32_t reg, uint32_t* value) {
     if (!value) return -1;
     int rc = rw(&drv_if_s::crb_read, reg, 4, value);
-    if (tkr_debug_print && rc == 0) plat::console_printf(1, "CRB:  0x%08x == 0x%08x\n", reg, *value);
+    trace_crb_read(rc, reg, *value);
     return rc;
 }
 
@@ -193,6 +202,7 @@ int tkr_crb_read_reached(uint32_t reg, uint32_t* value, bool* reached) {
     if (!value || !reached) return -1;
     const int rc = rw_raw(&drv_if_s::crb_read, reg, 4, value);
     *reached = rc == 0 || rc == kPartialRead;
+    trace_crb_read(rc, reg, *value);
     return rc == 0 ? 0 : -1;
 }
 

@@ -164,7 +164,7 @@ int cfi_OSS_FileExists(const char* path) { return path && plat::exists(path) ? 0
 int cfi_OS_get_usr_name(char* buffer, int* size) {
     if (!buffer || !size || *size < 2) return -1;
     std::string name;
-    if (!plat::user_name(plat::effective_uid(), name) || name.empty()) return -1;
+    if (!plat::user_name(plat::real_uid(), name) || name.empty()) return -1;
     std::snprintf(buffer, static_cast<size_t>(*size - 1), "%s", name.c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 // row through the API, then keeps the model's copy in step.
 #include "params/conf_alias.h"
 
+#include "params/conf_upper.h"
 #include "params/port_params.h"
 
 #include "framework/cliret.h"
@@ -23,9 +24,15 @@ bool has_entries(int instance) {
 }
 
 // The model's copy follows only a value the API stored: a refused alias
-// would otherwise be shown until the next refresh.
+// would otherwise be shown until the next refresh. An alias that found no
+// store to go to says which file is missing or read-only.
 void replace_alias(int rc, char (&target)[32], const std::string& value) {
-    if (rc != 0) return;
+    if (rc != 0) {
+        if (const char* store = cnainterface_unusablePropertiesStore())
+            TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to save the alias: the properties file %s is missing or cannot be written.\n",
+                       store);
+        return;
+    }
     std::memset(target, 0, sizeof target);
     std::strncpy(target, value.c_str(), sizeof target - 1);
 }
@@ -88,9 +95,13 @@ int conf_change_CNA_Alias(int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to set CNA Alias\n");
         return CLI_ERR_CLI_NO_PORT;
     }
+    NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
+    if (cfi_in_interactive_mode()) {
+        const int read = params_upper().readParam(adapter, nicAdapterTable, 0, "CNA_Alias [%s]: ");
+        if (read != 0) return read;
+    }
     const char* value = params_cell(nicAdapterTable, 0);
     if (value == nullptr) return 1;
-    NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
     std::string text(value);
     const int rc = cnainterface_setAdapterAlias(adapter->handle, text.data());
     replace_alias(rc, adapter->alias, text);

@@ -92,6 +92,21 @@ const char* mode_words(char* buffer, size_t size, const CNA_UINT32* values, int 
     return buffer;
 }
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+const char* skip_blanks(const char* text) {
+    while (blank(*text)) ++text;
+    return text;
+}
+
+// Decimal digits, with nothing but blanks before or after them.
+bool whole_number(const char* text) {
+    const char* p = skip_blanks(text);
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    return *skip_blanks(p) == '\0';
+}
+
 // The leading decimal digits as an unsigned 32-bit number (0 without any);
 // too many digits saturate rather than wrap into an allowed value.
 CNA_UINT32 leading_u32(const char* text) {
@@ -285,8 +300,10 @@ int conf_is_value_valid_for_params(int instance, int row, const char* text) {
                                                          caps->GenericFlowControlValueCnt, mode);
         }
         case Source::Property:
-            return conf_on_CAPS_list(conf_get_port_capabilities_CNA_PROPERTY_CAPS(instance, r->reader),
-                                     leading_u32(text));
+            // "9000x" names no size: only digits (blanks around them) count.
+            return whole_number(text) &&
+                   conf_on_CAPS_list(conf_get_port_capabilities_CNA_PROPERTY_CAPS(instance, r->reader),
+                                     leading_u32(skip_blanks(text)));
     }
     return 0;
 }

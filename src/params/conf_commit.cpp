@@ -420,6 +420,8 @@ int conf_save_configured_port_for_inst(int instance) {
     activate(*port, c);
     send_wake_and_boot(*port, c);
     std::fill(std::begin(port->changed), std::end(port->changed), 0);
+    // Some groups may have landed and others not: show what the port holds.
+    if (c.total != 0) nicadapter_read_back_port_settings(instance);
     const int rc = closing(c);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "savedCnt=%d\n", c.savedCount);
     return rc;

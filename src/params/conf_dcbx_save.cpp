@@ -111,11 +111,18 @@ void trace_ieee(const CNA_DCBX_PORT_CONFIG& r) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "PFC Config Willing: %s\n", yes_no(r.PFCConfigWilling));
 }
 
-int write_record(const Entry& port, CNA_DCBX_PORT_CONFIG& record) {
+// A save that did not land leaves the port showing what the adapter holds,
+// not the edits it refused.
+int saved_or_read_back(int instance, int rc) {
+    if (rc != 0) nicadapter_update_port_dcbx_by_instance(instance);
+    return rc;
+}
+
+int write_record(int instance, const Entry& port, CNA_DCBX_PORT_CONFIG& record) {
     const int rc = cnainterface_setDCBxConfig(handle(port), &record);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, rc == 0 ? "cnainterface_setDCBxConfig() called succeeded.\n"
                                            : "cnainterface_setDCBxConfig() called failed.\n");
-    return rc;
+    return saved_or_read_back(instance, rc);
 }
 
 void copy_ieee(const NICADAPTER_PORT_DCBX& d, CNA_DCBX_PORT_CONFIG& r) {
@@ -147,15 +154,16 @@ int conf_DCBxConfiguredPortSave(int instance) {
     // changes them behind the IEEE dialogue's back.
     copy_ieee(d, record);
     trace_record(record);
-    return write_record(*port, record);
+    return write_record(instance, *port, record);
 }
 
 int conf_IEEEDCBxConfiguredPortSave(int instance) {
     Entry* port = save_target(instance, kIeeeSave);
     if (port == nullptr) return 0;
     CNA_DCBX_PORT_CONFIG record{};
-    if (const int rc = cnainterface_getDCBxConfig(handle(*port), &record); rc != 0) return rc;
+    if (const int rc = cnainterface_getDCBxConfig(handle(*port), &record); rc != 0)
+        return saved_or_read_back(instance, rc);
     copy_ieee(port->dcbx, record);
     trace_ieee(record);
-    return write_record(*port, record);
+    return write_record(instance, *port, record);
 }

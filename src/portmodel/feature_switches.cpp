@@ -124,6 +124,13 @@ const LoopbackKind kInternal{0, kIntLoopVintra, kIntLoopTorm,
 const LoopbackKind kExternal{1, kExtLoopVintra, kExtLoopTorm,
                              "External Loopback is not available for this adapter - %s\n"};
 
+// What the configuration alone says of the test for every family.
+bool suppressed_by_configuration(const LoopbackKind& kind, unsigned code) {
+    const bool code_bit = (code >> kind.bit) & 1u;
+    const bool mask_bit = cfgn_get_lanvora_bitmask1_bit_value_v2(static_cast<int>(kind.bit)) != 0;
+    return code_bit || mask_bit || letter_switch(kind.vintra);
+}
+
 int loopback_suppressed(const LoopbackKind& kind, int report, bool all_ports) {
     const unsigned code = CNA_get_Suppression_code_for_loopback_for_R4V();
     const int instance = nicadapter_get_current_instance();
@@ -134,7 +141,7 @@ int loopback_suppressed(const LoopbackKind& kind, int report, bool all_ports) {
     const bool mask_bit = cfgn_get_lanvora_bitmask1_bit_value_v2(static_cast<int>(kind.bit)) != 0;
     bool off;
     if (all_ports)
-        off = code_bit || mask_bit || letter_switch(kind.vintra);
+        off = suppressed_by_configuration(kind, code);
     else
         off = (code_bit && nicadapter_isR4V(instance)) ||
               (mask_bit && adapter != nullptr && nicadapter_isKestraHBA(adapter)) || nicadapter_isTazmir(instance) ||
@@ -297,4 +304,8 @@ int CNA_is_internal_lopppack_suppressed_for_ALL(CNA_UINT8 report) {
 }
 int CNA_is_external_lopppack_suppressed_for_ALL(CNA_UINT8 report) {
     return loopback_suppressed(kExternal, report, true);
+}
+int CNA_is_loopback_suppressed_by_configuration(int external) {
+    const unsigned code = CNA_get_Suppression_code_for_loopback_for_R4V();
+    return suppressed_by_configuration(external != 0 ? kExternal : kInternal, code) ? 1 : 0;
 }

@@ -5,6 +5,8 @@
 
 #include "framework/tracen.h"
 
+#include <cna/cna_pref.h>
+
 #include <cstddef>
 
 namespace {
@@ -14,6 +16,14 @@ int field_width(const char (&)[N]) {
     return static_cast<int>(N);
 }
 }  // namespace
+
+const char* cnainterface_unusablePropertiesStore() {
+    if (CNA_PROP_FILE* fp = cnaDemoOpen()) {
+        cnaDemoClose(fp);
+        return nullptr;
+    }
+    return gDemoEnabled ? kAgentPropertiesName : kSharedPropertiesPath;
+}
 
 int cnainterface_chipReset(CNA_HANDLE adapterHandle) {
     GW_ENTER("cnainterface_chipReset");

@@ -183,35 +183,62 @@ int nicadapter_update_port_misc_properties() {
     return rc;
 }
 
+namespace {
+
+// The port entry's DCBX part as the adapter holds it; left as it is when the
+// port offers no DCBX read or the read fails.
+void read_port_dcbx(int i, NICADAPTER_PORT_ENTRY& e) {
+    TRACEN_LOG(TRACEN_LEVEL_TRACE, "Updating the DCBX values for instance = %d\n", i);
+    const CNA_DCBX_CAPABILITIES* caps = nicadapter_get_port_dcbx_capabilities(i);
+    if (caps == nullptr || caps->GetDCBXConfig != 1) return;
+    CNA_DCBX_PORT_CONFIG cfg{};
+    if (cnainterface_getDCBxConfig(port_handle(e), &cfg) != 0) return;
+    NICADAPTER_PORT_DCBX& d = e.dcbx;
+    d.IsDCBXEnabled = cfg.IsDCBXEnabled;
+    d.IsWilling = cfg.IsWilling;
+    d.Port_Pause_Type = cfg.Port_Pause_Type;
+    d.SAN_Priority_CoS = cfg.SAN_Priority_CoS;
+    d.FCoE_Priority_CoS = cfg.FCoE_Priority_CoS;
+    d.PriorityTXMode = cfg.PriorityTXMode;
+    d.LAN_BW_to_SAN = cfg.LAN_BW_to_SAN;
+    d.SAN_BW_to_LAN = cfg.SAN_BW_to_LAN;
+    d.IsIEEEDCBXEnabled = cfg.IsIEEEDCBXEnabled;
+    d.MakeRecommendation = cfg.MakeRecommendation;
+    d.ETSConfigWilling = cfg.ETSConfigWilling;
+    d.PFCConfigWilling = cfg.PFCConfigWilling;
+    if (nicadapter_isR4V(i)) {
+        d.SAN_Bandwidth_Percentage = cfg.SAN_Bandwidth_Percentage;
+        d.LAN_Bandwidth_Percentage = cfg.LAN_Bandwidth_Percentage;
+    } else {
+        std::memcpy(d.GroupPercentages, cfg.GroupPercentages, sizeof d.GroupPercentages);
+    }
+}
+
+}  // namespace
+
 int nicadapter_update_port_dcbx_properties() {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Updating the DCBX values for instance = %d\n", 0);
-    CNA_DCBX_PORT_CONFIG cfg{};
-    for_each_active_port([&](int i, NICADAPTER_ADAPTER_ENTRY&, NICADAPTER_PORT_ENTRY& e) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Updating the DCBX values for instance = %d\n", i);
-        const CNA_DCBX_CAPABILITIES* caps = nicadapter_get_port_dcbx_capabilities(i);
-        if (caps == nullptr || caps->GetDCBXConfig != 1) return;
-        if (cnainterface_getDCBxConfig(port_handle(e), &cfg) != 0) return;
-        NICADAPTER_PORT_DCBX& d = e.dcbx;
-        d.IsDCBXEnabled = cfg.IsDCBXEnabled;
-        d.IsWilling = cfg.IsWilling;
-        d.Port_Pause_Type = cfg.Port_Pause_Type;
-        d.SAN_Priority_CoS = cfg.SAN_Priority_CoS;
-        d.FCoE_Priority_CoS = cfg.FCoE_Priority_CoS;
-        d.PriorityTXMode = cfg.PriorityTXMode;
-        d.LAN_BW_to_SAN = cfg.LAN_BW_to_SAN;
-        d.SAN_BW_to_LAN = cfg.SAN_BW_to_LAN;
-        d.IsIEEEDCBXEnabled = cfg.IsIEEEDCBXEnabled;
-        d.MakeRecommendation = cfg.MakeRecommendation;
-        d.ETSConfigWilling = cfg.ETSConfigWilling;
-        d.PFCConfigWilling = cfg.PFCConfigWilling;
-        if (nicadapter_isR4V(i)) {
-            d.SAN_Bandwidth_Percentage = cfg.SAN_Bandwidth_Percentage;
-            d.LAN_Bandwidth_Percentage = cfg.LAN_Bandwidth_Percentage;
-        } else {
-            std::memcpy(d.GroupPercentages, cfg.GroupPercentages, sizeof d.GroupPercentages);
-        }
-    });
+    for_each_active_port([](int i, NICADAPTER_ADAPTER_ENTRY&, NICADAPTER_PORT_ENTRY& e) { read_port_dcbx(i, e); });
     return 0;
+}
+
+void nicadapter_update_port_dcbx_by_instance(int instance) {
+    const pm::InstanceEntries e = pm::entries_of(instance);
+    if (e.complete()) read_port_dcbx(instance, *e.port);
+}
+
+int nicadapter_read_back_port_settings(int instance) {
+    const pm::InstanceEntries e = pm::entries_of(instance);
+    if (!e.complete()) return CLI_ERR_CLI_NO_PORT;
+    NICADAPTER_PORT_ENTRY& p = *e.port;
+    // Fields no reader fills, or whose reader failed (an alias without its
+    // store), keep what was loaded or last committed: never the refused edit.
+    CNA_PORT_PROPERTIES held = p.portAtRefresh;
+    const int rc = cnainterface_getPortPropertiesV2(port_handle(p), &held, CNA_TRUE);
+    p.port = p.portAtRefresh = held;
+    p.mtu_value = p.mtu_valueAtRefresh = held.JumboFrames.rxMaxSize;
+    p.VLANID_without_VT_driver = p.VLANID_without_VT_driverAtRefresh;
+    return rc;
 }
 
 int nicadapter_reload_interfaces() {

@@ -103,10 +103,12 @@ int image_card_reset_v2(int instance, int doReset, int* resetDone) {
     const bool supported = image_is_card_reset_supported(instance) == 1;
     if (!supported || image_allow_reset_from_SAN(instance) == 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "This card does not supprt reset ot its boot settings do not allow it.\n");
-        // A card that could reset but boots from SAN must say so too: the
-        // update stays inactive until the reboot.
-        if (supported) TRACEN_LOG(TRACEN_LEVEL_USER, "NOTE: Boot From SAN mode is enabled, so card reset must not happen.\n");
-        image_msg_reboot_msg_implementation();
+        // A card that could reset but boots from SAN says why nothing
+        // happened; nothing was flashed, so no reboot is asked for.
+        if (supported)
+            TRACEN_LOG(TRACEN_LEVEL_USER, "NOTE: Boot From SAN mode is enabled, so card reset must not happen.\n");
+        else
+            image_msg_reboot_msg_implementation();
         return 0;
     }
     if (doReset != 1) return 0;

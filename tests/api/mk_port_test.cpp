@@ -129,7 +129,7 @@ TEST_F(MkPort, CaptureMasks) {
         CNA_INT32 mask;
     } rows[] = {
         {"31", 0, 31}, {"3", 0, 3}, {"255", 0, 255}, {"65535", 0, 0xFFFF},
-        {"5", 9, -1},  {"0", 9, -1}, {"256", 9, -1},
+        {"5", 0, 0xFFFF},  {"0", 0, 0xFFFF}, {"256", 0, 0xFFFF},
     };
     for (const Row& r : rows) {
         set_level(r.driver);

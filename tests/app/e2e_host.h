@@ -61,8 +61,8 @@ public:
         std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir_.file("demo"),
                               std::filesystem::copy_options::recursive);
     }
-    testsupport::RunResult lanvora(const std::vector<std::string>& args) const {
-        return testsupport::run_program("lanvora", args, "", "", folder());
+    testsupport::RunResult lanvora(const std::vector<std::string>& args, const std::string& input = "") const {
+        return testsupport::run_program("lanvora", args, "", input, folder());
     }
     // The working folder of its runs, where its properties live.
     std::string folder() const { return dir_.file("demo"); }

@@ -3,6 +3,7 @@
 // and the descriptions printed with them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,18 @@ TEST_F(FrontStartup, SpecialModesHelp) {
     r = run({"-vndiag"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("Usage: vndiag [command-options-and-arguments]"), std::string::npos);
+}
+
+TEST_F(FrontStartup, EarlyDiagnosticHelpLeavesOutASuppressedLoopback) {
+    // Before any adapter is read only the configuration can say.
+    std::filesystem::create_directories(host_.path() + "/install");
+    testsupport::write_text(host_.path() + "/install/lanvora_vndiag.cfg", "net.cli.trace.generic.params.21 = 0x1\n");
+    const auto r = run({"-vndiag", "-h"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Usage: vndiag [command-options-and-arguments]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("-L, --IntLB"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("-nL, --noIntLB"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("   -E,  --ExtLB     :"), std::string::npos) << r.out;
 }
 
 TEST_F(FrontStartup, RowsWithoutAnActionAnswerNotSupported) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ TEST(ListingE2E, PortArgumentExitCodes) {
         {{"-n", "1", "No_Such_Name", "1"}, 100, "Parameter No_Such_Name is invalid."},
         {{"-n", "Receive_Buffer_Count", "x", "Bogus", "1"}, 100, "Parameter Bogus is invalid."},
         {{"-n", "1", "Frame_Size", "9601"}, 100, "Parameter Frame_Size is invalid."},
+        {{"-n", "1", "Frame_Size", "9000x"}, 100, "Parameter Frame_Size is invalid."},
+        {{"-n", "1", "Frame_Size", "x9000"}, 100, "Parameter Frame_Size is invalid."},
         {{"-n", "1", "Large_Receive_Offload", "on"}, 100,
          "Parameter Large_Receive_Offload is not supported for this adapter/port/OS."},
         {{"-n", "1", "ping_count", "5"}, 100, "Parameter ping_count is invalid."},
@@ -147,6 +150,45 @@ TEST(ListingE2E, SettingsByNameOnTheDemoHost) {
     r = run({"-i", "1"});
     EXPECT_NE(r.out.find("Adapter Alias: Lab1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Port Alias: MyPort"), std::string::npos) << r.out;
+}
+
+TEST(ListingE2E, DemoFolderOnASimulatedHostListsTheStoreAndLeavesItAlone) {
+    const DemoHost demo;
+    const SimHost host({"--adapters", "r4v,kestra"});
+    const std::string store = demo.folder() + "/agent.properties";
+    const std::string before = testsupport::read_text(store);
+    const auto plain = demo.lanvora({"-i"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.out << plain.err;
+    const auto r = testsupport::run_program("lanvora", {"-i"}, host.root(), "", demo.folder());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(testsupport::read_text(store), before);
+}
+
+TEST(ListingE2E, PartialCommitListsWhatThePortHolds) {
+    // The frame size is refused, flow control lands: the listing shows the
+    // port as it is, not the refused 9000.
+    const SimHost host({"--adapters", "kestra", "--fault", "* ioctl SIOCSIFMTU errno=EIO"});
+    const auto r = host.lanvora({"-n", "1", "Frame_Size", "9000", "Flow_Control", "Rx"});
+    EXPECT_EQ(r.exit_code, 198) << r.out << r.err;
+    EXPECT_NE(r.out.find("Frame_Size                : 1500\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Flow_Control              : Rx Enabled\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("9000"), std::string::npos) << r.out;
+}
+
+TEST(ListingE2E, AliasesWithoutTheSharedStoreSayWhichFile) {
+    // The simulated host has no /etc/agent.properties; the API never makes one.
+    const SimHost host({"--adapters", "r4v"});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-n", "1", "Port_Alias", "X"}, {"-nh", "1", "CNA_Alias", "X"}}) {
+        const auto r = host.lanvora(args);
+        EXPECT_EQ(r.exit_code, 198) << e2e::joined(args) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("Unable to save the alias: the properties file /etc/agent.properties is "
+                                       "missing or cannot be written.\n"),
+                  std::string::npos)
+            << e2e::joined(args) << r.out << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(host.root() + "/etc/agent.properties"));
 }
 
 TEST(ListingE2E, WithoutAdaptersEveryPortFormGives103) {

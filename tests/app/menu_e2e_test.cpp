@@ -65,6 +65,19 @@ TEST_F(Menus, NestedMenusAndPortItems) {
     EXPECT_EQ(count_of(r.out + r.err, "Invalid input."), 0);
 }
 
+TEST(MenuAlias, ChangeCnaAliasNameAsksAndStores) {
+    // Port 3 selected, the CNA level menu, then "Change CNA Alias Name":
+    // once with a new alias, once keeping it with an empty answer.
+    const e2e::DemoHost demo;
+    const std::string store = demo.folder() + "/agent.properties";
+    const RunResult r = demo.lanvora({}, "9\n3\n5\n2\nLabX\n\n2\n\n\nE\nE\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "CNA_Alias [rack12-storage]: "), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "CNA_Alias [LabX]: "), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "Successfully saved CNA Alias\n"), 1) << r.out;
+    EXPECT_NE(testsupport::read_text(store).find("host.cna.ethernet.hba.1.hba.alias=LabX\n"), std::string::npos);
+}
+
 TEST(MenuGates, AdapterAndPortMenusNeedAPort) {
     // Without adapters the CNA and port level menus are not entered: their
     // items write the message and pause, and the main menu comes back.
@@ -151,7 +164,7 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
                                                                              // and its item pause each)
         "4\n" + items({1, 2}) + "3\ne\n" + items({4, 5}) + "6\n\n\n" +     // VLANs (the addition asks first)
         items({7}) + "E\n" +
-        "5\n" + items({1, 2, 5}, 6) +                                         // CNA level
+        "5\n" + items({1}) + "2\n\n\n" + items({5}, 6) +                     // CNA level (the alias asks first)
         "3\n" + "1\n\n\n" + items({}, 2) + "E\n" +                           // utilities (no file typed)
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}, 8) + "E\n" + "E\n" +          // hardware diagnostics
         "6\n" + items({1, 2, 7}, 9) +                                         // port level

@@ -130,6 +130,19 @@ TEST(MiniDumpE2E, CaptureSettingsSwitch) {
         << r.out;
 }
 
+TEST(MiniDumpE2E, KestraMaskReadsAsAllWhileCaptureIsOff) {
+    // The Kestra driver answers the mask read with 0 once capture is off.
+    const SimHost host({"--adapters", "r4v,kestra"});
+    configure(host, kMaskOn);
+    RunResult r = host.lanvora({"-minidump_mask", "set", "all", "off"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "Dump mask level unchanged. Not saving.\n"), 4) << r.out;
+    EXPECT_EQ(count_of(r.out, "Unable to determine dump level."), 0) << r.out;
+    r = host.lanvora({"-minidump_mask", "info", "3"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Dump Level         : 0 (0xffff)\n"), std::string::npos) << r.out;
+}
+
 TEST(MiniDumpE2E, MenuItemAsksForTheFile) {
     // Port level, port diagnostics, then the item: cancelled, no name, a name
     // too long to keep, and at last a dump; each ends with the pause.

@@ -170,6 +170,24 @@ TEST_F(Stats, AllPortsResetAndDisplay) {
     EXPECT_EQ(count_of(r.out, kZeroTxCalled), 4);  // both sets of both ports
 }
 
+TEST_F(Stats, BaselineNamesTheRealUser) {
+    // Run set-uid from vnuser (1000), then by a uid without a passwd entry:
+    // the name follows the real user, as the folder does.
+    const struct {
+        const char* identity;
+        const char* file;
+    } cases[] = {
+        {"uid=1000\neuid=0\n", "/tmp/lnavora-stats-1000/lnavora-stats-tmp.0.x.vnuser.bin"},
+        {"uid=4242\neuid=0\n", "/tmp/lnavora-stats-4242/lnavora-stats-tmp.0.x.bin"},
+    };
+    for (const auto& c : cases) {
+        write_text(host_.root() + "/sim/identity", c.identity);
+        reset();
+        EXPECT_TRUE(fs::exists(host_.root() + c.file)) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(baseline('x')));
+}
+
 TEST_F(Stats, UnsupportedLroCountersStayHiddenAfterAReset) {
     // All ones: the driver does not supply them. The MAC set prints them as
     // 0; the NIC set leaves their lines to the trace, also once a baseline

@@ -3,6 +3,7 @@
 // two DCBX setting switches.
 #include "commands/cl2_params.h"
 #include "commands/commands.h"
+#include "commands/menu_items.h"
 
 #include "framework/cfgn.h"
 #include "framework/cfi_menu.h"
@@ -339,6 +340,21 @@ TEST_F(Dialogue, IeeeSaveWritesOnlyTheFourSwitchesOfAVintraAdapter) {
     wanted.ETSConfigWilling = 0;
     wanted.PFCConfigWilling = 0;
     EXPECT_EQ(std::memcmp(&g.sent[0], &wanted, sizeof wanted), 0);
+}
+
+TEST_F(Dialogue, AFailedIeeeSaveSaysSoAndLeavesThePortAsTheAdapterHoldsIt) {
+    nicadapter_get_instance_adapter(0)->adapter.DeviceID = 0x8040;
+    nicadapter_set_current_instance(0);
+    g.caps.GetDCBXConfig = 1;
+    g.adapterRecord.IsIEEEDCBXEnabled = 1;
+    port().dcbx.IsIEEEDCBXEnabled = 0;  // the dialogue's edit
+    g.setAnswer = 29;
+    interactive(true);
+    std::string out;
+    EXPECT_EQ(answered("\n", &PORT_IEEEDCBXConfigSave, &out), 29);
+    EXPECT_EQ(g.sent.size(), 1u);
+    EXPECT_NE(out.find("rc=29 (0x1d)"), std::string::npos) << out;
+    EXPECT_EQ(port().dcbx.IsIEEEDCBXEnabled, 1);
 }
 
 // ---- the DCBX number rows ------------------------------------------------------------

@@ -137,6 +137,13 @@ TEST(UtilitySwitches, ConfigurationSaveAndRestoreClaimNothing) {
         {{"-config_save", "a", "b"}, 100, ""},
         {{"-config_restore"}, 190, "Attempting to restore Configuration.\n"},
     });
+    // The argument functions under their own names: no word passes, two are refused.
+    char a[] = "a", b[] = "b";
+    char* two[] = {a, b};
+    EXPECT_EQ(cl2_validate_args_for_config_save(2, two), 100);
+    EXPECT_EQ(cl2_validate_args_for_config_restore(2, two), 100);
+    EXPECT_EQ(cl2_validate_args_for_config_save(0, nullptr), 0);
+    EXPECT_EQ(cl2_validate_args_for_config_restore(0, nullptr), 0);
 }
 
 TEST(UtilitySwitches, RangesTempTestAndRestoreWords) {

@@ -83,6 +83,8 @@ TEST_F(PortDiagSwitches, BeaconOverAllPortsAndOnePort) {
 
     const auto statuses = lanvora({"-beacon_status"});
     EXPECT_EQ(statuses.exit_code, 102);
+    // The CLI code's own text, not the API's table looked up with it.
+    EXPECT_FALSE(has(statuses.out, "(Undefined error)")) << statuses.out;
     for (int port = 1; port <= 4; ++port)
         EXPECT_EQ(count_of(statuses.out, "=== About to Check Status for Port Beacon of " + std::to_string(port) +
                                              ". CNA Port Index ===\n"),

@@ -45,6 +45,21 @@ TEST(TestSwitches, EveryPortUnderItsBannerWithTheLastFailure) {
                               "Register Test Results:\n", "  Status=Passed\n"});
 }
 
+TEST(TestSwitches, R4VRegisterTestReadsTheChipsVendorRegister) {
+    // The R4V register test is the chip's own: the vendor word of its
+    // control registers, not a test of the NIC driver.
+    testsupport::reset_sim_host({"--adapters", "r4v"});
+    std::string regs = testsupport::sim_read("sim/adapters/r4v0/crb_regs");
+    const size_t at = regs.find("0x06100000=");
+    ASSERT_NE(at, std::string::npos) << regs;
+    const size_t end = regs.find('\n', at);
+    regs.replace(at, end - at, "0x06100000=0x80201234");
+    testsupport::sim_write("sim/adapters/r4v0/crb_regs", regs);
+    const auto r = lanvora({"-testregister", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    expect_in_order(r.out, {"Register Test Results:\n", "  Status=Failed\n"});
+}
+
 TEST(TestSwitches, PortWordsOfTheTestSwitches) {
     testsupport::reset_sim_host({"--adapters", "r4v"});
     EXPECT_EQ(lanvora({"-testflash", "3"}).exit_code, 103);

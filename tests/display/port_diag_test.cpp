@@ -13,6 +13,7 @@
 #include "cna/cna_porttest.h"
 #include "display/dsp_diag.h"
 #include "display/dsp_reports.h"
+#include "framework/cliret.h"
 #include "portmodel/menu_items.h"
 #include "display/menu_items.h"
 #include "framework/cfi_params.h"
@@ -72,9 +73,10 @@ CNA_STATUS fake_read(CNA_HANDLE, CNA_PORT_TEST_STATUS* status) {
     return g_readAnswer;
 }
 CNA_STATUS fake_destroy(CNA_HANDLE) { return 0; }
+CNA_STATUS g_beaconRead = 0;
 CNA_STATUS fake_beacon(CNA_HANDLE, CNA_UINT32* status) {
     *status = g_beacon;
-    return 0;
+    return g_beaconRead;
 }
 
 class PortDiag : public display_test::TazmirAndR4V {
@@ -309,6 +311,14 @@ TEST_F(PortDiag, BeaconStatusLines) {
         EXPECT_EQ(rc, c.rc) << c.status;
     }
     EXPECT_EQ(portDiag_displayPortBeaconStatus_implementation(9), 113);
+    // A read the wrapper maps to 102 is shown with the CLI text of 102.
+    g_beaconRead = 14;
+    int rc = -1;
+    const std::string out = captured([&] { rc = portDiag_displayPortBeaconStatus_implementation(kR4V); });
+    g_beaconRead = 0;
+    EXPECT_EQ(rc, 102);
+    EXPECT_EQ(out, std::string("Failed to get Beacon status (") + cliret_getDescription(102) + ")\n");
+    EXPECT_EQ(out.find("Undefined"), std::string::npos) << out;
 }
 
 TEST_F(PortDiag, BeaconSwitch) {

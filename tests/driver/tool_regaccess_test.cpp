@@ -1,4 +1,5 @@
 // The register access layer on the simulated driver's files.
+#include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "driver/vntools.h"
 #include "simhost_fixture.h"
@@ -82,6 +83,20 @@ TEST_F(ToolRegaccess, UnofferedTransportsAnswerMinusOne) {
     EXPECT_EQ(tkr_pci_config_read(0, 4, b), -1);
     EXPECT_EQ(tkr_dma_buff_size(), 0u);
     EXPECT_EQ(tkr_crb_debug(0, 0), 0);
+}
+
+TEST_F(ToolRegaccess, SemaphoreReadsWriteTheirTraceLine) {
+    // One line per access: the semaphores' grant reads as any other read.
+    tkr_crb_debug(1, 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(vn_pcie_sem_lock(), 0);
+    vn_pcie_sem_unlock();
+    ASSERT_EQ(rom_lock(), 0);
+    rom_unlock();
+    const std::string out = testing::internal::GetCapturedStdout();
+    tkr_crb_debug(0, 0);
+    EXPECT_NE(out.find("CRB:  0x061fc140 == 0x"), std::string::npos) << out;
+    EXPECT_NE(out.find("CRB:  0x0611c010 == 0x"), std::string::npos) << out;
 }
 
 TEST_F(ToolRegaccess, CleanupSwitchesEveryListedPortsDiagnosticModeOff) {

@@ -260,13 +260,22 @@ TEST_F(Commit, CopiesFollowWhatTheAdapterTook) {
     EXPECT_EQ(commit(&printed), 1);
     EXPECT_EQ(g.calls, (std::vector<std::string>{"setHeaderDataSplitEnabled", "setChimneyMode_V2"}));
     for (int flag : e.changed) EXPECT_EQ(flag, 0);
-    // The failed group is sent again, the saved one not.
+}
+
+TEST_F(Commit, AFailedGroupLeavesThePortAsTheAdapterHoldsIt) {
+    // The refused chimney mode is not shown as if it had landed: the port is
+    // read back, so the next commit has nothing to send.
+    Entry& e = port();
+    const CNA_UINT32 held = e.port.ChimneyMode;
+    e.port.ChimneyMode = held == 1 ? 2 : 1;
+    g.answers = {{"setChimneyMode_V2", 1}};
+    std::string printed;
+    EXPECT_EQ(commit(&printed), 1);
+    EXPECT_EQ(e.port.ChimneyMode, held);
+    EXPECT_EQ(e.portAtRefresh.ChimneyMode, held);
     g.answers.clear();
     EXPECT_EQ(commit(&printed), 0);
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"setChimneyMode_V2", "activateConfigParameters"}));
-    EXPECT_EQ(commit(&printed), 0);
     EXPECT_TRUE(g.calls.empty());
-    EXPECT_EQ(printed, kAbout);
 }
 
 TEST_F(Commit, AddressGoesBetweenTheHooks) {

@@ -144,7 +144,8 @@ TEST(FlashSwitchesE2E, CardResetOfACardBootingFromSanSaysWhy) {
         EXPECT_EQ(r.exit_code, 0) << boot << r.out << r.err;
         EXPECT_EQ(host.resets("eth1") + host.resets("eth2"), 0) << boot;
         EXPECT_EQ(count_of(r.out, "NOTE: Boot From SAN mode is enabled, so card reset must not happen.\n"), 1) << r.out;
-        EXPECT_EQ(count_of(r.out, kNotice), 1);
+        // Nothing was flashed: no reboot is asked for.
+        EXPECT_EQ(count_of(r.out, kNotice), 0) << r.out;
         // The update leaves its image inactive the same way.
         const auto update = host.run({"-updimages", "1", "img.bin"});
         EXPECT_EQ(update.exit_code, 0) << update.out << update.err;

@@ -296,14 +296,14 @@ TEST_F(FlashUpdate, AllPortsGivesTheFirstFailure) {
 TEST_F(FlashUpdate, CardResetGuards) {
     int done = -1;
     int rc = -1;
-    // Boots from SAN: nothing reset, but the user is told why and what to do.
+    // Boots from SAN: nothing reset and nothing flashed; the user is told why.
     g_api.iscsi_mode = 0x05;
     std::string out = run([&] { rc = image_card_reset_v2(kR4V, 1, &done); });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(done, 0);
     EXPECT_TRUE(g_api.chip_resets.empty());
     EXPECT_EQ(count_of(out, kSanNote), 1) << out;
-    EXPECT_EQ(count_of(out, kNotice), 1);
+    EXPECT_EQ(count_of(out, kNotice), 0);
 
     // No reset support: the notice only.
     g_api.iscsi_mode = 0;

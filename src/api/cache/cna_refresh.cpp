@@ -10,6 +10,7 @@
 #include "cna/cna_library.h"
 #include "cna/cna_read_once.h"
 #include "cna/cna_log.h"
+#include "cna/cna_port.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
@@ -100,6 +101,9 @@ void refresh_ip_data() {
 
 CNA_STATUS rebuild() {
     RemoveAllCacheCNAPortsFromCacheCNAPortList();
+    // In demo mode every adapter and port comes from the demo file; the
+    // host's own are neither listed nor looked up (and so registered) there.
+    if (cna::demo_mode()) return CNA_STATUS_SUCCESS;
     buildCacheMkCNAPortList();  // its answer does not decide the refresh's
     const CNA_STATUS wq = buildCacheFcoeCNAPortList();
     log_step("buildCacheFcoeCNAPortList", wq);

@@ -141,6 +141,9 @@ CNA_STATUS scan_for_port(CNA_PROP_FILE* fp, CNA_UINT32 count, const cna_port_dat
 CNA_STATUS demoGetPortIndex(CNA_HANDLE portHandle, CNA_UINT32* pAdapterIndex, CNA_UINT32* pPortIndex) {
     cna_port_data* id = nullptr;
     if (cnaParsePortHandle(portHandle, &id) != CNA_STATUS_SUCCESS || !id) return CNA_STATUS_INVALID_HANDLE;
+    // The demo file describes demo ports only: a real port looked up there
+    // would be registered in it as another demo adapter.
+    if (cna::demo_mode() && id->accessMode != CNA_ACCESS_MODE_DEMO) return CNA_STATUS_INVALID_HANDLE;
     cna::DemoStore store = cna::open_demo_store();
     if (!store) return CNA_STATUS_FILE_ACCESS;
     CNA_PROP_FILE* fp = store.get();

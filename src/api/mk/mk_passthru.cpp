@@ -129,12 +129,9 @@ CNA_STATUS mkGetFwMiniDumpCaptureMask(CNA_HANDLE portHandle, CNA_INT32* mask) {
     CNA_STATUS st = on_port(portHandle, "mkGetFwMiniDumpCaptureMask",
                             [&](VN_ADAPTER_HANDLE h) { return vn_get_fw_mini_dump_capture_mask(h, &m); });
     if (st != CNA_STATUS_SUCCESS) return st;
-    // A mask we never write is no level we can name: report it, not "all".
-    if (!mk::capture_mask_valid(m)) {
-        CNA_LOG_ERROR("mkGetFwMiniDumpCaptureMask: the driver reports capture mask 0x%X", static_cast<unsigned>(m));
-        return CNA_STATUS_OUT_OF_RANGE;
-    }
-    *mask = m;
+    // Any mask but the named levels (the Kestra driver answers 0 while capture
+    // is off) stands for "all".
+    *mask = mk::capture_mask_valid(m) ? m : mk::kCaptureMaskAll;
     return CNA_STATUS_SUCCESS;
 }
 

@@ -77,6 +77,10 @@ int cl2_beacon_status_params(int count, char** list);
 int cl2_cardreset_params(int count, char** list);
 int cl2_config_restore_params(int count, char** list);
 int cl2_config_save_params(int count, char** list);
+// The file word of -config_restore and -config_save: none, or one file the
+// action can read (restore) or write (save).
+int cl2_validate_args_for_config_restore(int argc, char** argv);
+int cl2_validate_args_for_config_save(int argc, char** argv);
 int cl2_display_wol_config_params(int count, char** list);
 int cl2_dmi_params(int count, char** list);
 int cl2_extloopback_params(int count, char** list);

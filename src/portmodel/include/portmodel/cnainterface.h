@@ -28,6 +28,7 @@
 #include <cna/cna_refresh.h>
 #include <cna/cna_porttest.h>
 #include <cna/cna_sff.h>
+#include <cna/cna_snapshot.h>
 #include <cna/cna_status.h>
 #include <cna/cna_team.h>
 #include <cna/cna_types.h>
@@ -227,6 +228,10 @@ static_assert(sizeof(CNAINTERFACE_FLASH_RESULT) == 12);
     X(int, getXGMACStatistics, cnaGetXGMACStatistics, OWN, (CNA_HANDLE portHandle, CNA_XGMAC_STATISTICS* stats), ()) \
     X(int, getHeaderDataSplitEnabled, cnaGetHeaderDataSplitEnabled, OWN,                                             \
       (CNA_HANDLE portHandle, CNA_BOOLEAN* enabled), ())                                                             \
+    /* forceNonCache 1 reads the port itself, not the API's cache */                                                \
+    X(int, getPortPropertiesV2, cnaGetPortPropertiesV2, COMMON,                                                      \
+      (CNA_HANDLE portHandle, CNA_PORT_PROPERTIES* properties, CNA_BOOLEAN forceNonCache),                           \
+      (portHandle, properties, forceNonCache))                                                                       \
     X(int, getPortAlias, cnaGetPortAlias, COMMON,                                                                    \
       (CNA_HANDLE portHandle, char* aliasBuf, CNA_SIZE bufSize), (portHandle, aliasBuf, bufSize))                    \
     X(int, setPortAlias, cnaSetPortAlias, COMMON, (CNA_HANDLE portHandle, char* alias), (portHandle, alias))         \
@@ -599,6 +604,11 @@ int cnainterface__setCNAFeatures();
 
 // The reboot note of the flash updates, printed also in the silent modes.
 int cnainterface_printMsg1();
+
+// The properties file the API keeps aliases in (the demo file in demo mode,
+// else the shared one) when it cannot be opened for reading and writing;
+// null when it can. The API never creates it.
+const char* cnainterface_unusablePropertiesStore();
 
 // Answers without the API.
 int cnainterface_resetDCBX(CNA_HANDLE portHandle);  // 29

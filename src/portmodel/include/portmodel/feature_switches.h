@@ -50,3 +50,6 @@ int CNA_is_external_lopppack_suppressed(CNA_UINT8 report);
 // The same for the diagnostic tool mode, which treats all ports alike.
 int CNA_is_internal_lopppack_suppressed_for_ALL(CNA_UINT8 report);
 int CNA_is_external_lopppack_suppressed_for_ALL(CNA_UINT8 report);
+// The part of that answer the configuration gives without any port (the
+// diagnostic tool's help before the adapters are read): 1 suppressed.
+int CNA_is_loopback_suppressed_by_configuration(int external);

@@ -364,6 +364,12 @@ int nicadapter_update_interface_ip_properties(int note, CNA_UINT8 force);
 int nicadapter_update_port_misc_properties();
 int update_FCOE_LINKAGE(NICADAPTER_PORT_ENTRY* port);
 int nicadapter_update_port_dcbx_properties();
+// The one port's DCBX part read back from the adapter (after a failed save).
+void nicadapter_update_port_dcbx_by_instance(int instance);
+// The port's settings as the adapter holds them now (after a commit that
+// failed part-way): edited record and its copy both; a field that cannot be
+// read keeps its copy's value. 0 or the read's code.
+int nicadapter_read_back_port_settings(int instance);
 int nicadapter_reload_interfaces();
 CNA_UINT32 nicadapter_get_MTU_value(const NICADAPTER_PORT_ENTRY* port);
 CNA_UINT32 nicadapter_get_MTU_value_for_inst(int instance);
