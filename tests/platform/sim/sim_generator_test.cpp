@@ -44,6 +44,10 @@ TEST(SimGenerator, RefusesWhatItCannotDo) {
         {{"--frobnicate", dir.file("a")}, 2, "unknown option --frobnicate"},
         {{}, 2, "no folder given"},
         {{"--set", "eth42:mtu=9000", dir.file("b")}, 1, "no interface eth42"},
+        {{"--stats-unsupplied", "eth1", dir.file("c")}, 2, "--stats-unsupplied takes IF:COUNTER"},
+        {{"--stats-unsupplied", "eth1:no_such_counter", dir.file("d")}, 1, "publishes no counter no_such_counter"},
+        {{"--storage-without", "../x", dir.file("e")}, 2, "--storage-without takes an interface name"},
+        {{"--adapters", "r4v", "--storage-without", "eth1", dir.file("f")}, 1, "lists no port of eth1"},
     };
     for (const auto& c : cases) {
         auto r = run_program("lanvora-simhost", c.args, "");
@@ -53,4 +57,6 @@ TEST(SimGenerator, RefusesWhatItCannotDo) {
     auto help = run_program("lanvora-simhost", {"--help"}, "");
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("Usage: lanvora-simhost [options] DIR\n", 0), 0u);
+    for (const char* option : {"--stats-unsupplied IF:COUNTER", "--storage-without IF"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
