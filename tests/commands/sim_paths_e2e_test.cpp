@@ -1,6 +1,6 @@
-// Statistics of ports the adapter cannot fully report, run as the real
-// program on simulated hosts: a counter the driver does not supply, and a
-// port known only from its adapter's flash.
+// Paths that need a host in a particular state, run as the real program on
+// simulated hosts: a counter the driver does not supply, a port known only
+// from its adapter's flash, and a settings activation the driver refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,6 +58,19 @@ TEST(StatsPathsE2E, ReconstructedPortHasNoStatistics) {
         testsupport::expect_in_order(r.out + r.err, c.shown);
     }
     EXPECT_EQ(host.lanvora({"-statport", "1"}).exit_code, 0);
+}
+
+// The frame size is set, but the activation that follows (the driver's ring
+// reset) fails: the commit reports the failure.
+TEST(SettingsActivationE2E, RefusedActivationFailsTheCommit) {
+    const SimHost host({"--adapters", "r4v", "--fault", "eth1 ethtool SRINGPARAM errno=EIO"});
+    const auto r = host.lanvora({"-n", "1", "Frame_Size", "9000"});
+    EXPECT_EQ(r.exit_code, 198) << r.out << r.err;
+    for (const char* line : {"About to save configured values ... Please wait ...\n", "Failed to save configured values.\n",
+                             "Failed to save one or all values for 1. CNA Port Index ===\n"})
+        EXPECT_NE((r.out + r.err).find(line), std::string::npos) << line << r.out << r.err;
+    EXPECT_NE(testsupport::read_text(host.root() + "/sim/if/eth1/requests").find("SIOCSIFMTU mtu=9000\n"),
+              std::string::npos);
 }
 
 }  // namespace stats_paths
