@@ -5,6 +5,7 @@
 #include "gen_functions.h"
 
 #include "../generate.h"
+#include "../models.h"
 #include "../sim.h"
 
 #include <algorithm>
@@ -490,6 +491,31 @@ bool storage_forget_port(const std::string& root, const std::string& ifname, std
     return false;
 }
 
+// "--vfs IF:N": what the host shows after a boot with N virtual functions
+// stored for the port: the count in flash, and the driver's N fresh VFs.
+bool bring_up_vfs(const std::string& root, const std::string& spec, std::string& err) {
+    const size_t colon = spec.find(':');
+    const std::string ifname = spec.substr(0, colon);
+    const unsigned count = static_cast<unsigned>(std::stoul(spec.substr(colon + 1)));
+    const DevCtx dev = dev_ctx(root, ifname);
+    std::error_code ec;
+    const std::string bdf = fs::canonical(dev.dev_dir, ec).filename().string();
+    if (ec || !fs::exists(dev.dev_dir + "/sriov_numvfs") || dev.adapter_dir.empty() || bdf.size() < 2) {
+        err = "--vfs: " + ifname + " is no port that offers virtual functions";
+        return false;
+    }
+    const unsigned function = static_cast<unsigned>(bdf.back() - '0');
+    if (!set_flash_vf_count(dev.adapter_dir, function, count)) {
+        err = "--vfs: cannot rewrite the flash of " + dev.adapter_dir;
+        return false;
+    }
+    if (!sim_vfs_save(dev, std::vector<SimVf>(count))) {
+        err = "--vfs: cannot write the virtual functions of " + ifname;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::string& err) {
@@ -528,6 +554,8 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
     }
     for (const auto& ifname : opt.storage_without)
         if (!storage_forget_port(root, ifname, err)) return false;
+    for (const auto& spec : opt.vfs)
+        if (!bring_up_vfs(root, spec, err)) return false;
     if (opt.virtual_ifs) gen_hostnet_virtual(root);
     if (!opt.boot.empty() && !apply_boot(root, opt.boot, err)) return false;
     std::string faults;
