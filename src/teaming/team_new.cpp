@@ -21,6 +21,7 @@
 #include "teaming/vlans.h"
 #include "teaming/vtdriver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -82,13 +83,19 @@ bool port_list_text(const std::string& s) {
     return digit;
 }
 
-// Splits text at the delimiters into numbers; empty items vanish.
-std::vector<int> tokens_of(const std::string& text, const char* delimiters) {
-    NUTILS_GEN_TOKENS list;
-    nutils_gen_initialize(&list);
-    nutils_gen_get_tokens(&list, text.c_str(), delimiters);
-    std::vector<int> out(list.tokens, list.tokens + (list.tokens != nullptr ? list.tokens_count : 0));
-    nutils_gen_free_tokens(&list);
+// Splits the first 255 characters of text at the delimiters into numbers;
+// empty items vanish. A number too large for an int keeps its size (so it is
+// out of range for every list) rather than wrapping onto a real port.
+std::vector<long long> tokens_of(const std::string& text, const char* delimiters) {
+    const std::string kept = text.substr(0, 255);
+    std::vector<long long> out;
+    size_t at = kept.find_first_not_of(delimiters);
+    while (at != std::string::npos) {
+        const size_t end = kept.find_first_of(delimiters, at);
+        const std::string item = kept.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        out.push_back(std::strtoll(item.c_str(), nullptr, 10));
+        at = end == std::string::npos ? end : kept.find_first_not_of(delimiters, end);
+    }
     return out;
 }
 
@@ -153,7 +160,7 @@ int TEAMS_getSelectPortInstance(int* numbers, int max, int* count, int teamType,
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "At least one Velnor Port needs to be selected.\n");
         return ended(CLI_ERR_CLI_INV);
     }
-    const std::vector<int> typed = tokens_of(answer, ",");
+    const std::vector<long long> typed = tokens_of(answer, ",");
     *count = static_cast<int>(typed.size());
     if (*count > max) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Too many tokens. Max=%lld\n", static_cast<long long>(TEAMS_MAX_SELECTED_PORTS));
@@ -170,7 +177,7 @@ int TEAMS_getSelectPortInstance(int* numbers, int max, int* count, int teamType,
         }
     }
     std::fill(numbers, numbers + max, 0);
-    std::copy(typed.begin(), typed.end(), numbers);
+    for (size_t i = 0; i < typed.size(); ++i) numbers[i] = static_cast<int>(typed[i]);
     return 0;
 }
 
@@ -289,19 +296,19 @@ int fteam_display_all_foreign_ports(TEAM_PORT_CANDIDATES* chosen) {
         for (int r = 0; r < k && r < kMaxMembers; ++r) take_foreign(*chosen, g->interfaces[foreign[r]], foreign[r]);
         return 0;
     }
-    const std::vector<int> typed = tokens_of(answer, "; ,\t\r\n");
+    const std::vector<long long> typed = tokens_of(answer, "; ,\t\r\n");
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "HERE token_info.tokens_count=%d\n", static_cast<int>(typed.size()));
     for (size_t t = 0; t < typed.size(); ++t)
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "HERE got_idx=%d  token idx = %d\n", typed[t], static_cast<int>(t));
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "HERE got_idx=%lld  token idx = %d\n", typed[t], static_cast<int>(t));
     for (int r = 1; r <= k; ++r) {
-        for (const int token : typed) {
+        for (const long long token : typed) {
             if (token < 1 || token > k) {
                 TRACEN_LOG(TRACEN_LEVEL_USER, "Invaild Non-Velnor Port number selection %lld.\n",
                            static_cast<long long>(token));
                 *chosen = TEAM_PORT_CANDIDATES{};
                 return CLI_ERR_CLI_INV;
             }
-            TRACEN_LOG(TRACEN_LEVEL_TRACE, "HERE comparing got_idx=%d with foreign_idx= %d\n", token, r);
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "HERE comparing got_idx=%lld with foreign_idx= %d\n", token, r);
             if (token != r) continue;
             if (chosen->Count >= static_cast<CNA_UINT32>(kMaxMembers)) return 0;
             const CNA_UINT32 at = foreign[static_cast<size_t>(r - 1)];

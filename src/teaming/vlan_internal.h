@@ -2,10 +2,24 @@
 #pragma once
 
 #include "cna/cna_team.h"
+#include "framework/tracen.h"
 
 #include <utility>
 
 namespace vlan {
+
+// While it lives, user output goes to the trace only; the remembered
+// setting comes back when it goes.
+class InfoToTrace {
+public:
+    InfoToTrace() { tracen_set_redirect_info_to_trace(1); }
+    ~InfoToTrace() { tracen_set_redirect_info_to_trace(saved_); }
+    InfoToTrace(const InfoToTrace&) = delete;
+    InfoToTrace& operator=(const InfoToTrace&) = delete;
+
+private:
+    int saved_ = tracen_get_redirect_info_to_trace();
+};
 
 // A VLAN list read from the API, released when it goes.
 struct VlanList {

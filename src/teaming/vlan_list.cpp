@@ -281,13 +281,8 @@ int VLANS_DisplayVLANsList_AndGetVlanList(VLAN_LIST_ROW* rows, int capacity, int
 
 int VLANS_getVLANSCount(int* count) {
     if (count == nullptr) return CLI_ERR_CLI_MEMORY_UNEXPECTED_INTERNAL;
-    // User output of the listing goes to the trace only; the remembered
-    // setting comes back on every return.
-    struct Redirect {
-        int saved = tracen_get_redirect_info_to_trace();
-        Redirect() { tracen_set_redirect_info_to_trace(1); }
-        ~Redirect() { tracen_set_redirect_info_to_trace(saved); }
-    } redirect;
+    // User output of the listing goes to the trace only.
+    const vlan::InfoToTrace quiet;
     if (vtdriver_CAN_vt_actions_be_performed(1) == 0) return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
     if (const int rc = reload_interfaces(false); rc != 0) return rc;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "VLAN List:\n");

@@ -51,4 +51,15 @@ bool TextLines::next(std::string& line, bool& overlong) {
     }
 }
 
+bool TextLines::next_piece(std::string& piece) {
+    piece.clear();
+    while (piece.size() < max_line_) {
+        if (pos_ == len_ && !fill()) break;
+        const char c = buf_[pos_++];
+        piece += c;
+        if (c == '\n') break;
+    }
+    return !piece.empty();
+}
+
 }  // namespace vt

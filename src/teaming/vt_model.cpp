@@ -5,6 +5,7 @@
 #include "params/port_params.h"
 #include "teaming/menu_items.h"
 #include "teaming/vlans.h"
+#include "vlan_internal.h"
 
 #include <cstring>
 
@@ -31,10 +32,13 @@ void TEAMS_follow_model(NICADAPTER_MODEL_STEP step) {
     }
 }
 
-// The port listing does not rebuild the team table yet: its rebuild reads
-// the host's interfaces and changes what the listing prints.
-int TEAMS_listing_reload_stand_in(int) { return 0; }
 
+int TEAMS_reload_interfaces_for_listing(int verbose) {
+    // The rebuild refreshes the host interfaces, whose progress lines the
+    // port list does not show: they go to the trace.
+    const vlan::InfoToTrace quiet;
+    return TEAMS_reload_interfaces_when_needed(verbose);
+}
 
 int TEAMS_display_vlan_team_report() {
     if (vtdriver_CAN_vt_actions_be_performed(1) == 0) {

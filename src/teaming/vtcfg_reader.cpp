@@ -287,7 +287,7 @@ int iface_record(const char* line, VTCFG_IFACE_INFO& r) {
     return 0;
 }
 
-// Lines longer than this are skipped whole.
+// A longer line is read on as further lines of this size.
 constexpr size_t kMaxLine = 1023;
 
 }  // namespace
@@ -315,9 +315,8 @@ int vtcfg_collect_counts(const char* path, VTCFG_STATE* state, int* ports, int* 
     int32_t* const counts[KINDS] = {&state->team_count, ports, interfaces};
     int last_missing = 0;
     std::string line;
-    bool overlong = false;
-    while (lines.next(line, overlong)) {
-        if (overlong || line.empty() || line[0] == '#') continue;
+    while (lines.next_piece(line)) {
+        if (line[0] == '#') continue;
         if (const int k = kind_of(line.c_str(), kRecordTags); k >= 0) {
             ++g_seen.lines[k];
             continue;
@@ -349,14 +348,8 @@ int vtcfg_collect_remaining_info(const char* path) {
     int result = 0;
     int ifce_slot = 0;
     std::string line;
-    bool overlong = false;
-    while (lines.next(line, overlong)) {
-        if (overlong) {
-            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Skipping a line longer than %d characters in file: %s\n",
-                       static_cast<int>(kMaxLine), path);
-            continue;
-        }
-        if (!line.empty() && line[0] == '#') continue;
+    while (lines.next_piece(line)) {
+        if (line[0] == '#') continue;
         if (kind_of(line.c_str(), kCountTags) >= 0) continue;
         const int k = kind_of(line.c_str(), kRecordTags);
         if (k < 0) {

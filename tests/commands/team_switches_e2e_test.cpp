@@ -65,6 +65,10 @@ TEST(TeamSwitchesE2E, NewTeamAndItsPermission) {
         {{"-teamnew", "1", "1,2", "my.team"}, 100, {}},
         {{"-teamnew", "1"}, 100, {}},
         {{"-teamnew", "1", "1,1"}, 102, {"One or more values out of range.\n", "Unable to set a port.\n"}},
+        {{"-teamnew", "1", "4294967297"},
+         102,
+         {"User selected CNA Port Indices: 4294967297\n", "One or more values out of range.\n", "Unable to set a port.\n"}},
+        {{"-teamnew", "1", "1,4294967298"}, 102, {"One or more values out of range.\n", "Unable to set a port.\n"}},
         {{"-teamnew", "1", "1,2", "my_team"},
          29,
          {"User selected CNA Port Indices: 1,2\n", "Selected ports : 1, 2\n", "About to create the team. Please wait ...\n",
@@ -79,6 +83,9 @@ TEST(TeamSwitchesE2E, NewTeamAndItsPermission) {
         const auto r = host.lanvora(c.args);
         EXPECT_EQ(r.exit_code, c.code) << e2e::joined(c.args) << r.out << r.err;
         testsupport::expect_in_order(r.out + r.err, c.shows);
+        if (c.code == 102) {
+            EXPECT_EQ(r.out.find("Selected ports :"), std::string::npos) << e2e::joined(c.args) << r.out;
+        }
         if (c.code == 29 && c.args[0] == "-teamnew") {
             // The request is followed by the 30-second wait.
             const long long waited =

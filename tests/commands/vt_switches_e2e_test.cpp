@@ -189,6 +189,13 @@ TEST(VtStateViewE2E, FilesAndWords) {
         {"no CHK-2", "port-count|1|\nifce-count|1|\nifce-inifo|10|None|None|None|CHK-1|0|None|0|CHK-3|0|\n", 188, {}},
         {"two interfaces for one",
          kGoodState + "ifce-inifo|11|None|None|None|CHK-1|0|None|CHK-2|0|CHK-3|0|\n", 188, {}},
+        // A line longer than 1023 characters is read on as further lines.
+        {"count line of 1024 characters",
+         "team-count|1|" + std::string(1024 - 13, ' ') + "\n" + kGoodState + "team-inifo|0|None|1|1|00:11:22:33:44:55|\n",
+         0, {"Number of Teams: 1\n", "Number of Ports: 1\n"}},
+        {"count after a comment of 1023 characters",
+         "#" + std::string(1022, 'x') + "team-count|1|\n" + kGoodState + "team-inifo|0|None|1|1|00:11:22:33:44:55|\n",
+         0, {"Number of Teams: 1\n", "Number of Ports: 1\n"}},
     };
     for (const Case& c : cases) {
         const std::string file = dir + "/state_" + std::to_string(&c - cases) + ".cfg";
@@ -317,6 +324,40 @@ TEST(VlanSwitchesE2E, ApiWithoutVlanLists) {
     }
     configure(host, "");
     EXPECT_EQ(host.lanvora({"-vlanlist"}).exit_code, 183);
+}
+
+// A bond master and a VLAN interface carry the address of the port under
+// them; each port is still its own interface (eth1 and eth2 are the slaves
+// of bond0, eth1.100 sits on eth1).
+TEST(VlanSwitchesE2E, BondSlavesAreTheirOwnInterfaces) {
+    const SimHost host({"--adapters", "tazmir,r4v,kestra,vintra", "--virtual-ifs"});
+    auto r = host.lanvora({"-i", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("    Description: eth1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("bond0"), std::string::npos) << r.out;
+
+    configure(host, "net.cli.trace.generic.params.00 = true\n");
+    r = host.lanvora({"-vlanadd_preview"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 6; ++i)
+        rows.push_back("ListIndex:  " + std::to_string(i) + " CNA:  " + std::to_string((i + 1) / 2) +
+                       " CNA Port:  " + std::to_string(i) + "  VLAN ID:  None MAC: 02:4c:56:1" +
+                       std::to_string((i - 1) / 2) + ":00:0" + std::to_string((i - 1) % 2) +
+                       " Description: eth" + std::to_string(i) + "\n");
+    testsupport::expect_in_order(r.out, rows);
+    EXPECT_EQ(count_of(r.out, "ListIndex: "), 6) << r.out;
+}
+
+// The port listing rebuilds the team table before it lists.
+TEST(VlanSwitchesE2E, PortListingRebuildsTheTeamTable) {
+    const SimHost& host = plain_host();
+    configure(host, "net.cli.trace.level=400\nnet.cli.trace.output.console=true\n");
+    const auto r = host.lanvora({"-i"});
+    configure(host, "");
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    testsupport::expect_in_order(r.out + r.err, {"Re-initializing teams ... Please wait ...\n", " 1. CNA: 1 CNA Port index: 1 "});
+    EXPECT_EQ(r.out.find("Problem with reloading interfaces"), std::string::npos) << r.out;
 }
 
 }  // namespace

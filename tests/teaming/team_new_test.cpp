@@ -160,6 +160,10 @@ TEST_F(TeamNew, PortAnswers) {
         {"1,1", 100, {}, {"One or more values out of range.\n", "Invalid input.\n"}},
         {"1,9", 100, {}, {"One or more values out of range.\n", "Invalid input.\n"}},
         {"1;2", 100, {}, {"Invalid input.\n", "At least one Velnor Port needs to be selected.\n"}},
+        // Numbers past an int do not wrap onto a port.
+        {"4294967297", 100, {}, {"One or more values out of range.\n", "Invalid input.\n"}},
+        {"1,4294967298", 100, {}, {"One or more values out of range.\n", "Invalid input.\n"}},
+        {"99999999999999999999999", 100, {}, {"One or more values out of range.\n", "Invalid input.\n"}},
         {"e", 0, {}, {}},
         {"ALL", 0, {1, 2, 3, 4}, {}},
     };
@@ -242,6 +246,7 @@ TEST_F(TeamNew, NonMakerMembers) {
         {"yes\nALL\n", 0, {"other0", "other1", "other2", "other4", "other5", "other6", "other7", "other8"}},
         {"yes\n3 1\n", 0, {"other0", "other2"}},
         {"yes\n1,12\n", 100, {}},
+        {"yes\n4294967297\n", 100, {}},
         {"yes\n\n", 44, {}},
         {"no\n", 0, {}},
     };

@@ -153,17 +153,25 @@ TEST_F(StateFile, NegativeCountIsRefusedWithoutArray) {
     EXPECT_EQ(vtcfg_show_cfg_content_modified(), 0);
 }
 
-// A line past the bound is one bad line: its tail never becomes a record,
-// even when it begins with a tag.
-TEST_F(StateFile, OverlongLineIsSkippedWhole) {
+// A line past the bound is read on in pieces of at most 1023 characters
+// (its line feed counted), each piece taken as a line of its own.
+TEST_F(StateFile, OverlongLineIsReadInPieces) {
     const std::string head = "#" + std::string(1022, 'x');
     const std::string tail = "port-inifo|0|00:11:22:33:44:88|30|" + std::string(443, 'y');
-    const std::string line = head + tail + "\n";
-    ASSERT_EQ(line.size(), 1501u);
-    ASSERT_EQ(read(kCounts + line + kPort), 0);
+    ASSERT_EQ(read(kCounts + head + tail + "\n" + kIfce), 0);
     EXPECT_EQ(state().ports_read, 1);
-    EXPECT_EQ(state().ports[0].mac.Data[5], 0x77);
-    // The same record line within the bound is read.
+    EXPECT_EQ(state().ports[0].mac.Data[5], 0x88);
+    EXPECT_EQ(state().ports[0].vlan_count, 1);
+
+    // A count line cut after 1023 characters keeps its count; the rest is
+    // a line of no kind.
+    const std::string count = "port-count|1|" + std::string(1023 - 13, ' ');
+    ASSERT_EQ(count.size(), 1023u);
+    ASSERT_EQ(read(count + "z\nifce-count|1|\n" + kPort + kIfce), 0);
+    EXPECT_EQ(state().port_count, 1);
+    EXPECT_EQ(state().ports_read, 1);
+
+    // A record line within the bound is one line.
     EXPECT_EQ(read(kCounts + "port-inifo|0|00:11:22:33:44:88|30|" + std::string(900, 'y') + "\n"), 0);
 }
 

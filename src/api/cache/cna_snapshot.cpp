@@ -153,18 +153,7 @@ CNA_STATUS cnaGetIfName(CNA_HANDLE portHandle, char* ifName, CNA_UINT32 ifNameSi
         }
         LogError(__FILE__, __LINE__, "cnaGetIfName: FindCacheCNAPortByCNAPortHandle() failed");
     }
-    if (port.accessMode == CNA_ACCESS_MODE_WQ) {
-        CNA_INTERFACE_ATTR iface{};
-        CNA_STATUS st = findInterfaceFromMACAddr(port.portPhysAddr, &iface);
-        if (st != 0) st = findInterfaceFromMACAddr(port.portCurrAddr, &iface);
-        if (st != 0) {
-            LogError(__FILE__, __LINE__, "findInterfaceFromMACAddr() returned error %u:%s", st,
-                     cnaGetStatusDescription(st));
-            return st;
-        }
-        copy_name(ifName, ifNameSize, iface.Name, sizeof iface.Name);
-        return CNA_STATUS_SUCCESS;
-    }
+    if (port.accessMode == CNA_ACCESS_MODE_WQ) return wqGetIfName(portHandle, ifName, ifNameSize);
     if (port.accessMode == CNA_ACCESS_MODE_MK) {
         copy_name(ifName, ifNameSize, port.netCfgGuid, sizeof port.netCfgGuid);
         return CNA_STATUS_SUCCESS;

@@ -7,6 +7,7 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_host.h"
 #include "cna/cna_log.h"
+#include "cna/cna_port.h"
 #include "cna/cna_port_records.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
@@ -84,10 +85,14 @@ CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname) {
         struct ifreq ifr {};
         std::memcpy(ifr.ifr_name, name.c_str(), name.size());
         if (vn::read_once::if_ioctl(SIOCGIFHWADDR, &ifr) < 0) continue;
-        if (same_mac(reinterpret_cast<const CNA_UINT8*>(ifr.ifr_hwaddr.sa_data), mac.Data)) {
-            ifname = name;
-            return CNA_STATUS_SUCCESS;
-        }
+        if (!same_mac(reinterpret_cast<const CNA_UINT8*>(ifr.ifr_hwaddr.sa_data), mac.Data)) continue;
+        // A bond master and a VLAN interface carry their port's address; the
+        // port is the interface of its own, never one stacked on it.
+        CNA_INTERFACE_ATTR attr;
+        if (cna::find_interface_by_name(name.c_str(), &attr) == CNA_STATUS_SUCCESS && (attr.IsTeam || attr.IsVLAN))
+            continue;
+        ifname = name;
+        return CNA_STATUS_SUCCESS;
     }
     return CNA_STATUS_NOT_FOUND;
 }

@@ -155,6 +155,14 @@ uint32_t region_start(const std::string& img, uint8_t code) {
     return 0;
 }
 
+// A settings record sums to zero over its 16-bit words.
+void seal_record(std::string& img, size_t at) {
+    uint16_t sum = 0;
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(img[at + k]); };
+    for (size_t k = 0; k < 254; k += 2) sum = static_cast<uint16_t>(sum + (byte(k) | (byte(k + 1) << 8)));
+    put(img, at + 254, static_cast<uint16_t>(0u - sum), 2);
+}
+
 }  // namespace
 
 // The partitioning settings records of the active and default regions, one
@@ -174,13 +182,27 @@ void npar_flash_records(const GenAdapter& a, std::string& img) {
             put(r, 16, 100, 2);
             put(r, 18, personality(i) == 1 ? 25 : 0, 2);
             put(r, 24, 0x024C56400000ull | i, 8);
-            uint16_t sum = 0;
-            for (int k = 0; k < 254; k += 2)
-                sum = static_cast<uint16_t>(sum + (static_cast<uint8_t>(r[k]) | (static_cast<uint8_t>(r[k + 1]) << 8)));
-            put(r, 254, static_cast<uint16_t>(0u - sum), 2);
             img.replace(start + 256 * i, 256, r);
+            seal_record(img, start + 256 * i);
         }
     }
+}
+
+bool set_flash_vf_count(const std::string& adapter_dir, unsigned pci_function, unsigned count) {
+    constexpr size_t kVfCountAt = 64;
+    constexpr size_t kEnableAt = 248;
+    std::string img;
+    if (pci_function > 1 || count > 0xFF || !file_read(nor::image_path(adapter_dir), img) ||
+        img.size() != nor::kFlashSize)
+        return false;
+    const uint32_t start = region_start(img, 0x93);
+    if (start == 0 || start + 512 > img.size()) return false;
+    const size_t record = start + 256 * pci_function;
+    img[record + kVfCountAt] = static_cast<char>(count);
+    if (count != 0 && img.compare(start + kEnableAt, 4, std::string(4, '\0')) == 0) put(img, start + kEnableAt, 1, 4);
+    seal_record(img, start);
+    seal_record(img, record);
+    return nor::write_image(adapter_dir, img);
 }
 
 void gen_npar(const GenAdapter& adapter) {

@@ -94,6 +94,10 @@ bool set_flash_boot_settings(const std::string& adapter_dir, const SimFamily& fa
 void r4v_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
 void kestra_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
 void vintra_flash(const GenAdapter& a, FlashImage& img, KvList& regs);
+// Stores in the flash of a generated adapter the number of virtual functions
+// physical function `pci_function` (0 or 1) brings up at boot, and switches
+// SR-IOV on when it was off. False when the image or its records are missing.
+bool set_flash_vf_count(const std::string& adapter_dir, unsigned pci_function, unsigned count);
 // NIC-partitioning attributes (after gen_flash).
 void gen_npar(const GenAdapter& adapter);
 // The partitioning records of the family's flash, put in `image` (a whole

@@ -44,6 +44,15 @@ TEST(SimGenerator, RefusesWhatItCannotDo) {
         {{"--frobnicate", dir.file("a")}, 2, "unknown option --frobnicate"},
         {{}, 2, "no folder given"},
         {{"--set", "eth42:mtu=9000", dir.file("b")}, 1, "no interface eth42"},
+        {{"--stats-unsupplied", "eth1", dir.file("c")}, 2, "--stats-unsupplied takes IF:COUNTER"},
+        {{"--stats-unsupplied", "eth1:no_such_counter", dir.file("d")}, 1, "publishes no counter no_such_counter"},
+        {{"--storage-without", "../x", dir.file("e")}, 2, "--storage-without takes an interface name"},
+        {{"--adapters", "r4v", "--storage-without", "eth1", dir.file("f")}, 1, "lists no port of eth1"},
+        {{"--vfs", "eth1:65", dir.file("g")}, 2, "--vfs takes IF:N with N from 1 to 64"},
+        {{"--vfs", "eth1:0", dir.file("g")}, 2, "--vfs takes IF:N"},
+        {{"--vfs", "eth1", dir.file("g")}, 2, "--vfs takes IF:N"},
+        {{"--adapters", "r4v", "--vfs", "eth1:2", dir.file("h")}, 1, "eth1 is no port that offers virtual functions"},
+        {{"--adapters", "kestra", "--vfs", "eth9:2", dir.file("i")}, 1, "eth9 is no port that offers"},
     };
     for (const auto& c : cases) {
         auto r = run_program("lanvora-simhost", c.args, "");
@@ -53,4 +62,6 @@ TEST(SimGenerator, RefusesWhatItCannotDo) {
     auto help = run_program("lanvora-simhost", {"--help"}, "");
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("Usage: lanvora-simhost [options] DIR\n", 0), 0u);
+    for (const char* option : {"--stats-unsupplied IF:COUNTER", "--storage-without IF", "--vfs IF:N"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }

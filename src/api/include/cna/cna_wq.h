@@ -246,7 +246,8 @@ regionEntry read_region_entry(const CNA_UINT8* entry);
 CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out);
 CNA_STATUS write_region(int device, CNA_UINT32 region, const CNA_UINT8* data, CNA_UINT32 length);
 
-// The host interface whose current MAC is `mac`; 5 when none.
+// The host interface whose current MAC is `mac`, passing over bond masters
+// and VLAN interfaces; 5 when none.
 CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname);
 // The driver's named statistics into the record (fields it does not report
 // are left as they are): 14 request failed, 5 no statistics, 13 no memory.

@@ -5,8 +5,10 @@
 #include "gen_functions.h"
 
 #include "../generate.h"
+#include "../models.h"
 #include "../sim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -466,6 +468,54 @@ bool apply_boot(const std::string& root, const std::string& boot, std::string& e
     return true;
 }
 
+// The storage library numbers its instances without gaps: the ones after
+// the port that goes move down by one.
+bool storage_forget_port(const std::string& root, const std::string& ifname, std::string& err) {
+    const std::string base = root + "/sim/wqm/";
+    const auto folder = [&](unsigned n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%03u", n);
+        return base + name;
+    };
+    unsigned count = 0;
+    while (fs::exists(folder(count) + "/props")) ++count;
+    for (unsigned n = 0; n < count; ++n) {
+        if (kv_get(kv_load(folder(n) + "/props"), "ifname") != ifname) continue;
+        std::error_code ec;
+        fs::remove_all(folder(n), ec);
+        for (unsigned m = n + 1; m < count && !ec; ++m) fs::rename(folder(m), folder(m - 1), ec);
+        if (ec) err = "--storage-without: " + ec.message();
+        return !ec;
+    }
+    err = "--storage-without: the storage library lists no port of " + ifname;
+    return false;
+}
+
+// "--vfs IF:N": what the host shows after a boot with N virtual functions
+// stored for the port: the count in flash, and the driver's N fresh VFs.
+bool bring_up_vfs(const std::string& root, const std::string& spec, std::string& err) {
+    const size_t colon = spec.find(':');
+    const std::string ifname = spec.substr(0, colon);
+    const unsigned count = static_cast<unsigned>(std::stoul(spec.substr(colon + 1)));
+    const DevCtx dev = dev_ctx(root, ifname);
+    std::error_code ec;
+    const std::string bdf = fs::canonical(dev.dev_dir, ec).filename().string();
+    if (ec || !fs::exists(dev.dev_dir + "/sriov_numvfs") || dev.adapter_dir.empty() || bdf.size() < 2) {
+        err = "--vfs: " + ifname + " is no port that offers virtual functions";
+        return false;
+    }
+    const unsigned function = static_cast<unsigned>(bdf.back() - '0');
+    if (!set_flash_vf_count(dev.adapter_dir, function, count)) {
+        err = "--vfs: cannot rewrite the flash of " + dev.adapter_dir;
+        return false;
+    }
+    if (!sim_vfs_save(dev, std::vector<SimVf>(count))) {
+        err = "--vfs: cannot write the virtual functions of " + ifname;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::string& err) {
@@ -486,6 +536,26 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
         DevCtx dev = dev_ctx(root, ifname);
         if_set(dev, s.substr(colon + 1, eq - colon - 1), s.substr(eq + 1));
     }
+    // A driver marks a counter it does not supply with all ones.
+    for (const auto& s : opt.unsupplied) {
+        const size_t colon = s.find(':');
+        const std::string path = root + "/sim/if/" + s.substr(0, colon) + "/stats";
+        KvList stats = kv_load(path);
+        auto it = std::find_if(stats.begin(), stats.end(), [&](const auto& kv) { return kv.first == s.substr(colon + 1); });
+        if (it == stats.end()) {
+            err = "--stats-unsupplied: " + s.substr(0, colon) + " publishes no counter " + s.substr(colon + 1);
+            return false;
+        }
+        it->second = "18446744073709551615";
+        if (!kv_save(path, stats)) {
+            err = "cannot write " + path;
+            return false;
+        }
+    }
+    for (const auto& ifname : opt.storage_without)
+        if (!storage_forget_port(root, ifname, err)) return false;
+    for (const auto& spec : opt.vfs)
+        if (!bring_up_vfs(root, spec, err)) return false;
     if (opt.virtual_ifs) gen_hostnet_virtual(root);
     if (!opt.boot.empty() && !apply_boot(root, opt.boot, err)) return false;
     std::string faults;

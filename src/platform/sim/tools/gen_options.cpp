@@ -22,6 +22,18 @@ const char* simhost_usage() {
            "  --without IF:ATTR    leave driver attribute ATTR of interface IF out\n"
            "  --set IF:KEY=VALUE   set a key of the interface's driver state\n"
            "                       (e.g. eth1:version=5.0.24, eth3:link=0)\n"
+           "  --storage-without IF the storage library does not list the port of\n"
+           "                       interface IF (its FCoE function is gone; the port is\n"
+           "                       known only from its adapter's flash)\n"
+           "  --stats-unsupplied IF:COUNTER\n"
+           "                       the driver of IF reports statistics counter COUNTER\n"
+           "                       (e.g. eth1:lro_pkts) as all ones: the adapter does\n"
+           "                       not supply it\n"
+           "  --vfs IF:N           the port of interface IF (a Kestra or Vintra port 1\n"
+           "                       or 2) comes up with N active virtual functions (1 to\n"
+           "                       64): SR-IOV on and N stored for the port in its\n"
+           "                       adapter's flash, and N VFs in its driver, as freshly\n"
+           "                       created (no MAC, VLAN 0, no rate, spoof checking on)\n"
            "  --virtual-ifs        add a VLAN eth1.100 and a bond bond0 of eth1 and eth2\n"
            "  --boot MODE,FCBFS    boot settings in every adapter's flash: iSCSI boot mode\n"
            "                       (hex byte, 0 none) and FCoE boot from SAN (0 or 1);\n"
@@ -152,6 +164,30 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
                 return false;
             }
             opt.sets.push_back(v);
+        } else if (a == "--storage-without") {
+            if (!value(v)) return false;
+            if (v.empty() || v.find_first_of("/\n") != std::string::npos) {
+                err = "--storage-without takes an interface name, not '" + v + "'";
+                return false;
+            }
+            opt.storage_without.push_back(v);
+        } else if (a == "--stats-unsupplied") {
+            if (!value(v)) return false;
+            if (!valid_if_colon(v, false)) {
+                err = "--stats-unsupplied takes IF:COUNTER, not '" + v + "'";
+                return false;
+            }
+            opt.unsupplied.push_back(v);
+        } else if (a == "--vfs") {
+            if (!value(v)) return false;
+            const size_t colon = v.find(':');
+            const std::string n = colon == std::string::npos ? "" : v.substr(colon + 1);
+            if (!valid_if_colon(v, false) || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(n) < 1 || std::stoi(n) > 64) {
+                err = "--vfs takes IF:N with N from 1 to 64, not '" + v + "'";
+                return false;
+            }
+            opt.vfs.push_back(v);
         } else if (!a.empty() && a[0] == '-') {
             err = "unknown option " + a;
             return false;

@@ -13,6 +13,9 @@ struct HostOptions {
     std::vector<std::string> faults;   // lines of sim/faults
     std::vector<std::string> without;  // "IF:ATTR": driver attributes left out
     std::vector<std::string> sets;     // "IF:KEY=VALUE": driver state overrides
+    std::vector<std::string> storage_without;  // interfaces whose port the storage library does not list
+    std::vector<std::string> unsupplied;  // "IF:COUNTER": statistics the driver reports as all ones
+    std::vector<std::string> vfs;         // "IF:N": ports that come up with N active virtual functions
     bool force = false;                // clear a folder that is not empty
     bool virtual_ifs = false;          // a VLAN and a bond over the first ports
     std::string boot;                  // "MODE,FCBFS": boot settings of every adapter's flash

@@ -13,8 +13,9 @@
 
 // Follows the model's load, refresh and unload (team and VLAN tables).
 void TEAMS_follow_model(NICADAPTER_MODEL_STEP step);
-// Stand-in for the team rebuild before a port list: 0.
-int TEAMS_listing_reload_stand_in(int reload);
+// The team rebuild before a port list (its progress lines only traced): 0
+// or 1.
+int TEAMS_reload_interfaces_for_listing(int verbose);
 // 1: the port's adapter takes VLANs and teams.
 int TEAMS_is_vt_supported_adapter(int instance);
 // The layer's interface list and its length (the VLAN module's cache).
