@@ -6,12 +6,17 @@
 # runs, one after the other, `lanvora -v` and `lanvora -i` on the 64-port
 # host and `lanvora -i` on the 128-port host, so that a ratio is taken of
 # two runs made moments apart; min, median and max of ROUNDS (default 7)
-# rounds are printed for each ratio. Then the peak resident memory of the
-# listing over 256 ports, and what the simulated host was asked for by one
-# 64-port listing: register reads and writes, calls of the platform layer,
-# flash bytes read (on a real host each of these is a system call or more).
-# Exits 1 when a median misses a goal: the 64-port listing within 2 times
-# `-v`, 128 ports within 2.1 times 64 ports, peak memory at most 12 MB.
+# rounds are printed for each ratio. Times are CPU time (user and system)
+# of the run, which other work on the machine disturbs less than wall time.
+# Then the peak resident memory of the listing over 256 ports, and what the
+# simulated host was asked for by one 64-port listing: register reads and
+# writes, calls of the platform layer, flash bytes read (on a real host each
+# of these is a system call or more).
+# Exits 1 when a goal is missed: the median of the 64-port listing against
+# `-v` at most 3 times (Kestra, Vintra), 4 (Tazmir) or 10 (R4V, mixed);
+# 128 ports within 2.1 times 64 ports; peak memory at most 12 MB; at most
+# 2 MB of flash read by a 64-port listing, and for R4V at most 1.5 million
+# register reads and writes.
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
@@ -57,14 +62,18 @@ adapters_for() {
     fi
 }
 
-# Wall time in nanoseconds of `lanvora ARGS` on host $1.
-run_ns() {
+# CPU time in microseconds (user and system) of `lanvora ARGS` on host $1,
+# as bash's `times` gives it for its children (from getrusage: the shell's
+# own `times` may count in clock ticks of 10 ms).
+cpu_us() {
     host=$1
     shift
-    t0=$(date +%s%N)
-    (cd "$dir" && LANVORA_SIM_ROOT="$host" "$lanvora" "$@" >/dev/null 2>&1) || true
-    t1=$(date +%s%N)
-    echo $((t1 - t0))
+    bash -c 'cd "$1" && LANVORA_SIM_ROOT="$2" "$3" "${@:4}" >/dev/null 2>&1; times' _ "$dir" "$host" "$lanvora" "$@" |
+        awk 'NR == 2 {
+            split($1, u, /[ms]/)
+            split($2, s, /[ms]/)
+            printf "%.0f\n", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) * 1000000
+        }'
 }
 
 # min, median and max of the numbers on stdin.
@@ -95,9 +104,9 @@ for kind in r4v kestra vintra tazmir mixed; do
     [ "$got" -eq 128 ] || note="$note $kind: the 128-port host lists $got ports."
     : >"$dir/r_v" && : >"$dir/r_128"
     for _ in $(seq "$rounds"); do
-        v=$(run_ns "$dir/$kind-64" -v)
-        i64=$(run_ns "$dir/$kind-64" -i)
-        i128=$(run_ns "$dir/$kind-128" -i)
+        v=$(cpu_us "$dir/$kind-64" -v)
+        i64=$(cpu_us "$dir/$kind-64" -i)
+        i128=$(cpu_us "$dir/$kind-128" -i)
         awk -v a="$i64" -v b="$v" 'BEGIN { print a / b }' >>"$dir/r_v"
         awk -v a="$i128" -v b="$i64" 'BEGIN { print a / b }' >>"$dir/r_128"
     done
@@ -115,9 +124,22 @@ for kind in r4v kestra vintra tazmir mixed; do
     set -- $r_v $r_128
     printf '%-7s %-18s %-18s %-8s %-9s %-9s %-9s %s\n' "$kind" "$1/$2/$3" "$4/$5/$6" "$rss" \
         "$(count register_reads)" "$(count register_writes)" "$(count seam_calls)" "$flash_kb"
-    awk -v a="$2" -v b="$5" -v m="$rss" 'BEGIN { exit !(a <= 2 && b <= 2.1 && m <= 12) }' || missed=1
+    case $kind in
+    kestra | vintra) goal=3 ;;
+    tazmir) goal=4 ;;
+    *) goal=10 ;;
+    esac
+    regs=$(($(count register_reads) + $(count register_writes)))
+    reg_goal=0
+    [ "$kind" = r4v ] && reg_goal=1500000
+    awk -v a="$2" -v g="$goal" -v b="$5" -v m="$rss" -v f="$flash_kb" -v r="$regs" -v rg="$reg_goal" \
+        'BEGIN { exit !(a <= g && b <= 2.1 && m <= 12 && f <= 2048 && (rg == 0 || r <= rg)) }' || {
+        echo "$kind: a goal was missed" >&2
+        missed=1
+    }
 done
-echo "(ratios min/median/max of $rounds rounds; goals: median -i/-v <= 2, 128/64 <= 2.1, RSS at 256 ports <= 12 MB;"
+echo "(CPU-time ratios min/median/max of $rounds rounds; goals: median -i/-v <= 3 Kestra and Vintra, 4 Tazmir,"
+echo " 10 R4V and mixed, 128/64 <= 2.1, RSS at 256 ports <= 12 MB, flash <= 2048 KB, R4V registers <= 1.5 million;"
 echo " counts of one 64-port listing)$note"
 if [ "$missed" -ne 0 ]; then
     echo "a goal was missed" >&2

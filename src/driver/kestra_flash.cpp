@@ -151,6 +151,27 @@ VN_STATUS vn_kestra_read_flash_region(char* interface, VN_UINT32 region, VN_SIZE
     return vn_kestra_read_flash_from_offset(interface, e.start_addr, buffer, static_cast<VN_UINT32>(size));
 }
 
+VN_STATUS vn_kestra_read_flash_region_part(char* interface, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,
+                                           void* buffer) {
+    if (size > 0 && !buffer) return VN_STATUS_INVALID_PARAM;
+    s_flash_layout_entry e;
+    VN_STATUS st = find_region(interface, region, e);
+    if (st != VN_STATUS_SUCCESS) return st;
+    if (uint64_t{offset} + size > e.size) return VN_STATUS_INVALID_PARAM;
+    if (size == 0) return VN_STATUS_SUCCESS;
+    // The pages a read of the whole region takes (counted from its start),
+    // those that hold the part; within a pass each is read once.
+    const VN_UINT32 first = offset / VN_FLASH_PAGE_SIZE * VN_FLASH_PAGE_SIZE;
+    auto* out = static_cast<VN_UINT8*>(buffer);
+    return read_pages(interface, e.start_addr + VN_UINT64{first}, offset + size - first,
+                      [out, offset, size, first](VN_UINT32 at, const VN_UINT8* data, VN_UINT32 n) {
+                          // This page holds part bytes [from, to) of the region.
+                          const VN_UINT32 from = std::max(first + at, offset);
+                          const VN_UINT32 to = std::min(first + at + n, offset + size);
+                          if (from < to) std::memcpy(out + (from - offset), data + (from - first - at), to - from);
+                      });
+}
+
 VN_STATUS vn_kestra_write_flash_region(char* interface, VN_UINT32 region, VN_SIZE size, PVN_UINT32 buffer) {
     // From the save of the old content to the last write, no other process
     // may change the region (its change would be lost, or undone by a restore).

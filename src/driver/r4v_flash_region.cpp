@@ -205,6 +205,27 @@ VN_STATUS vn_internal_r4v_read_flash_region(char* device, VN_UINT32 base, VN_SIZ
     return VN_STATUS_SUCCESS;
 }
 
+VN_STATUS vn_internal_r4v_read_flash_region_part(char* device, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,
+                                                 void* buffer) {
+    if (!bind(device)) return VN_STATUS_NOT_VELNOR_PORT;
+    if (size > 0 && !buffer) return VN_STATUS_INVALID_PARAM;
+    s_flash_layout_entry e;
+    if (find_region(device, region, e) != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
+    if (uint64_t{offset} + size > e.size) return VN_STATUS_INVALID_PARAM;
+    if (size == 0) return VN_STATUS_SUCCESS;
+    // The words a read of the whole region takes (counted from its start),
+    // those that hold the part; within a pass each is read from the chip once.
+    const VN_UINT32 skip = offset % 4;
+    const VN_UINT32 words = (skip + size + 3) / 4;
+    std::vector<VN_UINT8> bytes(4 * size_t{words});
+    if (vn_rom_lock() != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_READ_ERROR;
+    int rc = read_words(e.start_addr + (offset - skip), words, bytes.data());
+    rom_unlock();
+    if (rc != 0) return VN_STATUS_FLASH_READ_ERROR;
+    std::memcpy(buffer, bytes.data() + skip, size);
+    return VN_STATUS_SUCCESS;
+}
+
 VN_STATUS vn_internal_r4v_write_flash_region(char* hDevice, VN_UINT32 region, VN_SIZE size, PVN_UINT32 ptr32) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
     // From the save of the old content to the last write, no other process

@@ -55,6 +55,10 @@ VN_STATUS vn_r4v_get_flt(VN_ADAPTER_HANDLE h, FLASH_LAYOUT_TABLE** pflt, PVN_UIN
 VN_STATUS vn_r4v_read_flash_region(VN_ADAPTER_HANDLE h, VN_UINT32 base, VN_SIZE size, PVN_UINT32 ptr_32) {
     return call(h, &Ops::read_flash_region, base, size, ptr_32);
 }
+VN_STATUS vn_read_flash_region_part(VN_ADAPTER_HANDLE h, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,
+                                    void* buffer) {
+    return call(h, &Ops::read_flash_region_part, region, offset, size, buffer);
+}
 VN_STATUS vn_r4v_write_flash_region(VN_ADAPTER_HANDLE h, VN_UINT32 region, VN_SIZE size, PVN_UINT32 ptr32) {
     return call(h, &Ops::write_flash_region, region, size, ptr32);
 }

@@ -25,6 +25,7 @@ struct Ops {
     VN_STATUS (*adapter_model)(Dev, VN_UINT8*);
     VN_STATUS (*get_flt)(Dev, FLASH_LAYOUT_TABLE**, VN_UINT32*);
     RegionTransfer read_flash_region;
+    VN_STATUS (*read_flash_region_part)(Dev, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size, void*);
     RegionTransfer write_flash_region;
     VN_STATUS (*check_pxe_status)(Dev, VN_UINT32*);
     VN_STATUS (*change_pxe_status)(Dev, VN_UINT32);

@@ -11,28 +11,37 @@ using flash::RomLib;
 
 namespace flash {
 
+std::optional<RomImage> rom_image_of(Bytes header, Bytes data) {
+    ByteReader h(header);
+    if (!h.fits(0, PCI_HEADER_READ) || *h.u8(0) != 0x55 || *h.u8(1) != 0xAA) return std::nullopt;
+    RomImage im;
+    std::memcpy(&im.header, header.data(), PCI_HEADER_READ);
+    im.header.dataoffset = *h.u16le(24);
+    ByteReader r(data);
+    if (!r.fits(0, PCI_DATA_READ) || !r.equals(0, "PCIR", 4)) return std::nullopt;
+    std::memcpy(im.data.signature, data.data(), 4);
+    im.data.vid = *r.u16le(4);
+    im.data.did = *r.u16le(6);
+    im.data.reserved0 = *r.u16le(8);
+    im.data.pcidatalen = *r.u16le(10);
+    im.data.pcidatarev = *r.u8(12);
+    for (int i = 0; i < 3; ++i) im.data.classcode[i] = *r.u8(13 + i);
+    im.data.imagelength = *r.u16le(16);
+    im.data.revisionlevel[0] = *r.u8(18);
+    im.data.revisionlevel[1] = *r.u8(19);
+    im.data.codetype = *r.u8(20);
+    im.data.indicator = *r.u8(21);
+    im.data.reserved1 = *r.u16le(22);
+    return im;
+}
+
 std::optional<RomImage> rom_image_at(Bytes chain, std::size_t off) {
     ByteReader r(chain);
     if (!r.fits(off, PCI_HEADER_READ) || *r.u8(off) != 0x55 || *r.u8(off + 1) != 0xAA) return std::nullopt;
-    RomImage im;
-    im.offset = off;
-    std::memcpy(&im.header, chain.data() + off, PCI_HEADER_READ);
-    im.header.dataoffset = *r.u16le(off + 24);
-    const std::size_t d = off + im.header.dataoffset;
-    if (!r.fits(d, PCI_DATA_READ) || !r.equals(d, "PCIR", 4)) return std::nullopt;
-    std::memcpy(im.data.signature, chain.data() + d, 4);
-    im.data.vid = *r.u16le(d + 4);
-    im.data.did = *r.u16le(d + 6);
-    im.data.reserved0 = *r.u16le(d + 8);
-    im.data.pcidatalen = *r.u16le(d + 10);
-    im.data.pcidatarev = *r.u8(d + 12);
-    for (int i = 0; i < 3; ++i) im.data.classcode[i] = *r.u8(d + 13 + i);
-    im.data.imagelength = *r.u16le(d + 16);
-    im.data.revisionlevel[0] = *r.u8(d + 18);
-    im.data.revisionlevel[1] = *r.u8(d + 19);
-    im.data.codetype = *r.u8(d + 20);
-    im.data.indicator = *r.u8(d + 21);
-    im.data.reserved1 = *r.u16le(d + 22);
+    const std::size_t d = off + *r.u16le(off + 24);
+    if (!r.fits(d, PCI_DATA_READ)) return std::nullopt;
+    auto im = rom_image_of(chain.subspan(off, PCI_HEADER_READ), chain.subspan(d, PCI_DATA_READ));
+    if (im) im->offset = off;
     return im;
 }
 
@@ -110,12 +119,23 @@ bool IsThisPXEImage(Bytes image) {
     return im && IsPXEImage(im->data);
 }
 
-bool vnfuGetHeaderAndData(Bytes buffer, Pci_Header_t* header, Pci_Data_t* data) {
-    auto im = signed_image(buffer);
+namespace {
+
+bool header_and_data(const std::optional<RomImage>& im, Pci_Header_t* header, Pci_Data_t* data) {
     if (!im) return false;
     if (header) *header = im->header;
     if (data) *data = im->data;
     return vnfuIsDriverImage(im->data) && im->data.codetype <= 3;
+}
+
+}  // namespace
+
+bool vnfuGetHeaderAndData(Bytes buffer, Pci_Header_t* header, Pci_Data_t* data) {
+    return header_and_data(signed_image(buffer), header, data);
+}
+
+bool vnfuGetHeaderAndData(Bytes header, Bytes pciData, Pci_Header_t* outHeader, Pci_Data_t* outData) {
+    return header_and_data(flash::rom_image_of(header, pciData), outHeader, outData);
 }
 
 std::optional<std::size_t> vnfuGetBootCodeEnd(Bytes chain) { return flash::boot_code_end(chain, RomLib::Newer); }

@@ -1,14 +1,23 @@
 // The DCBX region writer of the mk back end, the reader it mirrors, and the
 // conversion of the driver's DCBX parameter record.
+#include "cna/cna_flash.h"
 #include "cna/cna_mk.h"
 
 #include "driver/vn_flash.h"
+#include "driver/vn_read_once.h"
 #include "mk_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +40,11 @@ CNA_DCBX_PORT_CONFIG sample() {
     c.IsIEEEDCBXEnabled = 1;
     c.PFCConfigWilling = 1;
     return c;
+}
+
+void noise(std::vector<CNA_UINT8>& r, unsigned seed) {
+    std::mt19937 g(seed);
+    for (CNA_UINT8& b : r) b = static_cast<CNA_UINT8>(g());
 }
 
 TEST(MkDcbxEncode, WhatIsWrittenReadsBackPerFamily) {
@@ -163,6 +177,170 @@ TEST_F(MkDcbxWrite, RefusedWritesAndUnreadableRegionsAreFailures) {
     CNA_DCBX_PORT_CONFIG got{};
     ASSERT_EQ(mkGetDCBXConfig(&p, &got), 0u);
     EXPECT_NE(got.FCoE_Priority_CoS, 5u) << "nothing was written";
+}
+
+// Region contents the DCBX reader is tried on: 4 KiB, as the adapters have.
+struct DcbxContent {
+    const char* name;
+    std::function<void(std::vector<CNA_UINT8>&, CNA_UINT16 device)> fill;
+};
+
+const std::vector<DcbxContent>& dcbx_contents() {
+    static const std::vector<DcbxContent> k = {
+        {"erased", [](auto& r, CNA_UINT16) { std::fill(r.begin(), r.end(), 0xFF); }},
+        {"zeros", [](auto& r, CNA_UINT16) { std::fill(r.begin(), r.end(), 0); }},
+        {"the sample written",
+         [](auto& r, CNA_UINT16 device) {
+             std::fill(r.begin(), r.end(), 0);
+             const CNA_DCBX_PORT_CONFIG c = sample();
+             CNA_BOOLEAN changed = 0;
+             mkEncodeDCBXRegion(device, &c, r.data(), static_cast<CNA_UINT32>(r.size()), &changed);
+             r[373] = 0x01;  // priority 4 and 5 in groups 0 and 1
+             r[378] = 0x23;
+         }},
+        {"SAN share above 100",
+         [](auto& r, CNA_UINT16) {
+             std::fill(r.begin(), r.end(), 0);
+             r[86] = 101;
+         }},
+        {"noise 1", [](auto& r, CNA_UINT16) { noise(r, 1); }},
+        {"noise 2", [](auto& r, CNA_UINT16) { noise(r, 2); }},
+        {"noise 3", [](auto& r, CNA_UINT16) { noise(r, 3); }},
+    };
+    return k;
+}
+
+// The decoder over the whole region: status and record, from a record
+// holding a pattern.
+std::pair<CNA_STATUS, CNA_DCBX_PORT_CONFIG> decode_whole(CNA_UINT16 device, const std::vector<CNA_UINT8>& r) {
+    CNA_DCBX_PORT_CONFIG c;
+    std::memset(&c, 0x5A, sizeof c);
+    CNA_STATUS st = mkDecodeDCBXRegion(device, r.data(), static_cast<CNA_UINT32>(r.size()), &c);
+    return {st, c};
+}
+
+// A reader of the region's words that notes each it reads and fails at `bad`.
+struct WordReader {
+    explicit WordReader(const std::vector<CNA_UINT8>& r, size_t badWord = SIZE_MAX) : region(r), bad(badWord) {}
+    const std::vector<CNA_UINT8>& region;
+    size_t bad;
+    std::set<size_t> words;
+    DcbxPartRead read() {
+        return [this](CNA_UINT32 off, CNA_UINT32 n, CNA_UINT8* out) -> CNA_STATUS {
+            EXPECT_LE(size_t{off} + n, region.size());
+            for (size_t w = off / 4; w <= (off + n - 1) / 4; ++w) {
+                if (w == bad) return 26;
+                words.insert(w);
+            }
+            std::memcpy(out, region.data() + off, n);
+            return 0;
+        };
+    }
+};
+
+TEST(MkDcbxRead, OnlyTheDecodedBytesAreReadAndDecodeAsTheWholeRegion) {
+    for (CNA_UINT16 device : {0x8020, 0x8030, 0x8040}) {
+        for (const DcbxContent& c : dcbx_contents()) {
+            SCOPED_TRACE(std::to_string(device) + " " + c.name);
+            std::vector<CNA_UINT8> region(4096);
+            c.fill(region, device);
+            const auto whole = decode_whole(device, region);
+            WordReader lazy{region};
+            std::vector<CNA_UINT8> bytes;
+            ASSERT_EQ(mkReadDCBXRegionParts(device, 4096, lazy.read(), bytes), 0u);
+            const auto parts = decode_whole(device, bytes);
+            EXPECT_EQ(parts.first, whole.first);
+            EXPECT_EQ(std::memcmp(&parts.second, &whole.second, sizeof whole.second), 0);
+            // A few words of the region's 1024.
+            EXPECT_LE(lazy.words.size(), 20u);
+            // A read failing at any word it touches gives that read's
+            // status and nothing to decode; one at a word it never touches
+            // goes unseen.
+            for (size_t w : lazy.words) {
+                WordReader failing{region, w};
+                EXPECT_EQ(mkReadDCBXRegionParts(device, 4096, failing.read(), bytes), 26u) << w;
+                EXPECT_TRUE(bytes.empty());
+            }
+            WordReader untouched{region, 200};
+            ASSERT_FALSE(lazy.words.count(200));
+            ASSERT_EQ(mkReadDCBXRegionParts(device, 4096, untouched.read(), bytes), 0u);
+            EXPECT_EQ(decode_whole(device, bytes).first, whole.first);
+        }
+    }
+    // A region shorter than the decoder needs, or a chip without a DCBX
+    // layout, is left to a read of the whole region.
+    std::vector<CNA_UINT8> region(4096, 0);
+    WordReader none{region};
+    std::vector<CNA_UINT8> bytes{1};
+    EXPECT_EQ(mkReadDCBXRegionParts(0x8030, 1023, none.read(), bytes), 0u);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(mkReadDCBXRegionParts(0x1234, 4096, none.read(), bytes), 0u);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(none.words.empty());
+}
+
+// On the simulated adapters, within a pass over them and without, the
+// reader answers as a decode of the region read whole.
+TEST_F(MkDcbxWrite, ReadOnDemandAnswersAsTheWholeRegion) {
+    struct Port {
+        const char* ifname;
+        const char* adapter;
+        CNA_UINT16 device;
+    } ports[] = {{"eth1", "r4v0", 0x8020}, {"eth3", "kestra0", 0x8030}};
+    for (const Port& p : ports) {
+        cna_port_data d = mk_port(p.ifname, p.device, 0);
+        std::vector<char> dev(p.ifname, p.ifname + std::strlen(p.ifname) + 1);
+        const CNA_UINT32 regionNo = 0x76;  // port 0's
+        FLASH_LAYOUT_TABLE* flt = nullptr;
+        VN_UINT32 fltSize = 0;
+        ASSERT_EQ(vn_r4v_get_flt(dev.data(), &flt, &fltSize), 0u);
+        s_flash_layout_entry e{};
+        VN_UINT32 start = 0, size = 0;
+        for (VN_UINT32 k = 0; vn_flt_entry(flt, fltSize, k, &e); ++k)
+            if (e.region == regionNo) start = e.start_addr, size = e.size;
+        vn_r4v_freemem(flt);
+        ASSERT_EQ(size, 4096u) << p.ifname;
+        const std::string flash = std::string("sim/adapters/") + p.adapter + "/flash.bin";
+        const std::string original = testsupport::sim_read(flash);
+        for (const DcbxContent& c : dcbx_contents()) {
+            SCOPED_TRACE(std::string(p.ifname) + " " + c.name);
+            std::vector<CNA_UINT8> region(size);
+            c.fill(region, p.device);
+            std::string image = original;
+            std::memcpy(image.data() + start, region.data(), region.size());
+            testsupport::sim_restore(flash, image);
+            const auto whole = decode_whole(p.device, region);
+            auto on_demand = [&d] {
+                CNA_DCBX_PORT_CONFIG got;
+                std::memset(&got, 0x5A, sizeof got);
+                CNA_STATUS st = mkGetDCBXConfig(&d, &got);
+                return std::pair{st, got};
+            };
+            for (int round = 0; round < 3; ++round) {
+                // Outside a pass, then in one and again from what it kept.
+                std::optional<vn::read_once::Scope> pass;
+                if (round > 0) pass.emplace();
+                const auto got = on_demand();
+                EXPECT_EQ(got.first, whole.first) << round;
+                EXPECT_EQ(std::memcmp(&got.second, &whole.second, sizeof whole.second), 0) << round;
+                if (round == 1) {
+                    EXPECT_EQ(on_demand().first, whole.first);
+                }
+            }
+        }
+    }
+    // Every flash read failing: the status of the whole region's read.
+    cna_port_data d = mk_port("eth3", 0x8030, 0);
+    testsupport::sim_set_faults("eth3 read flash errno=EIO\n");
+    CNA_UINT8* raw = nullptr;
+    CNA_UINT32 length = 0;
+    std::vector<char> dev{'e', 't', 'h', '3', '\0'};
+    const CNA_STATUS whole = mkGetFlashRegion(dev.data(), 0x76, &raw, &length);
+    std::free(raw);
+    EXPECT_NE(whole, 0u);
+    CNA_DCBX_PORT_CONFIG got{};
+    EXPECT_EQ(mkGetDCBXConfig(&d, &got), whole);
+    testsupport::sim_set_faults("");
 }
 
 TEST(MkDcbxParams, DriverRecordToTlvs) {

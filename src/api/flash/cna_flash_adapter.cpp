@@ -227,65 +227,41 @@ CNA_STATUS cnaRestoreVelnorNics() { return CNA_STATUS_NOT_SUPPORTED; }
 
 namespace {
 
-std::string hex_form(CNA_UINT8 major, CNA_UINT8 minor) {
-    char h[8];
-    std::snprintf(h, sizeof h, "%.2x%.2x", major, minor);
-    char t[16];
-    std::snprintf(t, sizeof t, "%c.0.%c.%c%c", h[0], h[1], h[2], h[3]);
-    return t;
-}
+constexpr CNA_UINT32 kNicBootRegion = 0x2E;
 
-std::string dec_form(CNA_UINT8 major, CNA_UINT8 minor) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%.2d.%.2d", major, minor);
-    return t;
-}
-
-// Walks the chain of region 0x2E: 0, or 28 at an image without valid headers.
-CNA_STATUS boot_versions(flash::Bytes chain, bool hexForms, const char* who, CNA_INT8* pxe, CNA_INT8* fcode,
-                         CNA_INT8* efi, CNA_UINT32 size) {
-    size_t off = 0;
-    while (off < chain.size()) {
-        Pci_Header_t header{};
-        Pci_Data_t data{};
-        if (!vnfuGetHeaderAndData(chain.subspan(off), &header, &data)) {
-            CNA_LOG_ERROR("%s() - cnaGetHeaderAndData returned error", who);
-            return CNA_STATUS_FLASH_INVALID_DATA;
-        }
-        const CNA_UINT8 major = data.revisionlevel[1], minor = data.revisionlevel[0];
-        switch (data.codetype) {
-        case 0: copy_text(pxe, size, hexForms ? hex_form(major, minor) : dec_form(major, minor)); break;
-        case 1: copy_text(fcode, size, dec_form(major, minor)); break;
-        case 3: copy_text(efi, size, hexForms ? hex_form(major, minor) : dec_form(major, minor)); break;
-        default: CNA_LOG_INFO("%s() - Unknown Image Type", who); break;
-        }
-        if (vnfuIsLastImage(data) || vnfuGetImageLength(data) == 0) break;
-        off += vnfuGetImageLength(data);
-    }
-    return 0;
+void copy_texts(const cnaflash::BootTexts& t, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi, CNA_UINT32 size) {
+    copy_text(pxe, size, t.pxe);
+    copy_text(fcode, size, t.fcode);
+    copy_text(efi, size, t.efi);
 }
 
 }  // namespace
 
 CNA_STATUS mkGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
                                 CNA_UINT32 size) {
-    copy_text(pxe, size, "N/A");
-    copy_text(fcode, size, "N/A");
-    copy_text(efi, size, "N/A");
+    cnaflash::BootTexts texts;
+    copy_texts(texts, pxe, fcode, efi, size);
+    // The chain is walked over the first 256 KiB of the region, as if they
+    // had been read whole, but only the bytes of each image's two records
+    // are read: a few words or pages an image instead of the whole region.
     constexpr CNA_UINT32 kBootCodeBuffer = 262144;
-    // Not cleared first: a region read that succeeds fills all of it (a whole
-    // number of flash pages and sectors), and after one that fails it is not
-    // looked at. Clearing it cost a listing 256 KiB a port, mostly for boot
-    // regions that turn out to be absent.
-    std::unique_ptr<CNA_UINT8[]> buf;
-    try {
-        buf = std::make_unique_for_overwrite<CNA_UINT8[]>(kBootCodeBuffer);
-    } catch (const std::bad_alloc&) {
-        return CNA_STATUS_MALLOC_ERROR;
+    ToolHandle th;
+    if (CNA_STATUS st = open_port(portHandle, th)) return st;
+    if (!fits_region(th, kNicBootRegion, kBootCodeBuffer)) {
+        CNA_LOG_DEBUG("cnaWQGetOptionRomRegion: cnaVNFUReadFlashRegion(0x%x) failed", kNicBootRegion);
+        return CNA_STATUS_FLASH_INVALID_DATA;
     }
-    if (CNA_STATUS st = cnaWQGetOptionRomRegion(portHandle, 0x2E, kBootCodeBuffer, buf.get())) return st;
-    return boot_versions(flash::Bytes(buf.get(), kBootCodeBuffer), true, "mkGetNicBootVersions", pxe, fcode, efi,
-                         size);
+    auto read = [&th](size_t off, size_t n, CNA_UINT8* out) -> CNA_STATUS {
+        VN_STATUS vs = vn_read_flash_region_part(th.h, kNicBootRegion, static_cast<VN_UINT32>(off),
+                                                 static_cast<VN_UINT32>(n), out);
+        if (vs == VN_STATUS_SUCCESS) return 0;
+        CNA_LOG_DEBUG("mkGetNicBootVersions: reading %zu bytes at 0x%zx of flash region 0x%x failed: %u", n, off,
+                      kNicBootRegion, vs);
+        return CNA_STATUS_FLASH_INVALID_DATA;
+    };
+    CNA_STATUS st = cnaflash::nic_boot_versions(kBootCodeBuffer, read, true, "mkGetNicBootVersions", texts);
+    copy_texts(texts, pxe, fcode, efi, size);
+    return st;
 }
 
 CNA_STATUS wqGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* fcode, CNA_INT8* efi,
@@ -295,14 +271,19 @@ CNA_STATUS wqGetNicBootVersions(CNA_HANDLE portHandle, CNA_INT8* pxe, CNA_INT8* 
         CNA_LOG_DEBUG("wqGetNicBootVersions() - invalid handle");
         return CNA_STATUS_INVALID_HANDLE;
     }
-    copy_text(pxe, size, "N/A");
-    copy_text(fcode, size, "N/A");
-    copy_text(efi, size, "N/A");
+    cnaflash::BootTexts texts;
+    copy_texts(texts, pxe, fcode, efi, size);
+    // The storage library reads a region only whole.
     CNA_UINT8* region = nullptr;
     CNA_UINT32 length = 0;
-    if (CNA_STATUS st = cnaGetFlashRegion(pd->deviceHandle, 0x2E, &region, &length)) return st;
-    CNA_STATUS st = boot_versions(flash::Bytes(region, length), false, "wqGetNicBootVersions", pxe, fcode, efi, size);
+    if (CNA_STATUS st = cnaGetFlashRegion(pd->deviceHandle, kNicBootRegion, &region, &length)) return st;
+    auto read = [region](size_t off, size_t n, CNA_UINT8* out) -> CNA_STATUS {
+        std::memcpy(out, region + off, n);
+        return 0;
+    };
+    CNA_STATUS st = cnaflash::nic_boot_versions(length, read, false, "wqGetNicBootVersions", texts);
     std::free(region);
+    copy_texts(texts, pxe, fcode, efi, size);
     return st;
 }
 

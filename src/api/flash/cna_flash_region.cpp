@@ -117,9 +117,11 @@ CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, C
     return CNA_STATUS_FLASH_WRITE_ERROR;
 }
 
-CNA_STATUS mkGetFlashRegion(char* handle, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length) {
-    if (!buffer || !length) return CNA_STATUS_INVALID_PARAM;
-    clear_out(buffer, length);
+namespace {
+
+// The region's entry in the adapter's layout table: 5 when it has none, else
+// the tool library's status mapped.
+CNA_STATUS find_mk_region(char* handle, CNA_UINT32 region, s_flash_layout_entry& entry) {
     FLASH_LAYOUT_TABLE* flt = nullptr;
     VN_UINT32 fltSize = 0;
     VN_STATUS vs = vn_r4v_get_flt(handle, &flt, &fltSize);
@@ -145,17 +147,42 @@ CNA_STATUS mkGetFlashRegion(char* handle, CNA_UINT32 region, CNA_UINT8** buffer,
         s_flash_layout_entry e{};
         if (!vn_flt_entry(flt, fltSize, i, &e)) break;
         if (e.region != region) continue;
-        // Region reads move whole 32-bit words.
-        auto* data = static_cast<CNA_UINT8*>(std::calloc((e.size + 3) / 4 + 1, 4));
-        if (!data) return CNA_STATUS_MALLOC_ERROR;
-        vs = vn_r4v_read_flash_region(handle, region, e.size, reinterpret_cast<PVN_UINT32>(data));
-        if (vs != 0) {
-            std::free(data);
-            return cnaVNStatusToCNAStatus(vs);
-        }
-        *buffer = data;
-        *length = e.size;
+        entry = e;
         return CNA_STATUS_SUCCESS;
     }
     return CNA_STATUS_NOT_FOUND;
+}
+
+}  // namespace
+
+CNA_STATUS mkGetFlashRegion(char* handle, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length) {
+    if (!buffer || !length) return CNA_STATUS_INVALID_PARAM;
+    clear_out(buffer, length);
+    s_flash_layout_entry e{};
+    if (CNA_STATUS st = find_mk_region(handle, region, e)) return st;
+    // Region reads move whole 32-bit words.
+    auto* data = static_cast<CNA_UINT8*>(std::calloc((e.size + 3) / 4 + 1, 4));
+    if (!data) return CNA_STATUS_MALLOC_ERROR;
+    VN_STATUS vs = vn_r4v_read_flash_region(handle, region, e.size, reinterpret_cast<PVN_UINT32>(data));
+    if (vs != 0) {
+        std::free(data);
+        return cnaVNStatusToCNAStatus(vs);
+    }
+    *buffer = data;
+    *length = e.size;
+    return CNA_STATUS_SUCCESS;
+}
+
+CNA_STATUS mkGetFlashRegionLength(char* handle, CNA_UINT32 region, CNA_UINT32* length) {
+    if (!length) return CNA_STATUS_INVALID_PARAM;
+    *length = 0;
+    s_flash_layout_entry e{};
+    if (CNA_STATUS st = find_mk_region(handle, region, e)) return st;
+    *length = e.size;
+    return CNA_STATUS_SUCCESS;
+}
+
+CNA_STATUS mkGetFlashRegionPart(char* handle, CNA_UINT32 region, CNA_UINT32 offset, CNA_UINT32 size,
+                                CNA_UINT8* buffer) {
+    return cnaVNStatusToCNAStatus(vn_read_flash_region_part(handle, region, offset, size, buffer));
 }

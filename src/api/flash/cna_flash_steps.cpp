@@ -4,6 +4,7 @@
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 #include "cna/cna_flash_steps.h"
+#include "flash/vnfu_rom.h"
 #include "platform/platform.h"
 
 namespace cnaflash {
@@ -94,6 +95,63 @@ CNA_STATUS collect_boot_info(const CNA_UINT32* ports, size_t count,
         if (info.FCBFSEnabled) out->FCBFSEnabled = 1;
     }
     return any ? 0 : last;
+}
+
+namespace {
+
+std::string hex_form(CNA_UINT8 major, CNA_UINT8 minor) {
+    char h[8];
+    std::snprintf(h, sizeof h, "%.2x%.2x", major, minor);
+    char t[16];
+    std::snprintf(t, sizeof t, "%c.0.%c.%c%c", h[0], h[1], h[2], h[3]);
+    return t;
+}
+
+std::string dec_form(CNA_UINT8 major, CNA_UINT8 minor) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%.2d.%.2d", major, minor);
+    return t;
+}
+
+}  // namespace
+
+CNA_STATUS nic_boot_versions(size_t size, const ChainRead& read, bool hexForms, const char* who, BootTexts& texts) {
+    texts = BootTexts{};
+    // A failed read leaves nothing read, as a failed read of the whole region would.
+    auto unread = [&texts](CNA_STATUS st) {
+        texts = BootTexts{};
+        return st;
+    };
+    auto bad_image = [who] {
+        CNA_LOG_ERROR("%s() - cnaGetHeaderAndData returned error", who);
+        return CNA_STATUS_FLASH_INVALID_DATA;
+    };
+    size_t off = 0;
+    while (off < size) {
+        // Only the ROM header and the PCI data structure of each image are
+        // looked at; the rest of the region is never read.
+        CNA_UINT8 header[PCI_HEADER_READ], pciData[PCI_DATA_READ];
+        if (size - off < sizeof header) return bad_image();
+        if (CNA_STATUS st = read(off, sizeof header, header)) return unread(st);
+        if (!vnfuCompareSignature(flash::Bytes(header, sizeof header), "\x55\xAA")) return bad_image();
+        const size_t d = off + (header[24] | size_t{header[25]} << 8);
+        if (d > size || size - d < sizeof pciData) return bad_image();
+        if (CNA_STATUS st = read(d, sizeof pciData, pciData)) return unread(st);
+        Pci_Data_t data{};
+        if (!vnfuGetHeaderAndData(flash::Bytes(header, sizeof header), flash::Bytes(pciData, sizeof pciData), nullptr,
+                                  &data))
+            return bad_image();
+        const CNA_UINT8 major = data.revisionlevel[1], minor = data.revisionlevel[0];
+        switch (data.codetype) {
+        case 0: texts.pxe = hexForms ? hex_form(major, minor) : dec_form(major, minor); break;
+        case 1: texts.fcode = dec_form(major, minor); break;
+        case 3: texts.efi = hexForms ? hex_form(major, minor) : dec_form(major, minor); break;
+        default: CNA_LOG_INFO("%s() - Unknown Image Type", who); break;
+        }
+        if (vnfuIsLastImage(data) || vnfuGetImageLength(data) == 0) break;
+        off += vnfuGetImageLength(data);
+    }
+    return 0;
 }
 
 }  // namespace cnaflash

@@ -12,9 +12,11 @@
 
 #include "driver/vn_flash.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -131,6 +133,56 @@ bool is_percent(CNA_UINT32 v) { return v <= 100; }
 
 using RegionBuffer = std::unique_ptr<CNA_UINT8, decltype(&std::free)>;
 
+constexpr unsigned last_byte(std::span<const Bits> rows) {
+    unsigned last = 0;
+    for (const Bits& b : rows) last = std::max(last, b.byte);
+    return last;
+}
+static_assert(std::max({last_byte(kR4V), last_byte(kKestra), last_byte(kVintraIeee), kGroupMapBytes[0],
+                        kGroupMapBytes[1], kGroupMapBytes[2], kGroupMapBytes[3]}) < mk::kDcbxRegionMinSize,
+              "the decoder reads only the first kDcbxRegionMinSize bytes of a region");
+
+// Bytes [offset, offset + size) of a region.
+struct Run {
+    CNA_UINT32 offset, size;
+};
+
+// The region bytes the decoder of layout `l` looks at, in runs: bytes a few
+// words apart are read as one run, each run being a read of its own.
+std::vector<Run> runs_decoded(const Layout& l) {
+    std::set<unsigned> bytes;
+    for (auto rows : {l.main, l.extra})
+        for (const Bits& b : rows) bytes.insert(b.byte);
+    if (!l.r4v) bytes.insert(std::begin(kGroupMapBytes), std::end(kGroupMapBytes));
+    constexpr unsigned kJoinedGap = 16;
+    std::vector<Run> runs;
+    for (unsigned b : bytes) {
+        if (!runs.empty() && b <= runs.back().offset + runs.back().size + kJoinedGap)
+            runs.back().size = b + 1 - runs.back().offset;
+        else
+            runs.push_back({b, 1});
+    }
+    return runs;
+}
+
+// The region as far as the decoder reads it: `bytes` (its size the one to
+// decode with) and `length`, the region's; the status of a read of the whole
+// region.
+CNA_STATUS read_decoded(char* handle, CNA_UINT16 deviceID, CNA_UINT32 region, std::vector<CNA_UINT8>& bytes,
+                        CNA_UINT32& length) {
+    if (CNA_STATUS st = mkGetFlashRegionLength(handle, region, &length)) return st;
+    auto part = [handle, region](CNA_UINT32 offset, CNA_UINT32 size, CNA_UINT8* out) {
+        return mkGetFlashRegionPart(handle, region, offset, size, out);
+    };
+    if (CNA_STATUS st = mkReadDCBXRegionParts(deviceID, length, part, bytes)) return st;
+    if (!bytes.empty()) return CNA_STATUS_SUCCESS;
+    CNA_UINT8* raw = nullptr;
+    CNA_STATUS st = mkGetFlashRegion(handle, region, &raw, &length);
+    RegionBuffer buf(raw, &std::free);
+    if (st == CNA_STATUS_SUCCESS) bytes.assign(raw, raw + length);
+    return st;
+}
+
 }  // namespace
 
 CNA_STATUS mkDecodeDCBXRegion(CNA_UINT16 deviceID, const CNA_UINT8* region, CNA_UINT32 size, CNA_DCBX_PORT_CONFIG* cfg) {
@@ -164,6 +216,21 @@ CNA_STATUS mkDecodeDCBXRegion(CNA_UINT16 deviceID, const CNA_UINT8* region, CNA_
     return CNA_STATUS_SUCCESS;
 }
 
+CNA_STATUS mkReadDCBXRegionParts(CNA_UINT16 deviceID, CNA_UINT32 length, const DcbxPartRead& read,
+                                 std::vector<CNA_UINT8>& bytes) {
+    bytes.clear();
+    const Layout l = layout_of(deviceID);
+    if (l.main.empty() || length < mk::kDcbxRegionMinSize) return CNA_STATUS_SUCCESS;
+    bytes.assign(mk::kDcbxRegionMinSize, 0);
+    for (const Run& r : runs_decoded(l)) {
+        if (CNA_STATUS st = read(r.offset, r.size, bytes.data() + r.offset)) {
+            bytes.clear();
+            return st;
+        }
+    }
+    return CNA_STATUS_SUCCESS;
+}
+
 CNA_STATUS mkEncodeDCBXRegion(CNA_UINT16 deviceID, const CNA_DCBX_PORT_CONFIG* cfg, CNA_UINT8* region, CNA_UINT32 size,
                               CNA_BOOLEAN* changed) {
     if (!cfg || !changed) return CNA_STATUS_INVALID_PARAM;
@@ -190,15 +257,16 @@ CNA_STATUS mkGetDCBXConfig(cna_port_data* pd, CNA_DCBX_PORT_CONFIG* cfg) {
     if (st != CNA_STATUS_SUCCESS) return st;
     CNA_UINT32 region = mk::dcbx_region(pd->deviceID, pd->devicePortNo);
     if (region == 0) return CNA_STATUS_SUCCESS;  // no DCBX region on this chip: nothing to report
-    CNA_UINT8* raw = nullptr;
+    // Only the bytes the decoder looks at are read: a few words of the
+    // region's 4 KiB on every listing.
+    std::vector<CNA_UINT8> bytes;
     CNA_UINT32 length = 0;
-    st = mkGetFlashRegion(dev.get(), region, &raw, &length);
-    RegionBuffer buf(raw, &std::free);
+    st = read_decoded(dev.get(), pd->deviceID, region, bytes, length);
     if (st != CNA_STATUS_SUCCESS) {
         CNA_LOG_ERROR("mkGetDCBXConfig: region 0x%X of %s unreadable (%u)", region, pd->netCfgGuid, st);
         return st;
     }
-    st = mkDecodeDCBXRegion(pd->deviceID, buf.get(), length, cfg);
+    st = mkDecodeDCBXRegion(pd->deviceID, bytes.data(), static_cast<CNA_UINT32>(bytes.size()), cfg);
     if (st != CNA_STATUS_SUCCESS)
         CNA_LOG_ERROR("mkGetDCBXConfig: region 0x%X of %s (%u bytes) holds no valid DCBX settings", region,
                       pd->netCfgGuid, length);

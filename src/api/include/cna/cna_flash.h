@@ -28,6 +28,14 @@ CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, C
 // Hardware-library adapter (interface name): 1 null output, 5 region not in
 // the layout table, 13 no memory, else the tool library's status mapped.
 CNA_STATUS mkGetFlashRegion(char* handle, CNA_UINT32 region, CNA_UINT8** buffer, CNA_UINT32* length);
+// For a reader that needs only some bytes of a region: its length, with the
+// statuses mkGetFlashRegion gives before its read; then `size` bytes from
+// `offset` (within that length), the words or pages that hold them read as
+// the read of the whole region reads them, kept within a pass over the
+// adapters, and a failure mapped as that read's.
+CNA_STATUS mkGetFlashRegionLength(char* handle, CNA_UINT32 region, CNA_UINT32* length);
+CNA_STATUS mkGetFlashRegionPart(char* handle, CNA_UINT32 region, CNA_UINT32 offset, CNA_UINT32 size,
+                                CNA_UINT8* buffer);
 
 // The storage library's entry points as the flash library's older update
 // path calls them.

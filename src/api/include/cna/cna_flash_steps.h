@@ -52,4 +52,18 @@ CNA_STATUS collect_boot_info(const CNA_UINT32* ports, size_t count,
                              const std::function<CNA_STATUS(CNA_UINT32 port, VNFU_BOOTINFO_T* info)>& read,
                              CNA_BOOTINFO_T* out);
 
+// The NIC boot-code versions of a chain of `size` bytes at the start of a
+// region, each image's two records read through `read` (`n` bytes from
+// `off` into `out`: 0, or the status to give). Texts are "N/A" for a type
+// the chain does not hold. 0; 28 at an image without valid headers (the
+// texts of the images before it kept); a failed read's status with every
+// text "N/A", as when the whole region could not be read. `hexForms`: the
+// PXE and EFI texts in the hardware library's form, else "%.2d.%.2d";
+// `who` names the caller in the log.
+struct BootTexts {
+    std::string pxe = "N/A", fcode = "N/A", efi = "N/A";
+};
+using ChainRead = std::function<CNA_STATUS(size_t off, size_t n, CNA_UINT8* out)>;
+CNA_STATUS nic_boot_versions(size_t size, const ChainRead& read, bool hexForms, const char* who, BootTexts& texts);
+
 }  // namespace cnaflash

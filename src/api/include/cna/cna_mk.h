@@ -15,6 +15,9 @@
 #include "driver/vn_sriov.h"
 #include "driver/vn_types.h"
 
+#include <functional>
+#include <vector>
+
 // ---- open, device handle, link, statistics ----------------------------------
 
 CNA_STATUS mkOpenPortByPhysMACAddr(CNA_MACADDR macAddr, CNA_HANDLE* portHandle);
@@ -121,6 +124,14 @@ CNA_STATUS mkGetDCBXCapabilities(cna_port_data* portData, CNA_DCBX_CAPABILITIES*
 // Decoders of a DCBX region already read (`size` bytes): 0, or 28 with the
 // record untouched for a short region or bad content.
 CNA_STATUS mkDecodeDCBXRegion(CNA_UINT16 deviceID, const CNA_UINT8* region, CNA_UINT32 size, CNA_DCBX_PORT_CONFIG* cfg);
+// The bytes of a DCBX region of `length` bytes that the decoder looks at,
+// read through `read(offset, size, out)` (runs of a few bytes) into `bytes`,
+// all else zero; its size is the one to decode with. The first failed read's
+// status, `bytes` empty. Empty with 0 when the decoder looks at none (a region
+// shorter than it needs, a chip without DCBX layout): read it whole then.
+using DcbxPartRead = std::function<CNA_STATUS(CNA_UINT32 offset, CNA_UINT32 size, CNA_UINT8* out)>;
+CNA_STATUS mkReadDCBXRegionParts(CNA_UINT16 deviceID, CNA_UINT32 length, const DcbxPartRead& read,
+                                 std::vector<CNA_UINT8>& bytes);
 // The writing twin: puts the record's fields into the region in memory;
 // *changed tells whether any bit differs. 9 for a value wider than its bits
 // (or a percentage above 100), 28 for a short region; nothing changed then.

@@ -277,6 +277,8 @@ VN_STATUS VNR4VGetFlashLayoutEntry(char* hDevice, FLASH_LAYOUT_TABLE* pflt, VN_U
                                    s_flash_layout_entry* pfle);
 VN_STATUS vn_get_flash_region_size(char* hDevice, VN_UINT32 region, VN_UINT32* size);
 VN_STATUS vn_internal_r4v_read_flash_region(char* device, VN_UINT32 base, VN_SIZE size, PVN_UINT32 ptr_32);
+VN_STATUS vn_internal_r4v_read_flash_region_part(char* device, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,
+                                                 void* buffer);
 VN_STATUS vn_internal_r4v_write_flash_region(char* hDevice, VN_UINT32 region, VN_SIZE size, PVN_UINT32 ptr32);
 // `size` counts 32-bit words.
 int get_tkr_flash_block(VN_UINT32 base, VN_UINT32 size, VN_UINT32* buf);
@@ -355,6 +357,8 @@ VN_STATUS vn_internal_kestra_get_flt(char* interface, FLASH_LAYOUT_TABLE** pflt,
 VN_STATUS VNKestraGetFlashLayoutEntry(char* interface, FLASH_LAYOUT_TABLE* pflt, VN_UINT32 flt_size,
                                       VN_UINT32 region, s_flash_layout_entry* pfle);
 VN_STATUS vn_kestra_read_flash_region(char* interface, VN_UINT32 region, VN_SIZE size, PVN_UINT32 buffer);
+VN_STATUS vn_kestra_read_flash_region_part(char* interface, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,
+                                           void* buffer);
 VN_STATUS vn_kestra_write_flash_region(char* interface, VN_UINT32 region, VN_SIZE size, PVN_UINT32 buffer);
 VN_UINT32 ValidateImageStatusRegion(const VNTOOLS_IMAGE_STATUS_REGION* region);
 VN_STATUS check_latest_fw_region(char* interface, VN_UINT32* region);
@@ -403,6 +407,11 @@ VN_STATUS vn_get_fw_flash_version(VN_ADAPTER_HANDLE hDevice, PVN_PINT8 str);
 VN_STATUS vn_get_adapter_model(VN_ADAPTER_HANDLE hDevice, PVN_UINT8 adapter_model);
 VN_STATUS vn_r4v_get_flt(VN_ADAPTER_HANDLE hDevice, FLASH_LAYOUT_TABLE** pflt, PVN_UINT32 size);
 VN_STATUS vn_r4v_read_flash_region(VN_ADAPTER_HANDLE hDevice, VN_UINT32 base, VN_SIZE size, PVN_UINT32 ptr_32);
+// `size` bytes from `offset` of a region, the words or pages that hold them
+// read as a read of the whole region reads them (and kept within a pass over
+// the adapters); VN_STATUS_INVALID_PARAM for a part reaching past the region.
+VN_STATUS vn_read_flash_region_part(VN_ADAPTER_HANDLE hDevice, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,
+                                    void* buffer);
 VN_STATUS vn_r4v_write_flash_region(VN_ADAPTER_HANDLE hDevice, VN_UINT32 region, VN_SIZE size, PVN_UINT32 ptr32);
 VN_STATUS vn_check_pxe_status(VN_ADAPTER_HANDLE hDevice, PVN_UINT32 status);
 VN_STATUS vn_change_pxe_status(VN_ADAPTER_HANDLE hDevice, VN_UINT32 enable);

@@ -64,6 +64,9 @@ struct RomImage {
 // The records of the image at `off`: the ROM signature and a "PCIR"
 // structure, both inside `chain`; nothing otherwise.
 std::optional<RomImage> rom_image_at(Bytes chain, std::size_t off);
+// The same from the two records read apart: `header` the bytes at the
+// image's start, `data` those at its data offset (offset left 0).
+std::optional<RomImage> rom_image_of(Bytes header, Bytes data);
 
 // The image at `off` when it passes that library's PCI-image test and lies
 // wholly inside `chain` with a non-zero length.
@@ -104,6 +107,9 @@ bool IsThisPXEImage(flash::Bytes image);
 // Decoded records of the image at the start of `buffer`: false without the ROM
 // signature (data untouched) or without a "PCIR" driver image of code type 0-3.
 bool vnfuGetHeaderAndData(flash::Bytes buffer, Pci_Header_t* header, Pci_Data_t* data);
+// The same for an image whose records were read apart (rom_image_of), so a
+// walk over the flash reads only these bytes of each image.
+bool vnfuGetHeaderAndData(flash::Bytes header, flash::Bytes pciData, Pci_Header_t* outHeader, Pci_Data_t* outData);
 
 // Offset of the boot-code end of the chain at the start of `chain`, or nothing.
 std::optional<std::size_t> vnfuGetBootCodeEnd(flash::Bytes chain);
