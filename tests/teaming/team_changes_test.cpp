@@ -17,6 +17,8 @@
 #include "teaming/team_members.h"
 #include "teaming/conf_vt.h"
 #include "teaming/team_rules.h"
+#include "teaming/teams.h"
+#include "teaming/vlans.h"
 #include "testsupport.h"
 
 namespace {
@@ -47,7 +49,11 @@ protected:
         cfi_FW_clearParam(nicAdapterTable, 1);
         cfi_FW_clearParam(nicAdapterTable, 6);
         cfi_FW_clearParam(PortParam, PORTPARAM_VT_NAME);
+        // The interface cache of this host must not reach the next suite.
+        VLANS_free_interfaces();
         TEAM_free_teams();
+        TEAMS_set_interface_reload_needed(1);
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
         if (gLibLoaded.load()) cnaFreeLibrary();
     }
     // The port model's interface list replaced by `list` for one test.
