@@ -6,9 +6,11 @@
 
 #include "driver/vn_flash.h"
 #include "driver/vn_read_once.h"
+#include "driver/vn_regs.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +28,27 @@ void write_table(const std::string& adapter, const uint8_t* data, size_t size) {
     lanvora_fuzz::check(plat::pwrite(lanvora_fuzz::flash_image(adapter), area.data(), area.size(),
                                      VN_FLASH_LAYOUT_ADDR) == static_cast<ssize_t>(area.size()),
                         "the simulated flash takes the table");
+}
+
+// The words of an R4V table of `declared` bytes after its header, from the
+// simulated flash into the pass.
+void keep_table_body(VN_UINT32 declared) {
+    static const std::string device = [] {
+        char r4v[] = "eth1";
+        FLASH_LAYOUT_TABLE* flt = nullptr;
+        VN_UINT32 size = 0;
+        if (vn_r4v_get_flt(r4v, &flt, &size) == VN_STATUS_SUCCESS) vn_r4v_freemem(flt);
+        const char* bound = tkr_bound_device();  // as the readers bind it
+        return std::string(bound ? bound : "");
+    }();
+    constexpr VN_UINT32 kHeader = 8;
+    if (device.empty() || declared <= kHeader) return;
+    std::vector<uint32_t> words((declared - kHeader + 3) / 4);
+    const size_t bytes = 4 * words.size();
+    lanvora_fuzz::check(plat::pread(lanvora_fuzz::flash_image("r4v0"), words.data(), bytes,
+                                    VN_FLASH_LAYOUT_ADDR + kHeader) == static_cast<ssize_t>(bytes),
+                        "the simulated flash reads");
+    vn::read_once::keep_words(device.c_str(), VN_FLASH_LAYOUT_ADDR + kHeader, words.data(), words.size());
 }
 
 void check_text(const char* text, size_t size) {
@@ -57,9 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The R4V reads its flash a word at a time through the SPI controller,
     // nine register accesses a word: only short tables starting with 'R' go
-    // that way, so that the rest run at the speed of the table code.
+    // that way, so that the rest run at the speed of the table code. The
+    // table's two header words come through the controller; the pass is given
+    // the words after them as the flash holds them, as it keeps them once read.
     const VN_UINT32 declared = size >= 4 ? VN_UINT32{data[2]} | VN_UINT32{data[3]} << 8 : 0;
     if (size == 0 || data[0] != 'R' || declared > 256) return 0;
+    keep_table_body(declared);
     VN_UINT32 bytes = 0;
     vn_get_flash_region_size(r4v, VN_REGION_VPD, &bytes);
     return 0;

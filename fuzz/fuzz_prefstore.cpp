@@ -6,8 +6,25 @@
 
 #include <cstring>
 
+namespace {
+
+// The store keeps the index of the text it last read of a file, for the
+// whole process. Every input ends with the same one kept (that of an empty
+// store), as it began: what an input allocates is then freed within it, and
+// libFuzzer does not take each input for a possible leak and scan the whole
+// heap after it.
+void settle(const std::string& path) {
+    lanvora_fuzz::work_file("prefstore.properties", reinterpret_cast<const uint8_t*>(""), 0);
+    CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());
+    lanvora_fuzz::check(fp != nullptr, "an empty store opens");
+    lanvora_fuzz::check(cnaPrefGetProperty(fp, "k") == nullptr, "an empty store holds no key");
+    cnaPrefClosePreferenceFile(fp);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    lanvora_fuzz::begin_input();
+    lanvora_fuzz::Input host;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string path = lanvora_fuzz::work_file("prefstore.properties", data, size);
     CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());
@@ -57,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     lanvora_fuzz::check(cnaPrefSetProperty(fp, "k", "a\nb") == -1, "a line end in a value is refused");
     cnaPrefClosePreferenceFile(fp);
+    settle(path);
     return 0;
 }

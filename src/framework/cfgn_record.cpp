@@ -362,6 +362,8 @@ void cfgn_set_trace_values_for_wqm() {
 }
 
 void cfgn_show_trace_struct(int level) {
+    // Some 200 lines, each named anew: not even that when none is written.
+    if (!tracen_is_written(level)) return;
     const CFGN_TRACE_CONFIG& c = trace_config_values;
     TRACEN_LOG(level, "%s = %d\n", "net_cli_cfg_active", c.net_cli_cfg_active);
     // Groups 1 to 3 in the dump's own order, then menu_item, then groups 4 to 6.

@@ -166,6 +166,11 @@ bool written(int level) { return route_of(cfgn_get_trace_cfg_values(), level, fa
 
 }  // namespace
 
+int tracen_is_written(int level) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return written(level) ? 1 : 0;
+}
+
 static int log_text(int64_t line, const char* file, int level, const char* text,
                     bool run_marker = false) {
     std::lock_guard<std::recursive_mutex> lock(g_lock);

@@ -133,6 +133,10 @@ public:
                 names_[path] = l->second;
             } else {
                 names_.erase(path);
+                // Names an input made (temporary files of new names) would
+                // otherwise stay among the paths found for the whole run.
+                paths_[0].erase(path);
+                paths_[1].erase(path);
             }
         }
         moved_.clear();

@@ -52,10 +52,15 @@ OwnFiles& own_files() {
 
 std::string folder_of(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
+// A host held in memory shares no file with a copy (its files are never
+// links), so nothing is noted for it: every input of a fuzz run makes temporary
+// files of new names, which would otherwise be noted until the process ends.
+bool worth_noting(uint64_t folder_epoch) { return folder_epoch != 0 && !hostfs::memory(); }
+
 }  // namespace
 
 void own_file_seen(const std::string& path, const struct stat& st, uint64_t folder_epoch) {
-    if (folder_epoch != 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) own_files().note(path, folder_epoch);
+    if (worth_noting(folder_epoch) && S_ISREG(st.st_mode) && st.st_nlink == 1) own_files().note(path, folder_epoch);
 }
 
 bool own_file(const std::string& path) {
@@ -63,7 +68,7 @@ bool own_file(const std::string& path) {
     if (epoch != 0 && own_files().known(path, epoch)) return true;
     struct stat st;
     if (!shared(path, st)) {
-        if (epoch != 0) own_files().note(path, epoch);
+        if (worth_noting(epoch)) own_files().note(path, epoch);
         return true;
     }
     // Processes of one host take turns: the second finds the copy made.

@@ -86,6 +86,8 @@ int tracen_get_display_str_only();
 
 const char* trace_TranslateMessageTypeToString(int level, int to_file);
 int tracen_output_to_console(const CFGN_TRACE_CONFIG* cfg, int level);
+// 1 when a message of `level` would be written anywhere now, else 0.
+int tracen_is_written(int level);
 
 // Writes out console text held back while net.cli.trace.output.buffered is on.
 // The facility's own lock, for a caller that changes trace settings for the
