@@ -123,11 +123,9 @@ VN_STATUS vn_internal_kestra_get_flt(char* interface, FLASH_LAYOUT_TABLE** pflt,
     VN_STATUS st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, hdr, sizeof hdr);
     if (st != VN_STATUS_SUCCESS) return st;
     VN_UINT32 len = VN_UINT32{hdr[2]} | (VN_UINT32{hdr[3]} << 8);
-    // Never smaller than the header that callers read. Not zeroed: the read
-    // fills every byte or fails (a table is up to 64 KiB, read several times
-    // a listing).
+    // Never smaller than the header that callers read.
     VN_UINT32 alloc = len < 8 ? 8 : len;
-    void* mem = std::malloc(alloc);
+    void* mem = std::calloc(alloc, 1);
     if (!mem) return VN_STATUS_MALLOC_ERROR;
     *size = len;
     st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, mem, alloc);
