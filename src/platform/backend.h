@@ -10,7 +10,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 2;
+constexpr unsigned kSeamLayout = 3;
 
 class Backend {
 public:
@@ -74,10 +74,16 @@ public:
     virtual int host_uname(struct utsname* out);
     virtual int sem_key(int key) { return key; }
     virtual int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);
+    virtual int join_thread(pthread_t thread);
 
     virtual bool simulated() const = 0;
     virtual std::string root() const = 0;
 };
+
+// A background worker waiting inside a driver call on a simulated host's
+// clock: the clock does not move while the poll waits for the workers, so
+// such a worker counts as done for the poll until it goes on.
+void background_worker_parked(bool parked);
 
 std::unique_ptr<Backend> make_linux_backend();
 // Defined by the simulator; `root` is the state directory.

@@ -299,6 +299,9 @@ struct BackgroundWorkers {
     std::mutex mu;
     std::condition_variable idle;
     int running = 0;
+    int parked = 0;  // of the running ones, waiting on the simulated clock
+
+    bool idle_now() const { return running <= parked; }
 };
 
 BackgroundWorkers& background_workers() {
@@ -314,6 +317,10 @@ int Backend::start_thread(pthread_t& thread, void* (*fn)(void*), void* arg) {
 
 int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg) { return backend().start_thread(thread, fn, arg); }
 
+int Backend::join_thread(pthread_t thread) { return ::pthread_join(thread, nullptr); }
+
+int join_thread(pthread_t thread) { return backend().join_thread(thread); }
+
 void background_worker_started() {
     BackgroundWorkers& w = background_workers();
     std::lock_guard<std::mutex> lock(w.mu);
@@ -324,7 +331,15 @@ void background_worker_ended() {
     BackgroundWorkers& w = background_workers();
     std::lock_guard<std::mutex> lock(w.mu);
     if (w.running > 0) --w.running;
-    if (w.running == 0) w.idle.notify_all();
+    if (w.idle_now()) w.idle.notify_all();
+}
+
+void background_worker_parked(bool parked) {
+    BackgroundWorkers& w = background_workers();
+    std::lock_guard<std::mutex> lock(w.mu);
+    if (parked) ++w.parked;
+    else if (w.parked > 0) --w.parked;
+    if (w.idle_now()) w.idle.notify_all();
 }
 
 void sleep_for_background_ms(uint64_t ms) {
@@ -334,7 +349,7 @@ void sleep_for_background_ms(uint64_t ms) {
         std::unique_lock<std::mutex> lock(w.mu);
         // A bound, not a timing: a worker that never ends (a continuous
         // test) still lets the waiter go on.
-        w.idle.wait_for(lock, std::chrono::seconds(10), [&] { return w.running == 0; });
+        w.idle.wait_for(lock, std::chrono::seconds(10), [&] { return w.idle_now(); });
     }
     sleep_ms(ms);
 }

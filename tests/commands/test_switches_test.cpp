@@ -3,6 +3,7 @@
 // menu in process.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,45 @@ TEST(TestSwitches, RefusedWorkerThreadEndsTheRun) {
     expect_in_order(both.out, {"=== Register Test for 1. CNA Port Index ===\n",
                                "=== Register Test for 2. CNA Port Index ===\n", "Register Test Starts ...\n",
                                "Register Test Results:\n", "  Status=Passed\n"});
+}
+
+// A driver self-test that outlasts the poll (the driver answers 600 s of
+// the clock later): the result shows it still running with no counts, the
+// destroy waits for the driver's answer, whose progress line comes last, and
+// the run ends with the timeout code. A shorter one ends within the poll.
+TEST(TestSwitches, SelfTestStillRunningAfterThePollIsDestroyed) {
+    struct Case {
+        const char* seconds;
+        int result;
+        std::vector<std::string> order;
+        uint64_t min_ms, max_ms;  // the clock's move over the run
+    };
+    const Case cases[] = {
+        {"600",
+         44,
+         {"Interrupt Test Starts ...\n",
+          "Interrupt Test Results:\n  Status=Running\n  Passed=0,  Failed=0, ErrorCode=0\n\n",
+          "\nTest Status:                         Passed  (Passed=1, Failed=0, ErrorCode=0)\n"},
+         600000, 603000},
+        {"5",
+         0,
+         {"Interrupt Test Starts ...\n",
+          "\nTest Status:                         Passed  (Passed=1, Failed=0, ErrorCode=0)\n",
+          "Interrupt Test Results:\n  Status=Passed\n  Passed=1,  Failed=0, ErrorCode=0\n\n"},
+         5000, 8000},
+    };
+    for (const Case& c : cases) {
+        testsupport::reset_sim_host(
+            {"--adapters", "kestra", "--fault", std::string("eth1 ethtool TEST running=") + c.seconds});
+        const uint64_t before = std::stoull(testsupport::sim_read("sim/clock"));
+        const auto r = lanvora({"-testinterrupt", "1"});
+        const uint64_t moved = std::stoull(testsupport::sim_read("sim/clock")) - before;
+        EXPECT_EQ(r.exit_code, c.result) << c.seconds << r.out << r.err;
+        expect_in_order(r.out, c.order);
+        EXPECT_EQ(count_of(r.out, "Test Status:"), 1) << r.out;
+        EXPECT_GE(moved, c.min_ms) << c.seconds;
+        EXPECT_LT(moved, c.max_ms) << c.seconds;
+    }
 }
 
 class HardwareDiagnosticsMenu : public ::testing::Test {

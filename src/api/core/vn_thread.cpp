@@ -116,7 +116,7 @@ int vnDestroyThread(VN_THREAD_T* thread) {
     } else {
         __atomic_store_n(&thread->cancelRequested, 1, __ATOMIC_RELEASE);
     }
-    pthread_join(thread->threadHandle, nullptr);
+    plat::join_thread(thread->threadHandle);
     vnDestroySignal(thread->threadCancelled);
     std::free(thread);
     return 1;

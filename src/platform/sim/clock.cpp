@@ -3,9 +3,14 @@
 #include "host_fs.h"
 #include "sim.h"
 
+#include "../backend.h"
+
 #include "platform/immortal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +24,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat::sim {
 
@@ -256,9 +262,97 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
 
 }  // namespace
 
+namespace {
+
+// Threads of this process waiting for the clock to reach a time, and the
+// threads being joined (whose waits end at once). A waiter counts as a
+// parked worker until its time has come: the thread that moves the clock
+// there takes it off, so that a poll after that move waits for the worker.
+struct ClockWaiter {
+    pthread_t thread;
+    std::string root;
+    uint64_t until;
+    bool parked;
+};
+struct ClockWaits {
+    std::mutex mu;
+    std::condition_variable moved;
+    std::vector<ClockWaiter*> waiting;
+    std::vector<pthread_t> joining;
+    std::atomic<int> count{0};  // of `waiting`, read without the mutex
+};
+plat::Immortal<ClockWaits> g_waits;
+
+bool same_thread(pthread_t a, pthread_t b) { return ::pthread_equal(a, b) != 0; }
+
+void advance_to(const std::string& root, uint64_t until) {
+    const uint64_t now = clock_now_ms(root);
+    if (now < until) clock_advance_ms(root, until - now);
+}
+
+}  // namespace
+
 uint64_t clock_now_ms(const std::string& root) { return clock_update(root, 0); }
 void clock_advance_ms(const std::string& root, uint64_t ms) {
-    if (ms) clock_update(root, ms);
+    if (!ms) return;
+    const uint64_t now = clock_update(root, ms);
+    if (g_waits->count.load() == 0) return;
+    // Taken after the clock's own locks: a waiter reads the clock under it.
+    std::lock_guard<std::mutex> g(g_waits->mu);
+    for (ClockWaiter* c : g_waits->waiting)
+        if (c->parked && c->root == root && c->until <= now) {
+            c->parked = false;
+            plat::background_worker_parked(false);
+        }
+    g_waits->moved.notify_all();
+}
+
+void clock_wait_until(const std::string& root, uint64_t until_ms) {
+    // A bound, not a timing: a wait nobody ends (no join comes, the clock
+    // stands) ends by itself, as the driver call it stands for would.
+    constexpr auto kBound = std::chrono::seconds(10);
+    ClockWaits& w = *g_waits;
+    ClockWaiter me{::pthread_self(), root, until_ms, true};
+    {
+        std::unique_lock<std::mutex> lock(w.mu);
+        plat::background_worker_parked(true);
+        w.waiting.push_back(&me);
+        w.count.fetch_add(1);
+        const auto give_up = std::chrono::steady_clock::now() + kBound;
+        const auto joined = [&] {
+            return std::any_of(w.joining.begin(), w.joining.end(), [&](pthread_t t) { return same_thread(t, me.thread); });
+        };
+        while (me.parked && !joined() && clock_now_ms(root) < until_ms)
+            if (w.moved.wait_until(lock, give_up) == std::cv_status::timeout) break;
+        w.waiting.erase(std::find(w.waiting.begin(), w.waiting.end(), &me));
+        w.count.fetch_sub(1);
+        if (me.parked) plat::background_worker_parked(false);
+    }
+    advance_to(root, until_ms);
+}
+
+void clock_join_begin(pthread_t thread) {
+    ClockWaits& w = *g_waits;
+    std::string root;
+    uint64_t until = 0;
+    {
+        std::lock_guard<std::mutex> g(w.mu);
+        w.joining.push_back(thread);
+        for (const ClockWaiter* c : w.waiting)
+            if (same_thread(c->thread, thread)) {
+                root = c->root;
+                until = c->until;
+            }
+        w.moved.notify_all();
+    }
+    if (!root.empty()) advance_to(root, until);
+}
+
+void clock_join_end(pthread_t thread) {
+    ClockWaits& w = *g_waits;
+    std::lock_guard<std::mutex> g(w.mu);
+    auto at = std::find_if(w.joining.begin(), w.joining.end(), [&](pthread_t t) { return same_thread(t, thread); });
+    if (at != w.joining.end()) w.joining.erase(at);
 }
 
 }  // namespace plat::sim

@@ -158,7 +158,9 @@ int get_stats(const DevCtx& dev, ethtool_stats* s) {
     return 0;
 }
 
-int self_test(const DevCtx& dev, ethtool_test* t) {
+// `running_s`: seconds the tests take (a fault line's), else the driver's
+// usual two.
+int self_test(const DevCtx& dev, ethtool_test* t, uint64_t running_s) {
     auto kept = kv_view(dev.if_dir + "/selftests");
     const KvList& tests = *kept;
     uint32_t n = std::min<uint32_t>(t->len, static_cast<uint32_t>(tests.size()));
@@ -173,7 +175,11 @@ int self_test(const DevCtx& dev, ethtool_test* t) {
     t->len = n;
     if (failed) t->flags |= ETH_TEST_FL_FAILED;
     // The driver runs its tests before it answers.
-    clock_advance_ms(dev.root, 2000);
+    if (running_s == 0) {
+        clock_advance_ms(dev.root, 2000);
+        return 0;
+    }
+    clock_wait_until(dev.root, clock_now_ms(dev.root) + running_s * 1000);
     return 0;
 }
 
@@ -200,7 +206,9 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
     uint32_t cmd;
     std::memcpy(&cmd, cmdp, sizeof cmd);
     std::string name = cmd_name(cmd);
-    if (int f = fault_for(dev, "ethtool", name); f < 0) return f;
+    uint64_t fault_value = 0;
+    const int fault = fault_for(dev, "ethtool", name, fault_value);
+    if (fault < 0) return fault;
 
     // Read requests look at the shared parse; a change works on a copy.
     auto kept = if_view(dev);
@@ -290,7 +298,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
         return 0;
     }
     case ETHTOOL_TEST:
-        return self_test(dev, static_cast<ethtool_test*>(cmdp));
+        return self_test(dev, static_cast<ethtool_test*>(cmdp), fault == kKeepRunning ? fault_value : 0);
     case ETHTOOL_GSTRINGS:
         return get_strings(dev, static_cast<ethtool_gstrings*>(cmdp));
     case ETHTOOL_GSTATS:

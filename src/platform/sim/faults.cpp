@@ -16,8 +16,9 @@ namespace {
 
 struct Rule {
     std::string scope, op, what;
-    int effect = 0;  // negative errno, kShortTransfer, kPlantLink or kKillProcess
+    int effect = 0;  // negative errno, kShortTransfer, kPlantLink, kKillProcess or kKeepRunning
     std::string link;  // what a planted link points to
+    uint64_t value = 0;  // the seconds of kKeepRunning
     uint64_t after = 0;
     uint64_t seen = 0;
     uint64_t times = 0;  // 0: every matching operation from `after` on
@@ -49,7 +50,11 @@ constexpr ErrnoName kErrnos[] = {
     {"EADDRNOTAVAIL", EADDRNOTAVAIL},
 };
 
-bool parse_effect(const std::string& text, int& effect, std::string& link) {
+bool parse_effect(const std::string& text, int& effect, std::string& link, uint64_t& value) {
+    if (text.rfind("running=", 0) == 0) {
+        effect = kKeepRunning;
+        return parse_u64(text.substr(8), value) && value <= 1000000000;  // seconds, kept clear of overflow
+    }
     if (text.rfind("link=", 0) == 0 && text.size() > 5) {
         effect = kPlantLink;
         link = text.substr(5);
@@ -80,7 +85,7 @@ std::vector<Rule> parse_rules(const std::string& text) {
         r.scope = words[0];
         r.op = words[1];
         r.what = words[2];
-        if (!parse_effect(words[3], r.effect, r.link)) return;
+        if (!parse_effect(words[3], r.effect, r.link, r.value)) return;
         for (size_t i = 4; i < words.size(); ++i) {
             const std::string& extra = words[i];
             if (extra.rfind("after=", 0) == 0) parse_u64(extra.substr(6), r.after);
@@ -144,10 +149,11 @@ const Rule* take(const DevCtx& dev, const std::string& op, const std::string& wh
     }
     return nullptr;
 }
-int take_rule(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
+int take_rule(const DevCtx& dev, const std::string& op, const std::string& what, bool reload, uint64_t* value) {
     if (!reload && faults_quiet()) return 0;
     std::lock_guard<std::mutex> g(g_mu);
     const Rule* r = take(dev, op, what, reload);
+    if (r && value) *value = r->value;
     return r ? r->effect : 0;
 }
 }  // namespace
@@ -162,12 +168,22 @@ int rename_fault(const DevCtx& dev, const std::string& name, std::string& link) 
 
 bool faults_quiet() { return g_quiet.load(std::memory_order_acquire); }
 
-int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
-    const int effect = take_rule(dev, op, what, reload);
-    // A refused request may leave the flash semaphore held for good: what
-    // was done under it is in the log before the caller can look.
+namespace {
+// A refused request may leave the flash semaphore held for good: what was
+// done under it is in the log before the caller can look.
+int logged(const DevCtx& dev, int effect) {
     if (effect != 0 && !dev.adapter_dir.empty()) nor::flush_log(dev.adapter_dir);
     return effect;
+}
+}  // namespace
+
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload) {
+    return logged(dev, take_rule(dev, op, what, reload, nullptr));
+}
+
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value) {
+    value = 0;
+    return logged(dev, take_rule(dev, op, what, true, &value));
 }
 
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {

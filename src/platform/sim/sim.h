@@ -65,6 +65,9 @@
 //                          to T is planted at the name just before the rename
 //             kill         (op replace, commit) the process is killed
 //                          (SIGKILL) there
+//             running=S    (op ethtool, what TEST) the self-test runs for S
+//                          seconds of the clock before it answers; its
+//                          thread's join ends it
 //   after=N lets the first N matching operations of a process through.
 //   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.
@@ -73,6 +76,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -125,11 +129,15 @@ const AttrModel* find_attr_model(const std::string& name);
 constexpr int kShortTransfer = 1;
 constexpr int kPlantLink = 2;
 constexpr int kKillProcess = 3;
+// The request takes `value` seconds of the clock before it answers.
+constexpr int kKeepRunning = 4;
 // The fault for a rename over the name `name` in a folder held open: 0, a
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.
 int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
+// The same with the number the effect carries (the seconds of kKeepRunning).
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what);
@@ -141,6 +149,15 @@ bool faults_quiet();
 // The virtual clock in milliseconds (monotonic); sleeping advances it.
 uint64_t clock_now_ms(const std::string& root);
 void clock_advance_ms(const std::string& root, uint64_t ms);
+// A driver call that lasts until the clock reaches `until_ms` (other waits
+// move it there, or a join of the calling thread does); meanwhile the
+// calling worker counts as parked for the status polls. Bounded in real
+// time; the clock has reached `until_ms` when it returns.
+void clock_wait_until(const std::string& root, uint64_t until_ms);
+// Around a join of `thread`: a wait it is in, or comes to, ends at once, its
+// time passing on the clock.
+void clock_join_begin(pthread_t thread);
+void clock_join_end(pthread_t thread);
 
 // ---- small state files --------------------------------------------------------
 

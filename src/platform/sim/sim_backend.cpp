@@ -400,6 +400,12 @@ public:
         }
         return Backend::start_thread(thread, fn, arg);
     }
+    int join_thread(pthread_t thread) override {
+        sim::clock_join_begin(thread);
+        const int r = Backend::join_thread(thread);
+        sim::clock_join_end(thread);
+        return r;
+    }
 
     ~SimBackend() override {
         sim::counters::save(root_);

@@ -177,6 +177,10 @@ void sleep_for_peer_ms(uint64_t ms);
 // Starts a joinable thread running fn(arg) into `thread`: 0 or a negative
 // errno (a simulated host refuses it where its faults say so).
 int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);
+// Waits for a thread start_thread started to end: 0 or a positive errno. On
+// a simulated host a driver call the thread is waiting in ends first (its
+// time passes on the clock).
+int join_thread(pthread_t thread);
 
 // Background workers of this process (the API's test threads) are counted
 // from their start to their end.
