@@ -136,14 +136,15 @@ int dsp_display_active_port_summary(int instance, int show) {
 int dsp_display_all_active_ports(int (*filter)(int instance), int show, int* count, int* list, int reload,
                                  int teamType) {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
+    // Each port's lines ask the host (and a demo store) what the others'
+    // asked, and the team table's rebuild asks it too: within the listing
+    // each file is read once.
+    cna::ReadOnce pass;
     if (reload_team_interfaces(reload) != 0)
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Problem with reloading interfaces\n");
     if (count != nullptr) *count = 0;
     int shown = 0;
     int result = 0;
-    // Each port's lines ask the host (and a demo store) what the others'
-    // asked: within the listing each file is read once.
-    cna::ReadOnce pass;
     const int ports = nicadapter_get_number_of_active_ports();
     for (int instance = 0; instance < ports; ++instance) {
         if (suppress_CNA_Port_for_802_3(instance, teamType) == 1) {
