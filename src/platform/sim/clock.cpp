@@ -315,9 +315,11 @@ void clock_wait_until(const std::string& root, uint64_t until_ms) {
     ClockWaiter me{::pthread_self(), root, until_ms, true};
     {
         std::unique_lock<std::mutex> lock(w.mu);
-        plat::background_worker_parked(true);
+        // Listed before it counts as parked: a poll that sees it parked moves
+        // the clock, and that move must find it here to wake it at its time.
         w.waiting.push_back(&me);
         w.count.fetch_add(1);
+        plat::background_worker_parked(true);
         const auto give_up = std::chrono::steady_clock::now() + kBound;
         const auto joined = [&] {
             return std::any_of(w.joining.begin(), w.joining.end(), [&](pthread_t t) { return same_thread(t, me.thread); });
