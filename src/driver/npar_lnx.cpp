@@ -187,15 +187,43 @@ VN_STATUS vn_npar_check_mgmt_function(const char* interface) {
 VN_STATUS vn_npar_get_mgmt_func(char* management_buf, VN_UINT32* port, VN_UINT32* npar_mgmt_func_count,
                                 VN_UINT32 capacity) {
     if (!management_buf || !npar_mgmt_func_count) return VN_NPAR_NO_MEMORY;
+    // Every port of a listing asks for the same list, and each answer checks
+    // every interface of the host: within a pass the host is checked once.
+    // Kept as the port of the last passing interface, then the names, each
+    // after its length in one byte (a name is at most 31 bytes).
+    static const std::string kKey = "npar.mgmt_functions";
+    std::vector<std::string> passing;
+    std::vector<unsigned char> kept;
+    if (vn::read_once::kept(kKey, kept) && kept.size() >= 4) {
+        VN_UINT32 p = 0;
+        std::memcpy(&p, kept.data(), 4);
+        for (size_t at = 4; at < kept.size();) {
+            const size_t len = std::min<size_t>(kept[at], kept.size() - at - 1);
+            passing.emplace_back(reinterpret_cast<const char*>(kept.data() + at + 1), len);
+            at += len + 1;
+        }
+        if (port && !passing.empty()) *port = p;
+        return fill_slots(management_buf, capacity, passing, npar_mgmt_func_count);
+    }
     std::vector<std::string> names;
     VN_STATUS st = net_dev_names(names);
     if (st != VN_NPAR_SUCCESS) return st;
-    std::vector<std::string> passing;
+    VN_UINT32 last_port = 0;
     for (const auto& n : names) {
         VN_UINT32 p = 0;
         if (check_velnor_interface(n.c_str(), &p) != VN_NPAR_SUCCESS) continue;
         if (port) *port = p;
+        last_port = p;
         passing.push_back(n);
+    }
+    if (vn::read_once::active()) {
+        kept.assign(4, 0);
+        std::memcpy(kept.data(), &last_port, 4);
+        for (const auto& n : passing) {
+            kept.push_back(static_cast<unsigned char>(n.size()));
+            kept.insert(kept.end(), n.begin(), n.end());
+        }
+        vn::read_once::keep(kKey, kept.data(), kept.size());
     }
     return fill_slots(management_buf, capacity, passing, npar_mgmt_func_count);
 }

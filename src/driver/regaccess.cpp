@@ -1,5 +1,6 @@
 // The register access layer: transport rows, the binding of one interface
 // and CRB / memory transfers through the driver's sysfs files.
+#include "driver/vn_read_once.h"
 #include "driver/vn_regs.h"
 #include "vn_handle_io.h"
 
@@ -26,6 +27,9 @@ struct mksys_diag_struct {
     int mem_fd;
 };
 mksys_diag_struct mksys_diag = {{0}, -1, -1, -1};
+// The pass (read_once::epoch()) in which the binding was last made or found
+// again; 0 when none.
+uint64_t mksys_bound_epoch = 0;
 
 int drv_id = -1;
 int tkr_debug_print = 0;
@@ -140,6 +144,13 @@ int tkr_nic_init() {
 }
 
 int mksys_is_marlix_interface(const char* if_name) {
+    // Within a pass every flash read binds its interface, most often the one
+    // bound already: what that binding checked and opened still holds, and
+    // its diagnostic mode is on.
+    const uint64_t epoch = vn::read_once::epoch();
+    if (epoch != 0 && epoch == mksys_bound_epoch && mksys_diag.diag_fd >= 0 && if_name &&
+        plat::device_attr_path(if_name, "diag_mode") == mksys_diag.diag_file_name)
+        return 0;
     plat::Fd vendor = plat::open_device_attr(if_name, "vendor", O_RDONLY);
     if (!vendor) return -1;
     char buf[8] = {};
@@ -166,6 +177,7 @@ int mksys_is_marlix_interface(const char* if_name) {
     mksys_diag.diag_fd = diag.release();
     mksys_diag.crb_fd = crb.release();
     mksys_diag.mem_fd = mem.release();
+    mksys_bound_epoch = epoch;
     return 0;
 }
 
