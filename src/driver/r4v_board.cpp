@@ -1,10 +1,12 @@
 // R4V identity: chip registers, the board configuration and user area in
 // flash, VPD fields and the MAC addresses of the board and the CAM RAM.
+#include "driver/vn_board_words.h"
 #include "driver/vn_flash.h"
 #include "driver/vn_regs.h"
 #include "driver/vntools.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
+#include "r4v_region_words.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,12 +34,15 @@ bool bind(char* hDevice) { return hDevice && set_tkr_interface(hDevice, 0) == 0;
 
 int read_reg(uint32_t reg, VN_UINT32* v) { return tkr_crb_read(reg, v); }
 
-VN_STATUS read_board_region(char* hDevice, tkr_board_info_t& board) {
+// The board record's bytes [first, end) from its flash region, the rest of
+// `board` zero: a caller reads only the fields it looks at.
+VN_STATUS read_board_region(char* hDevice, tkr_board_info_t& board, size_t first, size_t end) {
     std::memset(&board, 0, sizeof board);
-    std::vector<VN_UINT32> buf(sizeof board / 4, 0);
-    VN_STATUS st = vn_internal_r4v_read_flash_region(hDevice, VN_REGION_BOARD_DATA, sizeof board, buf.data());
+    std::vector<VN_UINT32> buf((end - first) / 4, 0);
+    VN_STATUS st = r4v_read_region_words(hDevice, VN_REGION_BOARD_DATA, static_cast<VN_UINT32>(first),
+                                         static_cast<VN_UINT32>(end - first), buf.data());
     if (st != VN_STATUS_SUCCESS) return st;
-    std::memcpy(&board, buf.data(), sizeof board);
+    std::memcpy(reinterpret_cast<VN_UINT8*>(&board) + first, buf.data(), end - first);
     return VN_STATUS_SUCCESS;
 }
 
@@ -145,6 +150,14 @@ VN_STATUS vn_get_boardinfo(char* hDevice, tkr_board_info_t* boardinfo) {
     return VN_STATUS_SUCCESS;
 }
 
+VN_STATUS vn_get_board_words(char* hDevice, VN_UINT32 offset, VN_UINT32 count, VN_UINT32* words) {
+    if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
+    if (!words || offset % 4 != 0 || uint64_t{offset} + 4 * uint64_t{count} > sizeof(tkr_board_info_t))
+        return VN_STATUS_INVALID_PARAM;
+    if (count > 0 && get_tkr_flash_block(VN_R4V_BOARD_ADDR + offset, count, words) != 0) return VN_STATUS_SYSCALL_RESULT;
+    return VN_STATUS_SUCCESS;
+}
+
 VN_STATUS vn_get_user_area(char*, tkr_user_info_t* userarea) {
     if (!userarea) return VN_STATUS_INVALID_PARAM;
     std::vector<VN_UINT32> w(sizeof(tkr_user_info_t) / 4, 0);
@@ -216,7 +229,8 @@ VN_STATUS vn_r4v_get_bios_version(char* hDevice, char* str) {
 VN_STATUS vn_r4v_get_adapter_model(char* hDevice, VN_UINT8* adapter_model) {
     if (!adapter_model) return VN_STATUS_MALLOC_ERROR;
     tkr_board_info_t board;
-    VN_STATUS st = read_board_region(hDevice, board);
+    VN_STATUS st = read_board_region(hDevice, board, offsetof(tkr_board_info_t, brdname0),
+                                     offsetof(tkr_board_info_t, brdname1) + 4);
     if (st != VN_STATUS_SUCCESS) return st;
     std::string model = name_part(board.brdname0) + name_part(board.brdname1);
     std::memcpy(adapter_model, model.c_str(), model.size() + 1);
@@ -235,7 +249,8 @@ VN_STATUS vn_r4v_read_flashed_mac(char* hDevice, VN_UINT8* mac_list) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
     if (!mac_list) return VN_STATUS_INVALID_PARAM;
     tkr_board_info_t board;
-    VN_STATUS st = read_board_region(hDevice, board);
+    VN_STATUS st = read_board_region(hDevice, board, offsetof(tkr_board_info_t, mac_address),
+                                     offsetof(tkr_board_info_t, mac_address) + sizeof board.mac_address);
     if (st != VN_STATUS_SUCCESS) return st;
     for (unsigned n = 0; n < kBoardMacs; ++n)
         fill_mac_address(board.mac_address[n].lo, board.mac_address[n].hi, mac_list + 6 * n);

@@ -7,6 +7,7 @@
 #include "driver/vntools.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
+#include "r4v_region_words.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -67,14 +68,14 @@ VN_STATUS write_port_bit(char* hDevice, std::vector<VN_UINT32>& buf, size_t byte
 
 VN_STATUS vn_r4v_check_wol_mask(char* hDevice, VN_UINT32* status) {
     if (!status) return VN_STATUS_INVALID_PARAM;
-    std::vector<VN_UINT32> buf(sizeof(tkr_board_info_t) / 4, 0);
-    if (vn_internal_r4v_read_flash_region(hDevice, VN_REGION_BOARD_DATA, sizeof(tkr_board_info_t), buf.data()) !=
+    VN_UINT32 wol_mask = 0;
+    if (r4v_read_region_words(hDevice, VN_REGION_BOARD_DATA, offsetof(tkr_board_info_t, wol_mask), 4, &wol_mask) !=
         VN_STATUS_SUCCESS)
         return VN_STATUS_FLASH_INVALID_DATA;
     VN_UINT32 port = 0;
     VN_STATUS st = vn_get_port_number(hDevice, &port);
     if (st != VN_STATUS_SUCCESS) return st;
-    *status = (get_word(buf, offsetof(tkr_board_info_t, wol_mask)) >> (port % 32)) & 1;
+    *status = (wol_mask >> (port % 32)) & 1;
     return VN_STATUS_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include "driver/vn_read_once.h"
 #include "driver/vn_regs.h"
 #include "flash_update.h"
+#include "r4v_region_words.h"
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -29,6 +30,32 @@ int read_words(VN_UINT32 addr, VN_UINT32 words, VN_UINT8* out) {
         std::memcpy(out + 4 * size_t{i}, &w, 4);
     }
     return 0;
+}
+
+// Takes `words` words from `addr` on from what this pass read already, when
+// it holds every one of them: a read the chip answered once then needs
+// neither the semaphore nor the chip again (the table alone is asked for by
+// every region read).
+bool read_kept_words(VN_UINT32 addr, VN_UINT32 words, VN_UINT8* out) {
+    if (!vn::read_once::active()) return false;
+    const char* device = tkr_bound_device();
+    if (!device) return false;
+    for (VN_UINT32 i = 0; i < words; ++i) {
+        VN_UINT32 w = 0;
+        if (!vn::read_once::kept_word(device, addr + 4 * i, w)) return false;
+        std::memcpy(out + 4 * size_t{i}, &w, 4);
+    }
+    return true;
+}
+
+// `words` words from `addr` on, under the semaphore when the chip is asked:
+// 0, 1 the semaphore refused, -1 a word unreadable.
+int read_words_held(VN_UINT32 addr, VN_UINT32 words, VN_UINT8* out) {
+    if (read_kept_words(addr, words, out)) return 0;
+    if (rom_lock() != 0) return 1;
+    int rc = read_words(addr, words, out);
+    rom_unlock();
+    return rc;
 }
 
 // Finds the region in the adapter's table: 0, 28 table unreadable or region absent.
@@ -111,10 +138,8 @@ bool vn_flt_entry(const FLASH_LAYOUT_TABLE* flt, VN_UINT32 flt_size, VN_UINT32 k
 }
 
 int get_tkr_flash_block(VN_UINT32 base, VN_UINT32 size, VN_UINT32* buf) {
-    if (rom_lock() != 0) return static_cast<int>(VN_STATUS_OUT_OF_RANGE);
-    int rc = read_words(base, size, reinterpret_cast<VN_UINT8*>(buf));
-    rom_unlock();
-    return rc;
+    int rc = read_words_held(base, size, reinterpret_cast<VN_UINT8*>(buf));
+    return rc == 1 ? static_cast<int>(VN_STATUS_OUT_OF_RANGE) : rc;
 }
 
 VN_STATUS vn_internal_r4v_get_flt(char* hDevice, FLASH_LAYOUT_TABLE** pflt, VN_UINT32* size) {
@@ -196,13 +221,20 @@ VN_STATUS vn_internal_r4v_read_flash_region(char* device, VN_UINT32 base, VN_SIZ
         if (sectors > 1) plat::sleep_ms(kSectorPauseMs);
     }
     VN_UINT32 rest_words = static_cast<VN_UINT32>((total % VN_FLASH_SECTOR_SIZE) / 4);
-    if (total % VN_FLASH_SECTOR_SIZE != 0) {
-        if (vn_rom_lock() != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_READ_ERROR;
-        int rc = read_words(addr, rest_words, out);
-        rom_unlock();
-        if (rc != 0) return VN_STATUS_FLASH_READ_ERROR;
-    }
+    if (total % VN_FLASH_SECTOR_SIZE != 0 && read_words_held(addr, rest_words, out) != 0)
+        return VN_STATUS_FLASH_READ_ERROR;
     return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS r4v_read_region_words(char* device, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size, PVN_UINT32 out) {
+    if (!bind(device)) return VN_STATUS_NOT_VELNOR_PORT;
+    if (size > 0 && !out) return VN_STATUS_INVALID_PARAM;
+    s_flash_layout_entry e;
+    if (find_region(device, region, e) != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
+    if (size < 4) return VN_STATUS_SUCCESS;
+    return read_words_held(e.start_addr + offset, size / 4, reinterpret_cast<VN_UINT8*>(out)) == 0
+               ? VN_STATUS_SUCCESS
+               : VN_STATUS_FLASH_READ_ERROR;
 }
 
 VN_STATUS vn_internal_r4v_read_flash_region_part(char* device, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,
@@ -218,10 +250,7 @@ VN_STATUS vn_internal_r4v_read_flash_region_part(char* device, VN_UINT32 region,
     const VN_UINT32 skip = offset % 4;
     const VN_UINT32 words = (skip + size + 3) / 4;
     std::vector<VN_UINT8> bytes(4 * size_t{words});
-    if (vn_rom_lock() != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_READ_ERROR;
-    int rc = read_words(e.start_addr + (offset - skip), words, bytes.data());
-    rom_unlock();
-    if (rc != 0) return VN_STATUS_FLASH_READ_ERROR;
+    if (read_words_held(e.start_addr + (offset - skip), words, bytes.data()) != 0) return VN_STATUS_FLASH_READ_ERROR;
     std::memcpy(buffer, bytes.data() + skip, size);
     return VN_STATUS_SUCCESS;
 }

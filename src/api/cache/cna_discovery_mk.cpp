@@ -15,6 +15,7 @@
 #include "cna/cna_vnglue.h"
 #include "cna/cna_vpd.h"
 
+#include "driver/vn_board_words.h"
 #include "driver/vn_device_ids.h"
 #include "driver/vn_flash.h"
 #include "driver/vntools.h"
@@ -182,13 +183,15 @@ bool load_mk_port(char* name, VN_ADAPTER_HANDLE h, CacheCNAPort& rec) {
     // An R4V function's default MAC from the board data: the hi word gives
     // bytes 0-1 (its low 16 bits), the lo word bytes 2-5, high byte first.
     if (device == vn::devid::nic_id(vn::devid::Family::R4V) && rec.CnaPortProperties.FunctionID <= 7) {
-        tkr_board_info_t board{};
-        if (vn_get_boardinfo(name, &board) == VN_STATUS_SUCCESS) {
-            const auto& m = board.mac_address[rec.CnaPortProperties.FunctionID];
+        // Only the function's two words of the record are read.
+        const auto at = static_cast<VN_UINT32>(offsetof(tkr_board_info_t, mac_address) +
+                                               sizeof(tkr_board_info_t::mac_address[0]) * rec.CnaPortProperties.FunctionID);
+        VN_UINT32 m[2] = {};  // lo, hi
+        if (vn_get_board_words(name, at, 2, m) == VN_STATUS_SUCCESS) {
             CNA_MACADDR mac{};
-            mac.Data[0] = static_cast<CNA_UINT8>(m.hi >> 8);
-            mac.Data[1] = static_cast<CNA_UINT8>(m.hi);
-            for (int i = 0; i < 4; ++i) mac.Data[2 + i] = static_cast<CNA_UINT8>(m.lo >> (24 - 8 * i));
+            mac.Data[0] = static_cast<CNA_UINT8>(m[1] >> 8);
+            mac.Data[1] = static_cast<CNA_UINT8>(m[1]);
+            for (int i = 0; i < 4; ++i) mac.Data[2 + i] = static_cast<CNA_UINT8>(m[0] >> (24 - 8 * i));
             static const CNA_MACADDR kZero{};
             if (std::memcmp(mac.Data, kZero.Data, 6) != 0) rec.CnaPortProperties.DefaultPhysicalAddr = mac;
         }
