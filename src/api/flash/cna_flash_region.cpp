@@ -64,7 +64,7 @@ bool layout_of(int device, std::vector<WQM_OPT_ROM_REGION>& regions) {
 namespace cna {
 
 CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<CNA_UINT8*(CNA_UINT32)>& room,
-                             CNA_UINT32* length) {
+                             CNA_UINT32* length, CNA_UINT32 head) {
     *length = 0;
     std::vector<WQM_OPT_ROM_REGION> regions;
     try {
@@ -74,9 +74,22 @@ CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<
     }
     for (const WQM_OPT_ROM_REGION& entry : regions) {
         if (entry.Region != region) continue;
+        const bool keep = entry.Size <= kKeptRegionMax;
+        // A larger region's head is read alone (and not kept); a kept one
+        // whole, as before.
+        if (head != 0 && head < entry.Size && !keep) {
+            CNA_UINT8* data = room(head);
+            if (!data) return CNA_STATUS_MALLOC_ERROR;
+            WQ_UINT32 status = wqWQGetOptionRomEx(device, 0, data, head, region);
+            if (status != WQ_STATUS_SUCCESS) {
+                CNA_LOG_DEBUG("Error reading Flash: %d:%s", status, wqWQGetErrorString(status));
+                return CNA_STATUS_FLASH_READ_ERROR;
+            }
+            *length = head;
+            return CNA_STATUS_SUCCESS;
+        }
         CNA_UINT8* data = room(entry.Size ? entry.Size : 1);
         if (!data) return CNA_STATUS_MALLOC_ERROR;
-        const bool keep = entry.Size <= kKeptRegionMax;
         if (keep && wq_pass::kept(device, region, data, entry.Size)) {
             *length = entry.Size;
             return CNA_STATUS_SUCCESS;

@@ -181,13 +181,15 @@ CNA_STATUS wqGetMPIFWVersion(CNA_HANDLE portHandle, char* version, CNA_SIZE ver_
                       cnaGetStatusDescription(s));
         return s;
     }
+    // The version is in the region's first 20 bytes: no more is read.
+    constexpr CNA_UINT32 kVersionEnd = 20;
     std::vector<CNA_UINT8> region;
-    if (CNA_STATUS s = cna::wq::read_region(device, WQ_REGION_MPI_FIRMWARE, region)) {
+    if (CNA_STATUS s = cna::wq::read_region(device, WQ_REGION_MPI_FIRMWARE, region, kVersionEnd)) {
         CNA_LOG_ERROR("wqGetMPIFWVersion() - cnaGetFlashRegion(0x%x) returned error: %u:%s", WQ_REGION_MPI_FIRMWARE,
                       s, cnaGetStatusDescription(s));
         return s;
     }
-    if (region.size() < 20) return CNA_STATUS_FLASH_READ_ERROR;
+    if (region.size() < kVersionEnd) return CNA_STATUS_FLASH_READ_ERROR;
     std::memset(version, 0, static_cast<size_t>(ver_size));
     std::snprintf(version, static_cast<size_t>(ver_size), "%u.%u.%u", region[17], region[18], region[19]);
     CNA_LOG_DEBUG("wqGetMPIFWVersion() version =%s", version);
@@ -334,25 +336,26 @@ CNA_STATUS wqGetFCoELinkage(CNA_HANDLE portHandle, CNA_FCOE_LINKAGE** linkageRec
     std::memcpy(record.FCAddr.Data, portprop.PortID, 3);
     std::memcpy(record.FCNodeWWN.Data, node.WWN, 8);
 
+    // Of each region only the bytes up to the end of what is taken are read.
+    const CNA_UINT32 at = cna::wq::port_config_offset(port);
     std::vector<CNA_UINT8> config;
-    if (CNA_STATUS s = cna::wq::read_region(device, WQ_REGION_MPI_PORT_CONFIG, config)) {
+    if (CNA_STATUS s = cna::wq::read_region(device, WQ_REGION_MPI_PORT_CONFIG, config, at + WQ_MPI_PORT_CONFIG_SIZE)) {
         CNA_LOG_ERROR("Error reading Port Config data from Flash: %u:%s", s, cnaGetStatusDescription(s));
         return s;
     }
-    const CNA_UINT32 at = cna::wq::port_config_offset(port);
     if (config.size() < static_cast<size_t>(at) + WQ_MPI_PORT_CONFIG_SIZE) return CNA_STATUS_FLASH_READ_ERROR;
     // The class-of-service tags as the mask they are in flash.
     record.COS = static_cast<CNA_UINT8>(get_field(config.data() + at, cna::wq::kCoSTagsInFCoEFIFO));
     record.IsTagged = CNA_TRUE;
     record.IsVirtualFCPort = CNA_FALSE;
 
+    constexpr size_t kEnodeMac = 64, kEnodeMacEnd = 96;
     std::vector<CNA_UINT8> fcoe;
     const CNA_UINT32 fcoe_region = port == 0 ? WQ_REGION_FCOE_DATA_PORT0 : WQ_REGION_FCOE_DATA_PORT1;
-    if (CNA_STATUS s = cna::wq::read_region(device, fcoe_region, fcoe)) {
+    if (CNA_STATUS s = cna::wq::read_region(device, fcoe_region, fcoe, kEnodeMacEnd)) {
         CNA_LOG_ERROR("Error reading FcOE data from Flash: %u:%s", s, cnaGetStatusDescription(s));
         return s;
     }
-    constexpr size_t kEnodeMac = 64, kEnodeMacEnd = 96;
     if (fcoe.size() < kEnodeMacEnd) return CNA_STATUS_FLASH_READ_ERROR;
     std::memcpy(record.MACAddr.Data, fcoe.data() + kEnodeMac, 6);
 

@@ -8,7 +8,7 @@
 
 namespace cna::wq {
 
-CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out) {
+CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out, CNA_UINT32 head) {
     out.clear();
     // Read straight into the vector: a region handed out and copied would
     // fill fresh memory twice.
@@ -23,7 +23,7 @@ CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& ou
             }
             return out.data();
         },
-        &length);
+        &length, head);
     out.resize(s == CNA_STATUS_SUCCESS ? length : 0);
     return s;
 }

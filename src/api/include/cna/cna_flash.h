@@ -20,8 +20,11 @@ CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, 
 namespace cna {
 // cnaGetFlashRegion's requests and statuses, the region read into the room
 // `room(size)` gives (null: no memory); the length is 0 on any failure.
+// With `head` not 0 only the region's first `head` bytes (all of a shorter
+// region) are read, for a reader that looks at no more: the library reads a
+// region from its start.
 CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<CNA_UINT8*(CNA_UINT32)>& room,
-                             CNA_UINT32* length);
+                             CNA_UINT32* length, CNA_UINT32 head = 0);
 }  // namespace cna
 // 27 when the library refuses the write.
 CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, CNA_UINT32 length);

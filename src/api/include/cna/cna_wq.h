@@ -242,8 +242,9 @@ CNA_UINT32 pause_after_set(CNA_UINT32 pause, CNA_UINT32 setting, bool priority);
 regionEntry read_region_entry(const CNA_UINT8* entry);
 
 // Flash regions through the region glue (cnaGetFlashRegion and
-// cnaSetFlashRegion, with their statuses), the read held in a vector.
-CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out);
+// cnaSetFlashRegion, with their statuses), the read held in a vector; with
+// `head`, only the region's first `head` bytes (read_flash_region).
+CNA_STATUS read_region(int device, CNA_UINT32 region, std::vector<CNA_UINT8>& out, CNA_UINT32 head = 0);
 CNA_STATUS write_region(int device, CNA_UINT32 region, const CNA_UINT8* data, CNA_UINT32 length);
 
 // The host interface whose current MAC is `mac`, passing over bond masters
