@@ -2,6 +2,8 @@
 // the partitioning settings in flash.
 #include "driver/vn_flash.h"
 #include "driver/vn_npar.h"
+#include "driver/vn_read_once.h"
+#include "platform/platform.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,28 @@ TEST_F(NparTest, InterfaceChecks) {
     EXPECT_EQ(0u, check_velnor_interface_for_listing("eth2", &port));
     std::filesystem::remove(sim_path("/sys/class/net/eth2/device/vendor"));
     EXPECT_EQ(11u, check_velnor_interface("eth2", &port));
+}
+
+// Within a pass the host's interfaces are checked once: the list asked for
+// again is the same and asks the platform nothing.
+TEST_F(NparTest, ManagementFunctionListIsCheckedOncePerPass) {
+    std::vector<char> outside(16 * VN_NPAR_SLOT, 0);
+    VN_UINT32 port = 0, count = 0;
+    ASSERT_EQ(0u, vn_npar_get_mgmt_func(outside.data(), &port, &count, 16));
+    const VN_UINT32 outside_port = port, outside_count = count;
+    vn::read_once::Scope pass;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<char> buf(16 * VN_NPAR_SLOT, 0);
+        port = 0;
+        const uint64_t calls = plat::seam_counts().calls;
+        ASSERT_EQ(0u, vn_npar_get_mgmt_func(buf.data(), &port, &count, 16));
+        EXPECT_EQ(buf, outside);
+        EXPECT_EQ(port, outside_port);
+        EXPECT_EQ(count, outside_count);
+        if (round == 1) {
+            EXPECT_EQ(plat::seam_counts().calls, calls);
+        }
+    }
 }
 
 // The list never writes past the slots the caller has.

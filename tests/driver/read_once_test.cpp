@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +110,36 @@ TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
     const uint64_t opens = plat::seam_counts().opens;
     for (int i = 0; i < 3; ++i) ASSERT_EQ(vn_internal_get_device(eth3, &family), 0u);
     EXPECT_EQ(plat::seam_counts().opens, opens);
+}
+
+// Within a pass, an R4V read of words read already binds and reads nothing
+// again (neither the port's files nor the flash semaphore), and a board
+// field read alone is what a read of the whole record holds.
+TEST(ReadOnceR4V, ARepeatedReadAsksThePlatformNothing) {
+    reset_sim_host();
+    char eth1[] = "eth1";
+    vn::read_once::Scope pass;
+    std::vector<VN_UINT32> first(VN_FLASH_PAGE_SIZE / 4, 0);
+    ASSERT_EQ(vn_r4v_read_flash_region(eth1, VN_REGION_FLASH_TEST, VN_FLASH_PAGE_SIZE, first.data()), 0u);
+    const uint64_t calls = plat::seam_counts().calls;
+    std::vector<VN_UINT32> again(first.size(), 0);
+    ASSERT_EQ(vn_r4v_read_flash_region(eth1, VN_REGION_FLASH_TEST, VN_FLASH_PAGE_SIZE, again.data()), 0u);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(plat::seam_counts().calls, calls);
+
+    tkr_board_info_t board{};
+    ASSERT_EQ(vn_get_boardinfo(eth1, &board), 0u);
+    VN_UINT8 model[VN_ADAPTER_MODEL_SIZE] = {};
+    ASSERT_EQ(vn_r4v_get_adapter_model(eth1, model), 0u);
+    char name[9] = {};
+    std::memcpy(name, &board.brdname0, 4);
+    std::memcpy(name + 4, &board.brdname1, 4);
+    EXPECT_STREQ(reinterpret_cast<const char*>(model), name);
+    VN_UINT8 macs[48] = {};
+    ASSERT_EQ(vn_r4v_read_flashed_mac(eth1, macs), 0u);
+    VN_UINT8 mac0[6] = {};
+    fill_mac_address(board.mac_address[0].lo, board.mac_address[0].hi, mac0);
+    EXPECT_EQ(std::memcmp(macs, mac0, 6), 0);
 }
 
 // The functions of one chip share its flash: a pass reads it once for both
