@@ -23,7 +23,9 @@ constexpr VN_UINT32 kFlashSize = 4u << 20;
 void write_table(const std::string& adapter, const uint8_t* data, size_t size) {
     constexpr size_t kTableRoom = 0x1000;
     const size_t room = kFlashSize - VN_FLASH_LAYOUT_ADDR;
-    std::vector<uint8_t> area(std::min(room, std::max(size, kTableRoom)), 0xFF);
+    // One buffer for the run: a fresh block an input costs more than the write.
+    static std::vector<uint8_t> area;
+    area.assign(std::min(room, std::max(size, kTableRoom)), 0xFF);
     std::memcpy(area.data(), data, std::min(size, area.size()));
     lanvora_fuzz::check(plat::pwrite(lanvora_fuzz::flash_image(adapter), area.data(), area.size(),
                                      VN_FLASH_LAYOUT_ADDR) == static_cast<ssize_t>(area.size()),
