@@ -55,9 +55,11 @@ bool name_of(const std::string& path, unsigned id, std::string& name) {
     return false;
 }
 
+// The identity file's parse is shared, not copied: every stat of a file
+// the runs made asks for the user.
 unsigned identity_id(const std::string& root, const char* key) {
     uint64_t v = 0;
-    return parse_u64(kv_get(kv_load(root + "/sim/identity"), key), v) ? static_cast<unsigned>(v) : 0;
+    return parse_u64(kv_get(*kv_view(root + "/sim/identity"), key), v) ? static_cast<unsigned>(v) : 0;
 }
 
 void copy(char* dst, size_t cap, const std::string& src) {
@@ -71,7 +73,7 @@ void copy(char* dst, size_t cap, const std::string& src) {
 unsigned identity_euid(const std::string& root) { return identity_id(root, "euid"); }
 unsigned identity_ruid(const std::string& root) {
     uint64_t v = 0;
-    return parse_u64(kv_get(kv_load(root + "/sim/identity"), "uid"), v) ? static_cast<unsigned>(v) : identity_euid(root);
+    return parse_u64(kv_get(*kv_view(root + "/sim/identity"), "uid"), v) ? static_cast<unsigned>(v) : identity_euid(root);
 }
 unsigned identity_egid(const std::string& root) { return identity_id(root, "egid"); }
 
