@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // that way, so that the rest run at the speed of the table code. The
     // table's two header words come through the controller; the pass is given
     // the words after them as the flash holds them, as it keeps them once read.
-    const VN_UINT32 declared = size >= 4 ? VN_UINT32{data[2]} | VN_UINT32{data[3]} << 8 : 0;
+    // The length as the flash holds it: a byte the input does not reach is
+    // erased (0xFF), so a table cut short declares a long one.
+    const auto flash_byte = [&](size_t i) { return VN_UINT32{i < size ? data[i] : uint8_t{0xFF}}; };
+    const VN_UINT32 declared = flash_byte(2) | flash_byte(3) << 8;
     if (size == 0 || data[0] != 'R' || declared > 256) return 0;
     keep_table_body(declared);
     VN_UINT32 bytes = 0;
