@@ -23,7 +23,9 @@ constexpr VN_UINT32 kFlashSize = 4u << 20;
 void write_table(const std::string& adapter, const uint8_t* data, size_t size) {
     constexpr size_t kTableRoom = 0x1000;
     const size_t room = kFlashSize - VN_FLASH_LAYOUT_ADDR;
-    std::vector<uint8_t> area(std::min(room, std::max(size, kTableRoom)), 0xFF);
+    // One buffer for the run: a fresh block an input costs more than the write.
+    static std::vector<uint8_t> area;
+    area.assign(std::min(room, std::max(size, kTableRoom)), 0xFF);
     std::memcpy(area.data(), data, std::min(size, area.size()));
     lanvora_fuzz::check(plat::pwrite(lanvora_fuzz::flash_image(adapter), area.data(), area.size(),
                                      VN_FLASH_LAYOUT_ADDR) == static_cast<ssize_t>(area.size()),
@@ -83,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // that way, so that the rest run at the speed of the table code. The
     // table's two header words come through the controller; the pass is given
     // the words after them as the flash holds them, as it keeps them once read.
-    const VN_UINT32 declared = size >= 4 ? VN_UINT32{data[2]} | VN_UINT32{data[3]} << 8 : 0;
+    // The length as the flash holds it: a byte the input does not reach is
+    // erased (0xFF), so a table cut short declares a long one.
+    const auto flash_byte = [&](size_t i) { return VN_UINT32{i < size ? data[i] : uint8_t{0xFF}}; };
+    const VN_UINT32 declared = flash_byte(2) | flash_byte(3) << 8;
     if (size == 0 || data[0] != 'R' || declared > 256) return 0;
     keep_table_body(declared);
     VN_UINT32 bytes = 0;

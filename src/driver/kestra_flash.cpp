@@ -25,15 +25,7 @@ constexpr char kWriteCommand[16] = "0xcadcadca";
 
 plat::Fd open_flash(const char* interface) { return plat::open_device_attr(interface, "flash", O_RDWR); }
 
-VN_STATUS find_region(char* interface, VN_UINT32 region, s_flash_layout_entry& e) {
-    FLASH_LAYOUT_TABLE* flt = nullptr;
-    VN_UINT32 flt_size = 0;
-    VN_STATUS st = vn_internal_kestra_get_flt(interface, &flt, &flt_size);
-    if (st != VN_STATUS_SUCCESS) return st;
-    st = VNKestraGetFlashLayoutEntry(interface, flt, flt_size, region, &e);
-    vn_r4v_freemem(flt);
-    return st;
-}
+VN_STATUS find_region(char* interface, VN_UINT32 region, s_flash_layout_entry& e);
 
 VN_UINT32 le32(const VN_UINT8* p) {
     VN_UINT32 v;
@@ -117,24 +109,79 @@ VN_STATUS vn_kestra_write_flash_from_offset(char* interface, VN_UINT64 offset, c
     return VN_STATUS_SUCCESS;
 }
 
-VN_STATUS vn_internal_kestra_get_flt(char* interface, FLASH_LAYOUT_TABLE** pflt, VN_UINT32* size) {
-    if (!pflt || !size) return VN_STATUS_INVALID_PARAM;
+namespace {
+
+// The layout table as last read on this thread: its declared length and its
+// bytes (never fewer than the 8 of the header). Every region lookup needs
+// the table, some ten times for one port's listing; within a pass over the
+// adapters (vn::read_once) it is read once, and otherwise read again into
+// the same memory rather than a fresh block of up to 64 KiB each time.
+struct TableRead {
+    uint64_t epoch = 0;  // the pass's epoch it was read in; 0: not kept
+    std::string interface;
+    VN_UINT32 len = 0;
+    std::vector<VN_UINT8> bytes;
+};
+thread_local TableRead t_table;
+
+// The table of `interface`, read as the flash holds it (the header, then the
+// declared length from the table's start), or as kept in this pass.
+VN_STATUS read_table(char* interface, const TableRead*& out) {
+    TableRead& t = t_table;
+    const uint64_t epoch = vn::read_once::epoch();
+    if (epoch != 0 && t.epoch == epoch && interface && t.interface == interface) {
+        out = &t;
+        return VN_STATUS_SUCCESS;
+    }
+    t.epoch = 0;
     VN_UINT8 hdr[8] = {};
     VN_STATUS st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, hdr, sizeof hdr);
     if (st != VN_STATUS_SUCCESS) return st;
-    VN_UINT32 len = VN_UINT32{hdr[2]} | (VN_UINT32{hdr[3]} << 8);
+    const VN_UINT32 len = VN_UINT32{hdr[2]} | (VN_UINT32{hdr[3]} << 8);
     // Never smaller than the header that callers read.
-    VN_UINT32 alloc = len < 8 ? 8 : len;
-    void* mem = std::calloc(alloc, 1);
-    if (!mem) return VN_STATUS_MALLOC_ERROR;
-    *size = len;
-    st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, mem, alloc);
-    if (st != VN_STATUS_SUCCESS) {
-        std::free(mem);
-        return st;
+    const VN_UINT32 alloc = len < 8 ? 8 : len;
+    try {
+        t.bytes.resize(alloc);
+    } catch (const std::bad_alloc&) {
+        return VN_STATUS_MALLOC_ERROR;
     }
+    st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, t.bytes.data(), alloc);
+    if (st != VN_STATUS_SUCCESS) return st;
+    t.len = len;
+    t.interface = interface ? interface : "";
+    // Read within a pass, it stays the pass's until the pass drops what it keeps.
+    t.epoch = vn::read_once::epoch();
+    out = &t;
+    return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS find_region(char* interface, VN_UINT32 region, s_flash_layout_entry& e) {
+    const TableRead* t = nullptr;
+    VN_STATUS st = read_table(interface, t);
+    if (st != VN_STATUS_SUCCESS) return st;
+    // The lookup only reads the table.
+    auto* flt = reinterpret_cast<FLASH_LAYOUT_TABLE*>(const_cast<VN_UINT8*>(t->bytes.data()));
+    return VNKestraGetFlashLayoutEntry(interface, flt, t->len, region, &e);
+}
+
+}  // namespace
+
+VN_STATUS vn_internal_kestra_get_flt(char* interface, FLASH_LAYOUT_TABLE** pflt, VN_UINT32* size) {
+    if (!pflt || !size) return VN_STATUS_INVALID_PARAM;
+    const TableRead* t = nullptr;
+    VN_STATUS st = read_table(interface, t);
+    if (st != VN_STATUS_SUCCESS) return st;
+    void* mem = std::malloc(t->bytes.size());
+    if (!mem) return VN_STATUS_MALLOC_ERROR;
+    std::memcpy(mem, t->bytes.data(), t->bytes.size());
+    *size = t->len;
     *pflt = static_cast<FLASH_LAYOUT_TABLE*>(mem);
     return VN_STATUS_SUCCESS;
+}
+
+VN_STATUS vn_internal_kestra_find_flt_entry(char* interface, VN_UINT32 region, s_flash_layout_entry* entry) {
+    if (!entry) return VN_STATUS_INVALID_PARAM;
+    return find_region(interface, region, *entry);
 }
 
 VN_STATUS VNKestraGetFlashLayoutEntry(char* interface, FLASH_LAYOUT_TABLE* pflt, VN_UINT32 flt_size,

@@ -182,6 +182,11 @@ VN_STATUS VNR4VGetFlashLayoutEntry(char*, FLASH_LAYOUT_TABLE* pflt, VN_UINT32 fl
     return VN_STATUS_OBJECT_NOT_FOUND;
 }
 
+VN_STATUS vn_internal_r4v_find_flt_entry(char* hDevice, VN_UINT32 region, s_flash_layout_entry* entry) {
+    if (!entry) return VN_STATUS_INVALID_PARAM;
+    return find_region(hDevice, region, *entry);
+}
+
 VN_STATUS vn_r4v_freemem(void* data) {
     std::free(data);
     return VN_STATUS_SUCCESS;
@@ -189,14 +194,10 @@ VN_STATUS vn_r4v_freemem(void* data) {
 
 VN_STATUS vn_get_flash_region_size(char* hDevice, VN_UINT32 region, VN_UINT32* size) {
     if (!size) return VN_STATUS_INVALID_PARAM;
-    FLASH_LAYOUT_TABLE* flt = nullptr;
-    VN_UINT32 flt_size = 0;
-    if (vn_r4v_get_flt(hDevice, &flt, &flt_size) != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
     s_flash_layout_entry e;
-    // A table without a single entry holds no region either.
-    VN_STATUS st = VNR4VGetFlashLayoutEntry(hDevice, flt, flt_size, region, &e);
-    vn_r4v_freemem(flt);
-    if (st != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
+    // The family's own lookup in its table, which it need not copy out. A
+    // table without a single entry holds no region either.
+    if (vn_find_flt_entry(hDevice, region, &e) != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
     *size = e.size;
     return VN_STATUS_SUCCESS;
 }

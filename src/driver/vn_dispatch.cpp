@@ -52,6 +52,9 @@ VN_STATUS vn_get_adapter_model(VN_ADAPTER_HANDLE h, PVN_UINT8 adapter_model) {
 VN_STATUS vn_r4v_get_flt(VN_ADAPTER_HANDLE h, FLASH_LAYOUT_TABLE** pflt, PVN_UINT32 size) {
     return call(h, &Ops::get_flt, pflt, size);
 }
+VN_STATUS vn_find_flt_entry(VN_ADAPTER_HANDLE h, VN_UINT32 region, s_flash_layout_entry* entry) {
+    return call(h, &Ops::find_flt_entry, region, entry);
+}
 VN_STATUS vn_r4v_read_flash_region(VN_ADAPTER_HANDLE h, VN_UINT32 base, VN_SIZE size, PVN_UINT32 ptr_32) {
     return call(h, &Ops::read_flash_region, base, size, ptr_32);
 }

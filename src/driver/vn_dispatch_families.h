@@ -24,6 +24,7 @@ struct Ops {
     VN_STATUS (*fw_flash_version)(Dev, char*, VN_UINT32 family);
     VN_STATUS (*adapter_model)(Dev, VN_UINT8*);
     VN_STATUS (*get_flt)(Dev, FLASH_LAYOUT_TABLE**, VN_UINT32*);
+    VN_STATUS (*find_flt_entry)(Dev, VN_UINT32 region, s_flash_layout_entry*);
     RegionTransfer read_flash_region;
     VN_STATUS (*read_flash_region_part)(Dev, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size, void*);
     RegionTransfer write_flash_region;

@@ -328,6 +328,9 @@ void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_
         run = &w.runs[addr];
         i = 0;
     }
+    // A block of words grows its run once (one word at a time keeps the
+    // vector's own growth).
+    if (count > 1 && i + count > run->capacity()) run->reserve(std::max(i + count, 2 * run->capacity()));
     for (size_t k = 0; k < count; ++k, ++i) {
         if (i < run->size()) (*run)[i] = values[k];
         else run->push_back(values[k]);

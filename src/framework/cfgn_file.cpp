@@ -39,84 +39,78 @@ int write_new_file(const std::string& path, const std::string& data) {
 
 bool is_trim_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Splits the file's bytes the way a 256-byte line reader does: at most 255
-// characters per chunk, a chunk ends after its line feed.
-std::vector<std::string> read_chunks(const std::string& data) {
-    std::vector<std::string> chunks;
+// Calls `each` with every chunk of the file's bytes, split the way a
+// 256-byte line reader does: at most 255 characters per chunk, a chunk ends
+// after its line feed. The chunks are views into `data`.
+template <class Each>
+void for_each_chunk(std::string_view data, Each each) {
     size_t pos = 0;
     while (pos < data.size()) {
         size_t end = pos;
         while (end < data.size() && end - pos < CFGN_LINE_MAX) {
             if (data[end++] == '\n') break;
         }
-        chunks.emplace_back(data, pos, end - pos);
+        each(data.substr(pos, end - pos));
         pos = end;
     }
-    return chunks;
 }
 
 // The reader's view of one chunk: empty when the reader skips it, else the
 // trimmed text cut at '#', which holds at least one '='.
-std::string setting_text(const std::string& chunk) {
+std::string_view setting_text(std::string_view line) {
     // A NUL ends the line as it would for a C text.
-    std::string line(chunk.c_str());
+    line = line.substr(0, line.find('\0'));
     if (line.empty()) return {};
-    if (line.back() == '\n') line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t first = 0;
-    while (first < line.size() && is_trim_char(line[first])) ++first;
-    line.erase(0, first);
-    while (!line.empty() && is_trim_char(line.back())) line.pop_back();
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    if (line.find('=') == std::string::npos) return {};
+    if (line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && is_trim_char(line.front())) line.remove_prefix(1);
+    while (!line.empty() && is_trim_char(line.back())) line.remove_suffix(1);
+    line = line.substr(0, line.find('#'));
+    if (line.find('=') == std::string_view::npos) return {};
     return line;
 }
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && is_trim_char(s[b])) ++b;
     while (e > b && is_trim_char(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
 }
 
-std::string name_of(const std::string& line) {
-    size_t eq = line.find('=');
-    return trimmed(std::string_view(line).substr(0, eq == std::string::npos ? line.size() : eq));
-}
+std::string_view name_of(std::string_view line) { return trimmed(line.substr(0, line.find('='))); }
 
-std::string value_of(const std::string& line) {
+std::string_view value_of(std::string_view line) {
     size_t eq = line.rfind('=');
-    if (eq == std::string::npos) return {};
-    return trimmed(std::string_view(line).substr(eq + 1));
+    if (eq == std::string_view::npos) return {};
+    return trimmed(line.substr(eq + 1));
 }
 
-void copy_bounded(char* out, size_t out_size, const std::string& text) {
+void copy_bounded(char* out, size_t out_size, std::string_view text) {
     if (!out || out_size == 0) return;
     size_t n = text.size() < out_size - 1 ? text.size() : out_size - 1;
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 
-char* heap_copy(const char* text) {
-    size_t len = std::strlen(text) + 1;
+char* heap_copy(std::string_view text) {
+    size_t len = text.size() + 1;
     char* copy = static_cast<char*>(std::malloc(len));
     if (!copy) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to allocate memeor for size %u\n",
                    static_cast<unsigned>(len));
         return nullptr;
     }
-    std::memcpy(copy, text, len);
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
     return copy;
 }
 
 // One rewritten setting. The reader takes at most CFGN_LINE_MAX characters
 // as one line: a setting that would grow past that with the spaces around
 // '=' is written without them, so that it reads back whole.
-std::string setting_line(const std::string& name, const std::string& value) {
-    std::string line = name + " = " + value;
-    if (line.size() > CFGN_LINE_MAX) line = name + "=" + value;
-    return line + "\n";
+void append_setting_line(std::string& out, std::string_view name, std::string_view value) {
+    const bool spaced = name.size() + 3 + value.size() <= CFGN_LINE_MAX;
+    out.append(name).append(spaced ? " = " : "=").append(value).append(1, '\n');
 }
 
 bool is_name_value_list(const CFI_LISTM* list) {
@@ -158,8 +152,8 @@ void cfgn_get_value(const char* line, char* out, size_t out_size) {
 int cfgn_fill_name_value_structure(CFGN_NAME_VALUE* element, const char* name, const char* value) {
     if (!element) return 1;
     std::memset(element, 0, sizeof *element);
-    element->name = heap_copy(name ? name : "");
-    element->value = heap_copy(value ? value : "");
+    element->name = heap_copy(name ? std::string_view(name) : std::string_view());
+    element->value = heap_copy(value ? std::string_view(value) : std::string_view());
     if (!element->name || !element->value) {
         cfgn_free_name_value_structure(element);
         return 1;
@@ -195,18 +189,22 @@ int cfgn_read_config_file(const char* path, CFI_LISTM* list) {
 void cfgn_parse_config_text(const std::string& data, CFI_LISTM* list) {
     if (!list) return;
     uint64_t chunk_no = 0;
-    for (const std::string& chunk : read_chunks(data)) {
+    for_each_chunk(data, [&](std::string_view chunk) {
         ++chunk_no;
-        std::string line = setting_text(chunk);
-        if (line.empty()) continue;
-        std::string name = name_of(line);
-        if (name.empty()) continue;
-        CFGN_NAME_VALUE element;
-        if (cfgn_fill_name_value_structure(&element, name.c_str(), value_of(line).c_str()) != 0)
-            continue;
+        const std::string_view line = setting_text(chunk);
+        if (line.empty()) return;
+        const std::string_view name = name_of(line);
+        if (name.empty()) return;
+        CFGN_NAME_VALUE element{};
+        element.name = heap_copy(name);
+        element.value = heap_copy(value_of(line));
+        if (!element.name || !element.value) {
+            cfgn_free_name_value_structure(&element);
+            return;
+        }
         element.line = chunk_no;
         nlistm_append(list, &element);
-    }
+    });
 }
 
 void cfgn_view_name_value_list(CFI_LISTM* list) {
@@ -237,22 +235,23 @@ std::string cfgn_updated_config_text(const std::string& data, const char* name, 
     const std::string key = name ? name : "";
     const std::string new_value = value ? value : "";
     std::string out;
+    out.reserve(data.size() + key.size() + new_value.size() + 8);
     bool found = false;
-    for (const std::string& chunk : read_chunks(data)) {
-        std::string line = setting_text(chunk);
+    for_each_chunk(data, [&](std::string_view chunk) {
+        const std::string_view line = setting_text(chunk);
         if (line.empty()) {
             out += chunk;  // blank, comment or no '=': kept as it was
-            continue;
+            return;
         }
-        std::string line_name = name_of(line);
-        if (line_name.empty()) continue;
+        const std::string_view line_name = name_of(line);
+        if (line_name.empty()) return;
         const bool match = line_name == key;
         found = found || match;
-        out += setting_line(line_name, match ? new_value : value_of(line));
-    }
+        append_setting_line(out, line_name, match ? std::string_view(new_value) : value_of(line));
+    });
     if (!found) {
         if (!out.empty() && out.back() != '\n') out += '\n';
-        out += setting_line(key, new_value);
+        append_setting_line(out, key, new_value);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 CFGN_TRACE_CONFIG trace_config_values;
@@ -140,19 +142,25 @@ struct FullKey {
     std::string key;
     KeyType type;
     size_t offset;
+    std::string label;  // the key with '_' for '.', as the record dump names it
 };
 
 // Every recognised key, in record order (197).
 const std::vector<FullKey>& all_keys() {
     static const std::vector<FullKey> keys = [] {
         std::vector<FullKey> v;
-        for (const KeyRow& r : kKeys) v.push_back({r.key, r.type, r.offset});
+        for (const KeyRow& r : kKeys) v.push_back({r.key, r.type, r.offset, {}});
         for (const MaskLib& lib : kMaskLibs) {
             for (int bit = 0; bit < 32; ++bit) {
                 v.push_back({std::string("net.cli.trace.param.") + lib.word + ".mask.1.bit." +
                                  std::to_string(bit),
-                             KEY_TEXT, lib.offset + static_cast<size_t>(bit) * sizeof(CFGN_TEXT)});
+                             KEY_TEXT, lib.offset + static_cast<size_t>(bit) * sizeof(CFGN_TEXT), {}});
             }
+        }
+        for (FullKey& k : v) {
+            k.label = k.key;
+            for (char& c : k.label)
+                if (c == '.') c = '_';
         }
         return v;
     }();
@@ -192,10 +200,7 @@ std::string slashes(std::string s) {
 }
 
 void dump_key(const FullKey& k, int level) {
-    const char* name = k.key.c_str();
-    std::string label(name);
-    for (char& c : label)
-        if (c == '.') c = '_';
+    const std::string& label = k.label;
     char tf[16];
     switch (k.type) {
     case KEY_BOOL: {
@@ -224,10 +229,19 @@ void dump_key(const FullKey& k, int level) {
     }
 }
 
+// Every line of a settings file is looked up: by name, in a sorted index
+// (the first of equal names in record order, as a walk would find it).
 const FullKey* find_key(const char* name) {
-    for (const FullKey& k : all_keys())
-        if (k.key == name) return &k;
-    return nullptr;
+    static const std::vector<const FullKey*> index = [] {
+        std::vector<const FullKey*> v;
+        for (const FullKey& k : all_keys()) v.push_back(&k);
+        std::stable_sort(v.begin(), v.end(), [](const FullKey* a, const FullKey* b) { return a->key < b->key; });
+        return v;
+    }();
+    const std::string_view wanted(name);
+    auto it = std::lower_bound(index.begin(), index.end(), wanted,
+                               [](const FullKey* k, std::string_view n) { return std::string_view(k->key) < n; });
+    return it != index.end() && (*it)->key == wanted ? *it : nullptr;
 }
 
 }  // namespace

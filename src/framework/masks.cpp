@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -58,17 +59,18 @@ const CFGN_TEXT* bit_key(int type, int mask_num, int bit) {
     return first[type - 1] + bit;
 }
 
-// Tokens separated by single blanks; a tab belongs to its token.
-std::vector<std::string> split_blanks(const std::string& text) {
-    std::vector<std::string> out;
+// Calls `each` with the tokens of `text`, separated by single blanks (a tab
+// belongs to its token), until it returns true. The masks are evaluated bit
+// by bit for every system at each start: the tokens are views, not copies.
+template <class Each>
+void for_each_token(std::string_view text, Each each) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t blank = text.find(' ', pos);
-        if (blank == std::string::npos) blank = text.size();
-        if (blank > pos) out.emplace_back(text, pos, blank - pos);
+        if (blank == std::string_view::npos) blank = text.size();
+        if (blank > pos && each(text.substr(pos, blank - pos))) return;
         pos = blank + 1;
     }
-    return out;
 }
 
 std::vector<std::string> split_any(const std::string& text, const char* delimiters) {
@@ -111,46 +113,68 @@ int cfgn_get_bit_cfgvalue(int type, int mask_num, int bit, char* buffer, int siz
     return 0;
 }
 
-int cfgn_get_BIT_SuppressionCode_impl(const char* token, int evaluate, int type, int mask_num,
-                                      int bit) {
-    (void)type;
-    if (!evaluate) return -1;
+namespace {
+
+// Whether `token` is `prefix` followed by "-" and `digit`, in any case.
+bool is_setting(std::string_view token, const char* prefix, char digit) {
+    const size_t n = std::strlen(prefix);
+    return token.size() == n + 2 && strncasecmp(token.data(), prefix, n) == 0 && token[n] == '-' &&
+           token[n + 1] == digit;
+}
+
+// What one token sets a bit to on the running (or simulated) system: 1, 0,
+// or -1 when it says nothing for that system.
+int token_code(std::string_view token, int mask_num, int bit) {
     const int os = cfgn_getOS();
-    const std::string desc = cfgn_getOSDescription(os);
-    const char* tok = token ? token : "";
     int result = -1;
-    if (!*tok) {
+    if (token.empty()) {
         result = -1;
-    } else if (strcasecmp(tok, "ALL-1") == 0) {
+    } else if (is_setting(token, "ALL", '1')) {
         result = 1;
-    } else if (strcasecmp(tok, "ALL-0") == 0) {
+    } else if (is_setting(token, "ALL", '0')) {
         result = 0;
     } else {
         for (const OsRow& r : kOs) {
             if (r.number != os) continue;
-            if (strcasecmp(tok, (std::string(r.prefix) + "-1").c_str()) == 0) result = 1;
-            else if (strcasecmp(tok, (std::string(r.prefix) + "-0").c_str()) == 0) result = 0;
+            if (is_setting(token, r.prefix, '1')) result = 1;
+            else if (is_setting(token, r.prefix, '0')) result = 0;
         }
     }
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "OS = %d\n", os);
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s\n", desc.c_str());
-    TRACEN_LOG(TRACEN_LEVEL_TRACE, "mask=%d bit=%d OS=%s token=%s set_to=%d\n", mask_num, bit,
-               desc.c_str(), tok, result);
+    if (tracen_is_written(TRACEN_LEVEL_TRACE)) {
+        const std::string desc = cfgn_getOSDescription(os);
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "OS = %d\n", os);
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s\n", desc.c_str());
+        TRACEN_LOG(TRACEN_LEVEL_TRACE, "mask=%d bit=%d OS=%s token=%.*s set_to=%d\n", mask_num, bit,
+                   desc.c_str(), static_cast<int>(token.size()), token.data(), result);
+    }
     return result;
 }
 
+// The code of the first token of `text` that sets the bit, else -1.
+int suppression_code(std::string_view text, int mask_num, int bit) {
+    int code = -1;
+    for_each_token(text.substr(0, 1023), [&](std::string_view token) {
+        const int r = token_code(token, mask_num, bit);
+        if (r != 0 && r != 1) return false;
+        code = r;
+        return true;
+    });
+    return code;
+}
+
+}  // namespace
+
+int cfgn_get_BIT_SuppressionCode_impl(const char* token, int evaluate, int type, int mask_num,
+                                      int bit) {
+    (void)type;
+    if (!evaluate) return -1;
+    return token_code(token ? token : "", mask_num, bit);
+}
+
 int cfgn_get_BIT_SuppressionCode(const char* text, int* code, int type, int mask_num, int bit) {
+    (void)type;
     if (!code) return CFGN_FAIL;
-    *code = -1;
-    std::string copy = text ? text : "";
-    if (copy.size() > 1023) copy.resize(1023);
-    for (const std::string& token : split_blanks(copy)) {
-        int r = cfgn_get_BIT_SuppressionCode_impl(token.c_str(), 1, type, mask_num, bit);
-        if (r == 0 || r == 1) {
-            *code = r;
-            break;
-        }
-    }
+    *code = suppression_code(text ? text : "", mask_num, bit);
     return 0;
 }
 
@@ -162,12 +186,10 @@ int cfgn_update_mask(uint32_t* mask, int type, int mask_num, int announce) {
     ops[32] = '\0';
     int status = 0;
     for (int bit = 0; bit < 32; ++bit) {
-        char text[CFGN_TEXT_MAX + 1] = "";
-        int active = 0;
-        int code = -1;
-        status = cfgn_get_bit_cfgvalue(type, mask_num, bit, text, sizeof text, &active);
-        if (status == 0) status = cfgn_get_BIT_SuppressionCode(text, &code, type, mask_num, bit);
-        if (status != 0) code = -1;
+        // The key's text read in place (what cfgn_get_bit_cfgvalue copies out).
+        const CFGN_TEXT* key = bit_key(type, mask_num, bit);
+        status = key ? 0 : CFGN_FAIL;
+        const int code = key ? suppression_code(key->value, mask_num, bit) : -1;
         if (code == 1) {
             *mask |= 1u << bit;
             ops[31 - bit] = '1';
@@ -368,15 +390,17 @@ int cfgn_validate_bitmasks_generic(int announce, int type, int mask_num) {
         if (!key) return CFGN_FAIL;
         if (!key->active) continue;
         const std::string tag = key_name(type, mask_num, bit);
-        for (const std::string& token : split_blanks(key->value)) {
-            if (cfgn_is_token_valid(token.c_str())) continue;
+        for_each_token(key->value, [&](std::string_view view) {
+            const std::string token(view);
+            if (cfgn_is_token_valid(token.c_str())) return false;
             if (announce == 1) {
                 TRACEN_LOG(TRACEN_LEVEL_USER, "Warning: Invalid token: \"%s\" following \"%s\"\n",
                            token.c_str(), tag.c_str());
             }
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "Warning: Invalid token: \"%s\" following tag: \"%s\"\n",
                        token.c_str(), tag.c_str());
-        }
+            return false;
+        });
         cfgn_validate_repeated_tokens(announce, type, mask_num, bit);
     }
     return 0;

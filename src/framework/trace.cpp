@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/device_path.h"
 #include "platform/platform.h"
@@ -79,11 +80,15 @@ std::string time_stamp() {
 }
 
 // The text as it goes out: prefix, text, optional source position.
-std::string decorate(const char* prefix, bool with_prefix, std::string text, bool text_only,
+std::string decorate(const char* prefix, bool with_prefix, std::string_view text, bool text_only,
                      bool src, int64_t line, const char* file) {
-    if (text_only) return text;
-    if (src && !text.empty() && text.back() == '\n') text.pop_back();
-    std::string out = with_prefix ? std::string(prefix) + " " + text : text;
+    if (text_only) return std::string(text);
+    if (src && !text.empty() && text.back() == '\n') text.remove_suffix(1);
+    // One block a line: every traced line comes through here.
+    std::string out;
+    out.reserve((with_prefix ? std::strlen(prefix) + 1 : 0) + text.size() + (src ? 64 : 0));
+    if (with_prefix) out.append(prefix).append(1, ' ');
+    out.append(text);
     if (src) {
         char pos[320];
         std::snprintf(pos, sizeof pos, " (%ld %s)\n", static_cast<long>(line),

@@ -55,9 +55,20 @@ bool name_of(const std::string& path, unsigned id, std::string& name) {
     return false;
 }
 
+// The identity file's parse, shared rather than copied, under a path named
+// once per host: every stat of a file the runs made asks for the user.
+std::shared_ptr<const KvList> identity_of(const std::string& root) {
+    thread_local std::string last_root, path;
+    if (path.empty() || root != last_root) {
+        last_root = root;
+        path = root + "/sim/identity";
+    }
+    return kv_view(path);
+}
+
 unsigned identity_id(const std::string& root, const char* key) {
     uint64_t v = 0;
-    return parse_u64(kv_get(kv_load(root + "/sim/identity"), key), v) ? static_cast<unsigned>(v) : 0;
+    return parse_u64(kv_get(*identity_of(root), key), v) ? static_cast<unsigned>(v) : 0;
 }
 
 void copy(char* dst, size_t cap, const std::string& src) {
@@ -71,7 +82,7 @@ void copy(char* dst, size_t cap, const std::string& src) {
 unsigned identity_euid(const std::string& root) { return identity_id(root, "euid"); }
 unsigned identity_ruid(const std::string& root) {
     uint64_t v = 0;
-    return parse_u64(kv_get(kv_load(root + "/sim/identity"), "uid"), v) ? static_cast<unsigned>(v) : identity_euid(root);
+    return parse_u64(kv_get(*identity_of(root), "uid"), v) ? static_cast<unsigned>(v) : identity_euid(root);
 }
 unsigned identity_egid(const std::string& root) { return identity_id(root, "egid"); }
 

@@ -273,6 +273,8 @@ void resume_pegs();
 // ---- R4V layout table and regions -------------------------------------------------------
 
 VN_STATUS vn_internal_r4v_get_flt(char* hDevice, FLASH_LAYOUT_TABLE** pflt, VN_UINT32* size);
+// The table's entry for `region`, looked up in the adapter's own table.
+VN_STATUS vn_internal_r4v_find_flt_entry(char* hDevice, VN_UINT32 region, s_flash_layout_entry* entry);
 VN_STATUS VNR4VGetFlashLayoutEntry(char* hDevice, FLASH_LAYOUT_TABLE* pflt, VN_UINT32 flt_size, VN_UINT32 region,
                                    s_flash_layout_entry* pfle);
 VN_STATUS vn_get_flash_region_size(char* hDevice, VN_UINT32 region, VN_UINT32* size);
@@ -354,6 +356,7 @@ VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr);
 VN_STATUS vn_kestra_write_flash_chunck(int fd, VN_UINT64 offset, const void* buffer, VN_UINT32 size);
 VN_STATUS vn_kestra_write_flash_from_offset(char* interface, VN_UINT64 offset, const void* buffer, VN_UINT32 size);
 VN_STATUS vn_internal_kestra_get_flt(char* interface, FLASH_LAYOUT_TABLE** pflt, VN_UINT32* size);
+VN_STATUS vn_internal_kestra_find_flt_entry(char* interface, VN_UINT32 region, s_flash_layout_entry* entry);
 VN_STATUS VNKestraGetFlashLayoutEntry(char* interface, FLASH_LAYOUT_TABLE* pflt, VN_UINT32 flt_size,
                                       VN_UINT32 region, s_flash_layout_entry* pfle);
 VN_STATUS vn_kestra_read_flash_region(char* interface, VN_UINT32 region, VN_SIZE size, PVN_UINT32 buffer);
@@ -406,6 +409,8 @@ VN_STATUS vn_get_bios_version(VN_ADAPTER_HANDLE hDevice, PVN_PINT8 str);
 VN_STATUS vn_get_fw_flash_version(VN_ADAPTER_HANDLE hDevice, PVN_PINT8 str);
 VN_STATUS vn_get_adapter_model(VN_ADAPTER_HANDLE hDevice, PVN_UINT8 adapter_model);
 VN_STATUS vn_r4v_get_flt(VN_ADAPTER_HANDLE hDevice, FLASH_LAYOUT_TABLE** pflt, PVN_UINT32 size);
+// The entry for `region` in the adapter's layout table, found without a copy of the table.
+VN_STATUS vn_find_flt_entry(VN_ADAPTER_HANDLE hDevice, VN_UINT32 region, s_flash_layout_entry* entry);
 VN_STATUS vn_r4v_read_flash_region(VN_ADAPTER_HANDLE hDevice, VN_UINT32 base, VN_SIZE size, PVN_UINT32 ptr_32);
 // `size` bytes from `offset` of a region, the words or pages that hold them
 // read as a read of the whole region reads them (and kept within a pass over
