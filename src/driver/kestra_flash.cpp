@@ -133,6 +133,16 @@ VN_STATUS read_table(char* interface, const TableRead*& out) {
         out = &t;
         return VN_STATUS_SUCCESS;
     }
+    // The adapters' ports are asked in turn, and the later steps of the pass
+    // come back to every port: each interface's table is kept for the pass.
+    const std::string key = interface ? std::string("kestra.flt/") + interface : std::string();
+    if (epoch != 0 && interface && vn::read_once::kept(key, t.bytes) && t.bytes.size() >= 8) {
+        t.len = VN_UINT32{t.bytes[2]} | (VN_UINT32{t.bytes[3]} << 8);
+        t.interface = interface;
+        t.epoch = epoch;
+        out = &t;
+        return VN_STATUS_SUCCESS;
+    }
     t.epoch = 0;
     VN_UINT8 hdr[8] = {};
     VN_STATUS st = vn_kestra_read_flash_from_offset(interface, VN_FLASH_LAYOUT_ADDR, hdr, sizeof hdr);
@@ -151,6 +161,7 @@ VN_STATUS read_table(char* interface, const TableRead*& out) {
     t.interface = interface ? interface : "";
     // Read within a pass, it stays the pass's until the pass drops what it keeps.
     t.epoch = vn::read_once::epoch();
+    if (t.epoch != 0 && interface) vn::read_once::keep(key, t.bytes.data(), t.bytes.size());
     out = &t;
     return VN_STATUS_SUCCESS;
 }
