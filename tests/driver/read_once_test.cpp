@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -202,6 +203,34 @@ TEST_P(ReadOnceChip, OnlyTheLastChipsReadAreKept) {
     change_behind(5, before[5] ^ 0xFFFFu);
     EXPECT_EQ(first_word(5), before[5]) << "a chip read lately was read again";
     EXPECT_EQ(first_word(0), before[0] ^ 0xFFFFu) << "the first chip's flash was kept for the whole pass";
+    EXPECT_EQ(flashtest::violations(), "");
+}
+
+// The layout table of every interface a pass asked stays the pass's, also
+// once the flash of its chip is no longer kept; a write drops it.
+TEST(ReadOnceKestra, EachInterfacesLayoutTableIsReadOncePerPass) {
+    reset_sim_host({"--adapters", "kestra:6"});
+    auto table = [](int adapter) {
+        std::string port = "eth" + std::to_string(2 * adapter + 1);
+        FLASH_LAYOUT_TABLE* flt = nullptr;
+        VN_UINT32 size = 0;
+        EXPECT_EQ(vn_r4v_get_flt(port.data(), &flt, &size), 0u);
+        std::free(flt);
+        return size;
+    };
+    vn::read_once::Scope pass;
+    const VN_UINT32 size = table(0);
+    for (int a = 1; a < 6; ++a) table(a);
+    const uint64_t calls = plat::seam_counts().calls;
+    EXPECT_EQ(table(0), size);
+    EXPECT_EQ(plat::seam_counts().calls, calls) << "the table was read again";
+    char eth1[] = "eth1";
+    VN_UINT32 w = 0;
+    ASSERT_EQ(vn_r4v_read_flash_region(eth1, VN_REGION_FLASH_TEST, 4, &w), 0u);
+    ASSERT_EQ(vn_r4v_write_flash_region(eth1, VN_REGION_FLASH_TEST, 4, &w), 0u);
+    const uint64_t written = plat::seam_counts().calls;
+    EXPECT_EQ(table(0), size);
+    EXPECT_GT(plat::seam_counts().calls, written) << "a table kept across a write";
     EXPECT_EQ(flashtest::violations(), "");
 }
 
