@@ -83,7 +83,7 @@ int open_in(int folder, const std::string& name, int flags, unsigned mode) {
         return -EINVAL;
     }
     // Only the open was not to wait; reads and writes of a plain file never do.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
 

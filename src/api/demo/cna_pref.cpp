@@ -131,10 +131,13 @@ int look_up(const std::string& path, std::string_view key, std::string& value, L
     const auto state = cna::read_once::kept_state();
     KeptIndex& kept = t_indexes[path];
     if (state.first == 0 || kept.state != state || !kept.index) {
-        std::string text;
+        // Read into memory this thread keeps: most reads find the text
+        // indexed already, and a store read by key, key after key, would
+        // otherwise cost a new buffer of the file's size at each.
+        static thread_local std::string text;
         // Through the store's own checks: no link, no FIFO, a trusted owner.
         if (int r = cna::read_once::read_file(path, text, kMaxPropertiesFile, read_store); r < 0) return r;
-        if (!kept.index || kept.index->text() != text) kept.index = std::make_unique<KeyIndex>(std::move(text));
+        if (!kept.index || kept.index->text() != text) kept.index = std::make_unique<KeyIndex>(text);
         kept.state = state;
     }
     found = kept.index->find(key, value);

@@ -273,7 +273,12 @@ public:
             uint64_t at = off + done;
             size_t in_block = static_cast<size_t>(at % kBlock);
             size_t take = std::min(n - done, kBlock - in_block);
-            std::memcpy(out + done, c.blocks[at / kBlock]->data() + in_block, take);
+            // A block holds the bytes up to the last one written in it; the
+            // rest of it reads as zeros.
+            const std::string& b = *c.blocks[at / kBlock];
+            const size_t have = b.size() > in_block ? std::min(take, b.size() - in_block) : 0;
+            if (have) std::memcpy(out + done, b.data() + in_block, have);
+            if (have < take) std::memset(out + done + have, 0, take - have);
             done += take;
         }
         return static_cast<ssize_t>(n);
@@ -290,7 +295,16 @@ public:
             uint64_t at = off + done;
             size_t in_block = static_cast<size_t>(at % kBlock);
             size_t put = std::min(len - done, kBlock - in_block);
-            std::memcpy(own_block(n, at / kBlock).data() + in_block, in + done, put);
+            Block& whole = n->cur.blocks[static_cast<size_t>(at / kBlock)];
+            if (put == kBlock && whole.use_count() > 1) {
+                // A block written whole is not copied first (a flash image
+                // written over a page at a time).
+                whole = std::make_shared<std::string>(in + done, put);
+            } else {
+                std::string& b = own_block(n, at / kBlock);
+                if (b.size() < in_block + put) b.resize(in_block + put, '\0');
+                std::memcpy(b.data() + in_block, in + done, put);
+            }
             done += put;
         }
         return static_cast<ssize_t>(len);
@@ -305,10 +319,8 @@ public:
         n->cur.size = size;
         n->cur.blocks.resize(static_cast<size_t>((size + kBlock - 1) / kBlock));
         // What lay past the new end reads as zeros if the file grows again.
-        if (size % kBlock) {
-            std::string& last = own_block(n, size / kBlock);
-            std::fill(last.begin() + static_cast<std::ptrdiff_t>(size % kBlock), last.end(), '\0');
-        }
+        if (size % kBlock && n->cur.blocks.back()->size() > size % kBlock)
+            own_block(n, size / kBlock).resize(static_cast<size_t>(size % kBlock));
     }
 
     int unlink(const std::string& path) {
@@ -531,7 +543,9 @@ private:
 
     void grow(Node& n, uint64_t size) {
         size_t blocks = static_cast<size_t>((size + kBlock - 1) / kBlock);
-        while (n->cur.blocks.size() < blocks) n->cur.blocks.push_back(std::make_shared<std::string>(kBlock, '\0'));
+        // A new block holds nothing (reads as zeros) until written: a small
+        // file costs the bytes it holds, not a zeroed page.
+        while (n->cur.blocks.size() < blocks) n->cur.blocks.push_back(std::make_shared<std::string>());
         n->cur.size = size;
     }
 
