@@ -6,7 +6,6 @@
 #include "driver/vntools.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
-#include "r4v_region_words.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,8 +38,8 @@ int read_reg(uint32_t reg, VN_UINT32* v) { return tkr_crb_read(reg, v); }
 VN_STATUS read_board_region(char* hDevice, tkr_board_info_t& board, size_t first, size_t end) {
     std::memset(&board, 0, sizeof board);
     std::vector<VN_UINT32> buf((end - first) / 4, 0);
-    VN_STATUS st = r4v_read_region_words(hDevice, VN_REGION_BOARD_DATA, static_cast<VN_UINT32>(first),
-                                         static_cast<VN_UINT32>(end - first), buf.data());
+    VN_STATUS st = vn_internal_r4v_read_flash_region_part(hDevice, VN_REGION_BOARD_DATA, static_cast<VN_UINT32>(first),
+                                                          static_cast<VN_UINT32>(end - first), buf.data());
     if (st != VN_STATUS_SUCCESS) return st;
     std::memcpy(reinterpret_cast<VN_UINT8*>(&board) + first, buf.data(), end - first);
     return VN_STATUS_SUCCESS;
@@ -141,11 +140,9 @@ VN_STATUS vn_r4v_get_efuse_id(char* hDevice, VN_UINT64* efuse_id) {
 }
 
 VN_STATUS vn_get_boardinfo(char* hDevice, tkr_board_info_t* boardinfo) {
-    if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
-    if (!boardinfo) return VN_STATUS_INVALID_PARAM;
     std::vector<VN_UINT32> w(sizeof(tkr_board_info_t) / 4, 0);
-    if (get_tkr_flash_block(VN_R4V_BOARD_ADDR, static_cast<VN_UINT32>(w.size()), w.data()) != 0)
-        return VN_STATUS_SYSCALL_RESULT;
+    VN_STATUS st = vn_get_board_words(hDevice, 0, static_cast<VN_UINT32>(w.size()), boardinfo ? w.data() : nullptr);
+    if (st != VN_STATUS_SUCCESS) return st;
     std::memcpy(boardinfo, w.data(), sizeof *boardinfo);
     return VN_STATUS_SUCCESS;
 }

@@ -7,7 +7,6 @@
 #include "driver/vntools.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
-#include "r4v_region_words.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -69,7 +68,8 @@ VN_STATUS write_port_bit(char* hDevice, std::vector<VN_UINT32>& buf, size_t byte
 VN_STATUS vn_r4v_check_wol_mask(char* hDevice, VN_UINT32* status) {
     if (!status) return VN_STATUS_INVALID_PARAM;
     VN_UINT32 wol_mask = 0;
-    if (r4v_read_region_words(hDevice, VN_REGION_BOARD_DATA, offsetof(tkr_board_info_t, wol_mask), 4, &wol_mask) !=
+    if (vn_internal_r4v_read_flash_region_part(hDevice, VN_REGION_BOARD_DATA, offsetof(tkr_board_info_t, wol_mask), 4,
+                                               &wol_mask) !=
         VN_STATUS_SUCCESS)
         return VN_STATUS_FLASH_INVALID_DATA;
     VN_UINT32 port = 0;

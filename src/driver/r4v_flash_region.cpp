@@ -4,7 +4,6 @@
 #include "driver/vn_read_once.h"
 #include "driver/vn_regs.h"
 #include "flash_update.h"
-#include "r4v_region_words.h"
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -225,17 +224,6 @@ VN_STATUS vn_internal_r4v_read_flash_region(char* device, VN_UINT32 base, VN_SIZ
     if (total % VN_FLASH_SECTOR_SIZE != 0 && read_words_held(addr, rest_words, out) != 0)
         return VN_STATUS_FLASH_READ_ERROR;
     return VN_STATUS_SUCCESS;
-}
-
-VN_STATUS r4v_read_region_words(char* device, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size, PVN_UINT32 out) {
-    if (!bind(device)) return VN_STATUS_NOT_VELNOR_PORT;
-    if (size > 0 && !out) return VN_STATUS_INVALID_PARAM;
-    s_flash_layout_entry e;
-    if (find_region(device, region, e) != VN_STATUS_SUCCESS) return VN_STATUS_FLASH_INVALID_DATA;
-    if (size < 4) return VN_STATUS_SUCCESS;
-    return read_words_held(e.start_addr + offset, size / 4, reinterpret_cast<VN_UINT8*>(out)) == 0
-               ? VN_STATUS_SUCCESS
-               : VN_STATUS_FLASH_READ_ERROR;
 }
 
 VN_STATUS vn_internal_r4v_read_flash_region_part(char* device, VN_UINT32 region, VN_UINT32 offset, VN_UINT32 size,

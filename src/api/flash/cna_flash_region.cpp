@@ -77,30 +77,20 @@ CNA_STATUS read_flash_region(int device, CNA_UINT32 region, const std::function<
         const bool keep = entry.Size <= kKeptRegionMax;
         // A larger region's head is read alone (and not kept); a kept one
         // whole, as before.
-        if (head != 0 && head < entry.Size && !keep) {
-            CNA_UINT8* data = room(head);
-            if (!data) return CNA_STATUS_MALLOC_ERROR;
-            WQ_UINT32 status = wqWQGetOptionRomEx(device, 0, data, head, region);
-            if (status != WQ_STATUS_SUCCESS) {
-                CNA_LOG_DEBUG("Error reading Flash: %d:%s", status, wqWQGetErrorString(status));
-                return CNA_STATUS_FLASH_READ_ERROR;
-            }
-            *length = head;
-            return CNA_STATUS_SUCCESS;
-        }
-        CNA_UINT8* data = room(entry.Size ? entry.Size : 1);
+        const CNA_UINT32 size = head != 0 && head < entry.Size && !keep ? head : entry.Size;
+        CNA_UINT8* data = room(size ? size : 1);
         if (!data) return CNA_STATUS_MALLOC_ERROR;
-        if (keep && wq_pass::kept(device, region, data, entry.Size)) {
-            *length = entry.Size;
+        if (keep && wq_pass::kept(device, region, data, size)) {
+            *length = size;
             return CNA_STATUS_SUCCESS;
         }
-        WQ_UINT32 status = wqWQGetOptionRomEx(device, 0, data, entry.Size, region);
+        WQ_UINT32 status = wqWQGetOptionRomEx(device, 0, data, size, region);
         if (status != WQ_STATUS_SUCCESS) {
             CNA_LOG_DEBUG("Error reading Flash: %d:%s", status, wqWQGetErrorString(status));
             return CNA_STATUS_FLASH_READ_ERROR;
         }
-        if (keep) wq_pass::keep(device, region, data, entry.Size);
-        *length = entry.Size;
+        if (keep) wq_pass::keep(device, region, data, size);
+        *length = size;
         return CNA_STATUS_SUCCESS;
     }
     return CNA_STATUS_NOT_FOUND;

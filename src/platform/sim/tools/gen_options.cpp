@@ -111,6 +111,17 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
             out = args[++i];
             return true;
         };
+        // An IF:WHAT value (IF:KEY=VALUE with `needs_eq`), kept in `into`.
+        auto if_colon = [&](bool needs_eq, const char* form, std::vector<std::string>& into) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!valid_if_colon(v, needs_eq)) {
+                err = a + " takes " + form + ", not '" + v + "'";
+                return false;
+            }
+            into.push_back(v);
+            return true;
+        };
         std::string v;
         if (a == "--help" || a == "-h") {
             help = true;
@@ -154,19 +165,9 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
             }
             opt.boot = v;
         } else if (a == "--without") {
-            if (!value(v)) return false;
-            if (!valid_if_colon(v, false)) {
-                err = "--without takes IF:ATTR, not '" + v + "'";
-                return false;
-            }
-            opt.without.push_back(v);
+            if (!if_colon(false, "IF:ATTR", opt.without)) return false;
         } else if (a == "--set") {
-            if (!value(v)) return false;
-            if (!valid_if_colon(v, true)) {
-                err = "--set takes IF:KEY=VALUE, not '" + v + "'";
-                return false;
-            }
-            opt.sets.push_back(v);
+            if (!if_colon(true, "IF:KEY=VALUE", opt.sets)) return false;
         } else if (a == "--storage-without") {
             if (!value(v)) return false;
             if (v.empty() || v.find_first_of("/\n") != std::string::npos) {
@@ -175,12 +176,7 @@ bool parse_host_options(const std::vector<std::string>& args, HostOptions& opt, 
             }
             opt.storage_without.push_back(v);
         } else if (a == "--stats-unsupplied") {
-            if (!value(v)) return false;
-            if (!valid_if_colon(v, false)) {
-                err = "--stats-unsupplied takes IF:COUNTER, not '" + v + "'";
-                return false;
-            }
-            opt.unsupplied.push_back(v);
+            if (!if_colon(false, "IF:COUNTER", opt.unsupplied)) return false;
         } else if (a == "--vfs") {
             if (!value(v)) return false;
             const size_t colon = v.find(':');
