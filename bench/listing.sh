@@ -1,12 +1,13 @@
 #!/bin/sh
 # Times the port listing on simulated hosts of every family and a mixed host.
-#   bench/listing.sh [BUILD_DIR] [ROUNDS]
+#   bench/listing.sh [BUILD_DIR] [ROUNDS] [KINDS]
 # For each host kind (r4v, kestra, vintra, tazmir, and the four mixed in
 # turn) three hosts are made, of 64, 128 and 256 listed ports. Each round
 # runs, one after the other, `lanvora -v` and `lanvora -i` on the 64-port
 # host and `lanvora -i` on the 128-port host, so that a ratio is taken of
 # two runs made moments apart; min, median and max of ROUNDS (default 7)
-# rounds are printed for each ratio. Times are CPU time (user and system)
+# rounds are printed for each ratio. KINDS (default all five, e.g. "kestra
+# vintra") times only those host kinds. Times are CPU time (user and system)
 # of the run, which other work on the machine disturbs less than wall time.
 # Then the peak resident memory of the listing over 256 ports, and what the
 # simulated host was asked for by one 64-port listing: register reads and
@@ -21,6 +22,7 @@ set -eu
 
 build=$(cd "${1:-build}" && pwd)
 rounds=${2:-7}
+kinds=${3:-r4v kestra vintra tazmir mixed}
 lanvora="$build/bin/lanvora"
 simhost="$build/bin/lanvora-simhost"
 for p in "$lanvora" "$simhost"; do
@@ -82,7 +84,7 @@ stats() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f", v[1], v[i
 missed=0
 note=""
 printf '%-7s %-18s %-18s %-8s %-9s %-9s %-9s %s\n' host "-i/-v 64 ports" "128/64 ports" "RSS MB" "reg rd" "reg wr" "calls" "flash KB"
-for kind in r4v kestra vintra tazmir mixed; do
+for kind in $kinds; do
     # Listed ports of one adapter (four, one of each family, when mixed).
     if [ "$kind" = mixed ]; then unit_list=r4v,kestra,vintra,tazmir; else unit_list=$kind; fi
     make_host "$dir/$kind-1" "$unit_list"

@@ -524,9 +524,32 @@ private:
     // Read from the file, not through the state cache: the drivers keep what
     // they read of an attribute for their pass, while the cache would keep
     // each whole file (a function's 4 KiB configuration space) to the end of
-    // the run.
-    static ssize_t read_content(const Open& o, void* to, size_t len, uint64_t off) {
-        const int fd = sim::hostfs::open(o.host, O_RDONLY | O_CLOEXEC);
+    // the run. Only the file's head is kept, in its kept device folder while
+    // the file's mark stays: the passes of a run read each port's vendor and
+    // the head of its configuration space again and again.
+    ssize_t read_content(const Open& o, void* to, size_t len, uint64_t off) {
+        // Both taken before the file is read: a change after that shows.
+        const uint64_t mark = sim::fcache::mark(o.host);
+        const uint64_t epoch = sim::fcache::dir_epoch(o.dev->dev_dir);
+        std::lock_guard<std::mutex> g(dirs_mu_);
+        KeptDir* d = kept_dir(*o.dev, epoch);
+        if (!d) return read_at(sim::hostfs::open(o.host, O_RDONLY | O_CLOEXEC), to, len, off);
+        if (mark == 0 || off > kHead || len > kHead - off)
+            return read_at(os::open_at(d->fd, o.attr.c_str(), O_RDONLY | O_CLOEXEC, 0), to, len, off);
+        Head& h = d->heads[o.attr];
+        if (h.mark != mark) {
+            const ssize_t n = read_at(os::open_at(d->fd, o.attr.c_str(), O_RDONLY | O_CLOEXEC, 0), h.bytes, kHead, 0);
+            h.len = static_cast<size_t>(n);
+            h.mark = mark;
+        }
+        // The head holds the whole file when the file is shorter.
+        const size_t n = off >= h.len ? 0 : std::min(len, h.len - static_cast<size_t>(off));
+        std::memcpy(to, h.bytes + off, n);
+        return static_cast<ssize_t>(n);
+    }
+
+    // Reads from `fd`, which it closes; 0 when `fd` is an error or the read fails.
+    static ssize_t read_at(int fd, void* to, size_t len, uint64_t off) {
         if (fd < 0) return 0;
         ssize_t n = sim::hostfs::pread(fd, to, len, off);
         sim::hostfs::close(fd);
@@ -594,7 +617,7 @@ private:
             if (epoch == 0 || dirs_.size() >= kKeptDirs) return nullptr;
             int dir = os::open(dev.dev_dir, O_PATH | O_DIRECTORY, 0);
             if (dir < 0) return nullptr;
-            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}}).first;
+            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}, {}}).first;
         }
         return &it->second;
     }
@@ -737,11 +760,19 @@ private:
     std::map<int, std::shared_ptr<const Open>> open_;
     std::mutex handle_mu_;
     std::atomic<unsigned> handles_{0};  // handle numbers given
+    // The first bytes of a plain attribute, as read at its mark.
+    static constexpr size_t kHead = 64;
+    struct Head {
+        uint64_t mark = 0;  // 0: none kept
+        size_t len = 0;
+        char bytes[kHead];
+    };
     // Device folders open for the attribute opens in them, by host path.
     struct KeptDir {
         int fd;
         uint64_t epoch;
         std::unordered_set<std::string> plain_files;  // names found to be plain files
+        std::unordered_map<std::string, Head> heads;  // by name (read_content)
     };
     static constexpr size_t kKeptDirs = 160;
     std::mutex dirs_mu_;

@@ -79,6 +79,43 @@ TEST_F(SimAttrHandles, AModelsAttributeReadsAsItsFileIsNow) {
     EXPECT_EQ(plat::lseek(fd.get(), 0, SEEK_END), 2);
 }
 
+// A plain attribute's head is kept between reads: every change of the file
+// (in place, replaced, written through another open) shows at the next
+// read, and what lies past the head is read from the file.
+TEST_F(SimAttrHandles, APlainAttributeReadsAsItsFileIsNow) {
+    const std::string config = "/sys/class/net/eth2/device/config";
+    std::string bytes(256, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    sim_write(config, bytes);
+    auto at = [](int fd, uint64_t off, size_t len) {
+        std::string buf(len, '\0');
+        ssize_t n = plat::pread(fd, buf.data(), len, off);
+        return n < 0 ? "error " + std::to_string(-n) : buf.substr(0, static_cast<size_t>(n));
+    };
+    plat::Fd fd = plat::open_device_attr("eth2", "config", O_RDONLY);
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(at(fd.get(), 0, 64), bytes.substr(0, 64));
+    EXPECT_EQ(at(fd.get(), 60, 8), bytes.substr(60, 8));  // runs past the head
+    EXPECT_EQ(at(fd.get(), 200, 64), bytes.substr(200));
+
+    bytes[1] = 'X';
+    sim_restore(config, bytes);  // in place
+    EXPECT_EQ(at(fd.get(), 0, 8), bytes.substr(0, 8));
+    bytes = "short\n";
+    sim_write(config, bytes);  // replaced by a shorter file
+    EXPECT_EQ(at(fd.get(), 0, 64), bytes);
+    EXPECT_EQ(at(fd.get(), 3, 2), "rt");
+    EXPECT_EQ(at(fd.get(), 10, 4), "");
+    {
+        plat::Fd writer = plat::open_device_attr("eth2", "config", O_RDWR);
+        ASSERT_TRUE(writer);
+        ASSERT_EQ(plat::pwrite(writer.get(), "SH", 2, 0), 2);
+    }
+    EXPECT_EQ(at(fd.get(), 0, 64), "SHort\n");
+    std::filesystem::remove(sim_path(config));
+    EXPECT_EQ(at(fd.get(), 0, 64), "");  // gone: reads nothing, as before
+}
+
 TEST_F(SimAttrHandles, FaultsStrikeOpensAndReadsAsBefore) {
     sim_set_faults("eth1 open vendor absent\neth2 read vendor errno=EIO\neth3 read config short\n");
     EXPECT_EQ(plat::open_device_attr("eth1", "vendor", O_RDONLY).error(), -ENOENT);
