@@ -75,7 +75,8 @@ void copy_text(char* dst, size_t cap, const std::string& s) {
     std::memcpy(dst, s.data(), std::min(cap - 1, s.size()));
 }
 
-uint32_t u32(const KvList& kv, const char* key, uint32_t def = 0) {
+template <class Kv>
+uint32_t u32(const Kv& kv, const char* key, uint32_t def = 0) {
     uint64_t v = 0;
     return parse_u64(kv_get(kv, key), v) ? static_cast<uint32_t>(v) : def;
 }
@@ -91,7 +92,7 @@ bool listed(const std::string& list, const std::string& name) {
     return false;
 }
 
-int get_cmd(const KvList& kv, ethtool_cmd* c) {
+int get_cmd(const KvView& kv, ethtool_cmd* c) {
     uint32_t speed = u32(kv, "speed", 0xFFFF);
     uint32_t cmd = c->cmd;
     std::memset(c, 0, sizeof *c);
@@ -107,7 +108,7 @@ int get_cmd(const KvList& kv, ethtool_cmd* c) {
     return 0;
 }
 
-int get_drvinfo(const DevCtx& dev, const KvList& kv, ethtool_drvinfo* d) {
+int get_drvinfo(const DevCtx& dev, const KvView& kv, ethtool_drvinfo* d) {
     uint32_t cmd = d->cmd;
     std::memset(d, 0, sizeof *d);
     d->cmd = cmd;
@@ -133,25 +134,25 @@ int get_strings(const DevCtx& dev, ethtool_gstrings* g) {
     else if (g->string_set == ETH_SS_STATS) file = "/stats";
     else return -EOPNOTSUPP;
     auto kept = kv_view(dev.if_dir + file);
-    const KvList& names = *kept;
+    const KvView& names = *kept;
     uint32_t n = std::min<uint32_t>(g->len, static_cast<uint32_t>(names.size()));
     std::memset(g->data, 0, static_cast<size_t>(g->len) * ETH_GSTRING_LEN);
     // A name of exactly 32 characters fills its slot without a terminator,
     // as the kernel hands it out.
     for (uint32_t i = 0; i < n; ++i)
-        std::memcpy(reinterpret_cast<char*>(g->data) + i * ETH_GSTRING_LEN, names[i].first.data(),
-                    std::min<size_t>(ETH_GSTRING_LEN, names[i].first.size()));
+        std::memcpy(reinterpret_cast<char*>(g->data) + i * ETH_GSTRING_LEN, names.name(i).data(),
+                    std::min<size_t>(ETH_GSTRING_LEN, names.name(i).size()));
     g->len = n;
     return 0;
 }
 
 int get_stats(const DevCtx& dev, ethtool_stats* s) {
     auto kept = kv_view(dev.if_dir + "/stats");
-    const KvList& stats = *kept;
+    const KvView& stats = *kept;
     uint32_t n = std::min<uint32_t>(s->n_stats, static_cast<uint32_t>(stats.size()));
     for (uint32_t i = 0; i < n; ++i) {
         uint64_t v = 0;
-        parse_u64(stats[i].second, v);
+        parse_u64(std::string(stats.value(i)), v);
         s->data[i] = v;
     }
     s->n_stats = n;
@@ -162,11 +163,11 @@ int get_stats(const DevCtx& dev, ethtool_stats* s) {
 // usual two.
 int self_test(const DevCtx& dev, ethtool_test* t, uint64_t running_s) {
     auto kept = kv_view(dev.if_dir + "/selftests");
-    const KvList& tests = *kept;
+    const KvView& tests = *kept;
     uint32_t n = std::min<uint32_t>(t->len, static_cast<uint32_t>(tests.size()));
     bool failed = false;
     for (uint32_t i = 0; i < n; ++i) {
-        long long v = std::strtoll(tests[i].second.c_str(), nullptr, 0);
+        long long v = std::strtoll(std::string(tests.value(i)).c_str(), nullptr, 0);
         t->data[i] = static_cast<uint64_t>(v);
         failed = failed || v != 0;
     }
@@ -212,7 +213,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
 
     // Read requests look at the shared parse; a change works on a copy.
     auto kept = if_view(dev);
-    const KvList& kv = *kept;
+    const KvView& kv = *kept;
     const std::string unsupported = kv_get(kv, "unsupported");
     if (kv.empty() || unsupported == "all" || listed(unsupported, name)) return -EOPNOTSUPP;
 
@@ -225,7 +226,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
         if (cmd == v.set) {
             // Offload switches take 0 or 1; the flags word is the driver's to map.
             if (cmd != ETHTOOL_SFLAGS && ev->data > 1) return -EINVAL;
-            KvList changed = kv;
+            KvList changed = kv.list();
             kv_set(changed, v.key, std::to_string(ev->data));
             if_state_save(dev, changed);
             log_request(dev, name + " data=" + std::to_string(ev->data));
@@ -253,7 +254,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
     case ETHTOOL_SWOL: {
         auto* w = static_cast<ethtool_wolinfo*>(cmdp);
         if (w->wolopts & ~u32(kv, "wol_supported")) return -EINVAL;
-        KvList changed = kv;
+        KvList changed = kv.list();
         kv_set(changed, "wolopts", std::to_string(w->wolopts));
         if_state_save(dev, changed);
         log_request(dev, "SWOL wolopts=" + std::to_string(w->wolopts));
@@ -275,7 +276,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
         return 0;
     }
     case ETHTOOL_SRINGPARAM: {
-        KvList changed = kv;
+        KvList changed = kv.list();
         return set_ring(dev, changed, static_cast<ethtool_ringparam*>(cmdp));
     }
     case ETHTOOL_GPAUSEPARAM: {
@@ -288,7 +289,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
     case ETHTOOL_SPAUSEPARAM: {
         auto* p = static_cast<ethtool_pauseparam*>(cmdp);
         if (p->rx_pause > 1 || p->tx_pause > 1 || p->autoneg > 1) return -EINVAL;
-        KvList changed = kv;
+        KvList changed = kv.list();
         kv_set(changed, "autoneg_pause", std::to_string(p->autoneg));
         kv_set(changed, "rx_pause", std::to_string(p->rx_pause));
         kv_set(changed, "tx_pause", std::to_string(p->tx_pause));
@@ -305,7 +306,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
         return get_stats(dev, static_cast<ethtool_stats*>(cmdp));
     case ETHTOOL_PHYS_ID: {
         uint32_t secs = static_cast<ethtool_value*>(cmdp)->data;
-        KvList changed = kv;
+        KvList changed = kv.list();
         kv_set(changed, "identify_seconds", std::to_string(secs));
         if_state_save(dev, changed);
         log_request(dev, "PHYS_ID data=" + std::to_string(secs));

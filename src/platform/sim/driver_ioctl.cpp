@@ -48,7 +48,7 @@ std::string mac_text(const uint8_t* m) {
     return buf;
 }
 
-int get_ipv4(const KvList& kv, const char* key, sockaddr* sa) {
+int get_ipv4(const KvView& kv, const char* key, sockaddr* sa) {
     std::string text = kv_get(kv, key);
     in_addr a{};
     if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &a) != 1) return -EADDRNOTAVAIL;
@@ -70,7 +70,7 @@ int sim_if_ioctl(const DevCtx& dev, unsigned long request, struct ifreq* ifr) {
     std::string name = req_name(request);
     if (int f = fault_for(dev, "ioctl", name); f < 0) return f;
     auto kept = if_view(dev);
-    const KvList& kv = *kept;
+    const KvView& kv = *kept;
     uint64_t v = 0;
 
     switch (request) {
@@ -95,7 +95,7 @@ int sim_if_ioctl(const DevCtx& dev, unsigned long request, struct ifreq* ifr) {
         int mtu = ifr->ifr_mtu;
         if (kv.empty()) return -EOPNOTSUPP;
         if (mtu < 576 || mtu > 9600) return -EINVAL;
-        KvList changed = kv;
+        KvList changed = kv.list();
         kv_set(changed, "mtu", std::to_string(mtu));
         if_state_save(dev, changed);
         sync_sysfs(dev, "mtu", std::to_string(mtu));
@@ -118,7 +118,7 @@ int sim_if_ioctl(const DevCtx& dev, unsigned long request, struct ifreq* ifr) {
         bool zero = !(m[0] | m[1] | m[2] | m[3] | m[4] | m[5]);
         if ((m[0] & 1) || zero) return -EADDRNOTAVAIL;
         std::string text = mac_text(m);
-        KvList changed = kv;
+        KvList changed = kv.list();
         kv_set(changed, "mac", text);
         if_state_save(dev, changed);
         sync_sysfs(dev, "address", text);

@@ -57,7 +57,7 @@ bool name_of(const std::string& path, unsigned id, std::string& name) {
 
 // The identity file's parse, shared rather than copied, under a path named
 // once per host: every stat of a file the runs made asks for the user.
-std::shared_ptr<const KvList> identity_of(const std::string& root) {
+std::shared_ptr<const KvView> identity_of(const std::string& root) {
     thread_local std::string last_root, path;
     if (path.empty() || root != last_root) {
         last_root = root;

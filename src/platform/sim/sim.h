@@ -165,12 +165,33 @@ void clock_join_end(pthread_t thread);
 using KvList = std::vector<std::pair<std::string, std::string>>;
 KvList kv_parse(const std::string& text);  // name=value lines; '#' lines and others skipped
 KvList kv_load(const std::string& path);  // empty when absent
-// The same, shared with other readers while the file stays as it is.
-std::shared_ptr<const KvList> kv_view(const std::string& path);
+// A parse kept for readers: the file's text and where each name and value
+// lies in it (a list of string pairs per interface held to the end of a run
+// cost several times the text).
+class KvView {
+public:
+    KvView() = default;
+    explicit KvView(std::string text);  // as kv_parse parses it
+    size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    std::string_view name(size_t i) const { return at(spans_[i].name, spans_[i].name_len); }
+    std::string_view value(size_t i) const { return at(spans_[i].value, spans_[i].value_len); }
+    KvList list() const;  // a copy to change
+private:
+    struct Span {
+        uint32_t name, name_len, value, value_len;
+    };
+    std::string_view at(uint32_t off, uint32_t len) const { return std::string_view(text_).substr(off, len); }
+    std::string text_;
+    std::vector<Span> spans_;
+};
+// The parse of the file, shared with other readers while the file stays as it is.
+std::shared_ptr<const KvView> kv_view(const std::string& path);
 // How many entries kv_view would give (0 when absent).
 size_t kv_count(const std::string& path);
 bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
+std::string kv_get(const KvView& kv, const std::string& key, const std::string& def = "");
 void kv_set(KvList& kv, const std::string& key, const std::string& value);
 
 bool file_read(const std::string& path, std::string& out);
@@ -179,7 +200,7 @@ bool make_dirs(const std::string& path);
 
 // The per-interface driver state (<if_dir>/driver).
 KvList if_state(const DevCtx& dev);
-std::shared_ptr<const KvList> if_view(const DevCtx& dev);
+std::shared_ptr<const KvView> if_view(const DevCtx& dev);
 bool if_state_save(const DevCtx& dev, const KvList& kv);
 std::string if_get(const DevCtx& dev, const std::string& key, const std::string& def = "");
 uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def = 0);

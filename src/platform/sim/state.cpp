@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -68,13 +69,13 @@ void kv_lines(std::string_view text, Take take) {
 
 std::mutex g_parsed_mu;
 // The parse of each file, with the stamp of the content it was made from.
-std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvList>>> g_parsed;
+std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvView>>> g_parsed;
 // The count of name=value lines of each file counted, with its mark then.
 std::unordered_map<std::string, std::pair<uint64_t, size_t>> g_counts;
 
 // The parse kept for the file at `path` while its content is still the one
 // of `stamp`; null when there is none.
-std::shared_ptr<const KvList> kept_parse(const std::string& path, uint64_t stamp) {
+std::shared_ptr<const KvView> kept_parse(const std::string& path, uint64_t stamp) {
     std::lock_guard<std::mutex> g(g_parsed_mu);
     auto it = g_parsed.find(path);
     return it != g_parsed.end() && it->second.first == stamp ? it->second.second : nullptr;
@@ -93,16 +94,36 @@ KvList kv_parse(const std::string& text) {
     return kv;
 }
 
-std::shared_ptr<const KvList> kv_view(const std::string& path) {
+KvView::KvView(std::string text) : text_(std::move(text)) {
+    // Offsets are 32-bit: a state file is a few KiB; lines past 4 GiB are not taken.
+    const std::string_view all(text_);
+    kv_lines(all, [&](std::string_view k, std::string_view v) {
+        const size_t name = static_cast<size_t>(k.data() - all.data());
+        const size_t value = static_cast<size_t>(v.data() - all.data());
+        if (value + v.size() > UINT32_MAX) return;
+        spans_.push_back(Span{static_cast<uint32_t>(name), static_cast<uint32_t>(k.size()),
+                              static_cast<uint32_t>(value), static_cast<uint32_t>(v.size())});
+    });
+    spans_.shrink_to_fit();
+}
+
+KvList KvView::list() const {
+    KvList kv;
+    kv.reserve(size());
+    for (size_t i = 0; i < size(); ++i) kv.emplace_back(name(i), value(i));
+    return kv;
+}
+
+std::shared_ptr<const KvView> kv_view(const std::string& path) {
     // The parse of a file is kept as long as its content was not read again;
     // readers share it, so a look-up copies nothing.
-    static const auto none = std::make_shared<const KvList>();
+    static const auto none = std::make_shared<const KvView>();
     uint64_t stamp = 0;
     if (!fcache::stamp(path, stamp)) return none;
     if (auto kept = kept_parse(path, stamp)) return kept;
     std::string text;
     if (!fcache::read(path, text, &stamp)) return none;
-    auto kv = std::make_shared<const KvList>(kv_parse(text));
+    auto kv = std::make_shared<const KvView>(std::move(text));
     std::lock_guard<std::mutex> g(g_parsed_mu);
     g_parsed[path] = {stamp, kv};
     return kv;
@@ -129,7 +150,7 @@ size_t kv_count(const std::string& path) {
     return n;
 }
 
-KvList kv_load(const std::string& path) { return *kv_view(path); }
+KvList kv_load(const std::string& path) { return kv_view(path)->list(); }
 
 bool kv_save(const std::string& path, const KvList& kv) {
     std::string text;
@@ -140,6 +161,12 @@ bool kv_save(const std::string& path, const KvList& kv) {
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def) {
     for (const auto& [k, v] : kv)
         if (k == key) return v;
+    return def;
+}
+
+std::string kv_get(const KvView& kv, const std::string& key, const std::string& def) {
+    for (size_t i = 0; i < kv.size(); ++i)
+        if (kv.name(i) == key) return std::string(kv.value(i));
     return def;
 }
 
@@ -183,7 +210,7 @@ DevCtx dev_ctx(const std::string& root, const std::string& ifname) {
 
 KvList if_state(const DevCtx& dev) { return kv_load(dev.if_dir + "/driver"); }
 
-std::shared_ptr<const KvList> if_view(const DevCtx& dev) { return kv_view(dev.if_dir + "/driver"); }
+std::shared_ptr<const KvView> if_view(const DevCtx& dev) { return kv_view(dev.if_dir + "/driver"); }
 
 bool if_state_save(const DevCtx& dev, const KvList& kv) {
     make_dirs(dev.if_dir);

@@ -9,6 +9,7 @@
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
+#include <string>
 #include <vector>
 
 using testsupport::reset_sim_host;
@@ -94,20 +95,28 @@ TEST_F(SimDriver, TheStatisticsCountIsTheNumberOfNamesGivenWhateverElseTheFileHo
     struct Case {
         const char* stats;
         uint32_t count;
+        std::vector<std::string> names;
+        std::vector<uint64_t> values;
     } cases[] = {
-        {"rx_pkts=7\ntx_bytes=9\n", 2},
-        {"rx_pkts=7\ntx_bytes=9", 2},  // no newline at the end
-        {"# heading\n\nrx_pkts=7\nnot a counter\ntx dma map error=0\n\n", 2},
-        {"a=b=1\n=5\n#x=1\n", 2},
-        {"", 0},
+        {"rx_pkts=7\ntx_bytes=9\n", 2, {"rx_pkts", "tx_bytes"}, {7, 9}},
+        {"rx_pkts=7\ntx_bytes=9", 2, {"rx_pkts", "tx_bytes"}, {7, 9}},  // no newline at the end
+        {"# heading\n\nrx_pkts=7\nnot a counter\ntx dma map error=0\n\n", 2, {"rx_pkts", "tx dma map error"}, {7, 0}},
+        {"a=b=1\n=5\n#x=1\n", 2, {"a=b", ""}, {1, 5}},
+        {"", 0, {}, {}},
     };
     for (const Case& c : cases) {
         sim_write("sim/if/eth1/stats", c.stats);
         int rc = -1;
         // Asked first with nothing else read, then once the names were read.
         EXPECT_EQ(drvinfo("eth1", rc).n_stats, c.count) << c.stats;
-        EXPECT_EQ(strings("eth1", ETH_SS_STATS, 16).size(), c.count) << c.stats;
+        EXPECT_EQ(strings("eth1", ETH_SS_STATS, 16), c.names) << c.stats;
         EXPECT_EQ(drvinfo("eth1", rc).n_stats, c.count) << c.stats;
+        std::vector<uint8_t> buf(sizeof(ethtool_stats) + 16 * 8);
+        auto* s = reinterpret_cast<ethtool_stats*>(buf.data());
+        s->cmd = ETHTOOL_GSTATS;
+        s->n_stats = 16;
+        ASSERT_EQ(plat::ethtool("eth1", s), 0);
+        EXPECT_EQ(std::vector<uint64_t>(s->data, s->data + s->n_stats), c.values) << c.stats;
     }
     sim_write("sim/if/eth1/selftests", "Register_Test=0\n# none\nLED_Test=0\n");
     int rc = -1;
