@@ -29,9 +29,10 @@ struct Span {
 };
 using Spans = std::vector<Span>;
 
-// The spans of the board data and the partitioning region (with `read`,
-// also of the table itself and of the R4V's user area, the rest of what
-// its record readers read), from the adapter's own layout table.
+// The spans of the board data and the partitioning region, where the input
+// goes, from the adapter's own layout table. With `read`, the spans the R4V
+// record readers of this target read instead: the table itself, the board
+// data and the user area.
 Spans record_spans(const char* interface, bool read = false) {
     std::vector<char> dev(interface, interface + std::strlen(interface) + 1);
     FLASH_LAYOUT_TABLE* flt = nullptr;
@@ -41,7 +42,7 @@ Spans record_spans(const char* interface, bool read = false) {
     if (read) spans.push_back({VN_FLASH_LAYOUT_ADDR, size});
     s_flash_layout_entry e{};
     for (VN_UINT32 k = 0; vn_flt_entry(flt, size, k, &e); ++k)
-        if (e.region == VN_REGION_BOARD_DATA || e.region == VN_NPAR_ACTIVE_REGION ||
+        if (e.region == VN_REGION_BOARD_DATA || (!read && e.region == VN_NPAR_ACTIVE_REGION) ||
             (read && e.region == VN_REGION_USER_AREA))
             spans.push_back({e.start_addr, e.size});
     vn_r4v_freemem(flt);
@@ -66,10 +67,30 @@ void keep_words(const std::string& adapter, const std::string& device, const Spa
     }
 }
 
+// Where the input goes in an adapter's flash, and what the flash holds
+// there when an input starts (the host as made), read once.
+struct Records {
+    std::string adapter;
+    Spans spans;
+    std::vector<uint8_t> made;  // the extent of each span in turn
+
+    Records(std::string name, const char* interface) : adapter(std::move(name)), spans(record_spans(interface)) {
+        const int fd = lanvora_fuzz::flash_image(adapter);
+        for (const Span& span : spans) {
+            const size_t at = made.size(), bytes = std::min<size_t>(kExtent, span.size);
+            made.resize(at + bytes);
+            lanvora_fuzz::check(plat::pread(fd, made.data() + at, bytes, span.start) == static_cast<ssize_t>(bytes),
+                                "the simulated flash reads");
+        }
+    }
+};
+
 // The input at the start of each region, the rest of the extent erased, so
-// that every run starts from the same flash.
-void put_records(const std::string& adapter, const Spans& spans, const uint8_t* data, size_t size) {
-    const int fd = lanvora_fuzz::flash_image(adapter);
+// that every run starts from the same flash. Every input starts on the host
+// as made: a page of the flash that would get the bytes it holds already
+// (the erased end of most extents) is not written.
+void put_records(const Records& records, const uint8_t* data, size_t size) {
+    const int fd = lanvora_fuzz::flash_image(records.adapter);
     // One extent for every span and input: only the part the last input
     // held is erased again.
     static std::vector<uint8_t> area(kExtent, 0xFF);
@@ -78,10 +99,18 @@ void put_records(const std::string& adapter, const Spans& spans, const uint8_t* 
     if (held > now) std::memset(area.data() + now, 0xFF, held - now);
     if (now > 0) std::memcpy(area.data(), data, now);
     held = now;
-    for (const Span& span : spans) {
+    constexpr size_t kPage = 4096;
+    const uint8_t* made = records.made.data();
+    for (const Span& span : records.spans) {
         const size_t bytes = std::min<size_t>(kExtent, span.size);
-        lanvora_fuzz::check(plat::pwrite(fd, area.data(), bytes, span.start) == static_cast<ssize_t>(bytes),
-                            "the simulated flash takes the records");
+        for (size_t at = 0, next = 0; at < bytes; at = next) {
+            next = std::min(bytes, (span.start + at) / kPage * kPage + kPage - span.start);
+            const size_t n = next - at;
+            if (std::memcmp(area.data() + at, made + at, n) == 0) continue;
+            lanvora_fuzz::check(plat::pwrite(fd, area.data() + at, n, span.start + at) == static_cast<ssize_t>(n),
+                                "the simulated flash takes the records");
+        }
+        made += bytes;
     }
 }
 
@@ -100,12 +129,12 @@ void settle() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lanvora_fuzz::Input input;
-    static const Spans kestra = record_spans("eth3");
+    static const Records kestra("kestra0", "eth3");
     const bool r4v_too = size > 0 && data[0] == 'R';
-    put_records("kestra0", kestra, data, size);
+    put_records(kestra, data, size);
     if (r4v_too) {
-        static const Spans r4v = record_spans("eth1");
-        put_records("r4v0", r4v, data, size);
+        static const Records r4v("r4v0", "eth1");
+        put_records(r4v, data, size);
     }
     {
         // One pass over the adapters, as the tool makes when it lists ports:
