@@ -30,9 +30,9 @@ struct Span {
 using Spans = std::vector<Span>;
 
 // The spans of the board data and the partitioning region, where the input
-// goes, from the adapter's own layout table. With `read`, the spans the R4V
+// goes, from the adapter's own layout table. With `read`, the parts the R4V
 // record readers of this target read instead: the table itself, the board
-// data and the user area.
+// record and the user area record.
 Spans record_spans(const char* interface, bool read = false) {
     std::vector<char> dev(interface, interface + std::strlen(interface) + 1);
     FLASH_LAYOUT_TABLE* flt = nullptr;
@@ -41,10 +41,14 @@ Spans record_spans(const char* interface, bool read = false) {
     Spans spans;
     if (read) spans.push_back({VN_FLASH_LAYOUT_ADDR, size});
     s_flash_layout_entry e{};
-    for (VN_UINT32 k = 0; vn_flt_entry(flt, size, k, &e); ++k)
-        if (e.region == VN_REGION_BOARD_DATA || (!read && e.region == VN_NPAR_ACTIVE_REGION) ||
-            (read && e.region == VN_REGION_USER_AREA))
+    for (VN_UINT32 k = 0; vn_flt_entry(flt, size, k, &e); ++k) {
+        if (!read && (e.region == VN_REGION_BOARD_DATA || e.region == VN_NPAR_ACTIVE_REGION))
             spans.push_back({e.start_addr, e.size});
+        if (read && e.region == VN_REGION_BOARD_DATA)
+            spans.push_back({e.start_addr, std::min<VN_UINT32>(e.size, sizeof(tkr_board_info_t))});
+        if (read && e.region == VN_REGION_USER_AREA)
+            spans.push_back({e.start_addr, std::min<VN_UINT32>(e.size, sizeof(tkr_user_info_t))});
+    }
     vn_r4v_freemem(flt);
     lanvora_fuzz::check(!spans.empty(), "the record regions are in the table");
     return spans;
