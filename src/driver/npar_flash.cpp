@@ -24,10 +24,12 @@ constexpr VN_SIZE kSriovRead = 2048;
 
 char* dev_arg(const char* d) { return const_cast<char*>(d); }
 
+// Read straight into `out` (whole words: the allocator's blocks are aligned
+// for them), not into words copied afterwards.
 VN_STATUS read_region(const char* dev, VN_UINT32 region, VN_UINT32 size, std::vector<VN_UINT8>& out) {
-    std::vector<VN_UINT32> words((size + 3) / 4, 0);
-    VN_STATUS st = vn_r4v_read_flash_region(dev_arg(dev), region, size, words.data());
-    out.assign(reinterpret_cast<const VN_UINT8*>(words.data()), reinterpret_cast<const VN_UINT8*>(words.data()) + size);
+    out.assign(4 * size_t{(size + 3) / 4}, 0);
+    VN_STATUS st = vn_r4v_read_flash_region(dev_arg(dev), region, size, reinterpret_cast<VN_UINT32*>(out.data()));
+    out.resize(size);
     return st;
 }
 

@@ -38,13 +38,7 @@ int read_words(VN_UINT32 addr, VN_UINT32 words, VN_UINT8* out) {
 bool read_kept_words(VN_UINT32 addr, VN_UINT32 words, VN_UINT8* out) {
     if (!vn::read_once::active()) return false;
     const char* device = tkr_bound_device();
-    if (!device) return false;
-    for (VN_UINT32 i = 0; i < words; ++i) {
-        VN_UINT32 w = 0;
-        if (!vn::read_once::kept_word(device, addr + 4 * i, w)) return false;
-        std::memcpy(out + 4 * size_t{i}, &w, 4);
-    }
-    return true;
+    return device && vn::read_once::kept_words(device, addr, out, words);
 }
 
 // `words` words from `addr` on, under the semaphore when the chip is asked:

@@ -30,6 +30,9 @@ mksys_diag_struct mksys_diag = {{0}, -1, -1, -1};
 // The pass (read_once::epoch()) in which the binding was last made or found
 // again; 0 when none.
 uint64_t mksys_bound_epoch = 0;
+// The interface name that binding was made for: its folder's diag_mode is
+// diag_file_name, so a later call naming it again builds no path to compare.
+char mksys_bound_if[64] = {};
 
 int drv_id = -1;
 int tkr_debug_print = 0;
@@ -148,8 +151,8 @@ int mksys_is_marlix_interface(const char* if_name) {
     // bound already: what that binding checked and opened still holds, and
     // its diagnostic mode is on.
     const uint64_t epoch = vn::read_once::epoch();
-    if (epoch != 0 && epoch == mksys_bound_epoch && mksys_diag.diag_fd >= 0 && if_name &&
-        plat::device_attr_path(if_name, "diag_mode") == mksys_diag.diag_file_name)
+    if (epoch != 0 && epoch == mksys_bound_epoch && mksys_diag.diag_fd >= 0 && if_name && mksys_bound_if[0] &&
+        std::strcmp(if_name, mksys_bound_if) == 0)
         return 0;
     plat::Fd vendor = plat::open_device_attr(if_name, "vendor", O_RDONLY);
     if (!vendor) return -1;
@@ -178,6 +181,9 @@ int mksys_is_marlix_interface(const char* if_name) {
     mksys_diag.crb_fd = crb.release();
     mksys_diag.mem_fd = mem.release();
     mksys_bound_epoch = epoch;
+    // A name too long to keep is bound again at every call, as before.
+    if (std::strlen(if_name) < sizeof mksys_bound_if) std::strcpy(mksys_bound_if, if_name);
+    else mksys_bound_if[0] = '\0';
     return 0;
 }
 

@@ -309,6 +309,31 @@ bool kept_word(const char* device, uint32_t addr, uint32_t& value) {
     return true;
 }
 
+bool kept_words(const char* device, uint32_t addr, void* out, size_t count) {
+    auto* bytes = static_cast<unsigned char*>(out);
+    if (addr % 4 != 0) {
+        for (size_t k = 0; k < count; ++k) {
+            uint32_t v = 0;
+            if (!kept_word(device, addr + 4 * static_cast<uint32_t>(k), v)) return false;
+            std::memcpy(bytes + 4 * k, &v, 4);
+        }
+        return true;
+    }
+    if (!device || !t_kept.usable()) return false;
+    Kept::Words& w = words_of(device);
+    // A run at a time: a block of thousands of words is one look-up, not one
+    // a word.
+    for (size_t done = 0; done < count;) {
+        size_t i = 0;
+        const std::vector<uint32_t>* run = run_at(w, addr + 4 * static_cast<uint32_t>(done), i);
+        if (!run || i >= run->size()) return false;
+        const size_t take = std::min(count - done, run->size() - i);
+        std::memcpy(bytes + 4 * done, run->data() + i, 4 * take);
+        done += take;
+    }
+    return true;
+}
+
 void keep_word(const char* device, uint32_t addr, uint32_t value) {
     if (addr % 4 == 0) return keep_words(device, addr, &value, 1);
     if (!device || t_unkept > 0 || !t_kept.usable()) return;
@@ -331,10 +356,9 @@ void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_
     // A block of words grows its run once (one word at a time keeps the
     // vector's own growth).
     if (count > 1 && i + count > run->capacity()) run->reserve(std::max(i + count, 2 * run->capacity()));
-    for (size_t k = 0; k < count; ++k, ++i) {
-        if (i < run->size()) (*run)[i] = values[k];
-        else run->push_back(values[k]);
-    }
+    const size_t over = std::min(count, run->size() - i);
+    std::copy(values, values + over, run->begin() + static_cast<std::ptrdiff_t>(i));
+    run->insert(run->end(), values + over, values + count);
 }
 
 void flash_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }

@@ -64,6 +64,10 @@ bool kept(const std::string& key, std::vector<unsigned char>& bytes);
 // device (its functions share one flash).
 bool kept_word(const char* device, uint32_t addr, uint32_t& value);
 void keep_word(const char* device, uint32_t addr, uint32_t value);
+// `count` words from `addr` on into `out` (4 bytes each, as kept_word gives
+// them), when this pass holds every one of them; on false `out` may hold
+// some of them.
+bool kept_words(const char* device, uint32_t addr, void* out, size_t count);
 // `count` words read in order from `addr` on (as keep_word for each).
 void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_t count);
 
