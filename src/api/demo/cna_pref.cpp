@@ -96,7 +96,7 @@ Lookup value_after(bool has_next, std::string_view next, std::string_view& value
 class KeyIndex {
 public:
     explicit KeyIndex(std::string text) : text_(std::move(text)) {
-        // At most one token per separator, and one more.
+        // About one token per separator: room for them at once.
         size_t bound = 1;
         for (char c : text_) bound += c == '=' || c == '\n';
         entries_.reserve(std::min(bound, text_.size() / 2 + 1));
