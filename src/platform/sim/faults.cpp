@@ -35,6 +35,7 @@ struct FaultSet {
     std::string file;    // <root>/sim/faults
     uint64_t stamp = 0;  // of the file's content the rules were parsed from
     uint64_t changes = 0;  // of a memory host when it was looked at (hostfs::changes)
+    bool in_memory = false;  // the file lies in a memory host (for good, once it does)
     bool known = false;
     std::vector<Rule> rules;
 };
@@ -127,7 +128,8 @@ FaultSet& set_of(const std::string& root) {
 void current(FaultSet& fs) {
     // A host held in memory changes only through the memory host: while
     // nothing in it changed, the file was not either (asked at every open).
-    const uint64_t changes = hostfs::holds(fs.file) ? hostfs::changes() : 0;
+    if (!fs.in_memory) fs.in_memory = hostfs::holds(fs.file);
+    const uint64_t changes = fs.in_memory ? hostfs::changes() : 0;
     if (fs.known && changes != 0 && changes == fs.changes) return;
     fs.changes = changes;
     uint64_t stamp = 0;

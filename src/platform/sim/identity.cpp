@@ -77,12 +77,15 @@ Ids ids_of(const std::string& root) {
     thread_local std::string last_root, path;
     thread_local uint64_t seen = 0;
     thread_local Ids kept;
+    thread_local bool in_memory = false;  // once held in memory, always
     if (path.empty() || root != last_root) {
         last_root = root;
         path = root + "/sim/identity";
         seen = 0;
+        in_memory = false;
     }
-    const uint64_t now = hostfs::holds(path) ? hostfs::changes() : 0;
+    if (!in_memory) in_memory = hostfs::holds(path);
+    const uint64_t now = in_memory ? hostfs::changes() : 0;
     if (now != 0 && now == seen) return kept;
     kept = parse_ids(*kv_view(path));
     seen = now;
