@@ -5,6 +5,7 @@
 #include "cna/cna_pref.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -21,11 +22,18 @@ void settle(const std::string& path) {
     cnaPrefClosePreferenceFile(fp);
 }
 
+// `value` followed by a carriage return somewhere in `input`.
+bool holds_with_cr(std::string_view input, std::string_view value) {
+    for (size_t at = input.find(value); at != std::string_view::npos; at = input.find(value, at + 1))
+        if (at + value.size() < input.size() && input[at + value.size()] == '\r') return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lanvora_fuzz::Input host;
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string path = lanvora_fuzz::work_file("prefstore.properties", data, size);
     CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());
     lanvora_fuzz::check(fp != nullptr, "an existing file opens");
@@ -38,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             lanvora_fuzz::check(std::strpbrk(value, "=\n") == nullptr, "a value holds no separator");
             // One final carriage return goes (a CR LF line end); any before it
             // are the value's.
-            lanvora_fuzz::check(value[len - 1] != '\r' || input.find(std::string(value) + "\r") != std::string::npos,
+            lanvora_fuzz::check(value[len - 1] != '\r' || holds_with_cr(input, std::string_view(value, len)),
                                 "a value loses its final carriage return");
         }
         CNA_BOOLEAN b = 9;
@@ -58,19 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A key the file does not hold is appended as one line and reads back;
     // setting it again replaces that line and leaves the rest as it was.
-    const std::string key = "fuzz.added.key";
-    if (input.find(key) == std::string::npos) {
-        lanvora_fuzz::check(cnaPrefSetProperty(fp, key.c_str(), "one") == 0, "a new key is written");
-        std::string expect = input;
-        if (!expect.empty() && expect.back() != '\n') expect += '\n';
+    const char* const key = "fuzz.added.key";
+    if (input.find(key) == std::string_view::npos) {
+        lanvora_fuzz::check(cnaPrefSetProperty(fp, key, "one") == 0, "a new key is written");
+        // The file as it was, a line end where its last line had none, then
+        // the new line.
+        const bool ended = input.empty() || input.back() == '\n';
+        auto is = [&](const std::string& text, std::string_view line) {
+            const size_t head = input.size() + (ended ? 0 : 1);
+            return text.size() == head + line.size() && text.compare(0, input.size(), input) == 0 &&
+                   (ended || text[input.size()] == '\n') && text.compare(head, line.size(), line) == 0;
+        };
         std::string text;
         plat::read_file(path, text);
-        lanvora_fuzz::check(text == expect + key + "=one\n", "only the new line is added");
-        const char* value = cnaPrefGetProperty(fp, key.c_str());
+        lanvora_fuzz::check(is(text, "fuzz.added.key=one\n"), "only the new line is added");
+        const char* value = cnaPrefGetProperty(fp, key);
         lanvora_fuzz::check(value && std::strcmp(value, "one") == 0, "the new key reads back");
-        lanvora_fuzz::check(cnaPrefSetProperty(fp, key.c_str(), "two") == 0, "the key is rewritten");
+        lanvora_fuzz::check(cnaPrefSetProperty(fp, key, "two") == 0, "the key is rewritten");
         plat::read_file(path, text);
-        lanvora_fuzz::check(text == expect + key + "=two\n", "the line is replaced in place");
+        lanvora_fuzz::check(is(text, "fuzz.added.key=two\n"), "the line is replaced in place");
     }
     lanvora_fuzz::check(cnaPrefSetProperty(fp, "k", "a\nb") == -1, "a line end in a value is refused");
     cnaPrefClosePreferenceFile(fp);

@@ -10,7 +10,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 3;
+constexpr unsigned kSeamLayout = 4;
 
 class Backend {
 public:
@@ -45,6 +45,9 @@ public:
     virtual int rename_at(int folder, const std::string& from, const std::string& to);
     virtual int unlink_at(int folder, const std::string& name);
     virtual int chmod_fd(int fd, unsigned mode);
+    // Clears O_NONBLOCK of a descriptor that has it (a file opened without
+    // waiting, then read and written as usual).
+    virtual void clear_nonblock(int fd);
     // A file without a name in the folder (O_TMPFILE), and a name given to
     // it later; -EOPNOTSUPP where the folder's file system has no such files.
     virtual int open_unnamed_at(int folder);

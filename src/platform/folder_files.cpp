@@ -4,6 +4,7 @@
 #include "platform/device_path.h"
 
 #include <cerrno>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -49,6 +50,9 @@ int Backend::unlink_at(int folder, const std::string& name) {
     return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : -errno;
 }
 int Backend::chmod_fd(int fd, unsigned mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
+void Backend::clear_nonblock(int fd) {
+    if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+}
 int Backend::open_unnamed_at(int folder) {
     // It gets its name through /proc (linkat of a descriptor needs more rights).
     if (::access("/proc/self/fd", F_OK) != 0) return -EOPNOTSUPP;
@@ -64,12 +68,15 @@ int Backend::link_unnamed_at(int fd, int folder, const std::string& name) {
 int Backend::replace_step(const std::string&, bool) { return 0; }
 
 int open_folder_of(const std::string& path, std::string& name) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     const size_t slash = p.rfind('/');
-    name = slash == std::string::npos ? p : p.substr(slash + 1);
+    name.assign(slash == std::string_view::npos ? p : p.substr(slash + 1));
     if (name.empty() || name == "." || name == "..") return -EINVAL;
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    // Into memory the thread keeps: a store read by key opens its folder at
+    // every read.
+    static thread_local std::string dir;
+    dir.assign(slash == std::string_view::npos ? "." : slash == 0 ? "/" : p.substr(0, slash));
     return detail::current_backend().open_folder(dir);
 }
 
@@ -83,7 +90,7 @@ int open_in(int folder, const std::string& name, int flags, unsigned mode) {
         return -EINVAL;
     }
     // Only the open was not to wait; reads and writes of a plain file never do.
-    if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    be.clear_nonblock(fd);
     return fd;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/device_path.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,45 +35,53 @@ constexpr size_t kMaxPropertiesFile = 4u << 20;
 
 using plat::Fd;
 
-// The pieces of `text`: up to and including a newline, at most kMaxPiece
-// characters each.
-std::vector<std::string_view> pieces(std::string_view text) {
-    std::vector<std::string_view> out;
+// Calls `each` with the pieces of `text`: up to and including a newline, at
+// most kMaxPiece characters each.
+template <typename Each>
+void for_each_piece(std::string_view text, Each&& each) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
         size_t len = std::min(end - pos, kMaxPiece);
-        out.push_back(text.substr(pos, len));
+        each(text.substr(pos, len));
         pos += len;
     }
-    return out;
 }
 
-// Tokens of a piece between separators; a run of separators counts as one.
-// A NUL ends the piece, as it ends a C line.
-std::vector<std::string_view> tokens(std::string_view piece, const char* separators) {
-    piece = piece.substr(0, piece.find('\0'));
-    std::vector<std::string_view> out;
-    size_t pos = 0;
-    while (pos < piece.size()) {
-        size_t start = piece.find_first_not_of(separators, pos);
-        if (start == std::string_view::npos) break;
-        size_t end = piece.find_first_of(separators, start);
-        if (end == std::string_view::npos) end = piece.size();
-        out.push_back(piece.substr(start, end - start));
-        pos = end;
+// Tokens of a piece between separators, one at a time; a run of separators
+// counts as one. A NUL ends the piece, as it ends a C line.
+class Tokens {
+public:
+    Tokens(std::string_view piece, const char* separators)
+        : piece_(piece.substr(0, piece.find('\0'))), separators_(separators) {}
+    // The next token; false after the last.
+    bool next(std::string_view& token) {
+        size_t start = piece_.find_first_not_of(separators_, pos_);
+        if (start == std::string_view::npos) {
+            pos_ = piece_.size();
+            return false;
+        }
+        size_t end = piece_.find_first_of(separators_, start);
+        if (end == std::string_view::npos) end = piece_.size();
+        token = piece_.substr(start, end - start);
+        pos_ = end;
+        return true;
     }
-    return out;
-}
+
+private:
+    std::string_view piece_;
+    const char* separators_;
+    size_t pos_ = 0;
+};
 
 enum class Lookup { Missing, NoValue, Value };
 
-// What the token after t[i] says of the key t[i]: it is the value (without a
-// final carriage return).
-Lookup value_after(const std::vector<std::string_view>& t, size_t i, std::string_view& value) {
-    if (i + 1 == t.size()) return Lookup::NoValue;
-    value = t[i + 1];
+// What the token `next` after a key says of it (`has_next` false: the key
+// is the piece's last token): its value, without a final carriage return.
+Lookup value_after(bool has_next, std::string_view next, std::string_view& value) {
+    if (!has_next) return Lookup::NoValue;
+    value = next;
     if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
     // "k=" ended by CR LF holds no value, like "k=" ended by LF.
     return value.empty() ? Lookup::NoValue : Lookup::Value;
@@ -82,34 +90,57 @@ Lookup value_after(const std::vector<std::string_view>& t, size_t i, std::string
 // Every token of a text with what it says as a key, from one walk over the
 // text: the first piece holding a token equal to the key decides. A listing
 // asks a store of a hundred ports for thousands of keys; scanning the whole
-// text for each made the run quadratic in the store's size.
+// text for each made the run quadratic in the store's size. The tokens are
+// kept in one sorted array (not a node per token): the store is read and
+// indexed again whenever its text changes.
 class KeyIndex {
 public:
     explicit KeyIndex(std::string text) : text_(std::move(text)) {
-        for (std::string_view piece : pieces(text_)) {
-            std::vector<std::string_view> t = tokens(piece, "=\n");
-            for (size_t i = 0; i < t.size(); ++i) {
+        // About one token per separator: room for them at once.
+        size_t bound = 1;
+        for (char c : text_) bound += c == '=' || c == '\n';
+        entries_.reserve(std::min(bound, text_.size() / 2 + 1));
+        for_each_piece(text_, [&](std::string_view piece) {
+            Tokens t(piece, "=\n");
+            std::string_view key, next;
+            bool has_key = t.next(key);
+            while (has_key) {
+                const bool has_next = t.next(next);
                 std::string_view v;
-                Lookup found = value_after(t, i, v);
-                // The first occurrence in file order decides.
-                keys_.try_emplace(t[i], found, v);
+                const Lookup found = value_after(has_next, next, v);
+                entries_.push_back(Entry{key, found, v});
+                key = next;
+                has_key = has_next;
             }
-        }
+        });
+        // The first occurrence in file order decides: a stable sort keeps it
+        // first among equal keys.
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                                   [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                       entries_.end());
     }
     KeyIndex(const KeyIndex&) = delete;
     KeyIndex& operator=(const KeyIndex&) = delete;
 
     const std::string& text() const { return text_; }
     Lookup find(std::string_view key, std::string& value) const {
-        auto it = keys_.find(key);
-        if (it == keys_.end()) return Lookup::Missing;
-        if (it->second.first == Lookup::Value) value.assign(it->second.second);
-        return it->second.first;
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, std::string_view k) { return e.key < k; });
+        if (it == entries_.end() || it->key != key) return Lookup::Missing;
+        if (it->found == Lookup::Value) value.assign(it->value);
+        return it->found;
     }
 
 private:
+    struct Entry {
+        std::string_view key;
+        Lookup found;
+        std::string_view value;
+    };
     std::string text_;  // the views below point into it
-    std::unordered_map<std::string_view, std::pair<Lookup, std::string_view>> keys_;
+    std::vector<Entry> entries_;
 };
 
 // The index of a store read by this thread, and the pass it was last read
@@ -182,15 +213,22 @@ int open_store(const std::string& path, int flags, Fd& folder, Fd& fd, std::stri
     return 0;
 }
 
+// The name in its folder, kept by the thread: a store read by key is opened
+// at every read.
+std::string& store_name() {
+    static thread_local std::string name;
+    return name;
+}
+
 int check_store(const std::string& path, int flags) {
     Fd folder, fd;
-    std::string name;
+    std::string& name = store_name();
     return open_store(path, flags & ~O_NOFOLLOW, folder, fd, name);
 }
 
 int read_store(const std::string& path, std::string& text, size_t max) {
     Fd folder, fd;
-    std::string name;
+    std::string& name = store_name();
     if (int r = open_store(path, O_RDONLY, folder, fd, name); r < 0) return r;
     if (int r = read_fd(fd.get(), text); r < 0) return r;
     return text.size() > max ? -EFBIG : 0;
@@ -243,19 +281,20 @@ std::string with_key(std::string_view text, const std::string& key, const char* 
     std::string out;
     out.reserve(text.size() + line.size() + 1);
     bool matched = false;
-    for (std::string_view piece : pieces(text)) {
+    for_each_piece(text, [&](std::string_view piece) {
         bool match = false;
         // The last token keeps its newline, so it matches only on a last
         // line that has none.
-        for (std::string_view t : tokens(piece, "="))
-            if (t == key) match = true;
+        Tokens t(piece, "=");
+        for (std::string_view token; t.next(token);)
+            if (token == key) match = true;
         if (match) {
             out += line;
             matched = true;
         } else {
             out.append(piece);
         }
-    }
+    });
     if (!matched) {
         if (!text.empty() && text.back() != '\n') out += '\n';
         out += line;

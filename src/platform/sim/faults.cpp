@@ -1,4 +1,5 @@
 // Injected faults, read from <root>/sim/faults (format in sim.h).
+#include "host_fs.h"
 #include "nor_flash.h"
 #include "sim.h"
 
@@ -33,6 +34,8 @@ struct FaultSet {
     std::string root;
     std::string file;    // <root>/sim/faults
     uint64_t stamp = 0;  // of the file's content the rules were parsed from
+    uint64_t changes = 0;  // of a memory host when it was looked at (hostfs::changes)
+    bool in_memory = false;  // the file lies in a memory host (for good, once it does)
     bool known = false;
     std::vector<Rule> rules;
 };
@@ -123,6 +126,12 @@ FaultSet& set_of(const std::string& root) {
 // Reloads the rules when the file changed since the last look
 // (a rewritten file starts its counts afresh).
 void current(FaultSet& fs) {
+    // A host held in memory changes only through the memory host: while
+    // nothing in it changed, the file was not either (asked at every open).
+    if (!fs.in_memory) fs.in_memory = hostfs::holds(fs.file);
+    const uint64_t changes = fs.in_memory ? hostfs::changes() : 0;
+    if (fs.known && changes != 0 && changes == fs.changes) return;
+    fs.changes = changes;
     uint64_t stamp = 0;
     bool present = fcache::stamp(fs.file, stamp);
     if (fs.known && stamp == fs.stamp) return;

@@ -1,11 +1,13 @@
 // The simulated host's files: the system's calls, or a host held in memory
 // (see host_fs.h).
 #include "host_fs.h"
+#include "node_reuse.h"
 
 #include "../backend.h"
 #include "tools/simhost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -89,6 +91,7 @@ class Store {
 public:
     std::mutex mu;
     std::string root;
+    std::atomic<uint64_t> changes{1};  // see hostfs::changes
 
     bool covers(const std::string& path) const {
         return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
@@ -113,6 +116,7 @@ public:
     }
 
     void reset() {
+        changes.fetch_add(1, std::memory_order_release);
         for (const Node& n : dirty_) {
             n->cur = *n->loaded;
             n->version = ++versions_;
@@ -251,11 +255,14 @@ public:
         if ((flags & O_DIRECTORY) && !is_dir(n)) return -ENOTDIR;
         if ((flags & O_TRUNC) && writable(flags) && !is_dir(n)) truncate(n, 0);
         int fd = next_fd_++;
-        fds_[fd] = OpenFile{n, 0, flags};
+        fd_nodes_.put(fds_, fd, OpenFile{n, 0, flags});
         return fd;
     }
 
-    int close(int fd) { return fds_.erase(fd) ? 0 : -EBADF; }
+    int close(int fd) {
+        OpenFile gone;
+        return fd_nodes_.take(fds_, fd, gone) ? 0 : -EBADF;
+    }
 
     OpenFile* file(int fd) {
         auto it = fds_.find(fd);
@@ -448,6 +455,7 @@ private:
     std::set<std::string> moved_;         // names made, removed or replaced since
     std::vector<Node> dirty_;             // loaded files written since
     std::unordered_map<int, OpenFile> fds_;
+    NodeReuse<decltype(fds_)> fd_nodes_;
     // The folders a path's folder part resolved to, and where whole paths
     // led (without and with the last link followed), while no folder or
     // link changed.
@@ -472,6 +480,7 @@ private:
     // A name in the folder of `path` changed; `structure` when a folder or
     // link came or went, which may change what other paths lead to.
     void changed(const std::string& path, bool structure) {
+        changes.fetch_add(1, std::memory_order_release);
         ++dir_epochs_[parent_of(path)];
         if (structure) forget_paths();
     }
@@ -533,6 +542,7 @@ private:
     }
 
     void touch(Node& n) {
+        changes.fetch_add(1, std::memory_order_release);
         if (n->loaded && !n->dirty) {
             n->dirty = true;
             dirty_.push_back(n);
@@ -710,6 +720,13 @@ int fstat(int fd, struct stat& st) {
     return 0;
 }
 
+int fchmod(int fd, unsigned mode) {
+    Store* s = store_for(fd);
+    if (!s) return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : -errno;
+    std::lock_guard<std::mutex> g(s->mu);
+    return s->file(fd) ? 0 : -EBADF;
+}
+
 int flock(int fd, int op) {
     Store* s = store_for(fd);
     if (!s) {
@@ -836,6 +853,11 @@ uint64_t version(const std::string& path) {
     std::lock_guard<std::mutex> g(s->mu);
     return s->version(path);
 }
+
+uint64_t changes() { return g_store ? g_store->changes.load(std::memory_order_acquire) : 0; }
+
+bool holds(const std::string& path) { return store_for(path) != nullptr; }
+bool holds(int fd) { return store_for(fd) != nullptr; }
 
 uint64_t epoch(const std::string& dir) {
     if (!g_store) return 0;

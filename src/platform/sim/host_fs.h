@@ -32,6 +32,9 @@ ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t offset);
 off_t lseek(int fd, off_t offset, int whence);
 int ftruncate(int fd, uint64_t size);
 int fstat(int fd, struct stat& st);
+// A file of the memory host keeps the mode it was loaded with (0, nothing
+// changed).
+int fchmod(int fd, unsigned mode);
 int flock(int fd, int op);
 int fsync(int fd);
 int close(int fd);
@@ -59,5 +62,12 @@ uint64_t version(const std::string& path);
 // look-up; 0 (and `out` as it was) when there is none.
 uint64_t read_versioned(const std::string& path, std::string& out);
 uint64_t epoch(const std::string& dir);
+// A number that grows with every change of any file or name of the memory
+// host and with every reset (0 when none is loaded): what was derived from
+// its files holds while it stays. Asked without a lock.
+uint64_t changes();
+// True when `path` lies in the memory host, or `fd` is one of its numbers.
+bool holds(const std::string& path);
+bool holds(int fd);
 
 }  // namespace plat::sim::hostfs

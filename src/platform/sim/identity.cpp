@@ -55,20 +55,41 @@ bool name_of(const std::string& path, unsigned id, std::string& name) {
     return false;
 }
 
-// The identity file's parse, shared rather than copied, under a path named
-// once per host: every stat of a file the runs made asks for the user.
-std::shared_ptr<const KvView> identity_of(const std::string& root) {
+// The IDs the identity file gives ("uid" absent: the effective one).
+struct Ids {
+    unsigned euid = 0, egid = 0, ruid = 0;
+};
+
+Ids parse_ids(const KvView& kv) {
+    Ids ids;
+    uint64_t v = 0;
+    if (parse_u64(kv_get(kv, "euid"), v)) ids.euid = static_cast<unsigned>(v);
+    if (parse_u64(kv_get(kv, "egid"), v)) ids.egid = static_cast<unsigned>(v);
+    ids.ruid = parse_u64(kv_get(kv, "uid"), v) ? static_cast<unsigned>(v) : ids.euid;
+    return ids;
+}
+
+// The identity of the host at `root`, under a path named once per host:
+// every stat of a file the runs made asks for the user. A host held in
+// memory changes only through the memory host: while nothing in it changed,
+// the IDs taken last stand without a look at the file.
+Ids ids_of(const std::string& root) {
     thread_local std::string last_root, path;
+    thread_local uint64_t seen = 0;
+    thread_local Ids kept;
+    thread_local bool in_memory = false;  // once held in memory, always
     if (path.empty() || root != last_root) {
         last_root = root;
         path = root + "/sim/identity";
+        seen = 0;
+        in_memory = false;
     }
-    return kv_view(path);
-}
-
-unsigned identity_id(const std::string& root, const char* key) {
-    uint64_t v = 0;
-    return parse_u64(kv_get(*identity_of(root), key), v) ? static_cast<unsigned>(v) : 0;
+    if (!in_memory) in_memory = hostfs::holds(path);
+    const uint64_t now = in_memory ? hostfs::changes() : 0;
+    if (now != 0 && now == seen) return kept;
+    kept = parse_ids(*kv_view(path));
+    seen = now;
+    return kept;
 }
 
 void copy(char* dst, size_t cap, const std::string& src) {
@@ -79,12 +100,9 @@ void copy(char* dst, size_t cap, const std::string& src) {
 
 }  // namespace
 
-unsigned identity_euid(const std::string& root) { return identity_id(root, "euid"); }
-unsigned identity_ruid(const std::string& root) {
-    uint64_t v = 0;
-    return parse_u64(kv_get(*identity_of(root), "uid"), v) ? static_cast<unsigned>(v) : identity_euid(root);
-}
-unsigned identity_egid(const std::string& root) { return identity_id(root, "egid"); }
+unsigned identity_euid(const std::string& root) { return ids_of(root).euid; }
+unsigned identity_ruid(const std::string& root) { return ids_of(root).ruid; }
+unsigned identity_egid(const std::string& root) { return ids_of(root).egid; }
 
 bool identity_user_name(const std::string& root, unsigned uid, std::string& name) {
     return name_of(root + "/etc/passwd", uid, name);

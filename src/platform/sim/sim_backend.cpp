@@ -2,6 +2,7 @@
 #include "../backend.h"
 #include "host_fs.h"
 #include "models.h"
+#include "node_reuse.h"
 #include "run_counters.h"
 #include "sim.h"
 
@@ -96,9 +97,14 @@ public:
 
     int open(const std::string& path, int flags, unsigned mode) override {
         sim::fcache::Batch batch;
-        std::string host = resolve(path);
+        // resolve(path), copied only when it differs from the path.
+        std::string moved;
+        const std::string& host = into_host(path) ? (moved = root_ + path) : path;
         std::shared_ptr<const sim::DevCtx> dev;
-        std::string attr;
+        // Into memory the thread keeps (copied into the descriptor's record):
+        // nothing below opens through this backend again.
+        static thread_local std::string attr;
+        attr.clear();
         const sim::AttrModel* model = nullptr;
         if (device_attr(path, dev, attr)) {
             int f = sim::fault_for(*dev, "open", attr);
@@ -128,7 +134,7 @@ public:
         int fd = open_device_file(dev.get(), attr, host, flags, mode);
         if (fd == -ENOENT && system_file) sim::fcache::missing(host, root_);
         if (fd < 0) return fd;
-        keep(fd, record(std::move(dev), std::move(attr), model));
+        keep(fd, record(std::move(dev), attr, model));
         return fd;
     }
 
@@ -201,17 +207,17 @@ public:
         std::shared_ptr<const Open> o;
         {
             std::lock_guard<std::mutex> g(mu_);
-            if (folders_.erase(fd) && fd >= kFolderBase) return 0;
-            auto it = open_.find(fd);
-            if (it != open_.end()) {
-                o = std::move(it->second);
-                open_.erase(it);
-                g_table_changes.fetch_add(1, std::memory_order_release);
-            }
+            if (folder_nodes_.erase(folders_, fd) && fd >= kFolderBase) return 0;
+            if (open_nodes_.take(open_, fd, o)) g_table_changes.fetch_add(1, std::memory_order_release);
         }
-        if (!o || !o->handle) return sim::hostfs::close(fd);
-        const int file = o->file.load();
-        return file >= 0 ? sim::hostfs::close(file) : 0;
+        int rc = 0;
+        if (!o || !o->handle) {
+            rc = sim::hostfs::close(fd);
+        } else if (const int file = o->file.load(); file >= 0) {
+            rc = sim::hostfs::close(file);
+        }
+        if (o) spare(std::move(o));
+        return rc;
     }
     int read_link(const std::string& path, std::string& target) override {
         // The program finds its installation folder through its own exe
@@ -242,7 +248,7 @@ public:
         if (file < 0) return file;
         const int rc = sim::hostfs::fstat(file, st);
         // What the simulated runs made belongs to the host's user.
-        if (rc == 0 && st.st_uid == ::getuid()) st.st_uid = sim::identity_ruid(root_);
+        if (rc == 0 && st.st_uid == real_user()) st.st_uid = sim::identity_ruid(root_);
         return rc;
     }
     int lock_fd(int fd, int op) override {
@@ -273,22 +279,32 @@ public:
     // A host held in memory has no folder descriptors: a number of this
     // backend's own stands for the folder, and its names are reached by path.
     int open_folder(const std::string& path) override {
-        const bool in_memory = sim::hostfs::memory() && under(resolve(path), root_);
+        const bool in_memory = sim::hostfs::memory() && (into_host(path) || under(path, root_));
         const int fd = in_memory ? kFolderBase + static_cast<int>(folder_numbers_.fetch_add(1) % kHandles)
                                  : Backend::open_folder(path);
         if (fd >= 0) {
             std::lock_guard<std::mutex> g(mu_);
-            folders_[fd] = path == "/" ? std::string() : path;
+            folder_nodes_.put(folders_, fd, path == "/" ? std::string_view() : std::string_view(path));
         }
         return fd;
     }
     std::string in_folder(int folder, const std::string& name) {
+        std::string path;
+        in_folder(folder, name, path);
+        return path;
+    }
+    // The same into `path` (empty for a folder not held).
+    void in_folder(int folder, const std::string& name, std::string& path) {
         std::lock_guard<std::mutex> g(mu_);
         auto it = folders_.find(folder);
-        return it == folders_.end() ? std::string() : it->second + "/" + name;
+        path.clear();
+        if (it != folders_.end()) path.append(it->second).append(1, '/').append(name);
     }
     int open_at(int folder, const std::string& name, int flags, unsigned mode) override {
-        const std::string path = in_folder(folder, name);
+        // Made at every open in a folder held: into memory the thread keeps
+        // (open never comes back here).
+        static thread_local std::string path;
+        in_folder(folder, name, path);
         if (folder >= kFolderBase) return path.empty() ? -EBADF : open(path, flags, mode);
         std::shared_ptr<const sim::DevCtx> dev;
         std::string attr;
@@ -332,8 +348,13 @@ public:
         const int file = file_of(fd);
         if (file < 0) return file;
         // A host held in memory keeps the modes it was loaded with.
-        const int r = Backend::chmod_fd(file, mode);
+        const int r = sim::hostfs::fchmod(file, mode);
         return r == -EBADF && sim::hostfs::memory() ? 0 : r;
+    }
+    // A file of the memory host never waits: its descriptor is none of the
+    // system's.
+    void clear_nonblock(int fd) override {
+        if (!sim::hostfs::holds(fd)) Backend::clear_nonblock(fd);
     }
     int unlink_at(int folder, const std::string& name) override {
         if (folder >= kFolderBase) return remove_file(in_folder(folder, name));
@@ -504,19 +525,41 @@ private:
         return 0;
     }
 
-    // What a descriptor was opened as.
-    static std::shared_ptr<Open> record(std::shared_ptr<const sim::DevCtx> dev, std::string attr,
-                                        const sim::AttrModel* model) {
-        auto o = std::make_shared<Open>();
+    // What a descriptor was opened as: a record of a closed one that
+    // nothing holds any more, or a new one.
+    std::shared_ptr<Open> record(std::shared_ptr<const sim::DevCtx> dev, const std::string& attr,
+                                 const sim::AttrModel* model) {
+        std::shared_ptr<Open> o;
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            for (auto it = spare_records_.begin(); it != spare_records_.end(); ++it)
+                if (it->use_count() == 1) {
+                    o = std::move(*it);
+                    spare_records_.erase(it);
+                    break;
+                }
+        }
+        if (!o) o = std::make_shared<Open>();
         o->dev = std::move(dev);
-        o->attr = std::move(attr);
+        o->attr.assign(attr);
         o->model = model;
         o->own_pos = model != nullptr;
+        o->pos.store(0);
+        o->handle = false;
+        o->file.store(-1);
+        o->host.clear();
+        o->flags = 0;
         return o;
+    }
+    // Keeps the record of a closed descriptor for a later open: the same
+    // files opened and closed again and again then cost no allocation.
+    void spare(std::shared_ptr<const Open> o) {
+        std::lock_guard<std::mutex> g(mu_);
+        if (spare_records_.size() < kSpareRecords) spare_records_.push_back(std::const_pointer_cast<Open>(std::move(o)));
     }
     void keep(int fd, std::shared_ptr<const Open> o) {
         std::lock_guard<std::mutex> g(mu_);
-        open_[fd] = std::move(o);
+        open_nodes_.put(open_, fd, std::move(o));
         g_table_changes.fetch_add(1, std::memory_order_release);
     }
 
@@ -559,6 +602,12 @@ private:
     static bool root_user() {
         static const bool root = ::geteuid() == 0;  // the program never changes who it is
         return root;
+    }
+    // The machine's user running the simulation (asked at every status of a
+    // file, once a process).
+    static uid_t real_user() {
+        static const uid_t uid = ::getuid();
+        return uid;
     }
 
     // The system's descriptor for `fd`: `fd` itself, or for a handle the
@@ -627,19 +676,18 @@ private:
     // injected on it too. False for the program's own files.
     bool device_attr(const std::string& path, std::shared_ptr<const sim::DevCtx>& dev, std::string& attr) {
         static const std::string kNet = "/sys/class/net/";
-        std::string p;
-        if (path.size() > root_.size() && under(path, root_)) p = path.substr(root_.size());
-        else if (into_host(path)) p = path;
+        // Worked out in `attr` itself: this runs at every open.
+        if (path.size() > root_.size() && under(path, root_)) attr.assign(path, root_.size());
+        else if (into_host(path)) attr = path;
         else return false;
         dev = host_ctx_;
-        attr = p;
-        if (!has_prefix(p, kNet)) return true;
-        size_t if_end = p.find('/', kNet.size());
+        if (!has_prefix(attr, kNet)) return true;
+        size_t if_end = attr.find('/', kNet.size());
         if (if_end == std::string::npos) return true;
         static const std::string kDev = "/device/";
-        if (p.compare(if_end, kDev.size(), kDev) != 0) return true;
-        dev = device(p.substr(kNet.size(), if_end - kNet.size()));
-        attr = p.substr(if_end + kDev.size());
+        if (attr.compare(if_end, kDev.size(), kDev) != 0) return true;
+        dev = device(attr.substr(kNet.size(), if_end - kNet.size()));
+        attr.erase(0, if_end + kDev.size());
         return true;
     }
 
@@ -758,6 +806,10 @@ private:
     std::shared_ptr<const sim::DevCtx> host_ctx_;
     std::mutex mu_;
     std::map<int, std::shared_ptr<const Open>> open_;
+    // Records of closed descriptors (see spare), under mu_.
+    std::vector<std::shared_ptr<Open>> spare_records_;
+    static constexpr size_t kSpareRecords = 8;
+    sim::NodeReuse<decltype(open_)> open_nodes_;  // under mu_
     std::mutex handle_mu_;
     std::atomic<unsigned> handles_{0};  // handle numbers given
     // The first bytes of a plain attribute, as read at its mark.
@@ -777,6 +829,7 @@ private:
     static constexpr size_t kKeptDirs = 160;
     std::mutex dirs_mu_;
     std::unordered_map<int, std::string> folders_;  // folders held open, by descriptor (under mu_)
+    sim::NodeReuse<decltype(folders_)> folder_nodes_;
     static constexpr int kFolderBase = 1 << 30;     // above the handles
     std::atomic<unsigned> folder_numbers_{0};
     std::unordered_map<std::string, KeptDir> dirs_;
