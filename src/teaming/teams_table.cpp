@@ -10,13 +10,21 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <type_traits>
 
 namespace {
 
 TEAM_TABLE g_table{};
-std::vector<TEAM_RECORD> g_records;
+// Through the C allocator: a table of 64 zeroed records, made at every load
+// of the port model, then costs no page until a team is put in it.
+static_assert(std::is_trivially_copyable_v<TEAM_RECORD>);
+struct FreeRecords {
+    void operator()(TEAM_RECORD* p) const { std::free(p); }
+};
+std::unique_ptr<TEAM_RECORD, FreeRecords> g_records;
 int g_reload_needed = 0;
 
 void copy_text(char* dst, size_t size, const char* src, size_t keep) {
@@ -84,12 +92,27 @@ TEAM_RECORD* TEAMS_get_teams() { return g_table.items; }
 
 int TEAM_resize_teams(int n) {
     if (n < 0) return 1;
-    try {
-        g_records.resize(static_cast<size_t>(n));
-    } catch (const std::bad_alloc&) {
-        return 1;
+    if (n == 0) {
+        g_records.reset();
+        g_table.items = nullptr;
+        g_table.capacity = 0;
+        return 0;
     }
-    g_table.items = g_records.data();
+    const size_t want = static_cast<size_t>(n);
+    const size_t had = g_records ? static_cast<size_t>(g_table.capacity) : 0;
+    TEAM_RECORD* p = nullptr;
+    if (had == 0) {
+        p = static_cast<TEAM_RECORD*>(std::calloc(want, sizeof(TEAM_RECORD)));
+    } else {
+        p = static_cast<TEAM_RECORD*>(std::realloc(g_records.get(), want * sizeof(TEAM_RECORD)));
+        if (p != nullptr) {
+            (void)g_records.release();  // realloc took it
+            if (want > had) std::memset(p + had, 0, (want - had) * sizeof(TEAM_RECORD));
+        }
+    }
+    if (p == nullptr) return 1;
+    g_records.reset(p);
+    g_table.items = p;
     g_table.capacity = n;
     return 0;
 }
@@ -109,7 +132,7 @@ int TEAM_put_team(const char* name, const char (*members)[128], int memberCount)
 }
 
 int TEAM_free_teams() {
-    std::vector<TEAM_RECORD>().swap(g_records);
+    g_records.reset();
     g_table = TEAM_TABLE{};
     return 0;
 }

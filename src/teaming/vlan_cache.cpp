@@ -43,7 +43,12 @@ VlanList::~VlanList() {
 VLANS_GLOBS* VLANS_get_globs() { return pglobs; }
 
 int VLANS_init_interfaces() {
-    std::memset(pglobs, 0, sizeof *pglobs);
+    // Rows from the count on are zero (every fill starts from this), so only
+    // the filled ones are cleared: a start-up touches no more of the table
+    // than it used.
+    vlan::clear_rows(*pglobs);
+    pglobs->interfaces = nullptr;
+    pglobs->interface_count = 0;
     return 0;
 }
 

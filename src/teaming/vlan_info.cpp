@@ -98,8 +98,7 @@ void add_interfaces_of(const char* ifName, bool fromApi, int& j, int& result) {
 
 int VLANS_update_vlans_info() {
     VLANS_GLOBS& g = table();
-    g.vlan_interface_count = 0;
-    std::memset(g.vlan_interfaces, 0, sizeof g.vlan_interfaces);
+    vlan::clear_rows(g);
     int j = 0;
     int result = 0;
     const int ports = nicadapter_get_number_of_active_ports();

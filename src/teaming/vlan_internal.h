@@ -4,6 +4,9 @@
 #include "cna/cna_team.h"
 #include "framework/tracen.h"
 
+#include "teaming/vlans.h"
+
+#include <cstring>
 #include <utility>
 
 namespace vlan {
@@ -43,6 +46,16 @@ int read_list(const char* name, VlanList& out);
 void pause();
 // 1 in the interactive mode.
 int interactive();
+
+// Zeroes the filled rows of the VLAN interface table and its count. Rows
+// from the count on are kept zero, so the table ends all zero.
+inline void clear_rows(VLANS_GLOBS& g) {
+    const int used = g.vlan_interface_count < 0 ? 0
+                     : g.vlan_interface_count > VLAN_LIST_MAX_ROWS ? VLAN_LIST_MAX_ROWS
+                                                                   : g.vlan_interface_count;
+    std::memset(g.vlan_interfaces, 0, static_cast<size_t>(used) * sizeof g.vlan_interfaces[0]);
+    g.vlan_interface_count = 0;
+}
 
 }  // namespace vlan
 
