@@ -137,6 +137,10 @@ TEST_F(TeamTable, GrowsByFiveBeyondSixtyFour) {
     EXPECT_EQ(get_pmglob()->capacity, 74);
     EXPECT_STREQ(TEAMS_get_teams()[69].Name, "bond69");
     EXPECT_EQ(TEAMS_get_teams()[69].InUse, 1);
+    // What growth moved is kept; the records it added and no put reached are empty.
+    EXPECT_STREQ(TEAMS_get_teams()[0].Name, "bond0");
+    EXPECT_EQ(TEAMS_get_teams()[73].InUse, 0);
+    EXPECT_EQ(TEAMS_get_teams()[73].Name[0], '\0');
 }
 
 TEST_F(TeamTable, KeepsEightMembers) {
