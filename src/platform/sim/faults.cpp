@@ -34,8 +34,7 @@ struct FaultSet {
     std::string root;
     std::string file;    // <root>/sim/faults
     uint64_t stamp = 0;  // of the file's content the rules were parsed from
-    uint64_t changes = 0;  // of a memory host when it was looked at (hostfs::changes)
-    bool in_memory = false;  // the file lies in a memory host (for good, once it does)
+    hostfs::Unchanged watch;  // of the file in a memory host
     bool known = false;
     std::vector<Rule> rules;
 };
@@ -126,12 +125,10 @@ FaultSet& set_of(const std::string& root) {
 // Reloads the rules when the file changed since the last look
 // (a rewritten file starts its counts afresh).
 void current(FaultSet& fs) {
-    // A host held in memory changes only through the memory host: while
-    // nothing in it changed, the file was not either (asked at every open).
-    if (!fs.in_memory) fs.in_memory = hostfs::holds(fs.file);
-    const uint64_t changes = fs.in_memory ? hostfs::changes() : 0;
-    if (fs.known && changes != 0 && changes == fs.changes) return;
-    fs.changes = changes;
+    // Asked at every open: a file of a memory host nothing changed in since
+    // needs no look at its stamp.
+    const bool same = fs.watch.since_last_look(fs.file);
+    if (fs.known && same) return;
     uint64_t stamp = 0;
     bool present = fcache::stamp(fs.file, stamp);
     if (fs.known && stamp == fs.stamp) return;

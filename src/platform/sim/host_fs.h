@@ -70,4 +70,22 @@ uint64_t changes();
 bool holds(const std::string& path);
 bool holds(int fd);
 
+// Whether a file is as it was at the last look, for what is derived from it
+// at every call: true only while the file lies in the memory host and
+// nothing there changed since (a file on disk is never taken as unchanged).
+class Unchanged {
+public:
+    bool since_last_look(const std::string& path) {
+        if (!in_memory_) in_memory_ = holds(path);
+        const uint64_t now = in_memory_ ? changes() : 0;
+        const bool same = now != 0 && now == seen_;
+        seen_ = now;
+        return same;
+    }
+
+private:
+    uint64_t seen_ = 0;
+    bool in_memory_ = false;  // once held in memory, always
+};
+
 }  // namespace plat::sim::hostfs

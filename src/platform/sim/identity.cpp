@@ -75,20 +75,15 @@ Ids parse_ids(const KvView& kv) {
 // the IDs taken last stand without a look at the file.
 Ids ids_of(const std::string& root) {
     thread_local std::string last_root, path;
-    thread_local uint64_t seen = 0;
+    thread_local hostfs::Unchanged watch;
     thread_local Ids kept;
-    thread_local bool in_memory = false;  // once held in memory, always
     if (path.empty() || root != last_root) {
         last_root = root;
         path = root + "/sim/identity";
-        seen = 0;
-        in_memory = false;
+        watch = hostfs::Unchanged{};
     }
-    if (!in_memory) in_memory = hostfs::holds(path);
-    const uint64_t now = in_memory ? hostfs::changes() : 0;
-    if (now != 0 && now == seen) return kept;
+    if (watch.since_last_look(path)) return kept;
     kept = parse_ids(*kv_view(path));
-    seen = now;
     return kept;
 }
 

@@ -461,6 +461,18 @@ private:
         std::string host;
         int flags = 0;
         bool unopened() const { return handle && file.load() < 0; }
+        // As a new record, keeping what the strings hold (a record is reused).
+        void clear() {
+            dev.reset();
+            attr.clear();
+            model = nullptr;
+            own_pos = false;
+            pos.store(0);
+            handle = false;
+            file.store(-1);
+            host.clear();
+            flags = 0;
+        }
     };
 
     // Not a descriptor number nor a negative errno.
@@ -539,16 +551,12 @@ private:
                     break;
                 }
         }
-        if (!o) o = std::make_shared<Open>();
+        if (o) o->clear();
+        else o = std::make_shared<Open>();
         o->dev = std::move(dev);
         o->attr.assign(attr);
         o->model = model;
         o->own_pos = model != nullptr;
-        o->pos.store(0);
-        o->handle = false;
-        o->file.store(-1);
-        o->host.clear();
-        o->flags = 0;
         return o;
     }
     // Keeps the record of a closed descriptor for a later open: the same
