@@ -828,6 +828,9 @@ bool read_file(const std::string& path, std::string& out) {
         if (n < 0) ok = false;
         if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
+        // A state file gives less than asked only at its end: no read more
+        // to be told so.
+        if (static_cast<size_t>(n) < sizeof buf) break;
     }
     close(fd);
     return ok;

@@ -57,6 +57,49 @@ TEST_F(SimAttrHandles, AnOpenSeesTheFolderAsItIsNow) {
     EXPECT_EQ(plat::open(crb, O_RDWR), -EISDIR);
 }
 
+// What the device folder holds is known from one look at it; every name
+// made, removed or replaced there later opens as the system would open it.
+TEST_F(SimAttrHandles, NamesChangedInTheFolderAfterItsFirstLookOpenAsTheyAreNow) {
+    const std::string dev = "/sys/class/net/eth1/device/";
+    const std::string vendor = sim_read(dev + "vendor");
+    ASSERT_FALSE(vendor.empty());
+    { plat::Fd first = plat::open_device_attr("eth1", "vendor", O_RDONLY); ASSERT_TRUE(first); }
+    EXPECT_EQ(plat::open_device_attr("eth1", "made_later", O_RDONLY).error(), -ENOENT);
+
+    sim_write(dev + "made_later", "new\n");
+    std::filesystem::create_symlink("vendor", sim_path(dev + "link"));
+    std::filesystem::create_symlink("nowhere", sim_path(dev + "dangling"));
+    std::filesystem::create_directory(sim_path(dev + "folder"));
+    std::filesystem::remove(sim_path(dev + "max_rss"));
+    const struct {
+        const char* name;
+        int flags;
+        int error;  // 0: opens and reads `text`
+        std::string text;
+    } kNames[] = {
+        {"made_later", O_RDONLY, 0, "new\n"},
+        {"link", O_RDONLY, 0, vendor},
+        {"vendor", O_RDONLY, 0, vendor},
+        {"dangling", O_RDONLY, -ENOENT, ""},
+        {"folder", O_RDWR, -EISDIR, ""},
+        {"max_rss", O_RDONLY, -ENOENT, ""},
+        {"never_there", O_RDONLY, -ENOENT, ""},
+    };
+    for (const auto& n : kNames) {
+        plat::Fd fd = plat::open_device_attr("eth1", n.name, n.flags);
+        if (n.error != 0) {
+            EXPECT_EQ(fd.error(), n.error) << n.name;
+            continue;
+        }
+        ASSERT_TRUE(fd) << n.name;
+        EXPECT_EQ(pread_text(fd.get()), n.text) << n.name;
+    }
+    // A name that became a folder after it was opened as a plain file.
+    std::filesystem::remove(sim_path(dev + "made_later"));
+    std::filesystem::create_directory(sim_path(dev + "made_later"));
+    EXPECT_EQ(plat::open_device_attr("eth1", "made_later", O_RDWR).error(), -EISDIR);
+}
+
 TEST_F(SimAttrHandles, AModelsAttributeReadsAsItsFileIsNow) {
     const char* rss = "/sys/class/net/eth1/device/max_rss";
     sim_write(rss, "4\n");

@@ -213,3 +213,31 @@ TEST_F(SimFileCache, AHostMadeAgainAtItsPathIsReadFromTheNewOneWhileAFileOfTheOl
     ::close(open_file);
     fs::remove_all(moved);
 }
+
+// The driver counts its statistics and tests from the whole file, whatever
+// its length against the simulator's read size (a file of exactly one read
+// ends on the read that gives nothing).
+TEST_F(SimFileCache, StatisticsAreCountedFromTheWholeFile) {
+    auto lines = [](size_t n, size_t width) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) {
+            std::string line = "stat_" + std::to_string(i) + "=";
+            line.resize(width - 1, '1');
+            text += line + "\n";
+        }
+        return text;
+    };
+    const struct {
+        size_t lines, width;
+    } kFiles[] = {{3, 16}, {512, 16}, {511, 16}, {513, 16}, {1000, 40}};
+    for (const auto& f : kFiles) {
+        const std::string text = lines(f.lines, f.width);
+        sim_write("sim/if/eth1/stats", text);
+        sim_write("sim/if/eth1/selftests", text);
+        ethtool_drvinfo d{};
+        d.cmd = ETHTOOL_GDRVINFO;
+        ASSERT_EQ(plat::ethtool("eth1", &d), 0) << text.size();
+        EXPECT_EQ(d.n_stats, f.lines) << text.size();
+        EXPECT_EQ(d.testinfo_len, f.lines) << text.size();
+    }
+}
