@@ -530,11 +530,15 @@ private:
             if (d->plain_files.count(attr)) return 0;
             // One listing of the folder tells every plain file and every
             // missing name; a link or anything else is asked one by one.
-            if (!d->listed) {
-                list_kept(*d);
-                if (d->plain_files.count(attr)) return 0;
+            if (!d->list_tried) list_kept(*d);
+            if (d->listed) {
+                const char type = listed_as(d->names, attr);
+                if (type == kUnlisted) return -ENOENT;
+                if (type == kPlain) {
+                    d->plain_files.insert(attr);
+                    return 0;
+                }
             }
-            if (d->listed == kListedOk && !d->other_names.count(attr)) return -ENOENT;
             // Follows a link at the name, as the open would.
             if (::fstatat(d->fd, attr.c_str(), &st, 0) != 0) return errno == ENOENT ? -ENOENT : kNoHandle;
             if (!S_ISREG(st.st_mode)) return kNoHandle;
@@ -668,42 +672,47 @@ private:
         return d ? os::open_at(d->fd, attr.c_str(), flags, mode) : sim::hostfs::open(host, flags, mode);
     }
 
-    // The device's folder kept at the folder's `epoch`, opened when it is
-    // not; null when it cannot be kept. dirs_mu_ is held.
-    // Sorts the kept folder's names by their entries: plain files into
-    // `plain_files`, the rest (links, folders, entries of no told type) into
-    // `other_names`. The folder's epoch drops the record at any change of
-    // its names, so the listing holds while the record does.
+    // The kept folder's names as one text: per entry a type mark (kPlain
+    // for a plain file, kOther for a link, a folder or an entry of no told
+    // type) and the name, ended by a NUL; `listed` stays false when the
+    // folder cannot be read. The folder's epoch drops the record at any
+    // change of its names, so the listing holds while the record does.
+    static constexpr char kPlain = 'f', kOther = 'o', kUnlisted = '\0';
     struct KeptDir;
     static void list_kept(KeptDir& d) {
-        d.listed = kListedFailed;
+        d.list_tried = true;
+        d.names.clear();
         const int fd = ::openat(d.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return;
         alignas(8) char buf[16384];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = ::getdents64(fd, buf, sizeof buf);
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
+        ssize_t n;
+        while ((n = ::getdents64(fd, buf, sizeof buf)) > 0) {
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
                 if (e->d_reclen == 0) break;
                 at += e->d_reclen;
-                const char* name = e->d_name;
-                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-                if (e->d_type == DT_REG) d.plain_files.emplace(name);
-                else d.other_names.emplace(name);
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+                d.names += e->d_type == DT_REG ? kPlain : kOther;
+                d.names.append(e->d_name).push_back('\0');
             }
         }
         ::close(fd);
-        if (ok) d.listed = kListedOk;
-        else {
-            d.plain_files.clear();
-            d.other_names.clear();
-        }
+        d.listed = n == 0;
+        if (!d.listed) d.names.clear();
+        d.names.shrink_to_fit();
     }
+    // The type mark of `name` in a listing, kUnlisted when it has none.
+    static char listed_as(std::string_view names, std::string_view name) {
+        for (size_t at = 0; at < names.size();) {
+            const size_t end = names.find('\0', at + 1);
+            if (end == std::string_view::npos) break;
+            if (names.substr(at + 1, end - at - 1) == name) return names[at];
+            at = end + 1;
+        }
+        return kUnlisted;
+    }
+    // The device's folder kept at the folder's `epoch`, opened when it is
+    // not; null when it cannot be kept. dirs_mu_ is held.
     KeptDir* kept_dir(const sim::DevCtx& dev, uint64_t epoch) {
         auto it = dirs_.find(dev.dev_dir);
         if (it != dirs_.end() && it->second.epoch != epoch) {
@@ -715,7 +724,7 @@ private:
             if (epoch == 0 || dirs_.size() >= kKeptDirs) return nullptr;
             int dir = os::open(dev.dev_dir, O_PATH | O_DIRECTORY, 0);
             if (dir < 0) return nullptr;
-            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}, {}, 0, {}}).first;
+            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}, false, false, {}, {}}).first;
         }
         return &it->second;
     }
@@ -873,11 +882,11 @@ private:
         int fd;
         uint64_t epoch;
         std::unordered_set<std::string> plain_files;  // names found to be plain files
-        std::unordered_set<std::string> other_names;  // the other names listed (list_kept)
-        int listed = 0;  // 0: not yet, else kListedOk or kListedFailed
+        bool list_tried = false;
+        bool listed = false;  // `names` holds the folder's listing (list_kept)
+        std::string names;
         std::unordered_map<std::string, Head> heads;  // by name (read_content)
     };
-    static constexpr int kListedOk = 1, kListedFailed = 2;
     static constexpr size_t kKeptDirs = 160;
     std::mutex dirs_mu_;
     std::unordered_map<int, std::string> folders_;  // folders held open, by descriptor (under mu_)
