@@ -682,11 +682,9 @@ private:
     static void list_kept(KeptDir& d) {
         d.list_tried = true;
         d.names.clear();
-        const int fd = ::openat(d.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return;
         alignas(8) char buf[16384];
         ssize_t n;
-        while ((n = ::getdents64(fd, buf, sizeof buf)) > 0) {
+        while ((n = ::getdents64(d.fd, buf, sizeof buf)) > 0) {
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
                 if (e->d_reclen == 0) break;
@@ -696,7 +694,6 @@ private:
                 d.names.append(e->d_name).push_back('\0');
             }
         }
-        ::close(fd);
         d.listed = n == 0;
         if (!d.listed) d.names.clear();
         d.names.shrink_to_fit();
@@ -722,9 +719,16 @@ private:
         }
         if (it == dirs_.end()) {
             if (epoch == 0 || dirs_.size() >= kKeptDirs) return nullptr;
-            int dir = os::open(dev.dev_dir, O_PATH | O_DIRECTORY, 0);
+            // Opened for reading, so that its listing needs no other open;
+            // a folder that may not be read is kept all the same.
+            bool readable = true;
+            int dir = os::open(dev.dev_dir, O_RDONLY | O_DIRECTORY, 0);
+            if (dir == -EACCES) {
+                readable = false;
+                dir = os::open(dev.dev_dir, O_PATH | O_DIRECTORY, 0);
+            }
             if (dir < 0) return nullptr;
-            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}, false, false, {}, {}}).first;
+            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}, !readable, false, {}, {}}).first;
         }
         return &it->second;
     }
