@@ -527,18 +527,15 @@ private:
             std::lock_guard<std::mutex> g(dirs_mu_);
             KeptDir* d = kept_dir(dev, epoch);
             if (!d) return kNoHandle;
-            if (d->plain_files.count(attr)) return 0;
             // One listing of the folder tells every plain file and every
             // missing name; a link or anything else is asked one by one.
             if (!d->list_tried) list_kept(*d);
             if (d->listed) {
                 const char type = listed_as(d->names, attr);
+                if (type == kPlain) return 0;
                 if (type == kUnlisted) return -ENOENT;
-                if (type == kPlain) {
-                    d->plain_files.insert(attr);
-                    return 0;
-                }
             }
+            if (d->plain_files.count(attr)) return 0;
             // Follows a link at the name, as the open would.
             if (::fstatat(d->fd, attr.c_str(), &st, 0) != 0) return errno == ENOENT ? -ENOENT : kNoHandle;
             if (!S_ISREG(st.st_mode)) return kNoHandle;
@@ -885,7 +882,7 @@ private:
     struct KeptDir {
         int fd;
         uint64_t epoch;
-        std::unordered_set<std::string> plain_files;  // names found to be plain files
+        std::unordered_set<std::string> plain_files;  // names asked one by one found to be plain files
         bool list_tried = false;
         bool listed = false;  // `names` holds the folder's listing (list_kept)
         std::string names;
