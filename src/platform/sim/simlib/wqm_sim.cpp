@@ -9,6 +9,7 @@
 #include "../file_copy.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -18,12 +19,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -175,14 +178,45 @@ public:
     // After this process changed the file: it may be another file now.
     void forget(const std::string& path) {
         files_.erase(path);
+        forget_flash(path);
         drop_reader(path);
     }
+
+    // Reads `size` bytes at `offset` of the flash file at `path`; what the
+    // file does not hold (or no file) reads as erased flash. False when the
+    // file could not be read.
+    bool read_flash(const std::string& path, uint8_t* buf, uint32_t size, uint32_t offset);
 
     void after_fork() { forked_ = true; }
 
 private:
     static constexpr int kNotTried = -2;
     static constexpr int kUnavailable = -1;
+
+    // The flash of the adapter read last, kept in a few aligned blocks:
+    // discovery reads the same small regions of an adapter a dozen times,
+    // one adapter after the other. The room is taken once and reused, as
+    // fresh memory is dearer than the reads it would save; larger reads (a
+    // boot-code region) go to the file every time.
+    static constexpr uint32_t kBlock = 16 * 1024;
+    static constexpr uint32_t kKeptBlocks = 4;
+    static constexpr uint32_t kNoBlock = UINT32_MAX;
+    struct Flash {
+        std::string path;
+        std::vector<uint8_t> room;  // kKeptBlocks blocks once used
+        std::array<uint32_t, kKeptBlocks> held;  // the block number in each slot, or kNoBlock
+        Flash() { clear(); }
+        void clear() { held.fill(kNoBlock); }
+        uint8_t* slot(uint32_t i) { return room.data() + size_t{i} * kBlock; }
+        // The slot holding block `b`, or kKeptBlocks.
+        uint32_t find(uint32_t b) const {
+            return static_cast<uint32_t>(std::find(held.begin(), held.end(), b) - held.begin());
+        }
+    };
+
+    void forget_flash(const std::string& path) {
+        if (path == flash_.path) flash_.clear();
+    }
 
     struct Folder {
         std::vector<std::string> paths;  // one folder may be reached by several
@@ -198,6 +232,7 @@ private:
 
     void forget_files() {
         files_.clear();
+        flash_.clear();
         for (auto& [path, fd] : readers_)
             if (fd >= 0) ::close(fd);
         readers_.clear();
@@ -294,6 +329,7 @@ private:
                 for (const std::string& dir : f->second.paths) {
                     const std::string path = dir + "/" + ev->name;
                     files_.erase(path);
+                    forget_flash(path);
                     // A descriptor still reads the file's changed content.
                     if (ev->mask & kReplaced) drop_reader(path);
                 }
@@ -313,7 +349,70 @@ private:
     std::map<std::string, int> wds_;  // by folder path
     std::map<std::string, Kept> files_;  // by path
     std::map<std::string, int> readers_;  // by path: descriptor or -ENOENT
+    Flash flash_;
 };
+
+bool Store::read_flash(const std::string& path, uint8_t* buf, uint32_t size, uint32_t offset) {
+    if (size == 0) return true;
+    // Bytes the call could not read read as erased flash too.
+    auto fill = [buf, size](size_t held) { std::memset(buf + held, 0xFF, size - held); };
+    const uint32_t first = offset / kBlock;
+    const auto last = static_cast<uint32_t>((uint64_t{offset} + size - 1) / kBlock);
+    if (last - first >= kKeptBlocks) {
+        int fd = reader(path);
+        ssize_t n = fd >= 0 ? ::pread(fd, buf, size, offset) : fd == -ENOENT ? 0 : -1;
+        fill(n > 0 ? static_cast<size_t>(n) : 0);
+        return n >= 0;
+    }
+    if (path != flash_.path) {
+        flash_.clear();
+        flash_.path = path;
+    }
+    if (flash_.room.empty()) flash_.room.resize(size_t{kKeptBlocks} * kBlock);
+    // The blocks not kept, from the first missing to the last, in one read.
+    uint32_t from = last + 1, to = first;
+    for (uint32_t b = first; b <= last; ++b)
+        if (flash_.find(b) == kKeptBlocks) {
+            from = std::min(from, b);
+            to = b;
+        }
+    if (from <= to) {
+        int fd = reader(path);
+        if (fd < 0 && fd != -ENOENT) {
+            fill(0);
+            return false;
+        }
+        // Kept blocks between the missing ones are read again with them.
+        for (uint32_t b = from; b <= to; ++b)
+            if (uint32_t i = flash_.find(b); i != kKeptBlocks) flash_.held[i] = kNoBlock;
+        const uint32_t count = to - from + 1;
+        if (std::count(flash_.held.begin(), flash_.held.end(), kNoBlock) < count) flash_.clear();
+        std::array<struct iovec, kKeptBlocks> iov{};
+        std::array<uint32_t, kKeptBlocks> slots{};
+        for (uint32_t i = 0; i < count; ++i) {
+            slots[i] = flash_.find(kNoBlock);
+            flash_.held[slots[i]] = from + i;
+            iov[i] = {flash_.slot(slots[i]), kBlock};
+        }
+        ssize_t n = fd >= 0 ? ::preadv(fd, iov.data(), static_cast<int>(count), off_t{from} * kBlock) : 0;
+        if (n < 0) {
+            for (uint32_t i = 0; i < count; ++i) flash_.held[slots[i]] = kNoBlock;
+            fill(0);
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto held = static_cast<size_t>(std::clamp<ssize_t>(n - ssize_t{i} * kBlock, 0, kBlock));
+            std::memset(flash_.slot(slots[i]) + held, 0xFF, kBlock - held);
+        }
+    }
+    for (uint32_t b = first, done = 0; b <= last; ++b) {
+        const uint32_t at = b == first ? offset % kBlock : 0;
+        const uint32_t n = std::min(kBlock - at, size - done);
+        std::memcpy(buf + done, flash_.slot(flash_.find(b)) + at, n);
+        done += n;
+    }
+    return true;
+}
 
 // One lock over handles and kept state: calls run one at a time.
 std::mutex gMutex;
@@ -436,12 +535,7 @@ std::optional<Region> find_region(const Instance& in, uint32_t code) {
 std::string flash_path(const Instance& in) { return in.adapter_dir + "/wqm/flash.bin"; }
 
 uint32_t flash_read(const Instance& in, uint8_t* buf, uint32_t size, uint32_t offset) {
-    int fd = gStore.reader(flash_path(in));
-    ssize_t n = fd >= 0 ? ::pread(fd, buf, size, offset) : fd == -ENOENT ? 0 : -1;
-    // What the file does not hold (or no file) reads as erased flash.
-    const uint32_t held = n > 0 ? static_cast<uint32_t>(n) : 0;
-    std::memset(buf + held, 0xFF, size - held);
-    return n >= 0 ? kSuccess : kIoError;
+    return gStore.read_flash(flash_path(in), buf, size, offset) ? kSuccess : kIoError;
 }
 
 uint32_t flash_write(const Instance& in, const uint8_t* buf, uint32_t size, uint32_t offset) {
