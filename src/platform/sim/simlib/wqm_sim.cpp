@@ -544,9 +544,9 @@ public:
         in.dir = std::move(dir);
         in.props = &*k.props;
         const std::string_view adapter = get(*in.props, "adapter");
-        in.adapter_dir = adapter.empty()        ? in.dir
-                         : adapter[0] == '/'    ? std::string(adapter)
-                                                : *root_ + "/" + std::string(adapter);
+        if (adapter.empty()) in.adapter_dir = in.dir;
+        else if (adapter[0] == '/') in.adapter_dir = adapter;
+        else in.adapter_dir = *root_ + "/" + std::string(adapter);
         in.flash = in.adapter_dir + "/wqm/flash.bin";
         return &in;
     }
