@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -284,6 +285,42 @@ TEST_F(WqmBinding, OptionRomLayoutAndRegions) {
     EXPECT_NE(wqWQGetOptionRomEx(h, 0, back.data(), sizes[0x41], 0x99), 0u);  // no such region
 }
 
+// However the reads fall on what the library keeps of the flash (within a
+// block, across blocks, more than it keeps, across the end of the file, in
+// another order the second time), each gives the file's bytes, and erased
+// flash past its end.
+TEST_F(WqmBinding, FlashReadsGiveTheFileWhateverWasReadBefore) {
+    ASSERT_EQ(wqOpenVNWQMLibrary(), 0u);
+    int h = open_device(0);
+    std::string image = testsupport::sim_read("sim/adapters/tazmir0/wqm/flash.bin");
+    const size_t end = image.size();
+    ASSERT_GT(end, 0x20000u);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(image[i] ^ (i * 7 + 1));
+    testsupport::sim_write("sim/adapters/tazmir0/wqm/flash.bin", image);
+    image.resize(0x400000, '\xFF');
+    struct Read {
+        size_t offset, size;
+    };
+    const Read reads[] = {
+        {0x90000, 0x400},          {0x90400, 0x200},       {0x93FF0, 0x20},  // within a block, across two
+        {0x8C000, 0x10000},        {0x96000, 0x40000},     {0x90010, 1},     // four blocks, more than kept
+        {end - 0x30, 0x100},       {end + 0x10, 0x40},     {end - 0x8000, 0x4000},  // the file's end
+        {0x0, 0x4000},             {0x3FF000, 0x1000},     {0x90000, 0x10000},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < std::size(reads); ++k) {
+            const Read& r = reads[round == 0 ? k : std::size(reads) - 1 - k];
+            SCOPED_TRACE(testing::Message() << "round " << round << " offset 0x" << std::hex << r.offset);
+            std::vector<WQ_UINT8> got(r.size, 0x5A);
+            ASSERT_EQ(wqWQGetOptionRomOffset(h, 0, got.data(), static_cast<WQ_UINT32>(r.size),
+                                             static_cast<WQ_UINT32>(r.offset)),
+                      0u);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), image.begin() + static_cast<long>(r.offset),
+                                   [](WQ_UINT8 a, char b) { return a == static_cast<WQ_UINT8>(b); }));
+        }
+    }
+}
+
 TEST_F(WqmBinding, TazmirChipsTakeRegionRequestsOnPort1) {
     ASSERT_EQ(wqOpenVNWQMLibrary(), 0u);
     int h0 = open_device(0);
@@ -339,6 +376,10 @@ TEST_F(WqmBinding, ChangesShowAtTheNextCall) {
         std::fill_n(image.begin() + kRegion47, 0x100, fill);
         return image;
     };
+    auto other_process = [](const std::string& script, const std::string& path) {
+        auto r = testsupport::run_program("/bin/sh", {"-c", script, testsupport::sim_path(path)}, "");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    };
     auto replace = [](const std::string& path, const std::string& text) {
         testsupport::write_text(testsupport::sim_path(path + ".new"), text);
         fs::rename(testsupport::sim_path(path + ".new"), testsupport::sim_path(path));
@@ -359,11 +400,7 @@ TEST_F(WqmBinding, ChangesShowAtTheNextCall) {
              EXPECT_EQ(wqWQGetHbaDeviceNodeProperty(h, &n), 0x20000070u);
          }},
         {"props changed by another process",
-         [&] {
-             auto r = testsupport::run_program(
-                 "/bin/sh", {"-c", "sed -i 's/^serial=.*/serial=OTHER/' \"$0\"", testsupport::sim_path(props)}, "");
-             EXPECT_EQ(r.exit_code, 0) << r.err;
-         },
+         [&] { other_process("sed -i 's/^serial=.*/serial=OTHER/' \"$0\"", props); },
          [&](int h) { EXPECT_EQ(serial(h), "OTHER"); }},
         {"instance folders swapped",
          [&] {
@@ -385,6 +422,21 @@ TEST_F(WqmBinding, ChangesShowAtTheNextCall) {
         {"flash changed in place",
          [&] { testsupport::sim_write(flash, with_region47(testsupport::sim_read(flash), 0x11)); },
          [&](int h) { EXPECT_EQ(region47(h), std::vector<WQ_UINT8>(0x100, 0x11)); }},
+        {"flash written in place by another process",
+         [&] { other_process("printf 'DDDD' | dd of=\"$0\" bs=1 seek=" + std::to_string(kRegion47 + 0x80) +
+                             " conv=notrunc 2>/dev/null", flash); },
+         [&](int h) {
+             std::vector<WQ_UINT8> want(0x100, 0);
+             std::fill_n(want.begin() + 0x80, 4, 'D');
+             EXPECT_EQ(region47(h), want);
+         }},
+        {"flash cut short by another process",
+         [&] { other_process("truncate -s " + std::to_string(kRegion47 + 0x80) + " \"$0\"", flash); },
+         [&](int h) {
+             std::vector<WQ_UINT8> want(0x100, 0xFF);
+             std::fill_n(want.begin(), 0x80, 0);
+             EXPECT_EQ(region47(h), want);
+         }},
         {"flash replaced by a rename", [&] { replace(flash, with_region47(testsupport::sim_read(flash), 0x22)); },
          [&](int h) { EXPECT_EQ(region47(h), std::vector<WQ_UINT8>(0x100, 0x22)); }},
         {"flash removed", [&] { fs::remove(testsupport::sim_path(flash)); },

@@ -2,10 +2,14 @@
 // MTU and interface name through the simulated NIC driver, the settings the
 // back end refuses, and the transceiver pages.
 #include "cna/cna_sff.h"
+#include "driver/vn_read_once.h"
 #include "wq_support.h"
 
 #include <cstring>
 #include <filesystem>
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <net/if_arp.h>
 
 namespace {
 
@@ -144,6 +148,23 @@ TEST_F(WqHostSide, MtuWithinItsCapabilities) {
     EXPECT_STREQ(name, "eth1");
     ASSERT_EQ(wqGetIfName(h, name, 1), 0u);
     EXPECT_STREQ(name, "");
+}
+
+// Within a pass a port's interface is looked for once; an address set
+// meanwhile through this process is seen at the next question.
+TEST_F(WqHostSide, InterfaceNameWithinAPass) {
+    const CNA_HANDLE h = open("eth1");
+    vn::read_once::Scope pass;
+    char name[16] = {};
+    ASSERT_EQ(wqGetIfName(h, name, sizeof name), 0u);
+    EXPECT_STREQ(name, "eth1");
+    struct ifreq ifr {};
+    std::strcpy(ifr.ifr_name, "eth1");
+    ifr.ifr_hwaddr.sa_family = ARPHRD_ETHER;
+    const unsigned char other[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x99};
+    std::memcpy(ifr.ifr_hwaddr.sa_data, other, 6);
+    ASSERT_EQ(vn::read_once::if_ioctl(SIOCSIFHWADDR, &ifr), 0);
+    EXPECT_EQ(wqGetIfName(h, name, sizeof name), CNA_STATUS_NOT_FOUND) << "no interface has the port's address now";
 }
 
 TEST_F(WqHostSide, SettingsTheBackEndDoesNotServe) {

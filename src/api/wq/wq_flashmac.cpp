@@ -20,6 +20,9 @@ CNA_STATUS wqGetDeviceFlashMacAddrs(int device, CNA_UINT32 portNo, CNA_MACADDR* 
         std::memset(clpaddr->Data, 0, 6);
         if (e.clpMacDataType != 0) std::memcpy(clpaddr->Data, e.clpMacData, 6);
     }
+    // Discovery asks a thousand times a listing: the texts are made only for
+    // a log that keeps them.
+    if (!cnaLogKeeps(CNA_LOG_LEVEL_DEBUG)) return CNA_STATUS_SUCCESS;
     CNA_MACADDR mac{}, clp{};
     std::memcpy(mac.Data, e.macData, 6);
     std::memcpy(clp.Data, e.clpMacData, 6);

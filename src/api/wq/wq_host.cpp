@@ -17,12 +17,15 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <iterator>
 #include <cstring>
 #include <linux/ethtool.h>
+#include <map>
 #include <linux/sockios.h>
 #include <net/if.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,8 +79,46 @@ CNA_UINT32 link_duplex(CNA_UINT8 reported) {
 
 namespace cna::wq {
 
+namespace {
+
+// Interfaces found by address in the pass (vn::read_once::epoch()) that
+// kept the answers they were found from: discovery asks for a port's
+// interface five times, each a walk over every interface of the host.
+struct FoundByMac {
+    uint64_t epoch = 0;
+    std::map<std::array<CNA_UINT8, 6>, std::optional<std::string>> found;  // none: no interface has it
+};
+thread_local FoundByMac t_found;
+
+CNA_STATUS walk_interfaces(const CNA_MACADDR& mac, std::string& ifname);
+
+}  // namespace
+
 CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname) {
     if (zero_mac(mac.Data)) return CNA_STATUS_NOT_FOUND;
+    const uint64_t epoch = vn::read_once::epoch();
+    if (epoch == 0) return walk_interfaces(mac, ifname);
+    if (t_found.epoch != epoch) t_found = FoundByMac{epoch, {}};
+    std::array<CNA_UINT8, 6> key;
+    std::copy_n(mac.Data, 6, key.begin());
+    if (auto it = t_found.found.find(key); it != t_found.found.end()) {
+        if (!it->second) return CNA_STATUS_NOT_FOUND;
+        ifname = *it->second;
+        return CNA_STATUS_SUCCESS;
+    }
+    std::string name;
+    CNA_STATUS s = walk_interfaces(mac, name);
+    // The walk's own answers may have been dropped meanwhile (a setting
+    // written): what it found holds only for the pass it began in.
+    if ((s == CNA_STATUS_SUCCESS || s == CNA_STATUS_NOT_FOUND) && vn::read_once::epoch() == epoch)
+        t_found.found.emplace(key, s == CNA_STATUS_SUCCESS ? std::optional<std::string>(name) : std::nullopt);
+    if (s == CNA_STATUS_SUCCESS) ifname = std::move(name);
+    return s;
+}
+
+namespace {
+
+CNA_STATUS walk_interfaces(const CNA_MACADDR& mac, std::string& ifname) {
     std::vector<std::string> names;
     if (plat::list_dir("/sys/class/net", names) != 0) return CNA_STATUS_SYSTEM_ERROR;
     for (const std::string& name : names) {
@@ -96,6 +137,8 @@ CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname) {
     }
     return CNA_STATUS_NOT_FOUND;
 }
+
+}  // namespace
 
 }  // namespace cna::wq
 

@@ -9,6 +9,7 @@
 #include "../file_copy.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -18,12 +19,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <string_view>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,15 +35,6 @@
 
 namespace wqmsim {
 namespace {
-
-using Props = std::map<std::string, std::string>;
-
-std::string root() {
-    const char* r = std::getenv("LANVORA_SIM_ROOT");
-    std::string s = r ? r : "";
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
 
 bool read_file(const std::string& path, std::string& out, size_t max = 1u << 20) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -68,20 +63,46 @@ bool own_file(const std::string& path) {
     return ok;
 }
 
-Props parse_props(const std::string& text) {
-    Props p;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        std::string line = text.substr(pos, nl - pos);
-        pos = nl + 1;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || line[0] == '#') continue;
-        p[line.substr(0, eq)] = line.substr(eq + 1);
+// A props file's "key=value" lines, as views into its kept text sorted by
+// key; of lines with the same key the last holds.
+class Props {
+public:
+    explicit Props(std::string_view text) {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t nl = text.find('\n', pos);
+            if (nl == std::string_view::npos) nl = text.size();
+            std::string_view line = text.substr(pos, nl - pos);
+            pos = nl + 1;
+            size_t eq = line.find('=');
+            if (eq == std::string_view::npos || line[0] == '#') continue;
+            entries_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+            failures_ = failures_ || line.starts_with(kFailure);
+        }
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        // Of equal keys the first kept is the last line.
+        auto last = std::unique(entries_.rbegin(), entries_.rend(),
+                                [](const Entry& a, const Entry& b) { return a.first == b.first; });
+        entries_.erase(entries_.begin(), last.base());
+        entries_.shrink_to_fit();
     }
-    return p;
-}
+
+    const std::string_view* find(std::string_view key) const {
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, std::string_view k) { return e.first < k; });
+        return it != entries_.end() && it->first == key ? &it->second : nullptr;
+    }
+
+    // Some key names a status an entry point answers instead of working.
+    bool has_failures() const { return failures_; }
+    static constexpr std::string_view kFailure = "fail_";
+
+private:
+    using Entry = std::pair<std::string_view, std::string_view>;
+    std::vector<Entry> entries_;
+    bool failures_ = false;
+};
 
 // ---- option-ROM regions ----
 struct Region {
@@ -116,7 +137,7 @@ std::vector<Region> parse_layout(const std::string& text) {
 struct Kept {
     bool ok = false;  // the file could be read
     std::string text;
-    std::optional<Props> props;
+    std::optional<Props> props;  // views into `text`: made once the record stays where it is
     std::optional<std::vector<Region>> regions;
 };
 
@@ -132,7 +153,7 @@ public:
     Store& operator=(const Store&) = delete;
 
     // At the start of every call that reads state.
-    void begin(const std::string& root) {
+    void begin(std::string_view root) {
         if (forked_) {
             // The parent's notices are not this process's to read.
             forked_ = false;
@@ -174,20 +195,60 @@ public:
 
     // After this process changed the file: it may be another file now.
     void forget(const std::string& path) {
-        files_.erase(path);
+        erase(path);
+        forget_flash(path);
         drop_reader(path);
     }
 
+    // Reads `size` bytes at `offset` of the flash file at `path`; what the
+    // file does not hold (or no file) reads as erased flash. False when the
+    // file could not be read.
+    bool read_flash(const std::string& path, uint8_t* buf, uint32_t size, uint32_t offset);
+
     void after_fork() { forked_ = true; }
+
+    const std::string& root() const { return root_; }
+    // Changes whenever a kept file is forgotten: what is made of kept files
+    // holds while it stays the same.
+    uint64_t generation() const { return generation_; }
 
 private:
     static constexpr int kNotTried = -2;
     static constexpr int kUnavailable = -1;
 
+    // The flash of the adapter read last, kept in a few aligned blocks:
+    // discovery reads the same small regions of an adapter a dozen times,
+    // one adapter after the other. The room is taken once and reused, as
+    // fresh memory is dearer than the reads it would save; larger reads (a
+    // boot-code region) go to the file every time.
+    static constexpr uint32_t kBlock = 16 * 1024;
+    static constexpr uint32_t kKeptBlocks = 4;
+    static constexpr uint32_t kNoBlock = UINT32_MAX;
+    struct Flash {
+        std::string path;
+        std::vector<uint8_t> room;  // kKeptBlocks blocks once used
+        std::array<uint32_t, kKeptBlocks> held;  // the block number in each slot, or kNoBlock
+        Flash() { clear(); }
+        void clear() { held.fill(kNoBlock); }
+        uint8_t* slot(uint32_t i) { return room.data() + size_t{i} * kBlock; }
+        // The slot holding block `b`, or kKeptBlocks.
+        uint32_t find(uint32_t b) const {
+            return static_cast<uint32_t>(std::find(held.begin(), held.end(), b) - held.begin());
+        }
+    };
+
+    void forget_flash(const std::string& path) {
+        if (path == flash_.path) flash_.clear();
+    }
+
     struct Folder {
         std::vector<std::string> paths;  // one folder may be reached by several
         std::map<std::string, bool> names;  // entries that matter: true for a folder on the way
     };
+
+    void erase(const std::string& path) {
+        if (files_.erase(path)) ++generation_;
+    }
 
     void drop_reader(const std::string& path) {
         auto it = readers_.find(path);
@@ -198,6 +259,8 @@ private:
 
     void forget_files() {
         files_.clear();
+        ++generation_;
+        flash_.clear();
         for (auto& [path, fd] : readers_)
             if (fd >= 0) ::close(fd);
         readers_.clear();
@@ -293,7 +356,8 @@ private:
                 }
                 for (const std::string& dir : f->second.paths) {
                     const std::string path = dir + "/" + ev->name;
-                    files_.erase(path);
+                    erase(path);
+                    forget_flash(path);
                     // A descriptor still reads the file's changed content.
                     if (ev->mask & kReplaced) drop_reader(path);
                 }
@@ -312,8 +376,72 @@ private:
     std::map<int, Folder> folders_;  // by watch descriptor
     std::map<std::string, int> wds_;  // by folder path
     std::map<std::string, Kept> files_;  // by path
+    uint64_t generation_ = 1;
     std::map<std::string, int> readers_;  // by path: descriptor or -ENOENT
+    Flash flash_;
 };
+
+bool Store::read_flash(const std::string& path, uint8_t* buf, uint32_t size, uint32_t offset) {
+    if (size == 0) return true;
+    // Bytes the call could not read read as erased flash too.
+    auto fill = [buf, size](size_t held) { std::memset(buf + held, 0xFF, size - held); };
+    const uint32_t first = offset / kBlock;
+    const auto last = static_cast<uint32_t>((uint64_t{offset} + size - 1) / kBlock);
+    if (last - first >= kKeptBlocks) {
+        int fd = reader(path);
+        ssize_t n = fd >= 0 ? ::pread(fd, buf, size, offset) : fd == -ENOENT ? 0 : -1;
+        fill(n > 0 ? static_cast<size_t>(n) : 0);
+        return n >= 0;
+    }
+    if (path != flash_.path) {
+        flash_.clear();
+        flash_.path = path;
+    }
+    if (flash_.room.empty()) flash_.room.resize(size_t{kKeptBlocks} * kBlock);
+    // The blocks not kept, from the first missing to the last, in one read.
+    uint32_t from = last + 1, to = first;
+    for (uint32_t b = first; b <= last; ++b)
+        if (flash_.find(b) == kKeptBlocks) {
+            from = std::min(from, b);
+            to = b;
+        }
+    if (from <= to) {
+        int fd = reader(path);
+        if (fd < 0 && fd != -ENOENT) {
+            fill(0);
+            return false;
+        }
+        // Kept blocks between the missing ones are read again with them.
+        for (uint32_t b = from; b <= to; ++b)
+            if (uint32_t i = flash_.find(b); i != kKeptBlocks) flash_.held[i] = kNoBlock;
+        const uint32_t count = to - from + 1;
+        if (std::count(flash_.held.begin(), flash_.held.end(), kNoBlock) < count) flash_.clear();
+        std::array<struct iovec, kKeptBlocks> iov{};
+        std::array<uint32_t, kKeptBlocks> slots{};
+        for (uint32_t i = 0; i < count; ++i) {
+            slots[i] = flash_.find(kNoBlock);
+            flash_.held[slots[i]] = from + i;
+            iov[i] = {flash_.slot(slots[i]), kBlock};
+        }
+        ssize_t n = fd >= 0 ? ::preadv(fd, iov.data(), static_cast<int>(count), off_t{from} * kBlock) : 0;
+        if (n < 0) {
+            for (uint32_t i = 0; i < count; ++i) flash_.held[slots[i]] = kNoBlock;
+            fill(0);
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto held = static_cast<size_t>(std::clamp<ssize_t>(n - ssize_t{i} * kBlock, 0, kBlock));
+            std::memset(flash_.slot(slots[i]) + held, 0xFF, kBlock - held);
+        }
+    }
+    for (uint32_t b = first, done = 0; b <= last; ++b) {
+        const uint32_t at = b == first ? offset % kBlock : 0;
+        const uint32_t n = std::min(kBlock - at, size - done);
+        std::memcpy(buf + done, flash_.slot(flash_.find(b)) + at, n);
+        done += n;
+    }
+    return true;
+}
 
 // One lock over handles and kept state: calls run one at a time.
 std::mutex gMutex;
@@ -333,24 +461,24 @@ bool write_file(const std::string& path, const std::string& data) {
     return ok;
 }
 
-std::string get(const Props& p, const std::string& key, const std::string& def = "") {
-    auto it = p.find(key);
-    return it == p.end() ? def : it->second;
+std::string_view get(const Props& p, std::string_view key) {
+    const std::string_view* v = p.find(key);
+    return v ? *v : std::string_view{};
 }
 
-unsigned long num(const Props& p, const std::string& key, unsigned long def = 0) {
-    auto it = p.find(key);
-    if (it == p.end() || it->second.empty()) return def;
-    return std::strtoul(it->second.c_str(), nullptr, 0);
+unsigned long num(const Props& p, std::string_view key, unsigned long def = 0) {
+    const std::string_view* v = p.find(key);
+    if (!v || v->empty()) return def;
+    return std::strtoul(std::string(*v).c_str(), nullptr, 0);
 }
 
-void put_text(char* dst, size_t size, const std::string& text) {
+void put_text(char* dst, size_t size, std::string_view text) {
     std::memset(dst, 0, size);
     std::memcpy(dst, text.data(), std::min(text.size(), size - 1));
 }
 
 // "20:00:..." or plain hexadecimal digits into n bytes.
-void put_hex(uint8_t* dst, size_t n, const std::string& text) {
+void put_hex(uint8_t* dst, size_t n, std::string_view text) {
     std::memset(dst, 0, n);
     std::string digits;
     for (char c : text)
@@ -359,9 +487,9 @@ void put_hex(uint8_t* dst, size_t n, const std::string& text) {
         dst[i] = static_cast<uint8_t>(std::strtoul(digits.substr(2 * i, 2).c_str(), nullptr, 16));
 }
 
-void put_version(uint8_t* dst, const std::string& text) {
+void put_version(uint8_t* dst, std::string_view text) {
     unsigned v[4] = {};
-    std::sscanf(text.c_str(), "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]);
+    std::sscanf(std::string(text).c_str(), "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]);
     for (int i = 0; i < 4; ++i) dst[i] = static_cast<uint8_t>(v[i]);
 }
 
@@ -371,81 +499,101 @@ std::string instance_dir(const std::string& root, unsigned instance) {
     return root + "/sim/wqm/" + name;
 }
 
+// One library instance as its props file tells, with what is made of that
+// file and the adapter's layout, kept while the store's generation holds.
 struct Instance {
     unsigned number = 0;
+    uint64_t generation = 0;
     std::string dir;
     std::string adapter_dir;
-    const Props* props = nullptr;  // kept until the next call
+    std::string flash;  // the adapter's flash file
+    const Props* props = nullptr;
+    const std::vector<Region>* regions = nullptr;  // once asked for
+    std::optional<NodeProperty> node;
+    std::optional<ChipProperty> chip;
 };
+// By number; a record is made again when asked for in a later generation
+// (not before, so one a call holds stays until the call ends).
+std::map<unsigned, Instance> gInstances;
 
 // A call into the library: it holds the lock and reads the state as it
 // stands when the call begins.
 class Call {
 public:
-    Call() : lock_(gMutex), root_(root()) {
-        if (!root_.empty()) gStore.begin(root_);
+    Call() : lock_(gMutex) {
+        const char* r = std::getenv("LANVORA_SIM_ROOT");
+        std::string_view root = r ? r : "";
+        while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+        if (root.empty()) return;
+        gStore.begin(root);
+        root_ = &gStore.root();
     }
 
-    std::optional<Instance> instance(unsigned number) {
-        if (root_.empty()) return std::nullopt;
-        Instance in;
+    Instance* instance(unsigned number) {
+        if (!root_) return nullptr;
+        auto cached = gInstances.find(number);
+        if (cached != gInstances.end() && cached->second.generation == gStore.generation()) return &cached->second;
+        std::string dir = instance_dir(*root_, number);
+        Kept& k = gStore.file(dir + "/props");
+        if (!k.ok) return nullptr;
+        if (!k.props) k.props.emplace(k.text);
+        Instance& in = gInstances[number];
+        in = Instance{};
         in.number = number;
-        in.dir = instance_dir(root_, number);
-        Kept& k = gStore.file(in.dir + "/props");
-        if (!k.ok) return std::nullopt;
-        if (!k.props) k.props = parse_props(k.text);
+        in.generation = gStore.generation();
+        in.dir = std::move(dir);
         in.props = &*k.props;
-        std::string adapter = get(*in.props, "adapter");
-        in.adapter_dir = adapter.empty() ? in.dir : (adapter[0] == '/' ? adapter : root_ + "/" + adapter);
-        return in;
+        const std::string_view adapter = get(*in.props, "adapter");
+        if (adapter.empty()) in.adapter_dir = in.dir;
+        else if (adapter[0] == '/') in.adapter_dir = adapter;
+        else in.adapter_dir = *root_ + "/" + std::string(adapter);
+        in.flash = in.adapter_dir + "/wqm/flash.bin";
+        return &in;
     }
 
-    std::optional<Instance> device(int handle) {
-        if (handle < 1 || static_cast<size_t>(handle) > gHandles.size()) return std::nullopt;
+    Instance* device(int handle) {
+        if (handle < 1 || static_cast<size_t>(handle) > gHandles.size()) return nullptr;
         int number = gHandles[handle - 1];
-        if (number < 0) return std::nullopt;
+        if (number < 0) return nullptr;
         return instance(static_cast<unsigned>(number));
     }
 
     bool has_instance(unsigned number) {
-        return !root_.empty() && gStore.file(instance_dir(root_, number) + "/props").ok;
+        return root_ && gStore.file(instance_dir(*root_, number) + "/props").ok;
     }
 
 private:
     std::lock_guard<std::mutex> lock_;
-    std::string root_;
+    const std::string* root_ = nullptr;  // none: no simulated host
 };
 
 // A status the state asks an entry point to answer instead of working.
 uint32_t injected(const Instance& in, const char* entry) {
-    return static_cast<uint32_t>(num(*in.props, std::string("fail_") + entry, 0));
+    if (!in.props->has_failures()) return 0;
+    return static_cast<uint32_t>(num(*in.props, std::string(Props::kFailure) + entry, 0));
 }
 
-const std::vector<Region>& layout(const Instance& in) {
-    Kept& k = gStore.file(in.adapter_dir + "/wqm/layout");
-    if (!k.regions) k.regions = k.ok ? parse_layout(k.text) : std::vector<Region>{};
-    return *k.regions;
+const std::vector<Region>& layout(Instance& in) {
+    if (!in.regions) {
+        Kept& k = gStore.file(in.adapter_dir + "/wqm/layout");
+        if (!k.regions) k.regions = k.ok ? parse_layout(k.text) : std::vector<Region>{};
+        in.regions = &*k.regions;
+    }
+    return *in.regions;
 }
 
-std::optional<Region> find_region(const Instance& in, uint32_t code) {
+std::optional<Region> find_region(Instance& in, uint32_t code) {
     for (const Region& r : layout(in))
         if (r.code == code) return r;
     return std::nullopt;
 }
 
-std::string flash_path(const Instance& in) { return in.adapter_dir + "/wqm/flash.bin"; }
-
 uint32_t flash_read(const Instance& in, uint8_t* buf, uint32_t size, uint32_t offset) {
-    int fd = gStore.reader(flash_path(in));
-    ssize_t n = fd >= 0 ? ::pread(fd, buf, size, offset) : fd == -ENOENT ? 0 : -1;
-    // What the file does not hold (or no file) reads as erased flash.
-    const uint32_t held = n > 0 ? static_cast<uint32_t>(n) : 0;
-    std::memset(buf + held, 0xFF, size - held);
-    return n >= 0 ? kSuccess : kIoError;
+    return gStore.read_flash(in.flash, buf, size, offset) ? kSuccess : kIoError;
 }
 
 uint32_t flash_write(const Instance& in, const uint8_t* buf, uint32_t size, uint32_t offset) {
-    const std::string path = flash_path(in);
+    const std::string& path = in.flash;
     bool owned = own_file(path);
     gStore.forget(path);  // a copy of its own replaced it, or it was made now
     if (!owned) return kIoError;
@@ -570,22 +718,27 @@ WQM_EXPORT uint32_t WQGetHbaDeviceNodeProperty(int Device, NodeProperty* p) {
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetHbaDeviceNodeProperty")) return f;
     if (!p) return kInvalidParameter;
-    const Props& pr = *in->props;
-    std::memset(p, 0, sizeof *p);
-    put_hex(p->WWN, 8, get(pr, "node_wwn"));
-    put_text(p->Manufacturer, sizeof p->Manufacturer, get(pr, "manufacturer"));
-    put_text(p->Model, sizeof p->Model, get(pr, "model"));
-    put_text(reinterpret_cast<char*>(p->SerialNumber), sizeof p->SerialNumber, get(pr, "serial"));
-    put_text(p->DriverVersion, sizeof p->DriverVersion, get(pr, "driver_version"));
-    put_text(p->FirmwareVersion, sizeof p->FirmwareVersion, get(pr, "fw_version"));
-    put_text(p->OptionRomVersion, sizeof p->OptionRomVersion, get(pr, "optrom_version"));
-    p->NumberOfPorts = static_cast<uint16_t>(num(pr, "ports", 2));
-    p->InterfaceType = static_cast<uint16_t>(num(pr, "interface_type", 4));
-    p->BIValid = static_cast<uint32_t>(num(pr, "bi_valid", 7));
-    put_version(p->BIFwVersion, get(pr, "bi_fw_version"));
-    put_version(p->BIEfiVersion, get(pr, "bi_efi_version"));
-    put_version(p->BIFCodeVersion, get(pr, "bi_fcode_version"));
-    put_version(p->MpiFwVersion, get(pr, "mpi_fw_version"));
+    // Discovery asks a dozen times an instance: the record is made once.
+    if (!in->node) {
+        const Props& pr = *in->props;
+        NodeProperty& n = in->node.emplace();
+        std::memset(&n, 0, sizeof n);
+        put_hex(n.WWN, 8, get(pr, "node_wwn"));
+        put_text(n.Manufacturer, sizeof n.Manufacturer, get(pr, "manufacturer"));
+        put_text(n.Model, sizeof n.Model, get(pr, "model"));
+        put_text(reinterpret_cast<char*>(n.SerialNumber), sizeof n.SerialNumber, get(pr, "serial"));
+        put_text(n.DriverVersion, sizeof n.DriverVersion, get(pr, "driver_version"));
+        put_text(n.FirmwareVersion, sizeof n.FirmwareVersion, get(pr, "fw_version"));
+        put_text(n.OptionRomVersion, sizeof n.OptionRomVersion, get(pr, "optrom_version"));
+        n.NumberOfPorts = static_cast<uint16_t>(num(pr, "ports", 2));
+        n.InterfaceType = static_cast<uint16_t>(num(pr, "interface_type", 4));
+        n.BIValid = static_cast<uint32_t>(num(pr, "bi_valid", 7));
+        put_version(n.BIFwVersion, get(pr, "bi_fw_version"));
+        put_version(n.BIEfiVersion, get(pr, "bi_efi_version"));
+        put_version(n.BIFCodeVersion, get(pr, "bi_fcode_version"));
+        put_version(n.MpiFwVersion, get(pr, "mpi_fw_version"));
+    }
+    *p = *in->node;
     return kSuccess;
 }
 
@@ -613,16 +766,20 @@ WQM_EXPORT uint32_t WQGetHbaDeviceChipProperty(int Device, ChipProperty* p) {
     if (!in) return kInvalidHandle;
     if (uint32_t f = injected(*in, "WQGetHbaDeviceChipProperty")) return f;
     if (!p) return kInvalidParameter;
-    const Props& pr = *in->props;
-    std::memset(p, 0, sizeof *p);
-    p->VendorID = static_cast<uint16_t>(num(pr, "vendor_id"));
-    p->DeviceID = static_cast<uint16_t>(num(pr, "device_id"));
-    p->SubVendorID = static_cast<uint16_t>(num(pr, "subsys_vendor"));
-    p->SubSystemID = static_cast<uint16_t>(num(pr, "subsys_device"));
-    p->PciBusNumber = static_cast<uint16_t>(num(pr, "pci_bus"));
-    p->PciSlotNumber = static_cast<uint16_t>(num(pr, "pci_slot"));
-    p->ChipType = static_cast<uint16_t>(num(pr, "chip_type", 2));
-    p->PortNumber = static_cast<uint8_t>(num(pr, "port"));
+    if (!in->chip) {
+        const Props& pr = *in->props;
+        ChipProperty& c = in->chip.emplace();
+        std::memset(&c, 0, sizeof c);
+        c.VendorID = static_cast<uint16_t>(num(pr, "vendor_id"));
+        c.DeviceID = static_cast<uint16_t>(num(pr, "device_id"));
+        c.SubVendorID = static_cast<uint16_t>(num(pr, "subsys_vendor"));
+        c.SubSystemID = static_cast<uint16_t>(num(pr, "subsys_device"));
+        c.PciBusNumber = static_cast<uint16_t>(num(pr, "pci_bus"));
+        c.PciSlotNumber = static_cast<uint16_t>(num(pr, "pci_slot"));
+        c.ChipType = static_cast<uint16_t>(num(pr, "chip_type", 2));
+        c.PortNumber = static_cast<uint8_t>(num(pr, "port"));
+    }
+    *p = *in->chip;
     return kSuccess;
 }
 
