@@ -16,10 +16,9 @@ const std::string& store_path() {
 }
 
 // The store keeps the index of the text it last read of a file, for the
-// whole process. Every input ends with the same one kept (that of an empty
-// store), as it began: what an input allocates is then freed within it, and
-// libFuzzer does not take each input for a possible leak and scan the whole
-// heap after it.
+// whole process, and builds the next one in its memory. Every input ends by
+// emptying the store and reading it: an index kept past a change of the
+// file shows, and every input starts from the same one kept.
 void settle(const std::string& path) {
     lanvora_fuzz::write_work_file(path, reinterpret_cast<const uint8_t*>(""), 0);
     CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());
