@@ -9,13 +9,18 @@
 
 namespace {
 
+// The store's path in the host's work folder, made once.
+const std::string& store_path() {
+    static const std::string path = lanvora_fuzz::host() + "/work/prefstore.properties";
+    return path;
+}
+
 // The store keeps the index of the text it last read of a file, for the
-// whole process. Every input ends with the same one kept (that of an empty
-// store), as it began: what an input allocates is then freed within it, and
-// libFuzzer does not take each input for a possible leak and scan the whole
-// heap after it.
+// whole process, and builds the next one in its memory. Every input ends by
+// emptying the store and reading it: an index kept past a change of the
+// file shows, and every input starts from the same one kept.
 void settle(const std::string& path) {
-    lanvora_fuzz::work_file("prefstore.properties", reinterpret_cast<const uint8_t*>(""), 0);
+    lanvora_fuzz::write_work_file(path, reinterpret_cast<const uint8_t*>(""), 0);
     CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());
     lanvora_fuzz::check(fp != nullptr, "an empty store opens");
     lanvora_fuzz::check(cnaPrefGetProperty(fp, "k") == nullptr, "an empty store holds no key");
@@ -34,7 +39,8 @@ bool holds_with_cr(std::string_view input, std::string_view value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lanvora_fuzz::Input host;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::string path = lanvora_fuzz::work_file("prefstore.properties", data, size);
+    const std::string& path = store_path();
+    lanvora_fuzz::write_work_file(path, data, size);
     CNA_PROP_FILE* fp = cnaPrefOpenPreferenceFile(path.c_str());
     lanvora_fuzz::check(fp != nullptr, "an existing file opens");
 
@@ -77,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return text.size() == head + line.size() && text.compare(0, input.size(), input) == 0 &&
                    (ended || text[input.size()] == '\n') && text.compare(head, line.size(), line) == 0;
         };
-        std::string text;
+        // Kept for the run, like the store's own buffers.
+        static std::string text;
         plat::read_file(path, text);
         lanvora_fuzz::check(is(text, "fuzz.added.key=one\n"), "only the new line is added");
         const char* value = cnaPrefGetProperty(fp, key);

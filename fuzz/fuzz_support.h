@@ -108,13 +108,21 @@ inline int flash_image(const std::string& adapter) {
     return fd;
 }
 
-// Writes `size` bytes to a file of the host's work folder; returns its path.
-inline std::string work_file(const std::string& name, const uint8_t* data, size_t size) {
-    std::string path = host() + "/work/" + name;
-    if (plat::write_file(path, std::string(reinterpret_cast<const char*>(data), size)) != 0) {
+// Writes `size` bytes to the file at `path` (through memory kept for the
+// run: the bytes are copied at every input).
+inline void write_work_file(const std::string& path, const uint8_t* data, size_t size) {
+    static std::string bytes;
+    bytes.assign(reinterpret_cast<const char*>(data), size);
+    if (plat::write_file(path, bytes) != 0) {
         std::fprintf(stderr, "lanvora-fuzz: cannot write %s\n", path.c_str());
         std::abort();
     }
+}
+
+// Writes `size` bytes to a file of the host's work folder; returns its path.
+inline std::string work_file(const std::string& name, const uint8_t* data, size_t size) {
+    std::string path = host() + "/work/" + name;
+    write_work_file(path, data, size);
     return path;
 }
 

@@ -107,6 +107,10 @@ TEST_F(PrefStore, DemoSwitchOnlyForExactlyOne) {
 
 TEST_F(PrefStore, KeyScanOverFileFixtures) {
     const std::string long_line = "long=" + std::string(1018, 'a') + "k=v\n";
+    // Keys that come back line after line, among many tokens: the first
+    // line holding a key still decides.
+    std::string again;
+    for (int i = 0; i < 60; ++i) again += "d" + std::to_string(i % 7) + "=" + std::to_string(i) + "\n";
     struct Case {
         std::string file;
         const char* key;
@@ -129,6 +133,9 @@ TEST_F(PrefStore, KeyScanOverFileFixtures) {
         {long_line, "k", 0, "v"},              // a long line reads as several
         {long_line, "long", 0, std::string(1018, 'a')},
         {std::string("k=v\0w\n", 6), "k", 0, "v"},
+        {again, "d3", 0, "3"},
+        {again, "d6", 0, "6"},
+        {again + "d0=x\n", "d0", 0, "0"},
     };
     // Each file is read as a single call reads it, and within a pass over
     // the adapters, where the file is read once and its keys indexed.

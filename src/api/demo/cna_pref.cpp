@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
@@ -92,10 +91,19 @@ Lookup value_after(bool has_next, std::string_view next, std::string_view& value
 // asks a store of a hundred ports for thousands of keys; scanning the whole
 // text for each made the run quadratic in the store's size. The tokens are
 // kept in one sorted array (not a node per token): the store is read and
-// indexed again whenever its text changes.
+// indexed again whenever its text changes, into the memory of the last
+// index of that store.
 class KeyIndex {
 public:
-    explicit KeyIndex(std::string text) : text_(std::move(text)) {
+    KeyIndex() = default;
+    explicit KeyIndex(std::string_view text) { assign(text); }
+    KeyIndex(const KeyIndex&) = delete;
+    KeyIndex& operator=(const KeyIndex&) = delete;
+
+    // Indexes `text` (kept as a copy) in place of what was indexed.
+    void assign(std::string_view text) {
+        text_.assign(text);
+        entries_.clear();
         // About one token per separator: room for them at once.
         size_t bound = 1;
         for (char c : text_) bound += c == '=' || c == '\n';
@@ -113,23 +121,26 @@ public:
                 has_key = has_next;
             }
         });
-        // The first occurrence in file order decides: a stable sort keeps it
-        // first among equal keys.
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        // The first occurrence in file order decides: among equal keys the
+        // one that starts first in the text sorts first (a stable sort
+        // would take a buffer of the array's size at every index).
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            const int c = a.key.compare(b.key);
+            return c < 0 || (c == 0 && a.key.data() < b.key.data());
+        });
         entries_.erase(std::unique(entries_.begin(), entries_.end(),
                                    [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                        entries_.end());
     }
-    KeyIndex(const KeyIndex&) = delete;
-    KeyIndex& operator=(const KeyIndex&) = delete;
 
     const std::string& text() const { return text_; }
-    Lookup find(std::string_view key, std::string& value) const {
+    // What the text says of `key`; `value` (with Lookup::Value) points into
+    // the text.
+    Lookup find(std::string_view key, std::string_view& value) const {
         auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                    [](const Entry& e, std::string_view k) { return e.key < k; });
         if (it == entries_.end() || it->key != key) return Lookup::Missing;
-        if (it->found == Lookup::Value) value.assign(it->value);
+        if (it->found == Lookup::Value) value = it->value;
         return it->found;
     }
 
@@ -147,7 +158,8 @@ private:
 // in.
 struct KeptIndex {
     std::pair<uint64_t, uint64_t> state{};
-    std::unique_ptr<KeyIndex> index;
+    bool indexed = false;
+    KeyIndex index;
 };
 
 thread_local std::map<std::string, KeptIndex, std::less<>> t_indexes;
@@ -155,23 +167,25 @@ thread_local std::map<std::string, KeptIndex, std::less<>> t_indexes;
 // Looks `key` up in the file at `path`: 0 with `found` set, or the read's
 // negative errno. Within a pass the text read first stands for the file, so
 // its index answers without a read. Otherwise the file is read each time,
-// and its index is built again only when the text differs.
+// and its index is built again only when the text differs. `value` points
+// into the index, good until the next look-up.
 int read_store(const std::string& path, std::string& text, size_t max);
 
-int look_up(const std::string& path, std::string_view key, std::string& value, Lookup& found) {
+int look_up(const std::string& path, std::string_view key, std::string_view& value, Lookup& found) {
     const auto state = cna::read_once::kept_state();
     KeptIndex& kept = t_indexes[path];
-    if (state.first == 0 || kept.state != state || !kept.index) {
+    if (state.first == 0 || kept.state != state || !kept.indexed) {
         // Read into memory this thread keeps: most reads find the text
         // indexed already, and a store read by key, key after key, would
         // otherwise cost a new buffer of the file's size at each.
         static thread_local std::string text;
         // Through the store's own checks: no link, no FIFO, a trusted owner.
         if (int r = cna::read_once::read_file(path, text, kMaxPropertiesFile, read_store); r < 0) return r;
-        if (!kept.index || kept.index->text() != text) kept.index = std::make_unique<KeyIndex>(text);
+        if (!kept.indexed || kept.index.text() != text) kept.index.assign(text);
+        kept.indexed = true;
         kept.state = state;
     }
-    found = kept.index->find(key, value);
+    found = kept.index.find(key, value);
     return 0;
 }
 
@@ -275,11 +289,11 @@ bool replace_file(int folder, const std::string& name, int old_fd, const std::st
     return true;
 }
 
-// The file's content with `key` set to `value`.
-std::string with_key(std::string_view text, const std::string& key, const char* value) {
-    const std::string line = key + "=" + value + "\n";
-    std::string out;
-    out.reserve(text.size() + line.size() + 1);
+// The file's content with `key` set to `value`, into `out`.
+void with_key(std::string_view text, std::string_view key, std::string_view value, std::string& out) {
+    out.clear();
+    out.reserve(text.size() + key.size() + value.size() + 3);
+    auto put_line = [&] { out.append(key).append("=").append(value).append("\n"); };
     bool matched = false;
     for_each_piece(text, [&](std::string_view piece) {
         bool match = false;
@@ -289,7 +303,7 @@ std::string with_key(std::string_view text, const std::string& key, const char* 
         for (std::string_view token; t.next(token);)
             if (token == key) match = true;
         if (match) {
-            out += line;
+            put_line();
             matched = true;
         } else {
             out.append(piece);
@@ -297,9 +311,8 @@ std::string with_key(std::string_view text, const std::string& key, const char* 
     });
     if (!matched) {
         if (!text.empty() && text.back() != '\n') out += '\n';
-        out += line;
+        put_line();
     }
-    return out;
 }
 
 // Opens the named file, or the demo file when none is given; `owned` keeps
@@ -344,10 +357,13 @@ char* cnaPrefGetProperty(CNA_PROP_FILE* file, const char* key) {
     std::unique_ptr<CNA_PROP_FILE> owned;
     CNA_PROP_FILE* f = stream_or_demo(file, owned);
     if (!f) return nullptr;
-    std::string found;
+    std::string_view found;
     Lookup lookup = Lookup::Missing;
     if (look_up(f->path, key, found, lookup) < 0 || lookup != Lookup::Value) return nullptr;
-    std::snprintf(value, sizeof value, "%s", found.c_str());
+    // A value is one piece of a line: it fits.
+    const size_t len = std::min(found.size(), sizeof value - 1);
+    std::memcpy(value, found.data(), len);
+    value[len] = '\0';
     return value;
 }
 
@@ -378,12 +394,13 @@ int set_properties(CNA_PROP_FILE* preferenceFile, std::span<const PropertyChange
     }
     const std::string& path = f->path;
     Fd folder, fd;
-    std::string name;
+    std::string& name = store_name();
     if (int r = open_locked(path, folder, fd, name); r < 0) {
         CNA_LOG_ERROR("errno %d-%s opening file %s", -r, std::strerror(-r), path.c_str());
         return -1;
     }
-    std::string text;
+    // Into memory the thread keeps, like the reads by key.
+    static thread_local std::string text, next;
     if (read_fd(fd.get(), text) < 0) {
         CNA_LOG_ERROR("Failed to read preference file!");
         return -1;
@@ -392,14 +409,18 @@ int set_properties(CNA_PROP_FILE* preferenceFile, std::span<const PropertyChange
     // an earlier read (or this pass's kept copy) saw may be gone by now.
     if (existing_only) {
         const KeyIndex index(text);
-        std::string ignored;
+        std::string_view ignored;
         for (const PropertyChange& c : changes)
             if (index.find(c.key, ignored) != Lookup::Value) {
                 CNA_LOG_DEBUG("Property %s was not found", c.key.c_str());
                 return 1;
             }
     }
-    for (const PropertyChange& c : changes) text = with_key(text, c.key, c.value.c_str());
+    for (const PropertyChange& c : changes) {
+        // The value as a C text, as the checks above read it.
+        with_key(text, c.key, c.value.c_str(), next);
+        text.swap(next);
+    }
     // The lock goes with the descriptor, after the new file is in place.
     bool replaced = replace_file(folder.get(), name, fd.get(), text);
     read_once::files_changed();

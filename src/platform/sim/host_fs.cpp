@@ -68,9 +68,19 @@ bool is_dir(const Node& n) { return S_ISDIR(n->cur.mode); }
 bool is_link(const Node& n) { return S_ISLNK(n->cur.mode); }
 bool writable(int flags) { return (flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR; }
 
+// The folder part of `path` into `out`.
+void parent_into(std::string_view path, std::string& out) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        out.assign("/");
+    else
+        out.assign(path.substr(0, slash));
+}
+
 std::string parent_of(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+    std::string out;
+    parent_into(path, out);
+    return out;
 }
 
 // Components of an absolute path, with "." and empty ones dropped.
@@ -136,11 +146,8 @@ public:
                 if (shapes(l->second)) structure = true;
                 names_[path] = l->second;
             } else {
+                // Paths leading to it were never kept (see lookup).
                 names_.erase(path);
-                // Names an input made (temporary files of new names) would
-                // otherwise stay among the paths found for the whole run.
-                paths_[0].erase(path);
-                paths_[1].erase(path);
             }
         }
         moved_.clear();
@@ -168,7 +175,12 @@ public:
             return 0;
         }
         int rc = resolve(path, follow, node, where);
-        if ((rc == 0 || rc == -ENOENT) && !where.empty() && !(node && is_link(node) && follow)) {
+        // Only names of the loaded host are kept: a name made since (the
+        // temporary files of a rewrite, each of a new name) would be kept
+        // for one input at most, at the cost of its copies, and its folder
+        // is found in the folders kept anyway.
+        if ((rc == 0 || rc == -ENOENT) && !where.empty() && !(node && is_link(node) && follow) &&
+            loaded_.count(where) != 0) {
             if (known.size() >= kKeptPaths) known.clear();
             known.emplace(path, where);
         }
@@ -179,10 +191,7 @@ public:
     int find(const std::string& path, bool follow, Node& node) {
         auto& known = paths_[follow ? 1 : 0];
         auto hit = known.find(path);
-        if (hit == known.end()) {
-            std::string where;
-            return lookup(path, follow, node, where);
-        }
+        if (hit == known.end()) return lookup(path, follow, node, found_);
         auto it = names_.find(hit->second);
         if (it == names_.end()) {
             node.reset();
@@ -194,19 +203,27 @@ public:
 
     int resolve(const std::string& path, bool follow, Node& node, std::string& where) {
         int hops = 0;
-        std::string p = path;
+        // A link's target, once one is followed; until then `path` itself.
+        std::string target;
+        const std::string* p = &path;
         for (;;) {
             where.clear();
-            std::string dir;
-            int rc = resolve_dir(parent_of(p), dir, hops);
+            // The folder part and the folder it leads to go into memory the
+            // store keeps: a path not known yet costs no copies of it.
+            const size_t slash = p->find_last_of('/');
+            parent_into(*p, parent_);
+            int rc = resolve_dir(parent_, dir_, hops);
             if (rc < 0) return rc;
-            std::string name = p.substr(p.find_last_of('/') + 1);
+            const std::string_view name = std::string_view(*p).substr(slash == std::string::npos ? 0 : slash + 1);
             if (name == "..") {
-                where = parent_of(dir);
+                where = parent_of(dir_);
             } else if (name.empty() || name == ".") {
-                where = dir;
+                where = dir_;
             } else {
-                where = dir == "/" ? "/" + name : dir + "/" + name;
+                where.reserve(dir_.size() + 1 + name.size());
+                if (dir_ != "/") where = dir_;
+                where += '/';
+                where += name;
             }
             auto it = names_.find(where);
             if (it == names_.end()) {
@@ -219,7 +236,8 @@ public:
             }
             if (++hops > kMaxLinks) return -ELOOP;
             const std::string& t = it->second->cur.target;
-            p = !t.empty() && t[0] == '/' ? t : parent_of(where) + "/" + t;
+            target = !t.empty() && t[0] == '/' ? t : parent_of(where) + "/" + t;
+            p = &target;
         }
     }
 
@@ -233,15 +251,15 @@ public:
 
     int open(const std::string& path, int flags, unsigned mode) {
         Node n;
-        std::string where;
         bool nofollow = (flags & O_NOFOLLOW) != 0;
-        int rc = find(path, !nofollow, n);
+        // Only a file to be made needs the path it will have (found_ is
+        // where find puts it).
+        std::string& where = found_;
+        where.clear();
+        int rc = (flags & O_CREAT) ? lookup(path, !nofollow, n, where) : find(path, !nofollow, n);
         if (rc == 0 && nofollow && is_link(n)) return -ELOOP;
-        // Only a file to be made needs the path it will have.
-        if (rc == -ENOENT && (flags & O_CREAT)) rc = lookup(path, !nofollow, n, where);
         if (rc == -ENOENT && !where.empty() && (flags & O_CREAT)) {
-            auto parent = names_.find(parent_of(where));
-            if (parent == names_.end() || !is_dir(parent->second)) return -ENOENT;
+            if (!folder_of_is_dir(where)) return -ENOENT;
             n = make(S_IFREG | (mode & 07777));
             add(where, n);
             moved_.insert(where);
@@ -344,30 +362,34 @@ public:
 
     int rename(const std::string& from, const std::string& to) {
         Node n, old;
-        std::string src, dst;
+        std::string& src = from_;
+        std::string& dst = to_;
         int rc = lookup(from, false, n, src);
         if (rc < 0) return rc;
         rc = lookup(to, false, old, dst);
         if (rc < 0 && rc != -ENOENT) return rc;
         if (dst.empty()) return rc;
-        auto parent = names_.find(parent_of(dst));
-        if (parent == names_.end() || !is_dir(parent->second)) return -ENOENT;
+        if (!folder_of_is_dir(dst)) return -ENOENT;
         if (src == dst) return 0;
         if (old && is_dir(old) != is_dir(n)) return is_dir(old) ? -EISDIR : -ENOTDIR;
         if (is_dir(n) && dst.compare(0, src.size() + 1, src + "/") == 0) return -EINVAL;
-        // A folder moves with everything below it.
-        std::vector<std::pair<std::string, Node>> moving{{dst, n}};
-        if (is_dir(n)) {
-            const std::string below = src + "/";
-            for (const auto& [path, node] : names_)
-                if (path.compare(0, below.size(), below) == 0) moving.emplace_back(dst + path.substr(src.size()), node);
-            erase_below(src);
-            if (old) erase_below(dst);
-        }
         names_.erase(src);
         moved_.insert(src);
         const bool structure = is_dir(n) || is_link(n) || (old && is_link(old));
         changed(src, structure);
+        if (!is_dir(n)) {
+            names_[dst] = n;
+            moved_.insert(dst);
+            changed(dst, structure);
+            return 0;
+        }
+        // A folder moves with everything below it.
+        std::vector<std::pair<std::string, Node>> moving{{dst, n}};
+        const std::string below = src + "/";
+        for (const auto& [path, node] : names_)
+            if (path.compare(0, below.size(), below) == 0) moving.emplace_back(dst + path.substr(src.size()), node);
+        erase_below(src);
+        if (old) erase_below(dst);
         for (auto& [path, node] : moving) {
             names_[path] = node;
             moved_.insert(path);
@@ -382,8 +404,7 @@ public:
         int rc = lookup(path, false, n, where);
         if (rc == 0) return -EEXIST;
         if (rc != -ENOENT || where.empty()) return rc;
-        auto parent = names_.find(parent_of(where));
-        if (parent == names_.end() || !is_dir(parent->second)) return -ENOENT;
+        if (!folder_of_is_dir(where)) return -ENOENT;
         add(where, make(S_IFDIR | (mode & 07777)));
         moved_.insert(where);
         changed(where, true);
@@ -461,6 +482,8 @@ private:
     // link changed.
     std::unordered_map<std::string, std::string> dirs_;
     std::unordered_map<std::string, std::string> paths_[2];
+    // What resolve and find work in, kept for the next call (mu is held).
+    std::string parent_, dir_, found_, from_, to_;
     int next_fd_ = kFdBase;
     uint64_t versions_ = 0;
     uint64_t inos_ = 0;
@@ -476,12 +499,19 @@ private:
         return n;
     }
     void add(const std::string& path, Node n) { names_[path] = std::move(n); }
+    // Whether the folder part of `path` names a folder of the host.
+    bool folder_of_is_dir(const std::string& path) {
+        parent_into(path, parent_);
+        auto parent = names_.find(parent_);
+        return parent != names_.end() && is_dir(parent->second);
+    }
 
     // A name in the folder of `path` changed; `structure` when a folder or
     // link came or went, which may change what other paths lead to.
     void changed(const std::string& path, bool structure) {
         changes.fetch_add(1, std::memory_order_release);
-        ++dir_epochs_[parent_of(path)];
+        parent_into(path, parent_);
+        ++dir_epochs_[parent_];
         if (structure) forget_paths();
     }
 

@@ -244,3 +244,26 @@ TEST(MemoryHost, AResetPutsBackAFolderAndThePathsThroughIt) {
     plat::sim::reset_memory_host();
     EXPECT_EQ(seam("/proc/net/dev"), dev);
 }
+
+TEST(MemoryHost, AFileMadeSinceTheLoadIsFoundByEveryPathToIt) {
+    host();
+    const std::string dev = seam("/proc/net/dev");
+    ASSERT_EQ(plat::write_file("/proc/net/made", "one"), 0);
+    for (const char* path : {"/proc/net/made", "/proc/./net/made", "/proc/net/../net/made", "/proc/net//made"})
+        EXPECT_EQ(seam(path), "one") << path;
+    // Renamed over a file of the host, then made again under its name.
+    ASSERT_EQ(plat::rename_file("/proc/net/made", "/proc/net/dev"), 0);
+    EXPECT_FALSE(plat::exists("/proc/net/made"));
+    EXPECT_EQ(seam("/proc/./net/dev"), "one");
+    ASSERT_EQ(plat::write_file("/proc/net/made", "two"), 0);
+    EXPECT_EQ(seam("/proc/net/../net/made"), "two");
+    // And renamed over a file made since the load.
+    ASSERT_EQ(plat::write_file("/proc/net/other", "three"), 0);
+    ASSERT_EQ(plat::rename_file("/proc/net/other", "/proc/net/made"), 0);
+    EXPECT_EQ(seam("/proc/net/made"), "three");
+    EXPECT_FALSE(plat::exists("/proc/net/other"));
+    plat::sim::reset_memory_host();
+    EXPECT_FALSE(plat::exists("/proc/net/made"));
+    EXPECT_FALSE(plat::exists("/proc/./net/made"));
+    EXPECT_EQ(seam("/proc/net/dev"), dev);
+}
