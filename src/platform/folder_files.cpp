@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kTempTries = 16;
 
-std::string temp_suffix() {
+// A name for a new file beside `name`, into `temp`: hidden, random, one
+// allocation at most (a rewrite makes one at every commit).
+void temp_name(const std::string& name, std::string& temp) {
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     unsigned char bytes[12] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
@@ -29,9 +31,12 @@ std::string temp_suffix() {
         const uint64_t t = monotonic_ms() ^ (static_cast<uint64_t>(pid()) << 32);
         for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(t >> (i % 8 * 8));
     }
-    std::string out;
-    for (unsigned char b : bytes) out += kDigits[b % (sizeof kDigits - 1)];
-    return out;
+    constexpr std::string_view kEnd = ".tmp";
+    temp.clear();
+    temp.reserve(1 + name.size() + 1 + sizeof bytes + kEnd.size());
+    temp.append(1, '.').append(name).append(1, '.');
+    for (unsigned char b : bytes) temp += kDigits[b % (sizeof kDigits - 1)];
+    temp.append(kEnd);
 }
 
 }  // namespace
@@ -97,7 +102,7 @@ int open_in(int folder, const std::string& name, int flags, unsigned mode) {
 int create_temp_in(int folder, const std::string& name, std::string& temp) {
     int fd = -EEXIST;
     for (int i = 0; i < kTempTries && fd == -EEXIST; ++i) {
-        temp = "." + name + "." + temp_suffix() + ".tmp";
+        temp_name(name, temp);
         fd = detail::current_backend().open_at(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     }
     return fd;
@@ -177,7 +182,7 @@ int Replacement::write(const std::string& data) {
 int Replacement::name_unnamed() {
     int rc = -EEXIST;
     for (int i = 0; i < kTempTries && rc == -EEXIST; ++i) {
-        temp_ = "." + name_ + "." + temp_suffix() + ".tmp";
+        temp_name(name_, temp_);
         rc = detail::current_backend().link_unnamed_at(fd_, folder_, temp_);
     }
     if (rc < 0) temp_.clear();

@@ -144,15 +144,16 @@ public:
             auto l = loaded_.find(path);
             if (l != loaded_.end()) {
                 if (shapes(l->second)) structure = true;
-                names_[path] = l->second;
+                name_nodes_.put(names_, path, l->second);
             } else {
                 // Paths leading to it were never kept (see lookup).
-                names_.erase(path);
+                drop_name(path);
             }
         }
-        moved_.clear();
+        moved_nodes_.clear(moved_);
         ++generation_;
         if (structure) forget_paths();
+        else forget_made();
     }
 
     // ---- names ----
@@ -175,14 +176,18 @@ public:
             return 0;
         }
         int rc = resolve(path, follow, node, where);
-        // Only names of the loaded host are kept: a name made since (the
-        // temporary files of a rewrite, each of a new name) would be kept
-        // for one input at most, at the cost of its copies, and its folder
-        // is found in the folders kept anyway.
-        if ((rc == 0 || rc == -ENOENT) && !where.empty() && !(node && is_link(node) && follow) &&
-            loaded_.count(where) != 0) {
-            if (known.size() >= kKeptPaths) known.clear();
-            known.emplace(path, where);
+        if ((rc == 0 || rc == -ENOENT) && !where.empty() && !(node && is_link(node) && follow)) {
+            // A name made since the load (a rewrite's temporary file, of a
+            // new name each time) is kept until the reset only, in nodes
+            // kept from the last: what an input keeps is gone when it ends,
+            // and a store read by key, again and again, finds its file's
+            // path without resolving it.
+            const bool loaded = loaded_.count(where) != 0;
+            if (loaded || made_ < kKeptPaths) {
+                if (known.size() >= kKeptPaths) forget_paths();
+                path_nodes_[follow ? 1 : 0].put(known, path, where);
+                if (!loaded) note_made(follow, path);
+            }
         }
         return rc;
     }
@@ -262,7 +267,7 @@ public:
             if (!folder_of_is_dir(where)) return -ENOENT;
             n = make(S_IFREG | (mode & 07777));
             add(where, n);
-            moved_.insert(where);
+            moved_nodes_.insert(moved_, where);
             changed(where, false);
         } else if (rc < 0) {
             return rc;
@@ -354,8 +359,8 @@ public:
         int rc = lookup(path, false, n, where);
         if (rc < 0) return rc;
         if (is_dir(n)) return -EISDIR;
-        names_.erase(where);
-        moved_.insert(where);
+        drop_name(where);
+        moved_nodes_.insert(moved_, where);
         changed(where, is_link(n));
         return 0;
     }
@@ -373,13 +378,13 @@ public:
         if (src == dst) return 0;
         if (old && is_dir(old) != is_dir(n)) return is_dir(old) ? -EISDIR : -ENOTDIR;
         if (is_dir(n) && dst.compare(0, src.size() + 1, src + "/") == 0) return -EINVAL;
-        names_.erase(src);
-        moved_.insert(src);
+        drop_name(src);
+        moved_nodes_.insert(moved_, src);
         const bool structure = is_dir(n) || is_link(n) || (old && is_link(old));
         changed(src, structure);
         if (!is_dir(n)) {
-            names_[dst] = n;
-            moved_.insert(dst);
+            name_nodes_.put(names_, dst, n);
+            moved_nodes_.insert(moved_, dst);
             changed(dst, structure);
             return 0;
         }
@@ -391,8 +396,8 @@ public:
         erase_below(src);
         if (old) erase_below(dst);
         for (auto& [path, node] : moving) {
-            names_[path] = node;
-            moved_.insert(path);
+            name_nodes_.put(names_, path, node);
+            moved_nodes_.insert(moved_, path);
             changed(path, structure);
         }
         return 0;
@@ -406,7 +411,7 @@ public:
         if (rc != -ENOENT || where.empty()) return rc;
         if (!folder_of_is_dir(where)) return -ENOENT;
         add(where, make(S_IFDIR | (mode & 07777)));
-        moved_.insert(where);
+        moved_nodes_.insert(moved_, where);
         changed(where, true);
         return 0;
     }
@@ -474,6 +479,11 @@ private:
     std::unordered_map<std::string, Node> names_;   // every path of the host and its ancestors
     std::unordered_map<std::string, Node> loaded_;  // the names as loaded
     std::set<std::string> moved_;         // names made, removed or replaced since
+    // The nodes of names gone and of the last reset's changes, kept: every
+    // input of a fuzz run makes and renames files of new names, which then
+    // cost no allocation for their entries.
+    NodeReuse<decltype(names_)> name_nodes_;
+    NodeReuse<decltype(moved_)> moved_nodes_;
     std::vector<Node> dirty_;             // loaded files written since
     std::unordered_map<int, OpenFile> fds_;
     NodeReuse<decltype(fds_)> fd_nodes_;
@@ -482,6 +492,12 @@ private:
     // link changed.
     std::unordered_map<std::string, std::string> dirs_;
     std::unordered_map<std::string, std::string> paths_[2];
+    NodeReuse<std::unordered_map<std::string, std::string>> path_nodes_[2];
+    // The first made_ entries: paths kept since the reset that lead to names
+    // made since the load, and whether the last link was followed (the
+    // strings keep their memory for the next input's).
+    std::vector<std::pair<bool, std::string>> made_paths_;
+    size_t made_ = 0;
     // What resolve and find work in, kept for the next call (mu is held).
     std::string parent_, dir_, found_, from_, to_;
     int next_fd_ = kFdBase;
@@ -498,7 +514,12 @@ private:
         n->cur.mtime_ns = now_ns();
         return n;
     }
-    void add(const std::string& path, Node n) { names_[path] = std::move(n); }
+    void add(const std::string& path, Node n) { name_nodes_.put(names_, path, std::move(n)); }
+    // The name goes; its inode with it unless something else holds it.
+    void drop_name(const std::string& path) {
+        Node gone;
+        name_nodes_.take(names_, path, gone);
+    }
     // Whether the folder part of `path` names a folder of the host.
     bool folder_of_is_dir(const std::string& path) {
         parent_into(path, parent_);
@@ -519,6 +540,22 @@ private:
         dirs_.clear();
         paths_[0].clear();
         paths_[1].clear();
+        made_ = 0;
+    }
+
+    void note_made(bool follow, const std::string& path) {
+        if (made_ == made_paths_.size()) made_paths_.emplace_back();
+        made_paths_[made_].first = follow;
+        made_paths_[made_].second.assign(path);
+        ++made_;
+    }
+    // The paths kept to names made since the load go, their nodes kept.
+    void forget_made() {
+        for (size_t i = 0; i < made_; ++i) {
+            const auto& [follow, path] = made_paths_[i];
+            path_nodes_[follow ? 1 : 0].erase(paths_[follow ? 1 : 0], path);
+        }
+        made_ = 0;
     }
 
     void erase_below(const std::string& dir) {
@@ -528,7 +565,7 @@ private:
                 ++it;
                 continue;
             }
-            moved_.insert(it->first);
+            moved_nodes_.insert(moved_, it->first);
             changed(it->first, true);
             it = names_.erase(it);
         }

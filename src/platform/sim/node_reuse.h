@@ -39,6 +39,22 @@ public:
         keep(std::move(node));
         return true;
     }
+    // Adds `key` to a set, in a kept node when there is one.
+    void insert(Map& map, const typename Map::key_type& key) {
+        if (map.count(key) != 0) return;
+        if (spare_.empty()) {
+            map.insert(key);
+            return;
+        }
+        typename Map::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        node.value() = key;
+        map.insert(std::move(node));
+    }
+    // Empties a set, keeping its nodes.
+    void clear(Map& map) {
+        while (!map.empty()) keep(map.extract(map.begin()));
+    }
     bool erase(Map& map, const typename Map::key_type& key) {
         typename Map::node_type node = map.extract(key);
         if (!node) return false;

@@ -64,6 +64,9 @@ void own_file_seen(const std::string& path, const struct stat& st, uint64_t fold
 }
 
 bool own_file(const std::string& path) {
+    // Asked at every open for writing: a file of a memory host is known to
+    // be its own without its folder's path or a status built for it.
+    if (hostfs::holds(path)) return true;
     uint64_t epoch = fcache::dir_epoch(folder_of(path));
     if (epoch != 0 && own_files().known(path, epoch)) return true;
     struct stat st;

@@ -75,6 +75,11 @@ public:
     std::string resolve(const std::string& path) override {
         return into_host(path) ? root_ + path : path;
     }
+    // resolve(path) without a copy of a path that stays as it is: `moved`
+    // gets the host's path only when it differs.
+    const std::string& resolved(const std::string& path, std::string& moved) const {
+        return into_host(path) ? moved.assign(root_).append(path) : path;
+    }
 
     // A system path that lies in the host (resolve's rule, without building
     // a string: it runs at every open).
@@ -98,9 +103,8 @@ public:
 
     int open(const std::string& path, int flags, unsigned mode) override {
         sim::fcache::Batch batch;
-        // resolve(path), copied only when it differs from the path.
         std::string moved;
-        const std::string& host = into_host(path) ? (moved = root_ + path) : path;
+        const std::string& host = resolved(path, moved);
         std::shared_ptr<const sim::DevCtx> dev;
         // Into memory the thread keeps (copied into the descriptor's record):
         // nothing below opens through this backend again.
@@ -231,7 +235,10 @@ public:
         return sim::hostfs::readlink(resolve(path), target);
     }
 
-    int stat_path(const std::string& path, struct stat& st) override { return sim::hostfs::stat(resolve(path), st); }
+    int stat_path(const std::string& path, struct stat& st) override {
+        std::string moved;
+        return sim::hostfs::stat(resolved(path, moved), st);
+    }
     int list_dir(const std::string& path, std::vector<std::string>& names) override {
         // The host's folders (the ports under /sys/class/net, listed several
         // times a run) are listed from what is kept of them while they stay.
@@ -241,9 +248,13 @@ public:
     }
     int make_dir(const std::string& path, unsigned mode) override { return sim::hostfs::mkdir(resolve(path), mode); }
     int rename_file(const std::string& from, const std::string& to) override {
-        return sim::hostfs::rename(resolve(from), resolve(to));
+        std::string moved_from, moved_to;
+        return sim::hostfs::rename(resolved(from, moved_from), resolved(to, moved_to));
     }
-    int remove_file(const std::string& path) override { return sim::hostfs::unlink(resolve(path)); }
+    int remove_file(const std::string& path) override {
+        std::string moved;
+        return sim::hostfs::unlink(resolved(path, moved));
+    }
     int stat_fd(int fd, struct stat& st) override {
         const int file = file_of(fd);
         if (file < 0) return file;
@@ -326,7 +337,13 @@ public:
             ::unlinkat(folder, to.c_str(), 0);
             if (::symlinkat(link.c_str(), folder, to.c_str()) != 0) return -errno;
         }
-        if (folder >= kFolderBase) return rename_file(in_folder(folder, from), in_folder(folder, to));
+        if (folder >= kFolderBase) {
+            // Into memory the thread keeps: every rewrite renames in its folder.
+            static thread_local std::string from_path, to_path;
+            in_folder(folder, from, from_path);
+            in_folder(folder, to, to_path);
+            return rename_file(from_path, to_path);
+        }
         return Backend::rename_at(folder, from, to);
     }
     // A host held in memory names every file it holds, and a file of the
@@ -358,7 +375,11 @@ public:
         if (!sim::hostfs::holds(fd)) Backend::clear_nonblock(fd);
     }
     int unlink_at(int folder, const std::string& name) override {
-        if (folder >= kFolderBase) return remove_file(in_folder(folder, name));
+        if (folder >= kFolderBase) {
+            static thread_local std::string path;
+            in_folder(folder, name, path);
+            return remove_file(path);
+        }
         return Backend::unlink_at(folder, name);
     }
 

@@ -267,3 +267,33 @@ TEST(MemoryHost, AFileMadeSinceTheLoadIsFoundByEveryPathToIt) {
     EXPECT_FALSE(plat::exists("/proc/./net/made"));
     EXPECT_EQ(seam("/proc/net/dev"), dev);
 }
+
+// What a rewrite makes (a temporary file of a new name, renamed over the
+// file) lasts until the reset, round after round, and leaves nothing behind.
+TEST(MemoryHost, AFileReplacedInItsFolderIsGoneAfterEveryReset) {
+    host();
+    auto listing = [] {
+        std::vector<std::string> names;
+        EXPECT_EQ(plat::list_dir("/etc", names), 0);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> loaded = listing();
+    std::vector<std::string> with_file = loaded;
+    with_file.insert(std::upper_bound(with_file.begin(), with_file.end(), "made.conf"), "made.conf");
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string text : {"one", "two"}) {
+            plat::Replacement r;
+            ASSERT_EQ(r.begin("/etc/made.conf"), 0);
+            ASSERT_EQ(r.write(text), 0);
+            ASSERT_EQ(r.commit(), 0);
+            EXPECT_EQ(seam("/etc/made.conf"), text);
+            EXPECT_EQ(seam("/etc/./made.conf"), text);
+        }
+        EXPECT_EQ(listing(), with_file) << "round " << round;
+        plat::sim::reset_memory_host();
+        EXPECT_FALSE(plat::exists("/etc/made.conf"));
+        EXPECT_FALSE(plat::exists("/etc/./made.conf"));
+        EXPECT_EQ(listing(), loaded) << "round " << round;
+    }
+}
