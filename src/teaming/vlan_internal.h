@@ -6,6 +6,7 @@
 
 #include "teaming/vlans.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -50,9 +51,7 @@ int interactive();
 // Zeroes the filled rows of the VLAN interface table and its count. Rows
 // from the count on are kept zero, so the table ends all zero.
 inline void clear_rows(VLANS_GLOBS& g) {
-    const int used = g.vlan_interface_count < 0 ? 0
-                     : g.vlan_interface_count > VLAN_LIST_MAX_ROWS ? VLAN_LIST_MAX_ROWS
-                                                                   : g.vlan_interface_count;
+    const int used = std::clamp(g.vlan_interface_count, 0, VLAN_LIST_MAX_ROWS);
     std::memset(g.vlan_interfaces, 0, static_cast<size_t>(used) * sizeof g.vlan_interfaces[0]);
     g.vlan_interface_count = 0;
 }

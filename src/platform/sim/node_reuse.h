@@ -22,8 +22,7 @@ public:
         } else if (spare_.empty()) {
             map.emplace(key, std::forward<V>(value));
         } else {
-            typename Map::node_type node = std::move(spare_.back());
-            spare_.pop_back();
+            typename Map::node_type node = reused();
             node.key() = key;
             node.mapped() = std::forward<V>(value);
             map.insert(std::move(node));
@@ -46,8 +45,7 @@ public:
             map.insert(key);
             return;
         }
-        typename Map::node_type node = std::move(spare_.back());
-        spare_.pop_back();
+        typename Map::node_type node = reused();
         node.value() = key;
         map.insert(std::move(node));
     }
@@ -66,6 +64,11 @@ private:
     static constexpr size_t kKept = 64;
     void keep(typename Map::node_type node) {
         if (spare_.size() < kKept) spare_.push_back(std::move(node));
+    }
+    typename Map::node_type reused() {
+        typename Map::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        return node;
     }
     std::vector<typename Map::node_type> spare_;
 };

@@ -746,7 +746,8 @@ private:
                 dir = os::open(dev.dev_dir, O_PATH | O_DIRECTORY, 0);
             }
             if (dir < 0) return nullptr;
-            it = dirs_.emplace(dev.dev_dir, KeptDir{dir, epoch, {}, !readable, false, {}, {}}).first;
+            // A folder that may not be read is never listed.
+            it = dirs_.emplace(dev.dev_dir, KeptDir{.fd = dir, .epoch = epoch, .list_tried = !readable}).first;
         }
         return &it->second;
     }
@@ -903,11 +904,11 @@ private:
     struct KeptDir {
         int fd;
         uint64_t epoch;
-        std::unordered_set<std::string> plain_files;  // names asked one by one found to be plain files
+        std::unordered_set<std::string> plain_files{};  // names asked one by one found to be plain files
         bool list_tried = false;
         bool listed = false;  // `names` holds the folder's listing (list_kept)
-        std::string names;
-        std::unordered_map<std::string, Head> heads;  // by name (read_content)
+        std::string names{};
+        std::unordered_map<std::string, Head> heads{};  // by name (read_content)
     };
     static constexpr size_t kKeptDirs = 160;
     std::mutex dirs_mu_;
