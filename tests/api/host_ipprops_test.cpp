@@ -3,6 +3,7 @@
 #include "cna/cna_cache.h"
 #include "cna/cna_host.h"
 #include "cna/cna_library.h"
+#include "cna/cna_read_once.h"
 #include "cna/cna_status.h"
 
 #include "simhost_fixture.h"
@@ -38,26 +39,28 @@ TEST(IpParsers, DefaultGatewayIsTheFirstGatewayRouteToAnywhere) {
         "eth1\t00000000\t010200C0\t0003\n"
         "eth1\t00000000\t020200C0\t0003\n"
         "eth2\t00000000\t01010101";            // too few fields
-    CNA_IPADDR gw;
-    ASSERT_EQ(cna::parse_default_gateway(route, "eth1", gw), 0);
-    EXPECT_EQ(text_of(gw), "192.0.2.1");
-    EXPECT_EQ(cna::parse_default_gateway(route, "eth2", gw), CNA_STATUS_NOT_FOUND);
-    EXPECT_EQ(gw.Type, 0);
-    EXPECT_EQ(cna::parse_default_gateway("eth1\t00000000\t010200C0\t0003\n", "eth1", gw), CNA_STATUS_NOT_FOUND);  // heading
+    const auto gateways = cna::parse_default_gateways(route);
+    ASSERT_EQ(gateways.size(), 1u);
+    ASSERT_EQ(gateways.count("eth1"), 1u);
+    EXPECT_EQ(text_of(gateways.at("eth1")), "192.0.2.1");
+    EXPECT_TRUE(cna::parse_default_gateways("eth1\t00000000\t010200C0\t0003\n").empty());  // heading
 }
 
-TEST(IpParsers, Ipv6TableLinesOfTheInterface) {
+TEST(IpParsers, Ipv6TableLinesByInterface) {
     const std::string table =
         "fe800000000000000200c9fffe100000 03 40 20 80     eth1\n"
         "20010db8000000000000000000000010 03 40 00 80     eth1\n"
         "20010db800000000000000000000001 03 40 00 80     eth1\n"   // 31 digits
         "20010db8000000000000000000000002 02 40 00 80     eth10\n"
         "garbage\n";
-    auto v = cna::parse_if_inet6(table, "eth1");
+    const auto addresses = cna::parse_if_inet6(table);
+    ASSERT_EQ(addresses.size(), 2u);
+    const auto& v = addresses.at("eth1");
     EXPECT_EQ(texts(v), (std::vector<std::string>{"fe80::200:c9ff:fe10:0", "2001:db8::10"}));
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].Prefix, 0x40);
     EXPECT_EQ(v[0].ScopeID, 0x20u);
+    EXPECT_EQ(texts(addresses.at("eth10")), (std::vector<std::string>{"2001:db8::2"}));
 }
 
 TEST(IpParsers, DhcpServerFromLeaseAndInformationFiles) {
@@ -200,6 +203,44 @@ TEST_F(IpProperties, CacheCopyOutlivesARebuild) {
     ASSERT_EQ(cnaGetIPPropertiesV2("eth1", &copy, 1), 0);
     EXPECT_EQ(copy->DNSServerCount, 0u);
     cnaFreeMem(copy);
+}
+
+// Within a pass the routing, address and resolver tables are parsed once
+// for every interface; what was parsed goes when the read-once layer drops
+// the texts, and outside a pass every block reads the host afresh.
+TEST_F(IpProperties, HostTablesStandForThePassAndGoWithTheirTexts) {
+    auto block = [](const char* name) {
+        CNA_IF_IP_PROPERTIES* b = nullptr;
+        EXPECT_EQ(cnaGetIPPropertiesV2(name, &b, 1), 0);
+        std::vector<std::string> out;
+        if (!b) return out;
+        out.push_back(text_of(b->IPv4GatewayAddr));
+        out.push_back(std::to_string(b->IPv6AddressCount));
+        for (CNA_UINT32 i = 0; i < b->DNSServerCount; ++i) out.push_back(text_of(b->DNSServers[i]));
+        cnaFreeMem(b);
+        return out;
+    };
+    const std::vector<std::string> before = {"192.0.2.1", "2", "192.0.2.53", "2001:db8::53", "198.51.100.53"};
+    const std::vector<std::string> after = {"192.0.2.9", "0", "203.0.113.53"};
+    auto change_host = [] {
+        testsupport::sim_write("/etc/resolv.conf", "nameserver 203.0.113.53\n");
+        testsupport::sim_write("/proc/net/route", "Iface\tDestination\tGateway\tFlags\n"
+                                                  "eth1\t00000000\t090200C0\t0003\n");
+        testsupport::sim_write("/proc/net/if_inet6", "");
+    };
+    {
+        cna::ReadOnce pass;
+        EXPECT_EQ(block("eth1"), before);
+        change_host();
+        EXPECT_EQ(block("eth1"), before) << "the pass's texts stand for the host";
+        EXPECT_EQ(block("eth0").size(), 5u) << "the other interfaces read the same texts";
+        cna::read_once::files_changed();
+        EXPECT_EQ(block("eth1"), after) << "parsed tables outlived their texts";
+    }
+    testsupport::reset_sim_host();
+    EXPECT_EQ(block("eth1"), before);
+    change_host();
+    EXPECT_EQ(block("eth1"), after) << "kept outside a pass";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <string>
@@ -96,6 +97,51 @@ bool hex_number(std::string_view s, size_t max_digits, unsigned long& v) {
     return true;
 }
 
+// Calls `each(interface, gateway)` with every well-formed default route of
+// the routing table, in the table's order, until it answers false.
+template <class Each>
+void each_default_route(std::string_view route, Each&& each) {
+    bool heading = true;
+    for_each_line(route, [&](std::string_view line) {
+        if (std::exchange(heading, false)) return true;
+        const auto f = fields_of<4>(line);
+        unsigned long dest = 0, gw = 0, flags = 0;
+        if (f.count < 4) return true;
+        if (!hex_number(f.w[1], 8, dest) || !hex_number(f.w[2], 8, gw) || !hex_number(f.w[3], 4, flags)) return true;
+        if (!(flags & 0x2) || dest != 0) return true;
+        // The table prints the address as a host-order number.
+        CNA_IPADDR gateway{};
+        uint32_t v = static_cast<uint32_t>(gw);
+        std::memcpy(gateway.Data, &v, 4);
+        gateway.Type = 1;
+        return each(f.w[0], gateway);
+    });
+}
+
+// Calls `each(interface, address)` with every well-formed line of the IPv6
+// address table, in the table's order.
+template <class Each>
+void each_inet6_address(std::string_view text, Each&& each) {
+    for_each_line(text, [&](std::string_view line) {
+        const auto f = fields_of<6>(line);
+        if (f.count < 6 || f.w[0].size() != 32) return true;
+        CNA_IPADDR a{};
+        bool ok = true;
+        for (size_t i = 0; i < 16 && ok; ++i) {
+            unsigned long b = 0;
+            ok = hex_number(f.w[0].substr(i * 2, 2), 2, b);
+            a.Data[i] = static_cast<CNA_UINT8>(b);
+        }
+        unsigned long prefix = 0, scope = 0;
+        if (!ok || !hex_number(f.w[2], 2, prefix) || !hex_number(f.w[3], 8, scope)) return true;
+        a.Type = 2;
+        a.Prefix = static_cast<CNA_UINT8>(prefix);
+        a.ScopeID = static_cast<CNA_UINT32>(scope);
+        each(f.w[5], a);
+        return true;
+    });
+}
+
 bool text_to_addr(const std::string& text, CNA_IPADDR& addr) {
     addr = CNA_IPADDR{};
     if (text.empty() || text.size() > 63) return false;
@@ -154,6 +200,41 @@ CNA_STATUS dhcp_enabled(const std::string& name, bool& dhcp) {
     return CNA_STATUS_NOT_FOUND;
 }
 
+// What was made of the host's tables within a pass. There a file's text
+// stands for the file until the read-once layer drops it (cna_read_once.h),
+// and so does what was parsed from it: every port's block asks the same
+// three tables, and each is parsed once for all ports.
+template <class T>
+struct Parsed {
+    bool made = false;
+    int rc = 0;  // the read's
+    T value;
+};
+
+struct HostTables {
+    std::pair<uint64_t, uint64_t> state{};
+    Parsed<cna::GatewayTable> routes;
+    Parsed<cna::Inet6Table> inet6;
+    Parsed<std::vector<CNA_IPADDR>> dns;
+};
+
+thread_local HostTables t_tables;
+
+// The table at `path` as `parse` makes it: read (through the read-once
+// layer) and parsed at every call outside a pass, once within one.
+template <class T>
+const Parsed<T>& host_table(Parsed<T> HostTables::*slot, const char* path, T (*parse)(const std::string&)) {
+    const auto state = cna::read_once::kept_state();
+    if (state != t_tables.state) t_tables = HostTables{state, {}, {}, {}};
+    Parsed<T>& table = t_tables.*slot;
+    if (state.first != 0 && table.made) return table;
+    std::string text;
+    table.rc = cna::read_once::read_file(path, text, 1u << 20);
+    table.value = table.rc == 0 ? parse(text) : T{};
+    table.made = true;
+    return table;
+}
+
 CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
     CNA_IF_IP_PROPERTIES head{};
     cna::IpLists lists;
@@ -175,9 +256,8 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
         else
             LogError(__FILE__, __LINE__, "Error %u %s calling ioctl(SIOCGIFADDR) for %s", errno, std::strerror(errno),
                      name.c_str());
-        std::string route;
-        if (cna::read_once::read_file("/proc/net/route", route, 1u << 20) == 0)
-            cna::parse_default_gateway(route, name, head.IPv4GatewayAddr);
+        const auto& routes = host_table(&HostTables::routes, "/proc/net/route", cna::parse_default_gateways);
+        if (auto it = routes.value.find(name); it != routes.value.end()) head.IPv4GatewayAddr = it->second;
         ifr = ifreq{};
         std::memcpy(ifr.ifr_name, name.data(), name.size());
         if (vn::read_once::if_ioctl(SIOCGIFNETMASK, &ifr) == 0)
@@ -190,8 +270,8 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
             a.Prefix = cnaSubNetMaskToPrefixLen(head.IPv4SubnetMask);
             lists.ipv4.push_back(a);
         }
-        std::string inet6;
-        if (cna::read_once::read_file("/proc/net/if_inet6", inet6, 1u << 20) == 0) lists.ipv6 = cna::parse_if_inet6(inet6, name);
+        const auto& inet6 = host_table(&HostTables::inet6, "/proc/net/if_inet6", cna::parse_if_inet6);
+        if (auto it = inet6.value.find(name); it != inet6.value.end()) lists.ipv6 = it->second;
         for (const auto& a : lists.ipv6) {
             if (a.Data[0] == 0xFE && (a.Data[1] & 0xC0) == 0x80) {
                 std::snprintf(head.InterfaceScopeID, sizeof head.InterfaceScopeID, "%s", name.c_str());
@@ -199,9 +279,9 @@ CNA_STATUS host_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
             }
         }
         dhcp_servers(name, lists.dhcp);
-        std::string resolv;
-        if (cna::read_once::read_file("/etc/resolv.conf", resolv, 1u << 20) == 0)
-            lists.dns = cna::parse_resolv_conf(resolv);
+        const auto& dns = host_table(&HostTables::dns, "/etc/resolv.conf", cna::parse_resolv_conf);
+        if (dns.rc == 0)
+            lists.dns = dns.value;
         else
             LogError(__FILE__, __LINE__, "Unable to open file /etc/resolv.conf");
     }
@@ -261,48 +341,23 @@ CNA_STATUS demo_block(const std::string& name, CNA_IF_IP_PROPERTIES** out) {
 
 namespace cna {
 
-CNA_STATUS parse_default_gateway(const std::string& route, const std::string& ifname, CNA_IPADDR& gateway) {
-    gateway = CNA_IPADDR{};
-    bool heading = true;
-    CNA_STATUS st = CNA_STATUS_NOT_FOUND;
-    for_each_line(route, [&](std::string_view line) {
-        if (std::exchange(heading, false)) return true;
-        const auto f = fields_of<4>(line);
-        unsigned long dest = 0, gw = 0, flags = 0;
-        if (f.count < 4 || f.w[0] != ifname) return true;
-        if (!hex_number(f.w[1], 8, dest) || !hex_number(f.w[2], 8, gw) || !hex_number(f.w[3], 4, flags)) return true;
-        if (!(flags & 0x2) || dest != 0) return true;
-        // The table prints the address as a host-order number.
-        uint32_t v = static_cast<uint32_t>(gw);
-        std::memcpy(gateway.Data, &v, 4);
-        gateway.Type = 1;
-        st = CNA_STATUS_SUCCESS;
-        return false;
-    });
-    return st;
-}
-
-std::vector<CNA_IPADDR> parse_if_inet6(const std::string& text, const std::string& ifname) {
-    std::vector<CNA_IPADDR> out;
-    for_each_line(text, [&](std::string_view line) {
-        const auto f = fields_of<6>(line);
-        if (f.count < 6 || f.w[5] != ifname || f.w[0].size() != 32) return true;
-        CNA_IPADDR a{};
-        bool ok = true;
-        for (size_t i = 0; i < 16 && ok; ++i) {
-            unsigned long b = 0;
-            ok = hex_number(f.w[0].substr(i * 2, 2), 2, b);
-            a.Data[i] = static_cast<CNA_UINT8>(b);
-        }
-        unsigned long prefix = 0, scope = 0;
-        if (!ok || !hex_number(f.w[2], 2, prefix) || !hex_number(f.w[3], 8, scope)) return true;
-        a.Type = 2;
-        a.Prefix = static_cast<CNA_UINT8>(prefix);
-        a.ScopeID = static_cast<CNA_UINT32>(scope);
-        out.push_back(a);
+GatewayTable parse_default_gateways(const std::string& route) {
+    GatewayTable table;
+    each_default_route(route, [&](std::string_view name, const CNA_IPADDR& gw) {
+        table.emplace(name, gw);  // a later route of the same interface is not its gateway
         return true;
     });
-    return out;
+    return table;
+}
+
+Inet6Table parse_if_inet6(const std::string& text) {
+    Inet6Table table;
+    each_inet6_address(text, [&](std::string_view name, const CNA_IPADDR& a) {
+        auto it = table.find(name);
+        if (it == table.end()) it = table.emplace(std::string(name), std::vector<CNA_IPADDR>{}).first;
+        it->second.push_back(a);
+    });
+    return table;
 }
 
 bool parse_dhclient_leases(const std::string& text, CNA_IPADDR& server) {

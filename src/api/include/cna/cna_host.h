@@ -6,6 +6,8 @@
 #include "cna/cna_status.h"
 #include "cna/cna_types.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,13 @@ CNA_STATUS strToCNA_IPADDR(const char* str, CNA_IPADDR* addr);
 
 namespace cna {
 // Parsers of the host's files, each bounded by its input.
-// Default gateway of `ifname` from the routing table text: 0 found, 5 none.
-CNA_STATUS parse_default_gateway(const std::string& route, const std::string& ifname, CNA_IPADDR& gateway);
-std::vector<CNA_IPADDR> parse_if_inet6(const std::string& text, const std::string& ifname);
+// Default gateways by interface from the routing table text: each one's
+// first route to anywhere through a gateway.
+using GatewayTable = std::map<std::string, CNA_IPADDR, std::less<>>;
+GatewayTable parse_default_gateways(const std::string& route);
+// IPv6 addresses by interface from the address table text, in its order.
+using Inet6Table = std::map<std::string, std::vector<CNA_IPADDR>, std::less<>>;
+Inet6Table parse_if_inet6(const std::string& text);
 // The server of the last lease; false when none is named.
 bool parse_dhclient_leases(const std::string& text, CNA_IPADDR& server);
 // 0 (server filled when one is named), 14 a malformed DHCPSID line.
