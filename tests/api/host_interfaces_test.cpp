@@ -1,6 +1,7 @@
 // Host network interfaces: the interface-table and bus-text parsers, the
 // discovery on a simulated host, look-ups and the per-interface extras.
 #include "cna/cna_cache.h"
+#include "cna/cna_handles.h"
 #include "cna/cna_host.h"
 #include "cna/cna_library.h"
 #include "cna/cna_status.h"
@@ -111,6 +112,43 @@ TEST_F(HostInterfaces, DiscoveryListsTheHostsInterfacesWithoutTheLoopback) {
     EXPECT_EQ(cnaGetInterface("eth4", &one), 0);
     EXPECT_STREQ(one.Name, "eth4");
     EXPECT_EQ(cnaGetInterface("eth44", &one), CNA_STATUS_NOT_FOUND);
+}
+
+// A port's interface: the first entry of its address (refused unless it is
+// one of the maker's physical interfaces); failing that, an mk port's
+// interface by name.
+TEST_F(HostInterfaces, PortInterfaceByAddressThenByName) {
+    std::map<std::string, CNA_INTERFACE_ATTR> by;
+    for (const auto& i : list()) by[i.Name] = i;
+    CNA_MACADDR none{};  // no interface's
+    none.Data[0] = 0x0A;
+    struct Case {
+        const char* what;
+        CNA_MACADDR phys;
+        CNA_UINT8 mode;
+        const char* name;
+        CNA_STATUS st;
+        const char* found;
+    } cases[] = {
+        {"by address", by["eth1"].PhysicalMacAddr, 0, "eth2", 0, "eth1"},
+        {"another maker's address", by["eth0"].PhysicalMacAddr, CNA_ACCESS_MODE_MK, "eth2", CNA_STATUS_NOT_FOUND, ""},
+        {"mk port by name", none, CNA_ACCESS_MODE_MK, "eth2", 0, "eth2"},
+        {"name of another maker's", none, CNA_ACCESS_MODE_MK, "eth0", CNA_STATUS_NOT_FOUND, ""},
+        {"other port by name", none, 0, "eth2", CNA_STATUS_NOT_FOUND, ""},
+    };
+    for (const auto& c : cases) {
+        cna_port_data data{};
+        data.portPhysAddr = c.phys;
+        data.accessMode = c.mode;
+        std::strcpy(data.netCfgGuid, c.name);
+        CNA_HANDLE h = 0;
+        ASSERT_EQ(cnaCreatePortHandle(&h, &data), 0) << c.what;
+        CNA_INTERFACE_ATTR found{};
+        EXPECT_EQ(getPortInterface(h, &found, 0), c.st) << c.what;
+        EXPECT_STREQ(found.Name, c.found) << c.what;
+        cnaDeleteHandle(h);
+    }
+    EXPECT_EQ(getPortInterface(0, nullptr, 0), CNA_STATUS_INVALID_HANDLE);
 }
 
 TEST_F(HostInterfaces, CachedListIsServedUntilForced) {

@@ -260,10 +260,10 @@ void rebuild_cached_interfaces_locked() {
 
 // Walks a fresh list; keeps the last entry that `match` accepts.
 template <typename Match>
-CNA_STATUS find_in(CNA_STATUS (*get)(CNA_INTERFACE_ATTR**, CNA_UINT32*), CNA_INTERFACE_ATTR* iface, Match match) {
+CNA_STATUS find_in(CNA_INTERFACE_ATTR* iface, Match match) {
     CNA_INTERFACE_ATTR* list = nullptr;
     CNA_UINT32 count = 0;
-    if (CNA_STATUS st = get(&list, &count); st != 0) return st;
+    if (CNA_STATUS st = cnaGetInterfaces(&list, &count); st != 0) return st;
     CNA_STATUS st = CNA_STATUS_NOT_FOUND;
     for (CNA_UINT32 i = 0; i < count; ++i) {
         if (!match(list[i])) continue;
@@ -274,8 +274,19 @@ CNA_STATUS find_in(CNA_STATUS (*get)(CNA_INTERFACE_ATTR**, CNA_UINT32*), CNA_INT
     return st;
 }
 
-CNA_STATUS get_cached_copy(CNA_INTERFACE_ATTR** list, CNA_UINT32* count) {
-    return cnaGetInterfacesV2(list, count, 0);
+// Calls `use(list, count)` with the cached list, rebuilt first as
+// cnaGetInterfacesV2 rebuilds it, while no other thread can change it: a
+// look-up of one entry needs no copy of the whole list.
+template <typename Use>
+void with_cached_interfaces(CNA_BOOLEAN forceNonCache, Use&& use) {
+    std::lock_guard<std::mutex> hold(g_interfacesLock);
+    const uint64_t epoch = vn::read_once::epoch();
+    const bool same_pass = epoch != 0 && epoch == g_interfacesEpoch && g_interfaces;
+    if (!same_pass && (forceNonCache || !cnaIsCacheDataMode() || !g_interfaces)) {
+        rebuild_cached_interfaces_locked();
+        g_interfacesEpoch = epoch;
+    }
+    use(static_cast<const CNA_INTERFACE_ATTR*>(g_interfaces), g_interfaces ? g_interfaceCount : 0);
 }
 
 }  // namespace
@@ -348,38 +359,35 @@ CNA_STATUS cnaGetInterfacesV2(CNA_INTERFACE_ATTR** interfaces, CNA_UINT32* inter
     if (!interfaces || !interfaceCount) return CNA_STATUS_INVALID_PARAM;
     *interfaces = nullptr;
     *interfaceCount = 0;
-    std::lock_guard<std::mutex> hold(g_interfacesLock);
-    const uint64_t epoch = vn::read_once::epoch();
-    const bool same_pass = epoch != 0 && epoch == g_interfacesEpoch && g_interfaces;
-    if (!same_pass && (forceNonCache || !cnaIsCacheDataMode() || !g_interfaces)) {
-        rebuild_cached_interfaces_locked();
-        g_interfacesEpoch = epoch;
-    }
-    if (!g_interfaces || g_interfaceCount == 0) return CNA_STATUS_SUCCESS;
-    auto* copy = static_cast<CNA_INTERFACE_ATTR*>(cnaMalloc(g_interfaceCount * sizeof(CNA_INTERFACE_ATTR)));
-    if (!copy) return CNA_STATUS_MALLOC_ERROR;
-    std::memcpy(copy, g_interfaces, g_interfaceCount * sizeof(CNA_INTERFACE_ATTR));
-    *interfaces = copy;
-    *interfaceCount = g_interfaceCount;
-    return CNA_STATUS_SUCCESS;
+    CNA_STATUS st = CNA_STATUS_SUCCESS;
+    with_cached_interfaces(forceNonCache, [&](const CNA_INTERFACE_ATTR* list, CNA_UINT32 count) {
+        if (count == 0) return;
+        auto* copy = static_cast<CNA_INTERFACE_ATTR*>(cnaMalloc(count * sizeof(CNA_INTERFACE_ATTR)));
+        if (!copy) {
+            st = CNA_STATUS_MALLOC_ERROR;
+            return;
+        }
+        std::memcpy(copy, list, count * sizeof(CNA_INTERFACE_ATTR));
+        *interfaces = copy;
+        *interfaceCount = count;
+    });
+    return st;
 }
 
 CNA_STATUS cnaGetInterfaceV2(const char* ifName, CNA_INTERFACE_ATTR* attributes, CNA_BOOLEAN forceNonCache) {
     if (CNA_STATUS st = cnaCheckLoaded(); st != 0) return st;
     if (!ifName || !attributes) return CNA_STATUS_INVALID_PARAM;
     *attributes = CNA_INTERFACE_ATTR{};
-    CNA_INTERFACE_ATTR* list = nullptr;
-    CNA_UINT32 count = 0;
-    if (CNA_STATUS st = cnaGetInterfacesV2(&list, &count, forceNonCache); st != 0) return st;
     CNA_STATUS st = CNA_STATUS_NOT_FOUND;
-    for (CNA_UINT32 i = 0; i < count; ++i) {
-        if (strncmp(list[i].Name, ifName, sizeof list[i].Name) == 0) {
-            *attributes = list[i];
-            st = CNA_STATUS_SUCCESS;
-            break;
+    with_cached_interfaces(forceNonCache, [&](const CNA_INTERFACE_ATTR* list, CNA_UINT32 count) {
+        for (CNA_UINT32 i = 0; i < count; ++i) {
+            if (strncmp(list[i].Name, ifName, sizeof list[i].Name) == 0) {
+                *attributes = list[i];
+                st = CNA_STATUS_SUCCESS;
+                return;
+            }
         }
-    }
-    if (list) cnaFreeMem(list);
+    });
     return st;
 }
 
@@ -388,74 +396,82 @@ CNA_STATUS cnaGetInterface(const char* ifName, CNA_INTERFACE_ATTR* attributes) {
 }
 
 CNA_STATUS findInterfaceFromIfIndex(CNA_UINT32 ifIndex, CNA_INTERFACE_ATTR* iface) {
-    return find_in(cnaGetInterfaces, iface, [&](const CNA_INTERFACE_ATTR& e) { return e.IfIndex == ifIndex; });
+    return find_in(iface, [&](const CNA_INTERFACE_ATTR& e) { return e.IfIndex == ifIndex; });
 }
 
 CNA_STATUS findInterfaceFromIfName(const char* name, CNA_INTERFACE_ATTR* iface) {
     if (!name) return CNA_STATUS_INVALID_PARAM;
-    return find_in(cnaGetInterfaces, iface,
+    return find_in(iface,
                    [&](const CNA_INTERFACE_ATTR& e) { return strncmp(e.Name, name, sizeof e.Name) == 0; });
 }
 
 CNA_STATUS findInterfaceFromMACAddr(CNA_MACADDR macAddr, CNA_INTERFACE_ATTR* iface) {
-    return find_in(get_cached_copy, iface, [&](const CNA_INTERFACE_ATTR& e) {
-        return mac_equal(e.MacAddr, macAddr) || mac_equal(e.PhysicalMacAddr, macAddr);
+    CNA_STATUS st = CNA_STATUS_NOT_FOUND;
+    with_cached_interfaces(0, [&](const CNA_INTERFACE_ATTR* list, CNA_UINT32 count) {
+        for (CNA_UINT32 i = 0; i < count; ++i) {
+            if (!mac_equal(list[i].MacAddr, macAddr) && !mac_equal(list[i].PhysicalMacAddr, macAddr)) continue;
+            if (iface) *iface = list[i];  // the last that matches
+            st = CNA_STATUS_SUCCESS;
+        }
     });
+    return st;
 }
 
 CNA_STATUS getPortInterface(CNA_HANDLE portHandle, CNA_INTERFACE_ATTR* iface, CNA_BOOLEAN forceNonCache) {
     cna_port_data port{};
     if (cnaCopyPortHandleData(portHandle, &port) != 0) return CNA_STATUS_INVALID_HANDLE;
-    CNA_INTERFACE_ATTR* list = nullptr;
-    CNA_UINT32 count = 0;
-    if (CNA_STATUS st = cnaGetInterfacesV2(&list, &count, forceNonCache); st != 0) return st;
     char serial[sizeof port.serialNo + 1] = {};
     std::memcpy(serial, port.serialNo, sizeof port.serialNo);
     CacheCNAPort* cached = mac_zero(port.portPhysAddr) ? nullptr : FindCacheCNAPortByMacAddr(port.portPhysAddr);
-    CNA_STATUS st = CNA_STATUS_NOT_FOUND;
-    bool stopped = false;
-    for (CNA_UINT32 i = 0; i < count && !stopped; ++i) {
-        const CNA_INTERFACE_ATTR& e = list[i];
-        bool match = (!mac_zero(port.portPhysAddr) && mac_equal(port.portPhysAddr, e.PhysicalMacAddr)) ||
-                     (!mac_zero(port.portCurrAddr) && mac_equal(port.portCurrAddr, e.PhysicalMacAddr)) ||
-                     (cached && !mac_zero(cached->CnaCurrentMacAddr) && mac_equal(cached->CnaCurrentMacAddr, e.MacAddr));
-        if (!match) continue;
-        stopped = true;
-        if (!e.IsVelnor || e.IsTeam || e.IsVLAN) {
+    const bool mk = port.accessMode == CNA_ACCESS_MODE_MK;
+    // The first entry of the port's address; else, for an mk port, the last
+    // of the maker's physical entries of the port's interface name.
+    CNA_INTERFACE_ATTR by_mac{}, by_name{};
+    bool stopped = false, named = false;
+    with_cached_interfaces(forceNonCache, [&](const CNA_INTERFACE_ATTR* list, CNA_UINT32 count) {
+        for (CNA_UINT32 i = 0; i < count && !stopped; ++i) {
+            const CNA_INTERFACE_ATTR& e = list[i];
+            stopped = (!mac_zero(port.portPhysAddr) && mac_equal(port.portPhysAddr, e.PhysicalMacAddr)) ||
+                      (!mac_zero(port.portCurrAddr) && mac_equal(port.portCurrAddr, e.PhysicalMacAddr)) ||
+                      (cached && !mac_zero(cached->CnaCurrentMacAddr) && mac_equal(cached->CnaCurrentMacAddr, e.MacAddr));
+            if (stopped) by_mac = e;
+        }
+        for (CNA_UINT32 i = 0; i < count && !stopped && mk; ++i) {
+            const CNA_INTERFACE_ATTR& e = list[i];
+            if (!e.IsVelnor || e.IsTeam || e.IsVLAN) continue;
+            if (strncmp(e.Name, port.netCfgGuid, std::min(sizeof e.Name, sizeof port.netCfgGuid)) != 0) continue;
+            by_name = e;
+            named = true;
+        }
+    });
+    if (stopped) {
+        if (!by_mac.IsVelnor || by_mac.IsTeam || by_mac.IsVLAN) {
             LogError(__FILE__, __LINE__, "getPortInterface(%s) fails with NOT PHYS PORT", serial);
-        } else {
-            if (iface) *iface = e;
-            st = CNA_STATUS_SUCCESS;
+            return CNA_STATUS_NOT_FOUND;
         }
+        if (iface) *iface = by_mac;
+        return CNA_STATUS_SUCCESS;
     }
-    if (!stopped) {
-        char phys[32] = {}, curr[32] = {};
-        auto fmt = [](const CNA_MACADDR& m, char* out) {
-            std::snprintf(out, 32, "%02X-%02X-%02X-%02X-%02X-%02X", m.Data[0], m.Data[1], m.Data[2], m.Data[3],
-                          m.Data[4], m.Data[5]);
-        };
-        if (cnaLogKeeps(CNA_LOG_LEVEL_DEBUG)) {
-            fmt(port.portPhysAddr, phys);
-            fmt(port.portCurrAddr, curr);
-            LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portPhysAddr %s", serial, phys);
-            LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portCurrAddr %s", serial, curr);
-        }
-        if (port.accessMode == CNA_ACCESS_MODE_MK) {
-            for (CNA_UINT32 i = 0; i < count; ++i) {
-                const CNA_INTERFACE_ATTR& e = list[i];
-                if (!e.IsVelnor || e.IsTeam || e.IsVLAN) continue;
-                if (strncmp(e.Name, port.netCfgGuid, std::min(sizeof e.Name, sizeof port.netCfgGuid)) != 0) continue;
-                if (iface) *iface = e;
-                st = CNA_STATUS_SUCCESS;
-            }
-        }
-        if (st != 0 && cnaLogKeeps(CNA_LOG_LEVEL_WARNING)) {
-            if (!phys[0]) fmt(port.portPhysAddr, phys);
-            LogWarning(__FILE__, __LINE__, "getPortInterface() - port macaddr [%s] not found", phys);
-        }
+    char phys[32] = {}, curr[32] = {};
+    auto fmt = [](const CNA_MACADDR& m, char* out) {
+        std::snprintf(out, 32, "%02X-%02X-%02X-%02X-%02X-%02X", m.Data[0], m.Data[1], m.Data[2], m.Data[3], m.Data[4],
+                      m.Data[5]);
+    };
+    if (cnaLogKeeps(CNA_LOG_LEVEL_DEBUG)) {
+        fmt(port.portPhysAddr, phys);
+        fmt(port.portCurrAddr, curr);
+        LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portPhysAddr %s", serial, phys);
+        LogDebug(__FILE__, __LINE__, "getPortInterface(%s) interface not found by portCurrAddr %s", serial, curr);
     }
-    if (list) cnaFreeMem(list);
-    return st;
+    if (named) {
+        if (iface) *iface = by_name;
+        return CNA_STATUS_SUCCESS;
+    }
+    if (cnaLogKeeps(CNA_LOG_LEVEL_WARNING)) {
+        if (!phys[0]) fmt(port.portPhysAddr, phys);
+        LogWarning(__FILE__, __LINE__, "getPortInterface() - port macaddr [%s] not found", phys);
+    }
+    return CNA_STATUS_NOT_FOUND;
 }
 
 int cnaParseBusInfoStr(const char* busInfo, CNA_UINT32* bus, CNA_UINT32* device, CNA_UINT32* function) {
