@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lanvora_fuzz::check(!name.empty() && name.size() <= 15, "names are cut to 15 characters");
         lanvora_fuzz::check(name.find('\n') == std::string::npos, "a name stays within its line");
     }
-    CNA_IPADDR gw;
-    if (cna::parse_default_gateway(text, "eth1", gw) != 0) lanvora_fuzz::check(gw.Type == 0, "no gateway, zero record");
-    for (const auto& a : cna::parse_if_inet6(text, "eth1")) lanvora_fuzz::check(a.Type == 2, "IPv6 entries");
+    for (const auto& [name, gw] : cna::parse_default_gateways(text))
+        lanvora_fuzz::check(!name.empty() && gw.Type == 1, "gateways of named interfaces");
+    const cna::Inet6Table inet6 = cna::parse_if_inet6(text);
+    for (const auto& [name, list] : inet6)
+        for (const auto& a : list) lanvora_fuzz::check(!name.empty() && a.Type == 2, "IPv6 entries");
     CNA_IPADDR server;
     cna::parse_dhclient_leases(text, server);
     bool found = false;
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cna::parse_ifcfg_bootproto(text, dhcp);
     cna::IpLists lists;
     lists.dns = cna::parse_resolv_conf(text);
-    lists.ipv6 = cna::parse_if_inet6(text, "eth1");
+    if (auto it = inet6.find("eth1"); it != inet6.end()) lists.ipv6 = it->second;
     if (CNA_IF_IP_PROPERTIES* block = cna::assemble_ip_block(CNA_IF_IP_PROPERTIES{}, lists)) {
         CNA_IF_IP_PROPERTIES* copy = cna::copy_ip_block(block);
         lanvora_fuzz::check(copy && copy->Length == block->Length, "a whole block copies");

@@ -187,6 +187,18 @@ bool key_schedule(const std::string& key, BLOWFISH_CTX& ctx) {
     return true;
 }
 
+// "0xSSSS,0xVVVV,CHXDDDD,": the start of the identity's line.
+std::string identity_prefix(CNA_UINT16 subVendorID, CNA_UINT16 subSystemID, CNA_UINT16 deviceID) {
+    std::string prefix = "0x____,0x____,CHX____,";
+    auto put = [&prefix](size_t at, CNA_UINT16 v) {
+        for (size_t i = 0; i < 4; ++i) prefix[at + i] = "0123456789ABCDEF"[v >> (12 - 4 * i) & 0xF];
+    };
+    put(2, subSystemID);
+    put(9, subVendorID);
+    put(17, deviceID);
+    return prefix;
+}
+
 }  // namespace
 
 int get_property_file_size(const char* fName, unsigned int* glob_imageBufferSize) {
@@ -243,11 +255,8 @@ int cnaGetInterfaceDescription2(const char* fname, CNA_UINT16 subVendorID, CNA_U
     if (!fname) return 0;
     CNA_LOG_INFO("cnaGetInterfaceDescription2( %s )", fname);
 
-    char prefix[40];
-    std::snprintf(prefix, sizeof prefix, "0x%4.4X,0x%4.4X,CHX%4.4X,", subSystemID, subVendorID, deviceID);
-    BLOWFISH_CTX ctx;
-    if (!key_schedule(cnaGetAdapterDescriptionKey(), ctx)) return 0;
-
+    // The file is looked for in up to three places for every port, most
+    // often in vain: nothing else is made before it is found.
     unsigned size = 0;
     if (get_property_file_size(fname, &size) != 0) return 0;
     int padding = size % 8 ? static_cast<int>(8 - size % 8) : 0;
@@ -263,6 +272,8 @@ int cnaGetInterfaceDescription2(const char* fname, CNA_UINT16 subVendorID, CNA_U
                       kAdapterDescMaxFileSize);
         return 0;
     }
+    BLOWFISH_CTX ctx;
+    if (!key_schedule(cnaGetAdapterDescriptionKey(), ctx)) return 0;
     std::string cipher;
     if (plat::read_file(fname, cipher, size) < 0 || cipher.size() != size) {
         CNA_LOG_ERROR("Error opening of %s file", fname);
@@ -271,7 +282,8 @@ int cnaGetInterfaceDescription2(const char* fname, CNA_UINT16 subVendorID, CNA_U
     std::vector<CNA_UINT8> plain(size + 1, 0);  // terminated copy for the search
     BlowfishDecryptBuffer(&ctx, plain.data(), reinterpret_cast<const CNA_UINT8*>(cipher.data()),
                           static_cast<int16_t>(size));
-    int rval = get_adapter_description(reinterpret_cast<const char*>(plain.data()), size, prefix, std::strlen(prefix),
+    const std::string prefix = identity_prefix(subVendorID, subSystemID, deviceID);
+    int rval = get_adapter_description(reinterpret_cast<const char*>(plain.data()), size, prefix.data(), prefix.size(),
                                        description, static_cast<size_t>(descriptionSize));
     CNA_LOG_INFO("rval: %d description %s", rval, description);
     return rval;

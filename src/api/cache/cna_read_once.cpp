@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <linux/ethtool.h>
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace cna {
@@ -23,12 +24,23 @@ struct Text {
     std::string text;
 };
 
+// Kept answers by path and a number (a read's bound, an open's flags),
+// looked up without a copy of the path.
+struct ByPath {
+    using is_transparent = void;
+    template <class A, class B, class N>
+    bool operator()(const std::pair<A, N>& a, const std::pair<B, N>& b) const {
+        const int c = std::string_view(a.first).compare(std::string_view(b.first));
+        return c < 0 || (c == 0 && a.second < b.second);
+    }
+};
+
 // What this thread read in the pass named `pass`, with no write since.
 struct Kept {
     uint64_t pass = 0;
     uint64_t seen = 0;
-    std::map<std::pair<std::string, size_t>, Text> files;
-    std::map<std::pair<std::string, int>, int> opens;
+    std::map<std::pair<std::string, size_t>, Text, ByPath> files;
+    std::map<std::pair<std::string, int>, int, ByPath> opens;
     // Folders a missing file was looked for in, and whether they exist: the
     // host's files by interface name (DHCP leases, interface scripts) are
     // looked for per port in folders most hosts lack.
@@ -60,8 +72,7 @@ int read_file(const std::string& path, std::string& text, size_t max) {
 
 int read_file(const std::string& path, std::string& text, size_t max, Reader reader) {
     if (!t_kept.usable()) return reader(path, text, max);
-    auto key = std::make_pair(path, max);
-    if (auto it = t_kept.files.find(key); it != t_kept.files.end()) {
+    if (auto it = t_kept.files.find(std::pair<std::string_view, size_t>(path, max)); it != t_kept.files.end()) {
         text = it->second.text;
         return it->second.rc;
     }
@@ -78,7 +89,7 @@ int read_file(const std::string& path, std::string& text, size_t max, Reader rea
             t_kept.folders.emplace(folder, plat::exists(folder));
     }
     // A missing file is as telling as a present one; it too is asked once.
-    t_kept.files.emplace(std::move(key), Text{rc, rc == 0 ? text : std::string()});
+    t_kept.files.emplace(std::make_pair(path, max), Text{rc, rc == 0 ? text : std::string()});
     return rc;
 }
 
@@ -88,11 +99,11 @@ int can_open(const std::string& path, int flags) {
 
 int can_open(const std::string& path, int flags, Opener opener) {
     const bool keep = t_kept.usable();
-    auto key = std::make_pair(path, flags);
     if (keep)
-        if (auto it = t_kept.opens.find(key); it != t_kept.opens.end()) return it->second;
+        if (auto it = t_kept.opens.find(std::pair<std::string_view, int>(path, flags)); it != t_kept.opens.end())
+            return it->second;
     int rc = opener(path, flags);
-    if (keep) t_kept.opens.emplace(std::move(key), rc);
+    if (keep) t_kept.opens.emplace(std::make_pair(path, flags), rc);
     return rc;
 }
 
