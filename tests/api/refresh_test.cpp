@@ -7,6 +7,7 @@
 #include "cna/cna_features.h"
 #include "cna/cna_host.h"
 #include "cna/cna_library.h"
+#include "cna/cna_log.h"
 #include "cna/cna_refresh.h"
 #include "cna/cna_semaphore.h"
 #include "cna/cna_status.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -299,6 +301,40 @@ TEST_F(Refresh, UnclaimedMakersInterfacesBecomeRecordsOfTheirOwn) {
         EXPECT_EQ(v[i]->AdapterNumber, 3u + (i - 6));
         EXPECT_EQ(v[i]->PortCount, 1u);
     }
+}
+
+// The refresh's log lines name each port's addresses, at the levels the
+// log keeps and only at those.
+TEST_F(Refresh, LogLinesNameTheAddressesAtTheLevelsKept) {
+    constexpr const char* kLog = "/var/refresh-test.log";
+    struct Quiet {
+        ~Quiet() { cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF); }
+    } quiet;
+    ASSERT_EQ(cnaSetEventLogFile(kLog), 0u);
+    auto logged_at = [&](CNA_UINT32 level) {
+        std::remove(sim_path(kLog).c_str());
+        EXPECT_EQ(cnaSetEventLogFilter(level), 0u);
+        EXPECT_EQ(cnaRefreshCacheData(), 0u);
+        cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF);
+        return testsupport::read_text(sim_path(kLog));
+    };
+    const std::string errors = logged_at(CNA_LOG_LEVEL_ERROR);
+    const std::string debug = logged_at(CNA_LOG_LEVEL_DEBUG);
+    const CacheCNAPort* eth1 = FindCacheCNAPortByIFGuid("eth1");
+    ASSERT_NE(eth1, nullptr);
+    const std::string flash = cnaMACAddrToStr(eth1->CnaFlashMacAddr);
+    const std::string current = cnaMACAddrToStr(eth1->PortInterface.MacAddr);
+    const std::string port_line = "addAdditionalData() Port " + std::to_string(eth1->AdapterNumber) + ", " +
+                                  std::to_string(eth1->PortNumber) + " PortProperties.PhysicalAddr=" + flash + "\n";
+    const std::string merge_line = "Add To Existing: **IF=eth1;";
+    const std::string merge_macs = ";CurMac=" + current + ";PhMac=" + current + ";";
+    const std::string numbered = "Current_FlashMAC=" + flash + " Adapter#=";
+    const std::string added = "AddCacheCNAPortToCacheCNAPortList( SN=SIM201000000, WWN=";
+    EXPECT_NE(errors.find(port_line), std::string::npos) << errors;
+    for (const std::string& line : {merge_line, numbered, added})
+        EXPECT_EQ(errors.find(line), std::string::npos) << line;
+    for (const std::string& line : {port_line, merge_line, merge_macs, numbered, added})
+        EXPECT_NE(debug.find(line), std::string::npos) << line;
 }
 
 TEST_F(Refresh, StatusesAndTheSemaphore) {

@@ -81,11 +81,12 @@ void number_and_open() {
         if (cnaCreateAdapterHandle(&rec->handle_Adapter, &ad) != CNA_STATUS_SUCCESS)
             rec->handle_Adapter = kCacheNoHandle;
 
-        CNA_LOG_DEBUG("Index=%d, Current_SN=%s; Current_WWN=%s; Current_FlashMAC=%s Adapter#=%d Port#=%d; "
-                      "BusInstance=%d;  ",
-                      static_cast<int>(index), ad.serialNo, cnaWWNToStr(rec->CnaFlashPortWWN),
-                      cnaMACAddrToStr(rec->CnaFlashMacAddr), static_cast<int>(rec->AdapterNumber),
-                      static_cast<int>(rec->PortNumber), static_cast<int>(rec->bus_instance));
+        if (cnaLogKeeps(CNA_LOG_LEVEL_DEBUG))
+            CNA_LOG_DEBUG("Index=%d, Current_SN=%s; Current_WWN=%s; Current_FlashMAC=%s Adapter#=%d Port#=%d; "
+                          "BusInstance=%d;  ",
+                          static_cast<int>(index), ad.serialNo, cnaWWNToStr(rec->CnaFlashPortWWN),
+                          cnaMACAddrToStr(rec->CnaFlashMacAddr), static_cast<int>(rec->AdapterNumber),
+                          static_cast<int>(rec->PortNumber), static_cast<int>(rec->bus_instance));
     }
 }
 

@@ -48,6 +48,7 @@ std::string serial_of(const CacheCNAPort* p) {
 }
 
 void log_interface(const char* what, const CNA_INTERFACE_ATTR& i) {
+    if (!cnaLogKeeps(CNA_LOG_LEVEL_DEBUG)) return;
     std::string cur = cnaMACAddrToStr(i.MacAddr), phys = cnaMACAddrToStr(i.PhysicalMacAddr);
     CNA_LOG_DEBUG("%s: **IF=%s;Ifidx=%d;Stat=%x;FStat=%x;OSFlg=%x;Port=%x;iQ=%d;iT=%d;iV=%d;iS=%d;Vid=%d;IfType=%d;"
                   "MTU=%d;CurMac=%s;PhMac=%s;Alias=%s;Desc=%s",
@@ -322,8 +323,9 @@ CNA_STATUS addAdditionalData(void) {
     CNA_STATUS status = CNA_STATUS_SUCCESS;
     for (CacheCNAPort* rec = GetCacheCNAPortList()->firstCacheCNAPort; rec;) {
         CacheCNAPort* next = rec->next;
-        CNA_LOG_ERROR("addAdditionalData() Port %u, %u PortProperties.PhysicalAddr=%s", rec->AdapterNumber,
-                      rec->PortNumber, cnaMACAddrToStr(rec->CnaFlashMacAddr));
+        if (cnaLogKeeps(CNA_LOG_LEVEL_ERROR))
+            CNA_LOG_ERROR("addAdditionalData() Port %u, %u PortProperties.PhysicalAddr=%s", rec->AdapterNumber,
+                          rec->PortNumber, cnaMACAddrToStr(rec->CnaFlashMacAddr));
         linkage_and_driver(rec);
         if (rec->CnaAdapterProperty.DriverVersion[0] == '\0') {
             CNA_LOG_ERROR("removing port %u, %u PortProperties.PhysicalAddr=%s with NODRIVER", rec->AdapterNumber,
