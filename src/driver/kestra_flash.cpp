@@ -46,11 +46,12 @@ VN_STATUS vn_kestra_read_page_from_flash_offset(char* interface, VN_UINT64 offse
 namespace {
 
 // Reads `size` bytes (at least a page) from `offset` a whole page at a time,
-// handing each page's wanted bytes to `take`.
-VN_STATUS read_pages(char* interface, VN_UINT64 offset, VN_UINT32 size, const vn::flash::SectorPiece& take) {
+// handing each page's wanted bytes to `take(at, data, n)`. A page is handed
+// on only when read whole, so it needs no clearing before.
+template <class Take>
+VN_STATUS read_pages(char* interface, VN_UINT64 offset, VN_UINT32 size, const Take& take) {
     VN_UINT8 page[VN_FLASH_PAGE_SIZE];
     for (VN_UINT32 at = 0; at < size; at += VN_FLASH_PAGE_SIZE) {
-        std::memset(page, 0, sizeof page);
         VN_STATUS st = vn_kestra_read_page_from_flash_offset(interface, offset + at, page, VN_FLASH_PAGE_SIZE);
         if (st != VN_STATUS_SUCCESS) return st;
         take(at, page, std::min(VN_FLASH_PAGE_SIZE, size - at));
