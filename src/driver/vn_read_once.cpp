@@ -54,15 +54,12 @@ struct AttrKey {
 // the same few are asked for again and again.
 struct AttrKeyHash {
     size_t operator()(const AttrKey& k) const noexcept {
-        uint64_t h = (static_cast<uint64_t>(k.who) << 32 | k.attr) * 0x9e3779b97f4a7c15ULL;
-        auto mix = [&h](uint64_t v) {
-            h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-            h *= 0xff51afd7ed558ccdULL;
-        };
-        mix(k.off);
-        mix(k.size);
-        mix(static_cast<uint64_t>(static_cast<uint32_t>(k.flags)) << 1 | (k.full ? 1 : 0));
-        return static_cast<size_t>(h ^ (h >> 33));
+        // Cheap, since the table asks it for every entry of a bucket it walks.
+        uint64_t h = k.off * 0x9e3779b97f4a7c15ULL + k.size;
+        h ^= static_cast<uint64_t>(k.who) << 40 ^ static_cast<uint64_t>(k.attr) << 32 ^
+             static_cast<uint64_t>(static_cast<uint32_t>(k.flags)) << 1 ^ (k.full ? 1 : 0);
+        h *= 0xff51afd7ed558ccdULL;
+        return static_cast<size_t>(h ^ (h >> 29));
     }
 };
 
@@ -327,9 +324,8 @@ void keep(std::string_view key, const void* buf, size_t size) {
     Kept& k = t_kept;
     if (!k.usable()) return;
     const auto* p = static_cast<const unsigned char*>(buf);
-    auto it = k.other.find(key);
-    if (it == k.other.end()) it = k.other.emplace(std::string(key), std::vector<unsigned char>()).first;
-    it->second.assign(p, p + size);
+    auto [it, fresh] = k.other.emplace(std::string(key), std::vector<unsigned char>(p, p + size));
+    if (!fresh) it->second.assign(p, p + size);
 }
 
 namespace {
