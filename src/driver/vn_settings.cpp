@@ -1,6 +1,6 @@
 // Identity, link state and MAC address of a port through the NIC driver.
 #include "driver/vn_flash.h"
-#include "driver/vn_hex.h"
+#include "driver/vn_text.h"
 #include "driver/vn_read_once.h"
 #include "driver/vntools.h"
 #include "vn_handle_io.h"
@@ -194,7 +194,7 @@ VN_STATUS vn_internal_construct_mac_address(char* device, char* mac_str) {
         // Eight board addresses, one per PCI function.
         if (fn > 7) return VN_STATUS_OUT_OF_RANGE;
         const VN_UINT8* m = macs + 6 * fn;
-        vn::hex::put_bytes(text, m, 6, ':', vn::hex::Case::upper);
+        vn::text::put_hex_bytes(text, m, 6, ':', vn::text::Case::upper);
     } else {
         st = vn_get_permanent_mac(device, text, 0);
         if (st != VN_STATUS_SUCCESS) return st;
@@ -214,7 +214,7 @@ VN_STATUS vn_get_current_mac(VN_ADAPTER_HANDLE device, char* mac_addr, VN_SIZE) 
     }
     unsigned char m[6];
     if (!hwaddr(device, m)) return VN_STATUS_ADDRESS_REQUEST_FAILED;
-    vn::hex::put_bytes(mac_addr, m, 6, ':', vn::hex::Case::upper);
+    vn::text::put_hex_bytes(mac_addr, m, 6, ':', vn::text::Case::upper);
     return VN_STATUS_SUCCESS;
 }
 
@@ -227,7 +227,7 @@ VN_STATUS vn_get_current_mac_str(VN_ADAPTER_HANDLE device, char* mac_addr, VN_SI
     } else {
         unsigned char m[6];
         if (!hwaddr(device, m)) return VN_STATUS_ADDRESS_REQUEST_FAILED;
-        vn::hex::put_bytes(text, m, 6, '\0', vn::hex::Case::upper);
+        vn::text::put_hex_bytes(text, m, 6, '\0', vn::text::Case::upper);
     }
     static constexpr std::string_view kLead = "LocallyAdministeredAddress [";
     char line[kLead.size() + sizeof text + 1];
@@ -235,7 +235,7 @@ VN_STATUS vn_get_current_mac_str(VN_ADAPTER_HANDLE device, char* mac_addr, VN_SI
     const size_t n = strnlen(text, sizeof text - 1);
     end = std::copy(text, text + n, end);
     *end++ = ']';
-    vn::hex::copy_cut(mac_addr, vn::kAnswerSize, line, static_cast<size_t>(end - line));
+    vn::text::copy_cut(mac_addr, vn::kAnswerSize, line, static_cast<size_t>(end - line));
     return VN_STATUS_SUCCESS;
 }
 

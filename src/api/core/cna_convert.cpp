@@ -1,7 +1,7 @@
 // Address, WWN, team-mode and boolean texts shared by the API and the CLI.
 #include "cna/cna_status.h"
 
-#include "driver/vn_hex.h"
+#include "driver/vn_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,11 +29,11 @@ constexpr const char* kTeamModes[] = {
     "BALANCE_TLB",   "BALANCE_ALB",              "STATIC_802_3", "LOAD_BALANCE",
 };
 
-using vn::hex::Case;
+using vn::text::Case;
 
 // Copies `text` into a static buffer, cut to its size.
 char* put(char (&buf)[kTextBuf], const std::string& text) {
-    vn::hex::copy_cut(buf, sizeof buf, text.data(), text.size());
+    vn::text::copy_cut(buf, sizeof buf, text.data(), text.size());
     return buf;
 }
 
@@ -101,19 +101,19 @@ char* cnaIPAddrToStr(CNA_IPADDR addr) {
 
 char* cnaMACAddrToStr(CNA_MACADDR addr) {
     static char buf[kTextBuf];
-    vn::hex::put_bytes(buf, addr.Data, 6, ':', Case::lower);
+    vn::text::put_hex_bytes(buf, addr.Data, 6, ':', Case::lower);
     return buf;
 }
 
 char* cnaWWNToStr(CNA_WWN wwn) {
     static char buf[kTextBuf];
-    vn::hex::put_bytes(buf, wwn.Data, 8, ':', Case::lower);
+    vn::text::put_hex_bytes(buf, wwn.Data, 8, ':', Case::lower);
     return buf;
 }
 
 char* cnaFCADDRToStr(CNA_FCADDR addr) {
     static char buf[kTextBuf];
-    vn::hex::put_bytes(buf, addr.Data, 3, '\0', Case::upper);
+    vn::text::put_hex_bytes(buf, addr.Data, 3, '\0', Case::upper);
     return buf;
 }
 
@@ -123,7 +123,7 @@ char* cnaByteToStr(CNA_UINT8* bytes, int len) {
     // Three characters a byte: only as many bytes as the buffer holds.
     size_t n = len <= 0 ? 1 : static_cast<size_t>(len);
     n = std::min(n, kTextBuf / 3);  // 85 bytes: 254 characters
-    vn::hex::put_bytes(buf, bytes, n, ':', Case::lower);
+    vn::text::put_hex_bytes(buf, bytes, n, ':', Case::lower);
     return buf;
 }
 
@@ -136,14 +136,14 @@ char* cnaWWNToPropertyStr(CNA_WWN wwn, void* vbuf, size_t bufsize) {
     }
     // Three characters a byte with the terminator: as many bytes as fit.
     size_t n = std::min<size_t>(8, bufsize / 3);
-    vn::hex::put_bytes(out, wwn.Data, n, '-', Case::upper);
+    vn::text::put_hex_bytes(out, wwn.Data, n, '-', Case::upper);
     return out;
 }
 
 char* cnaMACAddrToPropertyStr(CNA_MACADDR addr, char* buf, size_t bufsize) {
     static char fallback[13];
     char* out = (buf && bufsize >= 13) ? buf : fallback;
-    vn::hex::put_bytes(out, addr.Data, 6, '\0', Case::lower);
+    vn::text::put_hex_bytes(out, addr.Data, 6, '\0', Case::lower);
     return out;
 }
 

@@ -1,17 +1,17 @@
-// Bytes as hexadecimal text without the printf machinery: addresses, WWNs
-// and table headers are formatted thousands of times in one listing. Each
-// form gives the same characters as the printf form named beside it.
+// Texts made without the printf machinery: addresses, WWNs and table
+// headers are formatted thousands of times in one listing. Each form gives
+// the same characters as the printf form named beside it.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
-namespace vn::hex {
+namespace vn::text {
 
 enum class Case { lower, upper };
 
 // The two digits of `b` at `out` ("%02x" or "%02X"); returns the end.
-inline char* put_byte(char* out, unsigned char b, Case c) {
+inline char* put_hex(char* out, unsigned char b, Case c) {
     static constexpr char kLower[] = "0123456789abcdef";
     static constexpr char kUpper[] = "0123456789ABCDEF";
     const char* digits = c == Case::upper ? kUpper : kLower;
@@ -23,10 +23,10 @@ inline char* put_byte(char* out, unsigned char b, Case c) {
 // `n` bytes of two digits each, `sep` between them unless it is '\0', and a
 // terminator: 3 n characters at most ("%02x:%02x:..."). Returns the
 // terminator's place.
-inline char* put_bytes(char* out, const unsigned char* bytes, size_t n, char sep, Case c) {
+inline char* put_hex_bytes(char* out, const unsigned char* bytes, size_t n, char sep, Case c) {
     for (size_t i = 0; i < n; ++i) {
         if (i && sep) *out++ = sep;
-        out = put_byte(out, bytes[i], c);
+        out = put_hex(out, bytes[i], c);
     }
     *out = '\0';
     return out;
@@ -41,4 +41,4 @@ inline void copy_cut(char* dst, size_t cap, const char* text, size_t len) {
     dst[n] = '\0';
 }
 
-}  // namespace vn::hex
+}  // namespace vn::text

@@ -1,5 +1,5 @@
-// The hexadecimal texts made without printf give the printf forms' characters.
-#include "driver/vn_hex.h"
+// The texts made without printf give the printf forms' characters.
+#include "driver/vn_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using vn::hex::Case;
+using vn::text::Case;
 
 // The printf form of `n` bytes: `fmt` for each, `sep` between unless '\0'.
 std::string printf_form(const unsigned char* bytes, size_t n, const char* fmt, char sep) {
@@ -22,7 +22,7 @@ std::string printf_form(const unsigned char* bytes, size_t n, const char* fmt, c
     return text;
 }
 
-TEST(HexText, EveryByteInEveryFormMatchesPrintf) {
+TEST(TextForms, EveryByteInEveryFormMatchesPrintf) {
     struct Form {
         const char* fmt;
         Case c;
@@ -39,7 +39,7 @@ TEST(HexText, EveryByteInEveryFormMatchesPrintf) {
         for (size_t n : {size_t{0}, size_t{1}, size_t{6}, size_t{256}}) {
             // A guard past the widest text shows nothing is written beyond it.
             std::string out(3 * n + 2, '#');
-            char* end = vn::hex::put_bytes(out.data(), all, n, f.sep, f.c);
+            char* end = vn::text::put_hex_bytes(out.data(), all, n, f.sep, f.c);
             const std::string want = printf_form(all, n, f.fmt, f.sep);
             EXPECT_EQ(std::string(out.data()), want);
             EXPECT_EQ(static_cast<size_t>(end - out.data()), want.size());
@@ -48,17 +48,17 @@ TEST(HexText, EveryByteInEveryFormMatchesPrintf) {
     }
 }
 
-TEST(HexText, CopyCutMatchesPrintfOfAString) {
+TEST(TextForms, CopyCutMatchesPrintfOfAString) {
     const std::string text = "LocallyAdministeredAddress [024C56110000]";
     for (size_t cap : {size_t{1}, size_t{2}, size_t{10}, text.size(), text.size() + 1, text.size() + 9}) {
         SCOPED_TRACE(cap);
         std::string mine(cap + 1, '#'), theirs(cap + 1, '#');
-        vn::hex::copy_cut(mine.data(), cap, text.data(), text.size());
+        vn::text::copy_cut(mine.data(), cap, text.data(), text.size());
         std::snprintf(theirs.data(), cap, "%s", text.c_str());
         EXPECT_EQ(mine, theirs);
     }
     char untouched = '#';
-    vn::hex::copy_cut(&untouched, 0, text.data(), text.size());
+    vn::text::copy_cut(&untouched, 0, text.data(), text.size());
     EXPECT_EQ(untouched, '#');
 }
 
