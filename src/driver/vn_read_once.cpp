@@ -29,9 +29,12 @@ std::atomic<uint64_t> g_passes{0};
 std::atomic<uint64_t> g_epochs{0};
 
 // Hashes text keys by view, so a key is looked up without building a string.
+// The hashes here are left without noexcept on purpose: the tables then keep
+// each key's hash instead of hashing it again at every step of a walk and
+// at every rehash.
 struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 template <class V>
@@ -53,8 +56,7 @@ struct AttrKey {
 // Looked up by hash: a pass over many ports keeps thousands of reads, and
 // the same few are asked for again and again.
 struct AttrKeyHash {
-    size_t operator()(const AttrKey& k) const noexcept {
-        // Cheap, since the table asks it for every entry of a bucket it walks.
+    size_t operator()(const AttrKey& k) const {
         uint64_t h = k.off * 0x9e3779b97f4a7c15ULL + k.size;
         h ^= static_cast<uint64_t>(k.who) << 40 ^ static_cast<uint64_t>(k.attr) << 32 ^
              static_cast<uint64_t>(static_cast<uint32_t>(k.flags)) << 1 ^ (k.full ? 1 : 0);
