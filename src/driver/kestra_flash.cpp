@@ -46,14 +46,19 @@ VN_STATUS vn_kestra_read_page_from_flash_offset(char* interface, VN_UINT64 offse
 namespace {
 
 // Reads `size` bytes (at least a page) from `offset` a whole page at a time,
-// handing each page's wanted bytes to `take`.
-VN_STATUS read_pages(char* interface, VN_UINT64 offset, VN_UINT32 size, const vn::flash::SectorPiece& take) {
+// handing each page's wanted bytes to `take(at, data, n)`. A page is handed
+// on only when read whole, so it needs no clearing before. With `direct`,
+// a page wanted whole is read straight into `direct + at` instead.
+template <class Take>
+VN_STATUS read_pages(char* interface, VN_UINT64 offset, VN_UINT32 size, const Take& take,
+                     VN_UINT8* direct = nullptr) {
     VN_UINT8 page[VN_FLASH_PAGE_SIZE];
     for (VN_UINT32 at = 0; at < size; at += VN_FLASH_PAGE_SIZE) {
-        std::memset(page, 0, sizeof page);
-        VN_STATUS st = vn_kestra_read_page_from_flash_offset(interface, offset + at, page, VN_FLASH_PAGE_SIZE);
+        const VN_UINT32 n = std::min(VN_FLASH_PAGE_SIZE, size - at);
+        VN_UINT8* into = direct && n == VN_FLASH_PAGE_SIZE ? direct + at : page;
+        VN_STATUS st = vn_kestra_read_page_from_flash_offset(interface, offset + at, into, VN_FLASH_PAGE_SIZE);
         if (st != VN_STATUS_SUCCESS) return st;
-        take(at, page, std::min(VN_FLASH_PAGE_SIZE, size - at));
+        if (into == page) take(at, page, n);
     }
     return VN_STATUS_SUCCESS;
 }
@@ -66,8 +71,9 @@ VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, vo
     VN_UINT8* out = static_cast<VN_UINT8*>(buffer);
     std::optional<vn::read_once::Unkept> unkept;
     if (size >= VN_FLASH_SECTOR_SIZE) unkept.emplace();
-    return read_pages(interface, offset, size,
-                      [out](VN_UINT32 at, const VN_UINT8* data, VN_UINT32 n) { std::memcpy(out + at, data, n); });
+    return read_pages(
+        interface, offset, size,
+        [out](VN_UINT32 at, const VN_UINT8* data, VN_UINT32 n) { std::memcpy(out + at, data, n); }, out);
 }
 
 VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {

@@ -2,6 +2,7 @@
 // and CRB / memory transfers through the driver's sysfs files.
 #include "driver/vn_read_once.h"
 #include "driver/vn_regs.h"
+#include "driver/vn_text.h"
 #include "vn_handle_io.h"
 
 #include "platform/platform.h"
@@ -175,7 +176,8 @@ int mksys_is_marlix_interface(const char* if_name) {
         close_fd(mksys_diag.crb_fd);
         close_fd(mksys_diag.mem_fd);
     }
-    std::snprintf(mksys_diag.diag_file_name, sizeof mksys_diag.diag_file_name, "%s", diag_path.c_str());
+    vn::text::copy_cut(mksys_diag.diag_file_name, sizeof mksys_diag.diag_file_name, diag_path.data(),
+                       diag_path.size());
     // The binding keeps these open until the next binding or the cleanup.
     mksys_diag.diag_fd = diag.release();
     mksys_diag.crb_fd = crb.release();

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,29 +28,40 @@ std::atomic<uint64_t> g_changes{0};
 std::atomic<uint64_t> g_passes{0};
 std::atomic<uint64_t> g_epochs{0};
 
+// Hashes text keys by view, so a key is looked up without building a string.
+// The hashes here are left without noexcept on purpose: the tables then keep
+// each key's hash instead of hashing it again at every step of a walk and
+// at every rehash.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
+// A kept attribute read. Whom it is kept for and the attribute are numbered
+// by their names (Kept::name_id), so a key is a few numbers hashed at once.
 struct AttrKey {
-    std::string interface, attr;
-    int flags;
-    size_t size;
-    uint64_t off;
-    bool full;
+    uint32_t who = 0, attr = 0;
+    int flags = 0;
+    bool full = false;
+    size_t size = 0;
+    uint64_t off = 0;
     bool operator==(const AttrKey& o) const {
-        return off == o.off && size == o.size && flags == o.flags && full == o.full && interface == o.interface &&
-               attr == o.attr;
+        return off == o.off && size == o.size && who == o.who && attr == o.attr && flags == o.flags && full == o.full;
     }
 };
 
 // Looked up by hash: a pass over many ports keeps thousands of reads, and
 // the same few are asked for again and again.
 struct AttrKeyHash {
-    size_t operator()(const AttrKey& k) const noexcept {
-        size_t h = std::hash<std::string>{}(k.interface);
-        auto mix = [&h](uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-        mix(std::hash<std::string>{}(k.attr));
-        mix(k.off);
-        mix(k.size);
-        mix(static_cast<uint64_t>(k.flags) << 1 | (k.full ? 1 : 0));
-        return h;
+    size_t operator()(const AttrKey& k) const {
+        uint64_t h = k.off * 0x9e3779b97f4a7c15ULL + k.size;
+        h ^= static_cast<uint64_t>(k.who) << 40 ^ static_cast<uint64_t>(k.attr) << 32 ^
+             static_cast<uint64_t>(static_cast<uint32_t>(k.flags)) << 1 ^ (k.full ? 1 : 0);
+        h *= 0xff51afd7ed558ccdULL;
+        return static_cast<size_t>(h ^ (h >> 29));
     }
 };
 
@@ -64,6 +77,9 @@ struct Kept {
     uint64_t pass = 0;
     uint64_t seen = 0;  // g_changes when the kept reads were made
     uint64_t epoch = 0;  // names what is kept now (epoch())
+    // Interfaces, chips and attribute names met in this pass, numbered in
+    // the order met: the keys below hold numbers instead of names.
+    TextMap<uint32_t> names;
     std::unordered_map<AttrKey, std::vector<unsigned char>, AttrKeyHash> attrs;
     // R4V flash words by chip, in runs of consecutive words by the address
     // of their first: the thousands of words of a region read in order make
@@ -75,16 +91,24 @@ struct Kept {
         std::map<uint32_t, std::vector<uint32_t>> runs;  // word-aligned starts
         std::map<uint32_t, uint32_t> unaligned;
     };
-    std::unordered_map<std::string, Words> words;         // by chip
-    std::unordered_map<std::string, std::string> device_chips;  // by bound device, once asked
+    std::unordered_map<uint32_t, Words> words;  // by chip
+    TextMap<uint32_t> device_chips;             // chip by bound device, once asked
     std::string last_device;
     Words* last_words = nullptr;
-    std::unordered_map<std::string, std::vector<unsigned char>> other;  // looked up per request
-    std::unordered_map<std::string, std::string> chips;  // by interface, once asked
+    TextMap<std::vector<unsigned char>> other;  // looked up per request
+    TextMap<uint32_t> chips;                    // flash chip by interface, once asked
+    // The attribute read asked for last, numbered: a caller reads many parts
+    // of one attribute in a row, and they need no look-up by name.
+    struct Asked {
+        bool valid = false;
+        bool flash = false;
+        std::string interface, attr;
+        uint32_t who = 0, attr_id = 0;
+    } asked;
     // The chips whose flash is kept, the one used last at the back, and the
     // flash reads kept for each.
-    std::vector<std::string> recent_chips;
-    std::unordered_map<std::string, std::vector<AttrKey>> flash_keys;
+    std::vector<uint32_t> recent_chips;
+    std::unordered_map<uint32_t, std::vector<AttrKey>> flash_keys;
     // The attribute last opened for a read that was not kept yet: a caller
     // reads several parts of one attribute in a row (the flash's table,
     // then its regions), so one descriptor serves them all. Only one is
@@ -108,6 +132,7 @@ struct Kept {
     void clear() {
         epoch = g_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
         open.fd.reset();
+        names.clear();
         attrs.clear();
         words.clear();
         device_chips.clear();
@@ -115,13 +140,21 @@ struct Kept {
         last_words = nullptr;
         other.clear();
         chips.clear();
+        asked.valid = false;
         recent_chips.clear();
         flash_keys.clear();
     }
 
+    uint32_t name_id(std::string_view name) {
+        if (auto it = names.find(name); it != names.end()) return it->second;
+        const auto id = static_cast<uint32_t>(names.size());
+        names.emplace(std::string(name), id);
+        return id;
+    }
+
     // Marks `chip`'s flash as used last, dropping what is kept of the chip
     // used longest ago when more than kChipsKept are kept.
-    void touch_chip(const std::string& chip) {
+    void touch_chip(uint32_t chip) {
         auto it = std::find(recent_chips.begin(), recent_chips.end(), chip);
         if (it != recent_chips.end()) {
             std::rotate(it, it + 1, recent_chips.end());
@@ -133,7 +166,7 @@ struct Kept {
         recent_chips.erase(recent_chips.begin());
     }
 
-    void drop_chip(const std::string& chip) {
+    void drop_chip(uint32_t chip) {
         if (auto keys = flash_keys.find(chip); keys != flash_keys.end()) {
             for (const AttrKey& key : keys->second) attrs.erase(key);
             flash_keys.erase(keys);
@@ -146,6 +179,8 @@ struct Kept {
         }
         words.erase(w);
     }
+
+    const Asked& ask(const char* interface, const char* attr);
 };
 
 thread_local Kept t_kept;
@@ -200,25 +235,46 @@ std::string chip_of(const std::string& device) {
     return chip == ifname ? device : chip;
 }
 
-// Whom a read of `attr` of `interface` is kept for: the functions of one
-// chip share its flash, so two ports of an adapter read it once.
-std::string kept_for(const char* interface, const char* attr) {
-    if (std::strcmp(attr, "flash") != 0) return interface;
-    auto it = t_kept.chips.find(interface);
-    if (it == t_kept.chips.end()) it = t_kept.chips.emplace(interface, chip_of_interface(interface)).first;
-    return it->second;
-}
-
 }  // namespace
 
+// Whom a read of `attr` of `interface` is kept for (the functions of one
+// chip share its flash, so two ports of an adapter read it once), numbered.
+const Kept::Asked& Kept::ask(const char* interface, const char* attr) {
+    if (asked.valid && asked.interface == interface && asked.attr == attr) return asked;
+    const bool flash = std::strcmp(attr, "flash") == 0;
+    uint32_t who = 0;
+    if (flash) {
+        auto it = chips.find(std::string_view(interface));
+        if (it == chips.end()) {
+            // Asking the driver may find the flash changed and drop what is
+            // kept: the chip is numbered after.
+            const std::string chip = chip_of_interface(interface);
+            it = chips.emplace(interface, name_id(chip)).first;
+        }
+        who = it->second;
+    } else {
+        who = name_id(interface);
+    }
+    asked.interface = interface;
+    asked.attr = attr;
+    asked.who = who;
+    asked.attr_id = name_id(attr);
+    asked.flash = flash;
+    asked.valid = true;
+    return asked;
+}
+
 AttrRead attr(const char* interface, const char* attr, int flags, void* buf, size_t size, uint64_t off, bool full) {
-    const bool keep = t_kept.usable() && interface;
+    Kept& k = t_kept;
+    const bool keep = k.usable() && interface;
     AttrKey key;
-    const bool flash = keep && std::strcmp(attr, "flash") == 0;
+    bool flash = false;
     if (keep) {
-        key = AttrKey{kept_for(interface, attr), attr, flags, size, off, full};
-        if (flash) t_kept.touch_chip(key.interface);
-        if (auto it = t_kept.attrs.find(key); it != t_kept.attrs.end()) {
+        const Kept::Asked& asked = k.ask(interface, attr);
+        flash = asked.flash;
+        key = AttrKey{asked.who, asked.attr_id, flags, full, size, off};
+        if (flash) k.touch_chip(key.who);
+        if (auto it = k.attrs.find(key); it != k.attrs.end()) {
             // A read that gave no bytes is kept too (nothing to copy).
             if (!it->second.empty()) std::memcpy(buf, it->second.data(), it->second.size());
             return {true, static_cast<ssize_t>(it->second.size())};
@@ -226,7 +282,7 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
     }
     plat::Fd own;
     int fd = -1;
-    Kept::OpenAttr& held = t_kept.open;
+    Kept::OpenAttr& held = k.open;
     if (keep && held.fd && held.flags == flags && held.interface == interface && held.attr == attr) {
         fd = held.fd.get();
     } else {
@@ -238,8 +294,8 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
     if (keep && n >= 0) {
         const auto* p = static_cast<const unsigned char*>(buf);
         if (t_unkept == 0) {
-            if (flash) t_kept.flash_keys[key.interface].push_back(key);
-            t_kept.attrs.emplace(std::move(key), std::vector<unsigned char>(p, p + n));
+            if (flash) k.flash_keys[key.who].push_back(key);
+            k.attrs.emplace(key, std::vector<unsigned char>(p, p + n));
         }
         if (own) held = Kept::OpenAttr{interface, attr, flags, std::move(own)};
     } else if (keep && !own) {
@@ -248,37 +304,45 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
     return {true, n};
 }
 
-bool kept(const std::string& key, void* buf, size_t size) {
-    if (!t_kept.usable()) return false;
-    auto it = t_kept.other.find(key);
-    if (it == t_kept.other.end() || it->second.size() != size) return false;
+bool kept(std::string_view key, void* buf, size_t size) {
+    Kept& k = t_kept;
+    if (!k.usable()) return false;
+    auto it = k.other.find(key);
+    if (it == k.other.end() || it->second.size() != size) return false;
     if (size > 0) std::memcpy(buf, it->second.data(), size);
     return true;
 }
 
-bool kept(const std::string& key, std::vector<unsigned char>& bytes) {
-    if (!t_kept.usable()) return false;
-    auto it = t_kept.other.find(key);
-    if (it == t_kept.other.end()) return false;
+bool kept(std::string_view key, std::vector<unsigned char>& bytes) {
+    Kept& k = t_kept;
+    if (!k.usable()) return false;
+    auto it = k.other.find(key);
+    if (it == k.other.end()) return false;
     bytes = it->second;
     return true;
 }
 
-void keep(const std::string& key, const void* buf, size_t size) {
-    if (!t_kept.usable()) return;
+void keep(std::string_view key, const void* buf, size_t size) {
+    Kept& k = t_kept;
+    if (!k.usable()) return;
     const auto* p = static_cast<const unsigned char*>(buf);
-    t_kept.other[key].assign(p, p + size);
+    auto [it, fresh] = k.other.emplace(std::string(key), std::vector<unsigned char>(p, p + size));
+    if (!fresh) it->second.assign(p, p + size);
 }
 
 namespace {
 Kept::Words& words_of(const char* device) {
     Kept& k = t_kept;
     if (k.last_words && k.last_device == device) return *k.last_words;
-    auto it = k.device_chips.find(device);
-    if (it == k.device_chips.end()) it = k.device_chips.emplace(device, chip_of(device)).first;
-    k.touch_chip(it->second);
+    auto it = k.device_chips.find(std::string_view(device));
+    if (it == k.device_chips.end()) {
+        const std::string chip = chip_of(device);
+        it = k.device_chips.emplace(device, k.name_id(chip)).first;
+    }
+    const uint32_t chip = it->second;
+    k.touch_chip(chip);
     k.last_device = device;
-    k.last_words = &k.words[it->second];
+    k.last_words = &k.words[chip];
     return *k.last_words;
 }
 
@@ -441,9 +505,40 @@ bool sets_if(unsigned long request) {
     }
 }
 
+// "<what>/<request>/<interface>": the key an interface read is kept under,
+// built without an allocation for the names interfaces have.
+class RequestKey {
+public:
+    RequestKey(std::string_view what, unsigned long request, std::string_view name) {
+        char number[24];
+        const auto end = std::to_chars(number, number + sizeof number, request).ptr;
+        const std::string_view digits(number, static_cast<size_t>(end - number));
+        const size_t n = what.size() + digits.size() + name.size() + 2;
+        char* out = small_;
+        if (n > sizeof small_) {
+            big_.resize(n);
+            out = big_.data();
+        }
+        char* p = std::copy(what.begin(), what.end(), out);
+        *p++ = '/';
+        p = std::copy(digits.begin(), digits.end(), p);
+        *p++ = '/';
+        std::copy(name.begin(), name.end(), p);
+        view_ = std::string_view(out, n);
+    }
+    RequestKey(const RequestKey&) = delete;
+    RequestKey& operator=(const RequestKey&) = delete;
+    std::string_view view() const { return view_; }
+
+private:
+    char small_[64];
+    std::string big_;
+    std::string_view view_;
+};
+
 // Answers `key` from the pass or by `ask`, keeping a success.
 template <class Ask>
-int kept_or_asked(const std::string& key, void* answer, size_t size, Ask ask) {
+int kept_or_asked(std::string_view key, void* answer, size_t size, Ask ask) {
     if (kept(key, answer, size)) return 0;
     int rc = ask();
     if (rc == 0) keep(key, answer, size);
@@ -456,9 +551,10 @@ int ethtool(const char* ifname, void* rec) {
     uint32_t cmd = 0;
     if (rec) std::memcpy(&cmd, rec, sizeof cmd);
     const size_t size = kept_ethtool_size(cmd);
-    if (size && ifname && t_kept.usable())
-        return kept_or_asked("ethtool/" + std::to_string(cmd) + "/" + ifname, rec, size,
-                             [&] { return plat::ethtool(ifname, rec); });
+    if (size && ifname && t_kept.usable()) {
+        const RequestKey key("ethtool", cmd, ifname);
+        return kept_or_asked(key.view(), rec, size, [&] { return plat::ethtool(ifname, rec); });
+    }
     int rc = plat::ethtool(ifname ? ifname : "", rec);
     if (sets_ethtool(cmd)) setting_changed();
     return rc;
@@ -466,9 +562,8 @@ int ethtool(const char* ifname, void* rec) {
 
 int if_ioctl(unsigned long request, struct ifreq* ifr) {
     if (ifr && kept_if_request(request) && t_kept.usable()) {
-        const std::string name(ifr->ifr_name, strnlen(ifr->ifr_name, sizeof ifr->ifr_name));
-        return kept_or_asked("if/" + std::to_string(request) + "/" + name, ifr, sizeof *ifr,
-                             [&] { return plat::if_ioctl(request, ifr); });
+        const RequestKey key("if", request, std::string_view(ifr->ifr_name, strnlen(ifr->ifr_name, sizeof ifr->ifr_name)));
+        return kept_or_asked(key.view(), ifr, sizeof *ifr, [&] { return plat::if_ioctl(request, ifr); });
     }
     int rc = plat::if_ioctl(request, ifr);
     if (sets_if(request)) setting_changed();

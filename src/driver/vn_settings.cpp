@@ -1,5 +1,6 @@
 // Identity, link state and MAC address of a port through the NIC driver.
 #include "driver/vn_flash.h"
+#include "driver/vn_text.h"
 #include "driver/vn_read_once.h"
 #include "driver/vntools.h"
 #include "vn_handle_io.h"
@@ -7,6 +8,7 @@
 #include "platform/platform.h"
 #include "vn_reply_parse.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -191,7 +194,7 @@ VN_STATUS vn_internal_construct_mac_address(char* device, char* mac_str) {
         // Eight board addresses, one per PCI function.
         if (fn > 7) return VN_STATUS_OUT_OF_RANGE;
         const VN_UINT8* m = macs + 6 * fn;
-        std::snprintf(text, sizeof text, "%2.2X:%2.2X:%2.2X:%2.2X:%2.2X:%2.2X", m[0], m[1], m[2], m[3], m[4], m[5]);
+        vn::text::put_hex_bytes(text, m, 6, ':', vn::text::Case::upper);
     } else {
         st = vn_get_permanent_mac(device, text, 0);
         if (st != VN_STATUS_SUCCESS) return st;
@@ -211,7 +214,7 @@ VN_STATUS vn_get_current_mac(VN_ADAPTER_HANDLE device, char* mac_addr, VN_SIZE) 
     }
     unsigned char m[6];
     if (!hwaddr(device, m)) return VN_STATUS_ADDRESS_REQUEST_FAILED;
-    std::snprintf(mac_addr, 18, "%.2X:%.2X:%.2X:%.2X:%.2X:%.2X", m[0], m[1], m[2], m[3], m[4], m[5]);
+    vn::text::put_hex_bytes(mac_addr, m, 6, ':', vn::text::Case::upper);
     return VN_STATUS_SUCCESS;
 }
 
@@ -224,9 +227,15 @@ VN_STATUS vn_get_current_mac_str(VN_ADAPTER_HANDLE device, char* mac_addr, VN_SI
     } else {
         unsigned char m[6];
         if (!hwaddr(device, m)) return VN_STATUS_ADDRESS_REQUEST_FAILED;
-        std::snprintf(text, sizeof text, "%.2X%.2X%.2X%.2X%.2X%.2X", m[0], m[1], m[2], m[3], m[4], m[5]);
+        vn::text::put_hex_bytes(text, m, 6, '\0', vn::text::Case::upper);
     }
-    std::snprintf(mac_addr, vn::kAnswerSize, "LocallyAdministeredAddress [%s]", text);
+    static constexpr std::string_view kLead = "LocallyAdministeredAddress [";
+    char line[kLead.size() + sizeof text + 1];
+    char* end = std::copy(kLead.begin(), kLead.end(), line);
+    const size_t n = strnlen(text, sizeof text - 1);
+    end = std::copy(text, text + n, end);
+    *end++ = ']';
+    vn::text::copy_cut(mac_addr, vn::kAnswerSize, line, static_cast<size_t>(end - line));
     return VN_STATUS_SUCCESS;
 }
 

@@ -137,7 +137,11 @@ TEST_F(Handles, DeleteAllAnswersInvalidHandle) {
     for (int i = 0; i < 3; ++i) open_port();
     EXPECT_EQ(cnaDeleteCacheHandles(), CNA_STATUS_INVALID_HANDLE);
     EXPECT_TRUE(cna::handle_ids().empty());
+    for (CNA_HANDLE gone : {1u, 2u, 3u}) EXPECT_EQ(cnaParsePortHandle(gone, nullptr), CNA_STATUS_INVALID_HANDLE);
     EXPECT_EQ(open_port(), 1u);
+    EXPECT_EQ(cnaParsePortHandle(2, nullptr), CNA_STATUS_INVALID_HANDLE);
+    cnaInitHandles();
+    EXPECT_EQ(cnaParsePortHandle(1, nullptr), CNA_STATUS_INVALID_HANDLE);
 }
 
 TEST_F(Handles, ParsedPayloadOutlivesADeletionByAnotherCaller) {

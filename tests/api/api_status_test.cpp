@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -135,6 +136,29 @@ TEST(AddressText, MacWwnFcAndBytes) {
     std::string longest = cnaByteToStr(bytes, 200);
     EXPECT_EQ(longest.size(), 85u * 3 - 1);
     EXPECT_EQ(longest.substr(0, 6), "00:01:");
+}
+
+TEST(AddressText, EveryByteValueAsPrintfFormsIt) {
+    char want[64];
+    for (int v = 0; v < 256; ++v) {
+        SCOPED_TRACE(v);
+        const auto b = static_cast<CNA_UINT8>(v), c = static_cast<CNA_UINT8>(255 - v);
+        CNA_MACADDR mac{{b, c, b, c, b, c}, {}};
+        std::snprintf(want, sizeof want, "%2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x", b, c, b, c, b, c);
+        EXPECT_STREQ(cnaMACAddrToStr(mac), want);
+        char prop[13];
+        std::snprintf(want, sizeof want, "%2.2x%2.2x%2.2x%2.2x%2.2x%2.2x", b, c, b, c, b, c);
+        EXPECT_STREQ(cnaMACAddrToPropertyStr(mac, prop, sizeof prop), want);
+        CNA_WWN wwn{{c, b, c, b, c, b, c, b}};
+        std::snprintf(want, sizeof want, "%2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x", c, b, c, b, c, b, c, b);
+        EXPECT_STREQ(cnaWWNToStr(wwn), want);
+        char wprop[24];
+        std::snprintf(want, sizeof want, "%2.2X-%2.2X-%2.2X-%2.2X-%2.2X-%2.2X-%2.2X-%2.2X", c, b, c, b, c, b, c, b);
+        EXPECT_STREQ(cnaWWNToPropertyStr(wwn, wprop, sizeof wprop), want);
+        CNA_FCADDR fc{{b, c, b}, {}};
+        std::snprintf(want, sizeof want, "%2.2X%2.2X%2.2X", b, c, b);
+        EXPECT_STREQ(cnaFCADDRToStr(fc), want);
+    }
 }
 
 TEST(AddressText, PropertyForms) {

@@ -113,6 +113,28 @@ TEST(ReadOnceFamily, ThePciSpaceIsReadOncePerPass) {
     EXPECT_EQ(plat::seam_counts().opens, opens);
 }
 
+// A drop in the middle of a pass forgets whom each kept read was for: every
+// interface asked after it (the one asked just before, and one not asked
+// yet) gets its own space, not what another interface kept.
+TEST(ReadOnceFamily, EachInterfaceGetsItsOwnSpaceAcrossADrop) {
+    reset_sim_host();
+    char eth1[] = "eth1", eth2[] = "eth2", eth3[] = "eth3";
+    vn::read_once::Scope pass;
+    VN_UINT32 family = 0;
+    ASSERT_EQ(vn_internal_get_device(eth1, &family), 0u);
+    ASSERT_EQ(vn_internal_get_device(eth3, &family), 0u);
+    vn::read_once::flash_changed();
+    const struct {
+        char* port;
+        VN_UINT32 family;
+    } asks[] = {{eth3, VN_FAMILY_KESTRA}, {eth1, VN_FAMILY_R4V}, {eth2, VN_FAMILY_R4V}, {eth3, VN_FAMILY_KESTRA}};
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.port);
+        ASSERT_EQ(vn_internal_get_device(a.port, &family), 0u);
+        EXPECT_EQ(family, a.family);
+    }
+}
+
 // Within a pass, an R4V read of words read already binds and reads nothing
 // again (neither the port's files nor the flash semaphore), and a board
 // field read alone is what a read of the whole record holds.

@@ -1,6 +1,8 @@
 // Address, WWN, team-mode and boolean texts shared by the API and the CLI.
 #include "cna/cna_status.h"
 
+#include "driver/vn_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -27,21 +29,12 @@ constexpr const char* kTeamModes[] = {
     "BALANCE_TLB",   "BALANCE_ALB",              "STATIC_802_3", "LOAD_BALANCE",
 };
 
+using vn::text::Case;
+
 // Copies `text` into a static buffer, cut to its size.
 char* put(char (&buf)[kTextBuf], const std::string& text) {
-    std::snprintf(buf, sizeof buf, "%s", text.c_str());
+    vn::text::copy_cut(buf, sizeof buf, text.data(), text.size());
     return buf;
-}
-
-std::string hex_groups(const CNA_UINT8* bytes, size_t n, const char* fmt, char sep) {
-    std::string out;
-    char cell[4];
-    for (size_t i = 0; i < n; ++i) {
-        if (i) out += sep;
-        std::snprintf(cell, sizeof cell, fmt, bytes[i]);
-        out += cell;
-    }
-    return out;
 }
 
 int hex_value(char c) {
@@ -108,17 +101,19 @@ char* cnaIPAddrToStr(CNA_IPADDR addr) {
 
 char* cnaMACAddrToStr(CNA_MACADDR addr) {
     static char buf[kTextBuf];
-    return put(buf, hex_groups(addr.Data, 6, "%2.2x", ':'));
+    vn::text::put_hex_bytes(buf, addr.Data, 6, ':', Case::lower);
+    return buf;
 }
 
 char* cnaWWNToStr(CNA_WWN wwn) {
     static char buf[kTextBuf];
-    return put(buf, hex_groups(wwn.Data, 8, "%2.2x", ':'));
+    vn::text::put_hex_bytes(buf, wwn.Data, 8, ':', Case::lower);
+    return buf;
 }
 
 char* cnaFCADDRToStr(CNA_FCADDR addr) {
     static char buf[kTextBuf];
-    std::snprintf(buf, sizeof buf, "%2.2X%2.2X%2.2X", addr.Data[0], addr.Data[1], addr.Data[2]);
+    vn::text::put_hex_bytes(buf, addr.Data, 3, '\0', Case::upper);
     return buf;
 }
 
@@ -128,7 +123,8 @@ char* cnaByteToStr(CNA_UINT8* bytes, int len) {
     // Three characters a byte: only as many bytes as the buffer holds.
     size_t n = len <= 0 ? 1 : static_cast<size_t>(len);
     n = std::min(n, kTextBuf / 3);  // 85 bytes: 254 characters
-    return put(buf, hex_groups(bytes, n, "%2.2x", ':'));
+    vn::text::put_hex_bytes(buf, bytes, n, ':', Case::lower);
+    return buf;
 }
 
 char* cnaWWNToPropertyStr(CNA_WWN wwn, void* vbuf, size_t bufsize) {
@@ -138,17 +134,16 @@ char* cnaWWNToPropertyStr(CNA_WWN wwn, void* vbuf, size_t bufsize) {
         if (bufsize) out[0] = '\0';
         return out;
     }
+    // Three characters a byte with the terminator: as many bytes as fit.
     size_t n = std::min<size_t>(8, bufsize / 3);
-    std::string text = hex_groups(wwn.Data, n, "%2.2X", '-');
-    std::snprintf(out, bufsize, "%s", text.c_str());
+    vn::text::put_hex_bytes(out, wwn.Data, n, '-', Case::upper);
     return out;
 }
 
 char* cnaMACAddrToPropertyStr(CNA_MACADDR addr, char* buf, size_t bufsize) {
     static char fallback[13];
     char* out = (buf && bufsize >= 13) ? buf : fallback;
-    std::snprintf(out, 13, "%2.2x%2.2x%2.2x%2.2x%2.2x%2.2x", addr.Data[0], addr.Data[1], addr.Data[2], addr.Data[3],
-                  addr.Data[4], addr.Data[5]);
+    vn::text::put_hex_bytes(out, addr.Data, 6, '\0', Case::lower);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 CNA_UINT32 gNextID = 1;
 
@@ -19,6 +20,9 @@ std::vector<std::unique_ptr<cna_handle_data>> gHandleDataList;
 // Payloads of deleted handles: a parse call's pointer that another thread
 // still reads must not dangle, so they are freed only when the library is.
 std::vector<std::unique_ptr<cna_handle_data>> gRetiredHandles;
+// The listed elements by id (ids are unique in the list): a listing parses
+// handles thousands of times.
+std::unordered_map<CNA_UINT32, cna_handle_data*> gHandleIndex;
 
 // The process lock over the handle list; a lock not taken is logged.
 struct ListLock : ProcessLockGuard {
@@ -28,9 +32,24 @@ struct ListLock : ProcessLockGuard {
 };
 
 cna_handle_data* find(CNA_HANDLE id, CNA_UINT32 type) {
-    for (auto& e : gHandleDataList)
-        if (e->id == id && (type == 0 || e->type == type)) return e.get();
-    return nullptr;
+    auto it = gHandleIndex.find(id);
+    if (it == gHandleIndex.end()) return nullptr;
+    return type == 0 || it->second->type == type ? it->second : nullptr;
+}
+
+// Keeps a deleted element's payload until the library is freed; with no
+// room to keep it, freeing it now is the lesser harm.
+void retire(std::unique_ptr<cna_handle_data>& e) {
+    try {
+        gRetiredHandles.push_back(std::move(e));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void retire_all() {
+    for (auto& e : gHandleDataList) retire(e);
+    gHandleDataList.clear();
+    gHandleIndex.clear();
 }
 
 bool id_in_use(CNA_UINT32 id) { return find(id, 0) != nullptr; }
@@ -54,8 +73,14 @@ CNA_STATUS create(CNA_HANDLE* handle, CNA_UINT32 type, const void* payload, size
     e->id = gNextID;
     std::memcpy(&e->data, payload, size);
     try {
+        gHandleIndex.emplace(e->id, e.get());
+    } catch (const std::bad_alloc&) {
+        return CNA_STATUS_MALLOC_ERROR;
+    }
+    try {
         gHandleDataList.push_back(std::move(e));
     } catch (const std::bad_alloc&) {
+        gHandleIndex.erase(e->id);
         return CNA_STATUS_MALLOC_ERROR;
     }
     if (handle) *handle = gHandleDataList.back()->id;
@@ -77,8 +102,7 @@ CNA_STATUS with_element(CNA_HANDLE handle, CNA_UINT32 type, Use use) {
 }  // namespace
 
 void cnaInitHandles(void) {
-    for (auto& e : gHandleDataList) gRetiredHandles.push_back(std::move(e));
-    gHandleDataList.clear();
+    retire_all();
     gNextID = 1;
 }
 
@@ -131,17 +155,14 @@ CNA_STATUS cnaGetTestHandleData(CNA_HANDLE handle, cna_test_data** ppData) {
 CNA_STATUS cnaDeleteHandle(CNA_HANDLE handle) {
     ListLock lock;
     if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
+    if (!gHandleIndex.erase(handle)) return CNA_STATUS_INVALID_HANDLE;
     for (auto it = gHandleDataList.begin(); it != gHandleDataList.end(); ++it) {
         if ((*it)->id != handle) continue;
-        try {
-            gRetiredHandles.push_back(std::move(*it));
-        } catch (const std::bad_alloc&) {
-            // No room to keep it: freeing it now is the lesser harm.
-        }
+        retire(*it);
         gHandleDataList.erase(it);
-        return CNA_STATUS_SUCCESS;
+        break;
     }
-    return CNA_STATUS_INVALID_HANDLE;
+    return CNA_STATUS_SUCCESS;
 }
 
 CNA_STATUS cnaDeleteCacheHandles(void) {
@@ -150,7 +171,7 @@ CNA_STATUS cnaDeleteCacheHandles(void) {
     cnaStopPortTestsForDeletion();
     ListLock lock;
     if (!lock.held()) return CNA_STATUS_MUTEX_ERROR;
-    while (!gHandleDataList.empty()) cnaDeleteHandle(gHandleDataList.front()->id);
+    retire_all();
     return CNA_STATUS_INVALID_HANDLE;
 }
 

@@ -24,6 +24,7 @@
 #include "cna/cna_vnglue.h"
 #include "driver/vn_flash.h"
 #include "driver/vn_sriov.h"
+#include "driver/vn_text.h"
 #include "flash/vnfu_rom.h"
 #include "flash/vnfu_update.h"
 
@@ -53,7 +54,7 @@ bool fits_region(const ToolHandle& th, CNA_UINT32 region, CNA_UINT32 bytes) {
 }
 
 void copy_text(char* out, CNA_UINT32 size, const std::string& text) {
-    if (out && size) std::snprintf(out, size, "%s", text.c_str());
+    if (out) vn::text::copy_cut(out, size, text.data(), text.size());
 }
 
 }  // namespace

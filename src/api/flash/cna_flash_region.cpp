@@ -14,6 +14,7 @@
 #include "cna/wq_pass.h"
 #include "cna/wqm_binding.h"
 #include "driver/vn_flash.h"
+#include "driver/vn_text.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ CNA_STATUS find_mk_region(char* handle, CNA_UINT32 region, s_flash_layout_entry&
     CNA_UINT16 version = static_cast<CNA_UINT16>(raw[0] | raw[1] << 8);
     CNA_UINT16 len = static_cast<CNA_UINT16>(raw[2] | raw[3] << 8);
     char hex[16];
-    std::snprintf(hex, sizeof hex, "%02x:%02x:%02x:%02x", raw[0], raw[1], raw[2], raw[3]);
+    vn::text::put_hex_bytes(hex, raw, 4, ':', vn::text::Case::lower);
     // The header's length names the entries; only those inside the bytes
     // actually received are read.
     CNA_UINT32 count = len / 16;

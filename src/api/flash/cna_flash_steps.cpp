@@ -4,6 +4,7 @@
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 #include "cna/cna_flash_steps.h"
+#include "driver/vn_text.h"
 #include "flash/vnfu_rom.h"
 #include "platform/platform.h"
 
@@ -99,12 +100,11 @@ CNA_STATUS collect_boot_info(const CNA_UINT32* ports, size_t count,
 
 namespace {
 
+// The four hex digits of major and minor as "a.0.b.cd".
 std::string hex_form(CNA_UINT8 major, CNA_UINT8 minor) {
-    char h[8];
-    std::snprintf(h, sizeof h, "%.2x%.2x", major, minor);
-    char t[16];
-    std::snprintf(t, sizeof t, "%c.0.%c.%c%c", h[0], h[1], h[2], h[3]);
-    return t;
+    char h[4];
+    vn::text::put_hex(vn::text::put_hex(h, major, vn::text::Case::lower), minor, vn::text::Case::lower);
+    return {h[0], '.', '0', '.', h[1], '.', h[2], h[3]};
 }
 
 std::string dec_form(CNA_UINT8 major, CNA_UINT8 minor) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <sys/types.h>
 
@@ -55,10 +56,10 @@ AttrRead attr(const char* interface, const char* attr, int flags, void* buf, siz
 
 // Other answers of an adapter, kept under a key of the caller's: kept()
 // fills `buf` and answers true when this pass holds `size` bytes for `key`.
-bool kept(const std::string& key, void* buf, size_t size);
-void keep(const std::string& key, const void* buf, size_t size);
+bool kept(std::string_view key, void* buf, size_t size);
+void keep(std::string_view key, const void* buf, size_t size);
 // The same for an answer whose size the caller does not know beforehand.
-bool kept(const std::string& key, std::vector<unsigned char>& bytes);
+bool kept(std::string_view key, std::vector<unsigned char>& bytes);
 
 // R4V flash words as the SPI controller gave them, by the chip of the bound
 // device (its functions share one flash).
