@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -114,12 +115,15 @@ KvList KvView::list() const {
     return kv;
 }
 
-std::shared_ptr<const KvView> kv_view(const std::string& path) {
+namespace {
+// The parse of the file at `path` and the stamp of the content it was made
+// from; `memo` (under g_parsed_mu) is filled for the path.
+std::shared_ptr<const KvView> view_at(const std::string& path, uint64_t& stamp, fcache::Memo* memo) {
     // The parse of a file is kept as long as its content was not read again;
     // readers share it, so a look-up copies nothing.
     static const auto none = std::make_shared<const KvView>();
-    uint64_t stamp = 0;
-    if (!fcache::stamp(path, stamp)) return none;
+    stamp = 0;
+    if (!fcache::stamp(path, stamp, memo)) return none;
     if (auto kept = kept_parse(path, stamp)) return kept;
     std::string text;
     if (!fcache::read(path, text, &stamp)) return none;
@@ -127,6 +131,26 @@ std::shared_ptr<const KvView> kv_view(const std::string& path) {
     std::lock_guard<std::mutex> g(g_parsed_mu);
     g_parsed[path] = {stamp, kv};
     return kv;
+}
+
+// The driver state of the ports asked last, by their device's serial: a
+// request asks for its port's state several times, and the driver makes
+// several requests of one port in a row. Each holds while the file's stamp
+// stays the one it was parsed at. Under g_parsed_mu.
+struct LastState {
+    uint64_t serial = 0;
+    uint64_t stamp = 0;
+    fcache::Memo memo;
+    std::shared_ptr<const KvView> view;
+};
+constexpr size_t kLastStates = 8;
+LastState g_last_states[kLastStates];
+size_t g_last_next = 0;
+}  // namespace
+
+std::shared_ptr<const KvView> kv_view(const std::string& path) {
+    uint64_t stamp = 0;
+    return view_at(path, stamp, nullptr);
 }
 
 size_t kv_count(const std::string& path) {
@@ -164,10 +188,20 @@ std::string kv_get(const KvList& kv, const std::string& key, const std::string& 
     return def;
 }
 
-std::string kv_get(const KvView& kv, const std::string& key, const std::string& def) {
-    for (size_t i = 0; i < kv.size(); ++i)
-        if (kv.name(i) == key) return std::string(kv.value(i));
-    return def;
+bool KvView::find(std::string_view key, std::string_view& value) const {
+    for (const Span& s : spans_)
+        if (s.name_len == key.size() && std::memcmp(text_.data() + s.name, key.data(), key.size()) == 0) {
+            value = at(s.value, s.value_len);
+            return true;
+        }
+    return false;
+}
+
+bool kv_find(const KvView& kv, std::string_view key, std::string_view& value) { return kv.find(key, value); }
+
+std::string kv_get(const KvView& kv, std::string_view key, const std::string& def) {
+    std::string_view value;
+    return kv_find(kv, key, value) ? std::string(value) : def;
 }
 
 void kv_set(KvList& kv, const std::string& key, const std::string& value) {
@@ -176,9 +210,26 @@ void kv_set(KvList& kv, const std::string& key, const std::string& value) {
     kv.emplace_back(key, value);
 }
 
-bool parse_u64(const std::string& text, uint64_t& out) {
+bool parse_u64(std::string_view text, uint64_t& out) {
     if (text.empty()) return false;
-    const char* s = text.c_str();
+    // Plain decimal of up to 19 digits (no overflow), the values of nearly
+    // every state file, is taken without a copy; anything else as strtoull
+    // takes it.
+    if (text[0] >= '1' && text[0] <= '9') {
+        uint64_t v = 0;
+        size_t i = 0;
+        for (; i < text.size() && i < 19 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+        if (i == text.size() || (text[i] != '\0' && (text[i] < '0' || text[i] > '9'))) {
+            size_t rest = i;
+            while (rest < text.size() && (text[rest] == ' ' || text[rest] == '\n')) ++rest;
+            if (rest == text.size()) {
+                out = v;
+                return true;
+            }
+        }
+    }
+    const std::string copy(text);
+    const char* s = copy.c_str();
     char* end = nullptr;
     errno = 0;
     unsigned long long v = std::strtoull(s, &end, 0);
@@ -210,7 +261,28 @@ DevCtx dev_ctx(const std::string& root, const std::string& ifname) {
 
 KvList if_state(const DevCtx& dev) { return kv_load(dev.if_dir + "/driver"); }
 
-std::shared_ptr<const KvView> if_view(const DevCtx& dev) { return kv_view(dev.if_dir + "/driver"); }
+std::shared_ptr<const KvView> if_view(const DevCtx& dev) {
+    {
+        std::lock_guard<std::mutex> g(g_parsed_mu);
+        for (LastState& l : g_last_states) {
+            if (l.serial != dev.serial || !l.view) continue;
+            uint64_t stamp = 0;
+            if (fcache::stamp_of(l.memo, stamp) && stamp == l.stamp) return l.view;
+            break;
+        }
+    }
+    const std::string path = dev.if_dir + "/driver";
+    fcache::Memo memo;
+    uint64_t stamp = 0;
+    auto view = view_at(path, stamp, &memo);
+    std::lock_guard<std::mutex> g(g_parsed_mu);
+    LastState* slot = nullptr;
+    for (LastState& l : g_last_states)
+        if (l.serial == dev.serial) slot = &l;
+    if (!slot) slot = &g_last_states[g_last_next++ % kLastStates];
+    *slot = LastState{dev.serial, stamp, memo, view};
+    return view;
+}
 
 bool if_state_save(const DevCtx& dev, const KvList& kv) {
     make_dirs(dev.if_dir);
