@@ -124,8 +124,8 @@ int get_drvinfo(const DevCtx& dev, const KvView& kv, ethtool_drvinfo* d) {
     // whatever its statistics hold (a driver that miscounts).
     uint64_t claimed = 0;
     d->n_stats = parse_u64(kv_get(kv, "n_stats"), claimed) ? static_cast<uint32_t>(claimed)
-                                                            : static_cast<uint32_t>(kv_count(dev.if_dir + "/stats"));
-    d->testinfo_len = static_cast<uint32_t>(kv_count(dev.if_dir + "/selftests"));
+                                                            : static_cast<uint32_t>(if_count(dev, IfList::stats));
+    d->testinfo_len = static_cast<uint32_t>(if_count(dev, IfList::selftests));
     d->regdump_len = u32(kv, "regdump_len");
     d->eedump_len = u32(kv, "eedump_len");
     return 0;

@@ -474,15 +474,28 @@ bool stamp(const std::string& path, uint64_t& out, Memo* memo) {
     return e->present;
 }
 
-bool stamp_of(const Memo& memo, uint64_t& out) {
+namespace {
+// `value` of what the memo kept, the changes looked at first; false when
+// the memo no longer holds.
+template <class Value>
+bool recall(const Memo& memo, uint64_t& out, Value value) {
     if (hostfs::memory()) return false;
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     look(s);
-    const auto* e = static_cast<const Entry*>(recalled(s, &memo));
-    if (!e) return false;
-    out = e->stamp;
+    const void* kept = recalled(s, &memo);
+    if (!kept) return false;
+    out = value(kept);
     return true;
+}
+}  // namespace
+
+bool stamp_of(const Memo& memo, uint64_t& out) {
+    return recall(memo, out, [](const void* e) { return static_cast<const Entry*>(e)->stamp; });
+}
+
+bool mark_of(const Memo& memo, uint64_t& out) {
+    return recall(memo, out, [](const void* m) { return *static_cast<const uint64_t*>(m); });
 }
 
 uint64_t dir_epoch(const std::string& dir) {

@@ -190,8 +190,6 @@ private:
 };
 // The parse of the file, shared with other readers while the file stays as it is.
 std::shared_ptr<const KvView> kv_view(const std::string& path);
-// How many entries kv_view would give (0 when absent).
-size_t kv_count(const std::string& path);
 bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
 std::string kv_get(const KvView& kv, std::string_view key, const std::string& def = "");
@@ -206,6 +204,10 @@ bool make_dirs(const std::string& path);
 // The per-interface driver state (<if_dir>/driver).
 KvList if_state(const DevCtx& dev);
 std::shared_ptr<const KvView> if_view(const DevCtx& dev);
+// How many entries kv_view would give of the interface's statistics
+// (<if_dir>/stats) or self-tests (<if_dir>/selftests); 0 when absent.
+enum class IfList { stats, selftests };
+size_t if_count(const DevCtx& dev, IfList list);
 bool if_state_save(const DevCtx& dev, const KvList& kv);
 std::string if_get(const DevCtx& dev, const std::string& key, const std::string& def = "");
 uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def = 0);
@@ -266,6 +268,8 @@ bool stamp(const std::string& path, uint64_t& out, Memo* memo = nullptr);
 // The stamp of the file `memo` was filled for (the changes looked at
 // first), while the memo holds; false when it does not (ask by path then).
 bool stamp_of(const Memo& memo, uint64_t& out);
+// The same for the mark `mark` filled the memo for.
+bool mark_of(const Memo& memo, uint64_t& out);
 // Changes whenever a file in `dir` is created, removed, renamed or re-linked,
 // or the folder itself goes; 0 when the folder cannot be watched (then
 // callers look for themselves).

@@ -71,8 +71,6 @@ void kv_lines(std::string_view text, Take take) {
 std::mutex g_parsed_mu;
 // The parse of each file, with the stamp of the content it was made from.
 std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvView>>> g_parsed;
-// The count of name=value lines of each file counted, with its mark then.
-std::unordered_map<std::string, std::pair<uint64_t, size_t>> g_counts;
 
 // The parse kept for the file at `path` while its content is still the one
 // of `stamp`; null when there is none.
@@ -133,19 +131,38 @@ std::shared_ptr<const KvView> view_at(const std::string& path, uint64_t& stamp, 
     return kv;
 }
 
-// The driver state of the ports asked last, by their device's serial: a
-// request asks for its port's state several times, and the driver makes
-// several requests of one port in a row. Each holds while the file's stamp
-// stays the one it was parsed at. Under g_parsed_mu.
-struct LastState {
-    uint64_t serial = 0;
-    uint64_t stamp = 0;
+// What is known of each port's state files, by its device's serial: a
+// request asks for its port's driver state several times, and a listing
+// asks for every port's again and again. Each part holds while the file's
+// stamp (or mark) stays the one it was taken at. Under g_parsed_mu; let go
+// whole should ever so many devices have been asked for.
+struct Counted {
+    bool known = false;
+    uint64_t mark = 0;
+    size_t n = 0;
+    fcache::Memo memo;
+};
+struct PortState {
+    uint64_t stamp = 0;  // of the driver state `view` was parsed from
     fcache::Memo memo;
     std::shared_ptr<const KvView> view;
+    Counted stats, selftests;
 };
-constexpr size_t kLastStates = 8;
-LastState g_last_states[kLastStates];
-size_t g_last_next = 0;
+std::unordered_map<uint64_t, PortState> g_ports;
+constexpr size_t kPortsKept = 4096;
+
+PortState& port_state(uint64_t serial) {
+    if (g_ports.size() >= kPortsKept && g_ports.find(serial) == g_ports.end()) g_ports.clear();
+    return g_ports[serial];
+}
+
+// The name=value lines of the file at `path`, read from the file.
+size_t count_lines(const std::string& path) {
+    std::string text;
+    size_t n = 0;
+    if (hostfs::read_file(path, text)) kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    return n;
+}
 }  // namespace
 
 std::shared_ptr<const KvView> kv_view(const std::string& path) {
@@ -153,23 +170,26 @@ std::shared_ptr<const KvView> kv_view(const std::string& path) {
     return view_at(path, stamp, nullptr);
 }
 
-size_t kv_count(const std::string& path) {
+size_t if_count(const DevCtx& dev, IfList list) {
     // Counted without building the list, and kept under the file's mark
     // rather than with its content: a driver reports how many statistics it
     // has at every look at the port, and mostly nothing asks for the
     // statistics themselves.
-    const uint64_t mark = fcache::mark(path);
-    if (mark != 0) {
+    const bool stats = list == IfList::stats;
+    {
         std::lock_guard<std::mutex> g(g_parsed_mu);
-        auto it = g_counts.find(path);
-        if (it != g_counts.end() && it->second.first == mark) return it->second.second;
+        const Counted& c = stats ? port_state(dev.serial).stats : port_state(dev.serial).selftests;
+        uint64_t mark = 0;
+        if (c.known && fcache::mark_of(c.memo, mark) && mark == c.mark) return c.n;
     }
-    std::string text;
-    size_t n = 0;
-    if (hostfs::read_file(path, text)) kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    const std::string path = dev.if_dir + (stats ? "/stats" : "/selftests");
+    fcache::Memo memo;
+    const uint64_t mark = fcache::mark(path, &memo);
+    const size_t n = count_lines(path);
     if (mark != 0) {
         std::lock_guard<std::mutex> g(g_parsed_mu);
-        g_counts[path] = {mark, n};
+        PortState& p = port_state(dev.serial);
+        (stats ? p.stats : p.selftests) = Counted{true, mark, n, memo};
     }
     return n;
 }
@@ -264,23 +284,19 @@ KvList if_state(const DevCtx& dev) { return kv_load(dev.if_dir + "/driver"); }
 std::shared_ptr<const KvView> if_view(const DevCtx& dev) {
     {
         std::lock_guard<std::mutex> g(g_parsed_mu);
-        for (LastState& l : g_last_states) {
-            if (l.serial != dev.serial || !l.view) continue;
-            uint64_t stamp = 0;
-            if (fcache::stamp_of(l.memo, stamp) && stamp == l.stamp) return l.view;
-            break;
-        }
+        const PortState& p = port_state(dev.serial);
+        uint64_t stamp = 0;
+        if (p.view && fcache::stamp_of(p.memo, stamp) && stamp == p.stamp) return p.view;
     }
     const std::string path = dev.if_dir + "/driver";
     fcache::Memo memo;
     uint64_t stamp = 0;
     auto view = view_at(path, stamp, &memo);
     std::lock_guard<std::mutex> g(g_parsed_mu);
-    LastState* slot = nullptr;
-    for (LastState& l : g_last_states)
-        if (l.serial == dev.serial) slot = &l;
-    if (!slot) slot = &g_last_states[g_last_next++ % kLastStates];
-    *slot = LastState{dev.serial, stamp, memo, view};
+    PortState& p = port_state(dev.serial);
+    p.stamp = stamp;
+    p.memo = memo;
+    p.view = view;
     return view;
 }
 
