@@ -2,20 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace plat {
 
 namespace {
 
 // Relative, and no part of it leaves the folder it starts in.
-bool contained(const std::string& rel) {
+bool contained(std::string_view rel) {
     if (rel.empty() || rel.front() == '/') return false;
     size_t start = 0;
     for (;;) {
         size_t end = rel.find('/', start);
-        std::string part = rel.substr(start, end == std::string::npos ? std::string::npos : end - start);
         // A trailing '/' leaves an empty last part, which names the folder itself.
-        bool last = end == std::string::npos;
+        bool last = end == std::string_view::npos;
+        std::string_view part = rel.substr(start, last ? std::string_view::npos : end - start);
         if ((part.empty() && !last) || part == "." || part == "..") return false;
         if (last) return true;
         start = end + 1;
@@ -44,8 +45,15 @@ std::string net_path(const char* ifname, const std::string& rel) {
 }
 
 std::string device_attr_path(const char* ifname, const std::string& attr) {
-    if (!contained(attr)) return {};
-    return net_path(ifname, "device/" + attr);
+    // Built at every open of a driver attribute: in one string, as
+    // net_path(ifname, "device/" + attr) would build it.
+    if (!contained(attr) || !valid_ifname(ifname)) return {};
+    static constexpr std::string_view kNet = "/sys/class/net/", kDevice = "/device/";
+    const size_t name_len = std::strlen(ifname);
+    std::string path;
+    path.reserve(kNet.size() + name_len + kDevice.size() + attr.size());
+    path.append(kNet).append(ifname, name_len).append(kDevice).append(attr);
+    return path;
 }
 
 bool is_device_attr_path(const char* path) {

@@ -2,7 +2,10 @@
 #include "sim.h"
 #include "models.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace plat::sim {
 
@@ -32,8 +35,16 @@ const AttrModel kModels[] = {
 }  // namespace
 
 const AttrModel* find_attr_model(const std::string& name) {
-    for (const auto& m : kModels)
-        if (m.name && name == m.name) return &m;
+    // Asked at every open of a driver attribute: the names' lengths are
+    // worked out once.
+    static const auto names = [] {
+        std::array<std::string_view, std::size(kModels)> n{};
+        for (size_t i = 0; i < n.size(); ++i)
+            if (kModels[i].name) n[i] = kModels[i].name;
+        return n;
+    }();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (kModels[i].name && names[i] == name) return &kModels[i];
     return nullptr;
 }
 

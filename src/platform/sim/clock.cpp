@@ -244,7 +244,7 @@ uint64_t clock_update(const std::string& root, uint64_t add) {
         n = hostfs::pread(fd, buf, sizeof buf - 1, 0);
     }
     uint64_t now = 0;
-    if (n > 0) parse_u64(std::string(buf, static_cast<size_t>(n)), now);
+    if (n > 0) parse_u64(std::string_view(buf, static_cast<size_t>(n)), now);
     if (add) {
         now += add;
         std::string text = std::to_string(now) + "\n";

@@ -75,17 +75,21 @@ void copy_text(char* dst, size_t cap, const std::string& s) {
     std::memcpy(dst, s.data(), std::min(cap - 1, s.size()));
 }
 
-template <class Kv>
-uint32_t u32(const Kv& kv, const char* key, uint32_t def = 0) {
+uint32_t u32(const KvList& kv, const char* key, uint32_t def = 0) {
     uint64_t v = 0;
     return parse_u64(kv_get(kv, key), v) ? static_cast<uint32_t>(v) : def;
 }
+uint32_t u32(const KvView& kv, std::string_view key, uint32_t def = 0) {
+    std::string_view text;
+    uint64_t v = 0;
+    return kv_find(kv, key, text) && parse_u64(text, v) ? static_cast<uint32_t>(v) : def;
+}
 
-bool listed(const std::string& list, const std::string& name) {
+bool listed(std::string_view list, std::string_view name) {
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
-        if (comma == std::string::npos) comma = list.size();
+        if (comma == std::string_view::npos) comma = list.size();
         if (list.compare(start, comma - start, name) == 0 && comma - start == name.size()) return true;
         start = comma + 1;
     }
@@ -120,8 +124,8 @@ int get_drvinfo(const DevCtx& dev, const KvView& kv, ethtool_drvinfo* d) {
     // whatever its statistics hold (a driver that miscounts).
     uint64_t claimed = 0;
     d->n_stats = parse_u64(kv_get(kv, "n_stats"), claimed) ? static_cast<uint32_t>(claimed)
-                                                            : static_cast<uint32_t>(kv_count(dev.if_dir + "/stats"));
-    d->testinfo_len = static_cast<uint32_t>(kv_count(dev.if_dir + "/selftests"));
+                                                            : static_cast<uint32_t>(if_count(dev, IfList::stats));
+    d->testinfo_len = static_cast<uint32_t>(if_count(dev, IfList::selftests));
     d->regdump_len = u32(kv, "regdump_len");
     d->eedump_len = u32(kv, "eedump_len");
     return 0;
@@ -152,7 +156,7 @@ int get_stats(const DevCtx& dev, ethtool_stats* s) {
     uint32_t n = std::min<uint32_t>(s->n_stats, static_cast<uint32_t>(stats.size()));
     for (uint32_t i = 0; i < n; ++i) {
         uint64_t v = 0;
-        parse_u64(std::string(stats.value(i)), v);
+        parse_u64(stats.value(i), v);
         s->data[i] = v;
     }
     s->n_stats = n;
@@ -214,7 +218,8 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
     // Read requests look at the shared parse; a change works on a copy.
     auto kept = if_view(dev);
     const KvView& kv = *kept;
-    const std::string unsupported = kv_get(kv, "unsupported");
+    std::string_view unsupported;
+    kv_find(kv, "unsupported", unsupported);
     if (kv.empty() || unsupported == "all" || listed(unsupported, name)) return -EOPNOTSUPP;
 
     for (const auto& v : kValueReqs) {

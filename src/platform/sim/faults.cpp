@@ -34,6 +34,7 @@ struct FaultSet {
     std::string root;
     std::string file;    // <root>/sim/faults
     uint64_t stamp = 0;  // of the file's content the rules were parsed from
+    fcache::Memo memo;  // of `file`, under g_mu
     hostfs::Unchanged watch;  // of the file in a memory host
     bool known = false;
     std::vector<Rule> rules;
@@ -130,7 +131,7 @@ void current(FaultSet& fs) {
     const bool same = fs.watch.since_last_look(fs.file);
     if (fs.known && same) return;
     uint64_t stamp = 0;
-    bool present = fcache::stamp(fs.file, stamp);
+    bool present = fcache::stamp(fs.file, stamp, &fs.memo);
     if (fs.known && stamp == fs.stamp) return;
     std::string text;
     present = present && fcache::read(fs.file, text, &stamp);

@@ -55,6 +55,9 @@ struct Entry {
 struct Dir {
     int wd = -1;  // -1: not watched (never cached)
     uint64_t epoch = 0;
+    // Changes whenever an entry or a mark of the folder is dropped, or its
+    // watch: a Memo of one of its entries holds while it stays.
+    uint64_t gen = 0;
     NameMap<Entry> files;  // by name
     NameMap<uint64_t> marks;  // by name: files watched for change without their content
     bool listed = false;  // `names` holds the folder's entries
@@ -67,15 +70,27 @@ struct Dir {
     Entry absent;  // what any file in it reads as meanwhile
 };
 
+using DirNode = NameMap<Dir>::value_type;
+
 struct State {
     std::mutex mu;
     int fd = -2;  // -2: not tried yet, -1: no inotify here
     // By folder path; looked up at every request, so hashed (an element
-    // stays where it is when the table grows).
+    // stays where it is when the table grows, and none is ever erased).
     NameMap<Dir> dirs;
-    std::map<int, std::string> by_wd;
+    std::map<int, DirNode*> by_wd;  // elements of `dirs`
+    // The folders found last: a request asks for the same few folders
+    // several times (the port's device folder, its state folder), and
+    // comparing a path costs a fraction of hashing it.
+    static constexpr size_t kRecent = 8;
+    DirNode* recent[kRecent] = {};
+    size_t recent_next = 0;
     uint64_t stamps = 0;
     uint64_t epochs = 0;
+    uint64_t gens = 0;
+    // Changes when the tables are left to a parent's copy (after a fork):
+    // no Memo of before holds.
+    uint64_t era = 1;
     std::string top;  // the host's top folder (set_top); empty when not told
 };
 
@@ -97,12 +112,27 @@ thread_local bool t_drained = false;  // the changes were looked at in this batc
 // Looks at the changes: at every use outside a batch, at the first inside.
 void look(State& s);
 
+// Whatever was kept of the folder's entries may be gone: no Memo of them holds.
+void dropped(State& s, Dir& d) { d.gen = ++s.gens; }
+
 // Forgets the content and the mark of the folder's file `name`.
-void forget_name(Dir& d, std::string_view name) {
-    auto f = d.files.find(name);
-    if (f != d.files.end()) d.files.erase(f);
-    auto m = d.marks.find(name);
-    if (m != d.marks.end()) d.marks.erase(m);
+void forget_name(State& s, Dir& d, std::string_view name) {
+    bool any = false;
+    if (!d.files.empty()) {
+        auto f = d.files.find(name);
+        if (f != d.files.end()) {
+            d.files.erase(f);
+            any = true;
+        }
+    }
+    if (!d.marks.empty()) {
+        auto m = d.marks.find(name);
+        if (m != d.marks.end()) {
+            d.marks.erase(m);
+            any = true;
+        }
+    }
+    if (any) dropped(s, d);
 }
 
 // Forgets what is known of the folder's content.
@@ -112,6 +142,40 @@ void forget_content(State& s, Dir& d) {
     d.listed = false;
     d.missing = false;
     d.epoch = ++s.epochs;
+    dropped(s, d);
+}
+
+// Two paths of one length are the same: compared from their ends, where
+// the paths asked one after the other differ (a port's number, a file's
+// name), so that most others are told apart by one word.
+bool same_path(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() >= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + a.size() - 8, 8);
+        std::memcpy(&y, b.data() + b.size() - 8, 8);
+        if (x != y) return false;
+    }
+    return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The folder's record, null when there is none.
+DirNode* find_dir(State& s, std::string_view dir) {
+    for (DirNode* n : s.recent)
+        if (n && same_path(n->first, dir)) return n;
+    auto it = s.dirs.find(dir);
+    if (it == s.dirs.end()) return nullptr;
+    DirNode* n = &*it;
+    s.recent[s.recent_next++ % State::kRecent] = n;
+    return n;
+}
+
+// The folder's record, made when there is none.
+DirNode& dir_node(State& s, std::string_view dir) {
+    if (DirNode* n = find_dir(s, dir)) return *n;
+    DirNode* n = &*s.dirs.emplace(std::string(dir), Dir{}).first;
+    s.recent[s.recent_next++ % State::kRecent] = n;
+    return *n;
 }
 
 // Forgets what is known of the folder and stops watching it; a later read
@@ -142,7 +206,7 @@ void forget_all(State& s) {
 // such page is then copied. Kept reachable, so leak checks see no leak.
 struct Inherited {
     NameMap<Dir> dirs;
-    std::map<int, std::string> by_wd;
+    std::map<int, DirNode*> by_wd;
 };
 std::vector<Inherited>& inherited() {
     static Immortal<std::vector<Inherited>> v;
@@ -159,6 +223,8 @@ void after_fork_in_child() {
     inherited().push_back(Inherited{std::move(s.dirs), std::move(s.by_wd)});
     s.dirs.clear();
     s.by_wd.clear();
+    std::fill(std::begin(s.recent), std::end(s.recent), nullptr);
+    ++s.era;
 }
 
 bool ready(State& s) {
@@ -188,23 +254,24 @@ void drain(State& s) {
             }
             auto w = s.by_wd.find(ev->wd);
             if (w == s.by_wd.end()) continue;
-            const std::string path = w->second;
+            DirNode& node = *w->second;
             if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
                 // The folder went, and with it what lay below its path.
-                drop_below(s, path);
+                drop_below(s, node.first);
                 continue;
             }
-            Dir& dir = s.dirs[path];
+            Dir& dir = node.second;
             if (ev->len > 0) {
-                forget_name(dir, ev->name);
+                forget_name(s, dir, ev->name);
             } else {
                 dir.files.clear();
                 dir.marks.clear();
+                dropped(s, dir);
             }
             if (ev->mask & kStructural) {
                 dir.epoch = ++s.epochs;
                 dir.listed = false;
-                if (ev->len > 0) drop_below(s, path + "/" + ev->name);
+                if (ev->len > 0) drop_below(s, node.first + "/" + ev->name);
             }
         }
         if (emptied) return;
@@ -231,11 +298,11 @@ bool within_top(const State& s, const std::string& dir) {
 void confirm_top(State& s, const std::string& dir) {
     if (!within_top(s, dir) || dir.size() == s.top.size()) return;
     for (std::string up = parent_of(dir); up.size() > s.top.size(); up = parent_of(up)) {
-        auto it = s.dirs.find(up);
-        if (it != s.dirs.end() && it->second.wd >= 0) return;
+        const DirNode* n = find_dir(s, up);
+        if (n && n->second.wd >= 0) return;
     }
-    auto t = s.dirs.find(s.top);
-    if (t == s.dirs.end() || t->second.wd < 0) return;
+    const DirNode* t = find_dir(s, s.top);
+    if (!t || t->second.wd < 0) return;
     if (::inotify_add_watch(s.fd, s.top.c_str(), kEvents) != t->second.wd) drop_below(s, s.top);
 }
 
@@ -247,8 +314,8 @@ Dir* watched(State& s, std::string_view dir_name, bool guard = true);
 // watched already has its way up watched.
 void watch_above(State& s, const std::string& dir) {
     for (std::string up = parent_of(dir); !up.empty(); up = parent_of(up)) {
-        auto it = s.dirs.find(up);
-        const bool had = it != s.dirs.end() && it->second.wd >= 0;
+        const DirNode* n = find_dir(s, up);
+        const bool had = n && n->second.wd >= 0;
         if (!had && !watched(s, up, false)) return;
         if (had || !within_top(s, up) || up.size() == s.top.size()) return;
     }
@@ -259,10 +326,9 @@ void watch_above(State& s, const std::string& dir) {
 // noticed.
 Dir* watched(State& s, std::string_view dir_name, bool guard) {
     if (!ready(s)) return nullptr;
-    auto it = s.dirs.find(dir_name);
-    if (it == s.dirs.end()) it = s.dirs.emplace(std::string(dir_name), Dir{}).first;
-    const std::string& dir = it->first;
-    Dir& d = it->second;
+    DirNode& node = dir_node(s, dir_name);
+    const std::string& dir = node.first;
+    Dir& d = node.second;
     if (d.wd < 0) {
         if (d.missing) return nullptr;
         if (guard) confirm_top(s, dir);
@@ -273,14 +339,11 @@ Dir* watched(State& s, std::string_view dir_name, bool guard) {
         }
         // Another path for a folder already watched gives the same number.
         auto old = s.by_wd.find(d.wd);
-        if (old != s.by_wd.end() && old->second != dir) {
-            auto o = s.dirs.find(old->second);
-            if (o != s.dirs.end()) {
-                o->second.wd = -1;
-                forget_content(s, o->second);
-            }
+        if (old != s.by_wd.end() && old->second != &node) {
+            old->second->second.wd = -1;
+            forget_content(s, old->second->second);
         }
-        s.by_wd[d.wd] = dir;
+        s.by_wd[d.wd] = &node;
         forget_content(s, d);
         // The records above may be made now: `d` stays valid (map).
         if (guard) watch_above(s, dir);
@@ -343,16 +406,35 @@ const Entry& entry(State& s, Dir& d, std::string_view name, const std::string& p
     return it->second;
 }
 
+namespace {
+// What `memo` kept, while nothing kept of its folder was dropped since
+// (the changes looked at already); null otherwise.
+const void* recalled(const State& s, const Memo* memo) {
+    if (!memo || !memo->dir || memo->era != s.era || static_cast<const Dir*>(memo->dir)->gen != memo->gen)
+        return nullptr;
+    return memo->entry;
+}
+
+void remember(const State& s, Memo* memo, const Dir& d, const void* entry) {
+    if (memo) *memo = Memo{&d, entry, d.gen, s.era};
+}
+}  // namespace
+
 // The entry of `path`, the changes looked at first; null when its folder
 // cannot be watched (then the file itself is asked).
-const Entry* cached(State& s, const std::string& path) {
+const Entry* cached(State& s, const std::string& path, Memo* memo = nullptr) {
     look(s);
+    if (const void* kept = recalled(s, memo)) return static_cast<const Entry*>(kept);
     std::string_view dir, name;
     split(path, dir, name);
     Dir* d = watched(s, dir);
-    if (d) return &entry(s, *d, name, path);
-    auto m = s.dirs.find(dir);
-    return m != s.dirs.end() && m->second.missing ? &m->second.absent : nullptr;
+    if (d) {
+        const Entry& e = entry(s, *d, name, path);
+        remember(s, memo, *d, &e);
+        return &e;
+    }
+    DirNode* m = find_dir(s, dir);
+    return m && m->second.missing ? &m->second.absent : nullptr;
 }
 
 bool read(const std::string& path, std::string& out, uint64_t* stamp) {
@@ -375,14 +457,14 @@ bool read(const std::string& path, std::string& out, uint64_t* stamp) {
     return e->present;
 }
 
-bool stamp(const std::string& path, uint64_t& out) {
+bool stamp(const std::string& path, uint64_t& out, Memo* memo) {
     if (hostfs::memory()) {
         out = hostfs::version(path);
         return out != 0;
     }
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    const Entry* e = cached(s, path);
+    const Entry* e = cached(s, path, memo);
     if (!e) {
         out = ++s.stamps;
         struct stat st;
@@ -390,6 +472,30 @@ bool stamp(const std::string& path, uint64_t& out) {
     }
     out = e->stamp;
     return e->present;
+}
+
+namespace {
+// `value` of what the memo kept, the changes looked at first; false when
+// the memo no longer holds.
+template <class Value>
+bool recall(const Memo& memo, uint64_t& out, Value value) {
+    if (hostfs::memory()) return false;
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mu);
+    look(s);
+    const void* kept = recalled(s, &memo);
+    if (!kept) return false;
+    out = value(kept);
+    return true;
+}
+}  // namespace
+
+bool stamp_of(const Memo& memo, uint64_t& out) {
+    return recall(memo, out, [](const void* e) { return static_cast<const Entry*>(e)->stamp; });
+}
+
+bool mark_of(const Memo& memo, uint64_t& out) {
+    return recall(memo, out, [](const void* m) { return *static_cast<const uint64_t*>(m); });
 }
 
 uint64_t dir_epoch(const std::string& dir) {
@@ -462,8 +568,8 @@ bool missing_below(State& s, std::string_view path, size_t top_len, bool learn) 
         if (learn) {
             if (!listed_entry(s, dir, name, known)) return known;
         } else {
-            auto d = s.dirs.find(dir);
-            if (d == s.dirs.end() || d->second.wd < 0 || !d->second.listed || !d->second.list_ok) return false;
+            const DirNode* d = find_dir(s, dir);
+            if (!d || d->second.wd < 0 || !d->second.listed || !d->second.list_ok) return false;
             if (d->second.names.find(name) == d->second.names.end()) return true;
         }
         at = end + 1;
@@ -518,8 +624,8 @@ bool gone(const std::string& dir) {
     std::lock_guard<std::mutex> g(s.mu);
     look(s);
     watched(s, dir);
-    auto d = s.dirs.find(dir);
-    return d != s.dirs.end() && d->second.missing;
+    const DirNode* d = find_dir(s, dir);
+    return d && d->second.missing;
 }
 
 bool absent(const std::string& path, const std::string& top) {
@@ -545,8 +651,7 @@ void forget(const std::string& path) {
     std::lock_guard<std::mutex> g(s.mu);
     std::string_view dir, name;
     split(path, dir, name);
-    auto d = s.dirs.find(dir);
-    if (d != s.dirs.end()) forget_name(d->second, name);
+    if (DirNode* d = find_dir(s, dir)) forget_name(s, d->second, name);
 }
 
 void set_top(const std::string& top) {
@@ -569,17 +674,19 @@ void settle() {
     drain(s);
 }
 
-uint64_t mark(const std::string& path) {
+uint64_t mark(const std::string& path, Memo* memo) {
     if (hostfs::memory()) return hostfs::version(path);
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
     look(s);
+    if (const void* kept = recalled(s, memo)) return *static_cast<const uint64_t*>(kept);
     std::string_view dir, name;
     split(path, dir, name);
     Dir* d = watched(s, dir);
     if (!d) return 0;
     auto it = d->marks.find(name);
     if (it == d->marks.end()) it = d->marks.emplace(std::string(name), ++s.stamps).first;
+    remember(s, memo, *d, &it->second);
     return it->second;
 }
 

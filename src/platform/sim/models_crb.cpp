@@ -103,6 +103,7 @@ struct Chip {
     bool loaded = false;
     uint64_t stamps[3] = {};  // of crb_regs, crb_script, flash_sem_script as parsed
     std::string files[3];     // their paths
+    fcache::Memo memos[3];    // of their look-ups
 };
 
 std::mutex g_mu;
@@ -162,7 +163,7 @@ std::deque<uint32_t> parse_values(std::string_view text) {
     std::deque<uint32_t> out;
     uint64_t v = 0;
     for_each_word(text, [&](std::string_view w) {
-        if (parse_u64(std::string(w), v)) out.push_back(static_cast<uint32_t>(v));
+        if (parse_u64(w, v)) out.push_back(static_cast<uint32_t>(v));
     });
     return out;
 }
@@ -539,6 +540,17 @@ void chip_revalidate(const DevCtx& dev) {
             for (int i = 0; i < 3 && same; ++i) same = hostfs::version(files[i]) == c.stamps[i];
             if (same) return;
         }
+        // On disk the state cache tells the same by the files' stamps,
+        // without copying their content.
+        if (c.loaded && !hostfs::memory()) {
+            bool same = true;
+            for (int i = 0; i < 3 && same; ++i) {
+                uint64_t stamp = 0;
+                fcache::stamp(files[i], stamp, &c.memos[i]);
+                same = stamp == c.stamps[i];
+            }
+            if (same) return;
+        }
     }
     // A file that is not there reads as empty.
     std::string regs, script, sem;
@@ -551,9 +563,10 @@ void chip_revalidate(const DevCtx& dev) {
     // Parsed again only when a file was read again (changed since).
     if (!c.loaded || c.stamps[0] != stamps[0]) {
         c.regs.clear();
-        for (const auto& [k, v] : kv_parse(regs)) {
+        const KvView kv(std::move(regs));
+        for (size_t i = 0; i < kv.size(); ++i) {
             uint64_t a = 0, x = 0;
-            if (parse_u64(k, a) && parse_u64(v, x)) c.regs[a] = static_cast<uint32_t>(x);
+            if (parse_u64(kv.name(i), a) && parse_u64(kv.value(i), x)) c.regs[a] = static_cast<uint32_t>(x);
         }
     }
     if (!c.loaded || c.stamps[1] != stamps[1]) {
@@ -564,7 +577,7 @@ void chip_revalidate(const DevCtx& dev) {
             if (from == std::string_view::npos) return;
             const size_t to = std::min(line.find_first_of(kBlanks, from), line.size());
             uint64_t a = 0;
-            if (parse_u64(std::string(line.substr(from, to - from)), a)) c.script[a] = parse_values(line.substr(to));
+            if (parse_u64(line.substr(from, to - from), a)) c.script[a] = parse_values(line.substr(to));
         });
     }
     if (!c.loaded || c.stamps[2] != stamps[2]) c.sem_script = parse_values(sem);

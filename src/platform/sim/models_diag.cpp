@@ -44,19 +44,19 @@ public:
         // The file's content as this process last wrote it, true while the
         // file's mark stays `mark` (0: not known).
         uint64_t mark = 0;
-        std::string text;
+        std::string text{};
+        fcache::Memo mark_memo{};  // of the file's mark, under mu_
         // That content, when the file is known to hold it still.
-        const std::string* known(const std::string& path) const {
-            return mark != 0 && fcache::mark(path) == mark ? &text : nullptr;
+        const std::string* known(const std::string& path) {
+            return mark != 0 && fcache::mark(path, &mark_memo) == mark ? &text : nullptr;
         }
     };
 
-    // Runs `io` on a descriptor of `path` opened with `flags` and its record
-    // (null when the descriptor is not kept); false when the file cannot be
-    // owned or opened.
+    // Runs `io` on a descriptor of `path`, a file of `folder`, opened with
+    // `flags` and its record (null when the descriptor is not kept); false
+    // when the file cannot be owned or opened.
     template <class Io>
-    bool with(const std::string& path, int flags, Io io) {
-        const std::string folder = path.substr(0, path.find_last_of('/'));
+    bool with(const std::string& path, const std::string& folder, int flags, Io io) {
         uint64_t epoch = fcache::dir_epoch(folder);
         std::lock_guard<std::mutex> g(mu_);
         auto it = kept_.find(path);
@@ -76,7 +76,7 @@ public:
                 hostfs::close(fd);
                 return ok;
             }
-            it = kept_.emplace(path, Kept{fd, epoch, ++ids_, 0, {}}).first;
+            it = kept_.emplace(path, Kept{fd, epoch, ++ids_}).first;
         }
         return io(it->second.fd, &it->second);
     }
@@ -84,8 +84,8 @@ public:
     // Runs `io` on the descriptor kept for `path`, when one is kept and the
     // name still stands for its file; false otherwise.
     template <class Io>
-    bool with_kept(const std::string& path, Io io) {
-        const uint64_t epoch = fcache::dir_epoch(path.substr(0, path.find_last_of('/')));
+    bool with_kept(const std::string& path, const std::string& folder, Io io) {
+        const uint64_t epoch = fcache::dir_epoch(folder);
         std::lock_guard<std::mutex> g(mu_);
         auto it = kept_.find(path);
         if (it == kept_.end() || epoch == 0 || it->second.epoch != epoch) return false;
@@ -93,13 +93,13 @@ public:
     }
 
     // Notes the content a write through the kept descriptor `id` left the
-    // file with, and the file's mark then.
-    void note_content(const std::string& path, uint64_t id, std::string text, uint64_t mark) {
+    // file with, and the file's mark now.
+    void note_content(const std::string& path, uint64_t id, std::string text) {
         std::lock_guard<std::mutex> g(mu_);
         auto it = kept_.find(path);
         if (it == kept_.end() || it->second.id != id) return;
         it->second.text = std::move(text);
-        it->second.mark = mark;
+        it->second.mark = fcache::mark(path, &it->second.mark_memo);
     }
 
 private:
@@ -117,9 +117,9 @@ KeptFiles& kept_files() {
 // Writes `text` over the file's start and cuts it there. `kept` gets the id
 // of the descriptor kept for it (0: none), to note the content by
 // (kept_content).
-bool write_in_place(const std::string& path, const std::string& text, uint64_t& kept) {
+bool write_in_place(const std::string& path, const std::string& folder, const std::string& text, uint64_t& kept) {
     kept = 0;
-    bool ok = kept_files().with(path, O_RDWR | O_CREAT, [&](int fd, KeptFiles::Kept* k) {
+    bool ok = kept_files().with(path, folder, O_RDWR | O_CREAT, [&](int fd, KeptFiles::Kept* k) {
         // A file this process wrote last, unchanged since, holds what it
         // wrote: the same text needs no write, and text of the same length
         // no look at the file's end. Otherwise a file of the length written
@@ -142,11 +142,11 @@ bool write_in_place(const std::string& path, const std::string& text, uint64_t& 
 // after them changes only when another writer changes the file.
 void kept_content(const std::string& path, uint64_t kept, std::string text) {
     fcache::settle();
-    if (kept != 0) kept_files().note_content(path, kept, std::move(text), fcache::mark(path));
+    if (kept != 0) kept_files().note_content(path, kept, std::move(text));
 }
 
-bool append_to(const std::string& path, const void* data, size_t len) {
-    return kept_files().with(path, O_WRONLY | O_CREAT | O_APPEND, [&](int fd, KeptFiles::Kept*) {
+bool append_to(const std::string& path, const std::string& folder, const void* data, size_t len) {
+    return kept_files().with(path, folder, O_WRONLY | O_CREAT | O_APPEND, [&](int fd, KeptFiles::Kept*) {
         return hostfs::write(fd, data, len) == static_cast<ssize_t>(len);
     });
 }
@@ -166,7 +166,7 @@ ssize_t diag_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
     // opening the file anew (each switch drops it from the cache).
     const std::string mode = dev.dev_dir + "/diag_mode";
     ssize_t n = -EIO;
-    if (kept_files().with_kept(mode, [&](int fd, KeptFiles::Kept* k) {
+    if (kept_files().with_kept(mode, dev.dev_dir, [&](int fd, KeptFiles::Kept* k) {
             if (const std::string* text = k->known(mode)) {
                 n = read_text_at(*text, buf, len, off);
                 return true;
@@ -187,13 +187,13 @@ ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t
     const std::string text{c, '\n'};
     const std::string mode = dev.dev_dir + "/diag_mode";
     uint64_t kept = 0;
-    if (!write_in_place(mode, text, kept)) return -EIO;
+    if (!write_in_place(mode, dev.dev_dir, text, kept)) return -EIO;
     // Every switch is kept so that the order of bindings can be followed.
     // The interface's folder is made by the first switch.
     const std::string log = dev.if_dir + "/diag_mode_log";
-    if (!append_to(log, &c, 1)) {
+    if (!append_to(log, dev.if_dir, &c, 1)) {
         make_dirs(dev.if_dir);
-        if (!append_to(log, &c, 1)) return -EIO;
+        if (!append_to(log, dev.if_dir, &c, 1)) return -EIO;
     }
     kept_content(mode, kept, text);
     return static_cast<ssize_t>(len);

@@ -29,6 +29,9 @@ constexpr size_t kPage = 4096;
 
 struct Kept {
     int fd = -1;
+    // The file's identity; asked of the descriptor only when a look at the
+    // path needs it (a file only read is mostly told by its folder's epoch).
+    bool id_known = false;
     dev_t dev = 0;
     ino_t ino = 0;
     std::string path;
@@ -91,20 +94,34 @@ bool names(const std::string& path, dev_t dev, ino_t ino) {
     return hostfs::stat(path, st) == 0 && st.st_dev == dev && st.st_ino == ino;
 }
 
-// Whether `path` in `adapter_dir` still names the file (dev, ino) known
-// there at the folder's `epoch` (brought up to date when it does): asked
-// without a call while nothing in the folder was replaced.
-bool still_named(const std::string& adapter_dir, const std::string& path, dev_t dev, ino_t ino, uint64_t& epoch) {
+// Whether the kept file still is the one at its path.
+bool names(Kept& k) {
+    if (!k.id_known) {
+        // The descriptor's file is the one opened, whenever it is asked.
+        struct stat st;
+        if (hostfs::fstat(k.fd, st) != 0) return false;
+        k.dev = st.st_dev;
+        k.ino = st.st_ino;
+        k.id_known = true;
+    }
+    return names(k.path, k.dev, k.ino);
+}
+
+// Whether a file in `adapter_dir` known there at the folder's `epoch` is
+// still named by its path (`named()` asks), `epoch` brought up to date when
+// it is: asked without a call while nothing in the folder was replaced.
+template <class Named>
+bool still_named(const std::string& adapter_dir, uint64_t& epoch, Named named) {
     const uint64_t now = fcache::dir_epoch(adapter_dir);
     if (now != 0 && now == epoch) return true;
-    if (!names(path, dev, ino)) return false;
+    if (!named()) return false;
     epoch = now;
     return true;
 }
 
 // Whether a file kept for reading still is the one at its path.
 bool still_there(const std::string& adapter_dir, Kept& k) {
-    return still_named(adapter_dir, k.path, k.dev, k.ino, k.epoch);
+    return still_named(adapter_dir, k.epoch, [&] { return names(k); });
 }
 
 // The kept file, opened when it is not yet, or not for writing when `use`
@@ -125,15 +142,20 @@ Kept* find_file(const std::string& adapter_dir, const char* name, Use use, int e
         int fd = hostfs::open(path, (write ? O_RDWR : O_RDONLY) | (use == Use::create ? O_CREAT : 0) | extra_flags,
                               0644);
         if (fd < 0) return nullptr;
-        struct stat st;
-        if (hostfs::fstat(fd, st) != 0) {
-            hostfs::close(fd);
-            return nullptr;
-        }
         Kept k;
         k.fd = fd;
-        k.dev = st.st_dev;
-        k.ino = st.st_ino;
+        // A file written is asked for its identity at once (its folder's
+        // epoch is not kept); one only read when a look needs it.
+        if (write) {
+            struct stat st;
+            if (hostfs::fstat(fd, st) != 0) {
+                hostfs::close(fd);
+                return nullptr;
+            }
+            k.id_known = true;
+            k.dev = st.st_dev;
+            k.ino = st.st_ino;
+        }
         k.path = path;
         k.writable = write;
         k.epoch = epoch;
@@ -374,7 +396,9 @@ void revalidate(const std::string& adapter_dir) {
     auto& files = g_kept[adapter_dir];
     for (auto it = files.begin(); it != files.end();) {
         Kept& k = it->second;
-        if (!same && !names(k.path, k.dev, k.ino)) {
+        // A file only read, known at this epoch, is the one at its path.
+        const bool known_now = epoch != 0 && k.epoch == epoch;
+        if (!same && !known_now && !names(k)) {
             // Lines gathered for the log that was there go to it.
             if (it->first == kOps)
                 if (auto l = g_logs.find(adapter_dir); l != g_logs.end()) write_pending(adapter_dir, l->second);
@@ -422,7 +446,7 @@ int fault_fd(const std::string& adapter_dir, const std::string& path) {
     hook_fork();
     FaultFile& f = g_fault_files[path];
     if (f.fd >= 0) {
-        if (still_named(adapter_dir, path, f.dev, f.ino, f.epoch)) return f.fd;
+        if (still_named(adapter_dir, f.epoch, [&] { return names(path, f.dev, f.ino); })) return f.fd;
         hostfs::close(f.fd);
         f = FaultFile{};
     }

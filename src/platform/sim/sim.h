@@ -176,22 +176,25 @@ public:
     bool empty() const { return spans_.empty(); }
     std::string_view name(size_t i) const { return at(spans_[i].name, spans_[i].name_len); }
     std::string_view value(size_t i) const { return at(spans_[i].value, spans_[i].value_len); }
+    // The value of the first line named `key`; false when there is none.
+    bool find(std::string_view key, std::string_view& value) const;
     KvList list() const;  // a copy to change
 private:
     struct Span {
         uint32_t name, name_len, value, value_len;
     };
-    std::string_view at(uint32_t off, uint32_t len) const { return std::string_view(text_).substr(off, len); }
+    // The spans lie within the text (the constructor made them so).
+    std::string_view at(uint32_t off, uint32_t len) const { return std::string_view(text_.data() + off, len); }
     std::string text_;
     std::vector<Span> spans_;
 };
 // The parse of the file, shared with other readers while the file stays as it is.
 std::shared_ptr<const KvView> kv_view(const std::string& path);
-// How many entries kv_view would give (0 when absent).
-size_t kv_count(const std::string& path);
 bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
-std::string kv_get(const KvView& kv, const std::string& key, const std::string& def = "");
+std::string kv_get(const KvView& kv, std::string_view key, const std::string& def = "");
+// The value of `key` in the view, without a copy; false when it has none.
+bool kv_find(const KvView& kv, std::string_view key, std::string_view& value);
 void kv_set(KvList& kv, const std::string& key, const std::string& value);
 
 bool file_read(const std::string& path, std::string& out);
@@ -201,6 +204,10 @@ bool make_dirs(const std::string& path);
 // The per-interface driver state (<if_dir>/driver).
 KvList if_state(const DevCtx& dev);
 std::shared_ptr<const KvView> if_view(const DevCtx& dev);
+// How many entries kv_view would give of the interface's statistics
+// (<if_dir>/stats) or self-tests (<if_dir>/selftests); 0 when absent.
+enum class IfList { stats, selftests };
+size_t if_count(const DevCtx& dev, IfList list);
 bool if_state_save(const DevCtx& dev, const KvList& kv);
 std::string if_get(const DevCtx& dev, const std::string& key, const std::string& def = "");
 uint64_t if_get_u64(const DevCtx& dev, const std::string& key, uint64_t def = 0);
@@ -239,6 +246,17 @@ void own_file_seen(const std::string& host_path, const struct stat& st, uint64_t
 // file. Changes are looked at by each read, or once by a Batch around a
 // request that reads several files.
 namespace fcache {
+// What a caller keeps of its look-up of one file, so that its next look-up
+// of the same path skips the tables of folders and files while nothing kept
+// of that folder was dropped since (the changes are looked at all the
+// same). One Memo serves one path (and one of stamp or mark), under a lock
+// of its holder's.
+struct Memo {
+    const void* dir = nullptr;
+    const void* entry = nullptr;
+    uint64_t gen = 0;
+    uint64_t era = 0;
+};
 // The content of `path`; false when it does not exist. `stamp`, when given,
 // receives a number that stays the same as long as the content was not read
 // again from the file (callers that parse the content keep the parse while
@@ -246,7 +264,12 @@ namespace fcache {
 bool read(const std::string& path, std::string& out, uint64_t* stamp = nullptr);
 // The stamp `read` would give, without the content; false when the file
 // does not exist.
-bool stamp(const std::string& path, uint64_t& out);
+bool stamp(const std::string& path, uint64_t& out, Memo* memo = nullptr);
+// The stamp of the file `memo` was filled for (the changes looked at
+// first), while the memo holds; false when it does not (ask by path then).
+bool stamp_of(const Memo& memo, uint64_t& out);
+// The same for the mark `mark` filled the memo for.
+bool mark_of(const Memo& memo, uint64_t& out);
 // Changes whenever a file in `dir` is created, removed, renamed or re-linked,
 // or the folder itself goes; 0 when the folder cannot be watched (then
 // callers look for themselves).
@@ -283,7 +306,7 @@ void settle();
 // A number that stays the same while the file at `path` is neither changed
 // nor replaced, without reading it (a large file kept mapped); 0 when its
 // folder cannot be watched (then callers look for themselves).
-uint64_t mark(const std::string& path);
+uint64_t mark(const std::string& path, Memo* memo = nullptr);
 // Looks at the changes once for the requests it spans (one thread).
 class Batch {
 public:
@@ -295,7 +318,7 @@ public:
 }  // namespace fcache
 
 // Parses decimal or 0x-prefixed text; false when it is no number.
-bool parse_u64(const std::string& text, uint64_t& out);
+bool parse_u64(std::string_view text, uint64_t& out);
 
 // The state files' text, taken apart without a stream (a stream's first use
 // sets up the C++ locale, a cost each run of the program would pay for a

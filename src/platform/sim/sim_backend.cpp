@@ -19,6 +19,7 @@
 #include <linux/sockios.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <csignal>
@@ -39,10 +40,10 @@ int sim_run(const std::string& root, const std::vector<std::string>& argv, std::
 
 namespace {
 
-bool has_prefix(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool has_prefix(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 // `path` is `dir` or lies below it.
-bool under(const std::string& path, const std::string& dir) {
-    return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+bool under(std::string_view path, std::string_view dir) {
+    return has_prefix(path, dir) && (path.size() == dir.size() || path[dir.size()] == '/');
 }
 
 class SimBackend;
@@ -86,7 +87,7 @@ public:
     bool into_host(const std::string& path) const {
         // Not /tmp: what a user names there (a trace file, an image) is the
         // user's, as on the real machine.
-        static const char* const kSystem[] = {"/sys", "/proc", "/etc", "/opt", "/var", "/dev"};
+        static constexpr std::string_view kSystem[] = {"/sys", "/proc", "/etc", "/opt", "/var", "/dev"};
         // Paths already inside the state directory (a test's temporary
         // files) are taken as they are.
         if (under(path, root_)) return false;
@@ -94,7 +95,7 @@ public:
         // named there (a trace file, a configuration) is never moved into
         // the host.
         if (cwd_.size() > 1 && under(path, cwd_)) return false;
-        for (const char* dir : kSystem)
+        for (std::string_view dir : kSystem)
             if (under(path, dir)) return true;
         // The program's private folders below /tmp (statistics baselines)
         // are the host's, so that runs on one host share them.
@@ -103,15 +104,16 @@ public:
 
     int open(const std::string& path, int flags, unsigned mode) override {
         sim::fcache::Batch batch;
+        const bool in_host = into_host(path);
         std::string moved;
-        const std::string& host = resolved(path, moved);
+        const std::string& host = in_host ? moved.assign(root_).append(path) : path;
         std::shared_ptr<const sim::DevCtx> dev;
         // Into memory the thread keeps (copied into the descriptor's record):
         // nothing below opens through this backend again.
         static thread_local std::string attr;
         attr.clear();
         const sim::AttrModel* model = nullptr;
-        if (device_attr(path, dev, attr)) {
+        if (device_attr(path, in_host, dev, attr)) {
             int f = sim::fault_for(*dev, "open", attr);
             if (f < 0) return f;
             // A port without a device folder (the loopback) is asked for
@@ -127,7 +129,7 @@ public:
         // have (the network settings of other distributions, leases of
         // another DHCP client), once found missing, is told so by the
         // watched listings, without a walk of the path by the system.
-        const bool system_file = dev == host_ctx_ && !(flags & O_CREAT) && root_user() && into_host(path);
+        const bool system_file = dev == host_ctx_ && !(flags & O_CREAT) && root_user() && in_host;
         if (system_file && sim::fcache::absent(host, root_)) return -ENOENT;
         // A change in place leaves a pristine host this one shares files with
         // as it was. What is written to a model reaches the model, never
@@ -756,10 +758,15 @@ private:
     // other system file is named by its system path, so that faults can be
     // injected on it too. False for the program's own files.
     bool device_attr(const std::string& path, std::shared_ptr<const sim::DevCtx>& dev, std::string& attr) {
+        return device_attr(path, into_host(path), dev, attr);
+    }
+    // The same, told whether into_host(path) holds.
+    bool device_attr(const std::string& path, bool in_host, std::shared_ptr<const sim::DevCtx>& dev,
+                     std::string& attr) {
         static const std::string kNet = "/sys/class/net/";
         // Worked out in `attr` itself: this runs at every open.
         if (path.size() > root_.size() && under(path, root_)) attr.assign(path, root_.size());
-        else if (into_host(path)) attr = path;
+        else if (in_host) attr = path;
         else return false;
         dev = host_ctx_;
         if (!has_prefix(attr, kNet)) return true;
@@ -767,7 +774,7 @@ private:
         if (if_end == std::string::npos) return true;
         static const std::string kDev = "/device/";
         if (attr.compare(if_end, kDev.size(), kDev) != 0) return true;
-        dev = device(attr.substr(kNet.size(), if_end - kNet.size()));
+        dev = device(std::string_view(attr).substr(kNet.size(), if_end - kNet.size()));
         attr.erase(0, if_end + kDev.size());
         return true;
     }
@@ -843,24 +850,26 @@ private:
     // An interface's device, kept while the file naming its adapter reads
     // the same (building it anew at every request cost more than the
     // request).
-    std::shared_ptr<const sim::DevCtx> device(const std::string& ifname) {
-        Kept* k;
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            auto it = devices_.find(ifname);
-            if (it == devices_.end())
-                it = devices_.emplace(ifname, Kept{root_ + "/sys/class/net/" + ifname + "/device/sim_adapter", nullptr, 0})
-                         .first;
-            k = &it->second;  // stays where it is: never removed
-        }
-        uint64_t stamp = 0;
-        sim::fcache::stamp(k->adapter_file, stamp);
+    std::shared_ptr<const sim::DevCtx> device(std::string_view ifname) {
         std::lock_guard<std::mutex> g(mu_);
-        if (!k->dev || k->stamp != stamp || stamp == 0) {
-            k->dev = std::make_shared<const sim::DevCtx>(sim::dev_ctx(root_, ifname));
-            k->stamp = stamp;
+        // The driver makes several requests of one port in a row.
+        if (!last_device_ || last_device_->first != ifname) {
+            auto it = devices_.find(ifname);
+            if (it == devices_.end()) {
+                std::string file = root_;
+                file.append("/sys/class/net/").append(ifname).append("/device/sim_adapter");
+                it = devices_.emplace(std::string(ifname), Kept{std::move(file)}).first;
+            }
+            last_device_ = &*it;  // stays where it is: never removed
         }
-        return k->dev;
+        Kept& k = last_device_->second;
+        uint64_t stamp = 0;
+        sim::fcache::stamp(k.adapter_file, stamp, &k.memo);
+        if (!k.dev || k.stamp != stamp || stamp == 0) {
+            k.dev = std::make_shared<const sim::DevCtx>(sim::dev_ctx(root_, last_device_->first));
+            k.stamp = stamp;
+        }
+        return k.dev;
     }
 
     // The device of an interface the host has, as the driver's requests
@@ -873,8 +882,9 @@ private:
 
     struct Kept {
         std::string adapter_file;  // the device's "sim_adapter"
-        std::shared_ptr<const sim::DevCtx> dev;
+        std::shared_ptr<const sim::DevCtx> dev{};
         uint64_t stamp = 0;
+        sim::fcache::Memo memo{};  // of adapter_file, under mu_
     };
 
     std::string root_;
@@ -917,7 +927,8 @@ private:
     static constexpr int kFolderBase = 1 << 30;     // above the handles
     std::atomic<unsigned> folder_numbers_{0};
     std::unordered_map<std::string, KeptDir> dirs_;
-    std::map<std::string, Kept> devices_;  // by interface
+    std::map<std::string, Kept, std::less<>> devices_;  // by interface, under mu_
+    std::pair<const std::string, Kept>* last_device_ = nullptr;  // found last, under mu_
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -70,8 +71,6 @@ void kv_lines(std::string_view text, Take take) {
 std::mutex g_parsed_mu;
 // The parse of each file, with the stamp of the content it was made from.
 std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const KvView>>> g_parsed;
-// The count of name=value lines of each file counted, with its mark then.
-std::unordered_map<std::string, std::pair<uint64_t, size_t>> g_counts;
 
 // The parse kept for the file at `path` while its content is still the one
 // of `stamp`; null when there is none.
@@ -114,12 +113,15 @@ KvList KvView::list() const {
     return kv;
 }
 
-std::shared_ptr<const KvView> kv_view(const std::string& path) {
+namespace {
+// The parse of the file at `path` and the stamp of the content it was made
+// from; `memo` (under g_parsed_mu) is filled for the path.
+std::shared_ptr<const KvView> view_at(const std::string& path, uint64_t& stamp, fcache::Memo* memo) {
     // The parse of a file is kept as long as its content was not read again;
     // readers share it, so a look-up copies nothing.
     static const auto none = std::make_shared<const KvView>();
-    uint64_t stamp = 0;
-    if (!fcache::stamp(path, stamp)) return none;
+    stamp = 0;
+    if (!fcache::stamp(path, stamp, memo)) return none;
     if (auto kept = kept_parse(path, stamp)) return kept;
     std::string text;
     if (!fcache::read(path, text, &stamp)) return none;
@@ -129,23 +131,65 @@ std::shared_ptr<const KvView> kv_view(const std::string& path) {
     return kv;
 }
 
-size_t kv_count(const std::string& path) {
+// What is known of each port's state files, by its device's serial: a
+// request asks for its port's driver state several times, and a listing
+// asks for every port's again and again. Each part holds while the file's
+// stamp (or mark) stays the one it was taken at. Under g_parsed_mu; let go
+// whole should ever so many devices have been asked for.
+struct Counted {
+    bool known = false;
+    uint64_t mark = 0;
+    size_t n = 0;
+    fcache::Memo memo;
+};
+struct PortState {
+    uint64_t stamp = 0;  // of the driver state `view` was parsed from
+    fcache::Memo memo;
+    std::shared_ptr<const KvView> view;
+    Counted stats, selftests;
+};
+std::unordered_map<uint64_t, PortState> g_ports;
+constexpr size_t kPortsKept = 4096;
+
+PortState& port_state(uint64_t serial) {
+    if (g_ports.size() >= kPortsKept && g_ports.find(serial) == g_ports.end()) g_ports.clear();
+    return g_ports[serial];
+}
+
+// The name=value lines of the file at `path`, read from the file.
+size_t count_lines(const std::string& path) {
+    std::string text;
+    size_t n = 0;
+    if (hostfs::read_file(path, text)) kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    return n;
+}
+}  // namespace
+
+std::shared_ptr<const KvView> kv_view(const std::string& path) {
+    uint64_t stamp = 0;
+    return view_at(path, stamp, nullptr);
+}
+
+size_t if_count(const DevCtx& dev, IfList list) {
     // Counted without building the list, and kept under the file's mark
     // rather than with its content: a driver reports how many statistics it
     // has at every look at the port, and mostly nothing asks for the
     // statistics themselves.
-    const uint64_t mark = fcache::mark(path);
-    if (mark != 0) {
+    const bool stats = list == IfList::stats;
+    {
         std::lock_guard<std::mutex> g(g_parsed_mu);
-        auto it = g_counts.find(path);
-        if (it != g_counts.end() && it->second.first == mark) return it->second.second;
+        const Counted& c = stats ? port_state(dev.serial).stats : port_state(dev.serial).selftests;
+        uint64_t mark = 0;
+        if (c.known && fcache::mark_of(c.memo, mark) && mark == c.mark) return c.n;
     }
-    std::string text;
-    size_t n = 0;
-    if (hostfs::read_file(path, text)) kv_lines(text, [&](std::string_view, std::string_view) { ++n; });
+    const std::string path = dev.if_dir + (stats ? "/stats" : "/selftests");
+    fcache::Memo memo;
+    const uint64_t mark = fcache::mark(path, &memo);
+    const size_t n = count_lines(path);
     if (mark != 0) {
         std::lock_guard<std::mutex> g(g_parsed_mu);
-        g_counts[path] = {mark, n};
+        PortState& p = port_state(dev.serial);
+        (stats ? p.stats : p.selftests) = Counted{true, mark, n, memo};
     }
     return n;
 }
@@ -164,10 +208,20 @@ std::string kv_get(const KvList& kv, const std::string& key, const std::string& 
     return def;
 }
 
-std::string kv_get(const KvView& kv, const std::string& key, const std::string& def) {
-    for (size_t i = 0; i < kv.size(); ++i)
-        if (kv.name(i) == key) return std::string(kv.value(i));
-    return def;
+bool KvView::find(std::string_view key, std::string_view& value) const {
+    for (const Span& s : spans_)
+        if (s.name_len == key.size() && std::memcmp(text_.data() + s.name, key.data(), key.size()) == 0) {
+            value = at(s.value, s.value_len);
+            return true;
+        }
+    return false;
+}
+
+bool kv_find(const KvView& kv, std::string_view key, std::string_view& value) { return kv.find(key, value); }
+
+std::string kv_get(const KvView& kv, std::string_view key, const std::string& def) {
+    std::string_view value;
+    return kv_find(kv, key, value) ? std::string(value) : def;
 }
 
 void kv_set(KvList& kv, const std::string& key, const std::string& value) {
@@ -176,9 +230,26 @@ void kv_set(KvList& kv, const std::string& key, const std::string& value) {
     kv.emplace_back(key, value);
 }
 
-bool parse_u64(const std::string& text, uint64_t& out) {
+bool parse_u64(std::string_view text, uint64_t& out) {
     if (text.empty()) return false;
-    const char* s = text.c_str();
+    // Plain decimal of up to 19 digits (no overflow), the values of nearly
+    // every state file, is taken without a copy; anything else as strtoull
+    // takes it.
+    if (text[0] >= '1' && text[0] <= '9') {
+        uint64_t v = 0;
+        size_t i = 0;
+        for (; i < text.size() && i < 19 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+        if (i == text.size() || (text[i] != '\0' && (text[i] < '0' || text[i] > '9'))) {
+            size_t rest = i;
+            while (rest < text.size() && (text[rest] == ' ' || text[rest] == '\n')) ++rest;
+            if (rest == text.size()) {
+                out = v;
+                return true;
+            }
+        }
+    }
+    const std::string copy(text);
+    const char* s = copy.c_str();
     char* end = nullptr;
     errno = 0;
     unsigned long long v = std::strtoull(s, &end, 0);
@@ -210,7 +281,24 @@ DevCtx dev_ctx(const std::string& root, const std::string& ifname) {
 
 KvList if_state(const DevCtx& dev) { return kv_load(dev.if_dir + "/driver"); }
 
-std::shared_ptr<const KvView> if_view(const DevCtx& dev) { return kv_view(dev.if_dir + "/driver"); }
+std::shared_ptr<const KvView> if_view(const DevCtx& dev) {
+    {
+        std::lock_guard<std::mutex> g(g_parsed_mu);
+        const PortState& p = port_state(dev.serial);
+        uint64_t stamp = 0;
+        if (p.view && fcache::stamp_of(p.memo, stamp) && stamp == p.stamp) return p.view;
+    }
+    const std::string path = dev.if_dir + "/driver";
+    fcache::Memo memo;
+    uint64_t stamp = 0;
+    auto view = view_at(path, stamp, &memo);
+    std::lock_guard<std::mutex> g(g_parsed_mu);
+    PortState& p = port_state(dev.serial);
+    p.stamp = stamp;
+    p.memo = memo;
+    p.view = view;
+    return view;
+}
 
 bool if_state_save(const DevCtx& dev, const KvList& kv) {
     make_dirs(dev.if_dir);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
@@ -121,6 +122,41 @@ TEST_F(SimDriver, TheStatisticsCountIsTheNumberOfNamesGivenWhateverElseTheFileHo
     sim_write("sim/if/eth1/selftests", "Register_Test=0\n# none\nLED_Test=0\n");
     int rc = -1;
     EXPECT_EQ(drvinfo("eth1", rc).testinfo_len, 2u);
+}
+
+// A state file's numbers are read as strtoull reads them (any base, a sign,
+// blanks before and after), a value past 64 bits or with anything after it
+// as none (0).
+TEST_F(SimDriver, StateNumbersAreReadInEveryFormTheDriverTakes) {
+    const struct Case {
+        const char* text;
+        uint64_t value;
+    } cases[] = {
+        {"7", 7},
+        {"42 ", 42},
+        {"1234567890123456789", 1234567890123456789ull},     // 19 digits
+        {"18446744073709551615", 18446744073709551615ull},   // 20 digits, the largest
+        {"18446744073709551616", 0},                          // one past it
+        {"99999999999999999999", 0},
+        {"0x1F", 31},
+        {"010", 8},
+        {" 5", 5},
+        {"+5", 5},
+        {"-1", 18446744073709551615ull},
+        {"5a", 0},
+        {"42 x", 0},
+        {"", 0},
+    };
+    std::string stats;
+    for (size_t i = 0; i < std::size(cases); ++i) stats += "c" + std::to_string(i) + "=" + cases[i].text + "\n";
+    sim_write("sim/if/eth1/stats", stats);
+    std::vector<uint8_t> buf(sizeof(ethtool_stats) + std::size(cases) * 8);
+    auto* s = reinterpret_cast<ethtool_stats*>(buf.data());
+    s->cmd = ETHTOOL_GSTATS;
+    s->n_stats = static_cast<uint32_t>(std::size(cases));
+    ASSERT_EQ(plat::ethtool("eth1", s), 0);
+    ASSERT_EQ(s->n_stats, std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(s->data[i], cases[i].value) << '"' << cases[i].text << '"';
 }
 
 TEST_F(SimDriver, FaultLinesAreTakenWordByWordWhateverTheBlanks) {
