@@ -4,9 +4,7 @@
 
 #include "platform/platform.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <linux/ethtool.h>
@@ -47,25 +45,7 @@ void copy_field(char* dst, size_t cap, const char* src, size_t src_len) {
 }
 
 void answer(char* dst, const char* fmt, unsigned index) {
-    // The answers have one "%u" and no other conversion: it is filled in
-    // without the printf machinery (a listing asks hundreds of them).
-    const char* mark = std::strchr(fmt, '%');
-    if (!mark || mark[1] != 'u' || std::strchr(mark + 2, '%')) {
-        std::snprintf(dst, kAnswerSize, fmt, index);
-        return;
-    }
-    size_t used = 0;
-    auto append = [&](const char* text, size_t n) {
-        n = std::min(n, kAnswerSize - 1 - used);
-        std::memcpy(dst + used, text, n);
-        used += n;
-    };
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-    append(fmt, static_cast<size_t>(mark - fmt));
-    append(digits, static_cast<size_t>(end - digits));
-    append(mark + 2, std::strlen(mark + 2));
-    dst[used] = '\0';
+    std::snprintf(dst, kAnswerSize, fmt, index);
 }
 
 }  // namespace vn

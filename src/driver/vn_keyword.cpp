@@ -116,10 +116,8 @@ bool parse_decimal(const char* text, VN_UINT32& out) {
 
 VN_STATUS vn_read_nic_param(PVN_PINT8 Netcfgid, PVN_PINT8 params, PVN_PINT8 to_user) {
     if (!Netcfgid || !params || !to_user) return VN_STATUS_INVALID_PARAM;
-    // The first letters tell most rows apart without a call (a listing asks
-    // a dozen keywords a port).
     for (const auto& row : kReadTable) {
-        if (params[0] != row.keyword[0] || std::strcmp(params, row.keyword) != 0) continue;
+        if (std::strcmp(params, row.keyword) != 0) continue;
         if (!row.get) return row.status;
         char buf[vn::kAnswerSize] = {};
         VN_STATUS st = row.get(Netcfgid, buf);

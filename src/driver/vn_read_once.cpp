@@ -506,35 +506,18 @@ bool sets_if(unsigned long request) {
 }
 
 // "<what>/<request>/<interface>": the key an interface read is kept under,
-// built without an allocation for the names interfaces have.
-class RequestKey {
-public:
-    RequestKey(std::string_view what, unsigned long request, std::string_view name) {
-        char number[24];
-        const auto end = std::to_chars(number, number + sizeof number, request).ptr;
-        const std::string_view digits(number, static_cast<size_t>(end - number));
-        const size_t n = what.size() + digits.size() + name.size() + 2;
-        char* out = small_;
-        if (n > sizeof small_) {
-            big_.resize(n);
-            out = big_.data();
-        }
-        char* p = std::copy(what.begin(), what.end(), out);
-        *p++ = '/';
-        p = std::copy(digits.begin(), digits.end(), p);
-        *p++ = '/';
-        std::copy(name.begin(), name.end(), p);
-        view_ = std::string_view(out, n);
-    }
-    RequestKey(const RequestKey&) = delete;
-    RequestKey& operator=(const RequestKey&) = delete;
-    std::string_view view() const { return view_; }
-
-private:
-    char small_[64];
-    std::string big_;
-    std::string_view view_;
-};
+// made in the thread's own buffer (no allocation once it has grown); good
+// until the thread's next call.
+std::string_view request_key(std::string_view what, unsigned long request, std::string_view name) {
+    thread_local std::string key;
+    char number[24];
+    key.assign(what);
+    key += '/';
+    key.append(number, std::to_chars(number, number + sizeof number, request).ptr);
+    key += '/';
+    key.append(name);
+    return key;
+}
 
 // Answers `key` from the pass or by `ask`, keeping a success.
 template <class Ask>
@@ -552,8 +535,7 @@ int ethtool(const char* ifname, void* rec) {
     if (rec) std::memcpy(&cmd, rec, sizeof cmd);
     const size_t size = kept_ethtool_size(cmd);
     if (size && ifname && t_kept.usable()) {
-        const RequestKey key("ethtool", cmd, ifname);
-        return kept_or_asked(key.view(), rec, size, [&] { return plat::ethtool(ifname, rec); });
+        return kept_or_asked(request_key("ethtool", cmd, ifname), rec, size, [&] { return plat::ethtool(ifname, rec); });
     }
     int rc = plat::ethtool(ifname ? ifname : "", rec);
     if (sets_ethtool(cmd)) setting_changed();
@@ -562,8 +544,9 @@ int ethtool(const char* ifname, void* rec) {
 
 int if_ioctl(unsigned long request, struct ifreq* ifr) {
     if (ifr && kept_if_request(request) && t_kept.usable()) {
-        const RequestKey key("if", request, std::string_view(ifr->ifr_name, strnlen(ifr->ifr_name, sizeof ifr->ifr_name)));
-        return kept_or_asked(key.view(), ifr, sizeof *ifr, [&] { return plat::if_ioctl(request, ifr); });
+        const std::string_view name(ifr->ifr_name, strnlen(ifr->ifr_name, sizeof ifr->ifr_name));
+        return kept_or_asked(request_key("if", request, name), ifr, sizeof *ifr,
+                             [&] { return plat::if_ioctl(request, ifr); });
     }
     int rc = plat::if_ioctl(request, ifr);
     if (sets_if(request)) setting_changed();

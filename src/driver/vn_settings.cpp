@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 #include "vn_reply_parse.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +16,6 @@
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -229,13 +227,7 @@ VN_STATUS vn_get_current_mac_str(VN_ADAPTER_HANDLE device, char* mac_addr, VN_SI
         if (!hwaddr(device, m)) return VN_STATUS_ADDRESS_REQUEST_FAILED;
         vn::text::put_hex_bytes(text, m, 6, '\0', vn::text::Case::upper);
     }
-    static constexpr std::string_view kLead = "LocallyAdministeredAddress [";
-    char line[kLead.size() + sizeof text + 1];
-    char* end = std::copy(kLead.begin(), kLead.end(), line);
-    const size_t n = strnlen(text, sizeof text - 1);
-    end = std::copy(text, text + n, end);
-    *end++ = ']';
-    vn::text::copy_cut(mac_addr, vn::kAnswerSize, line, static_cast<size_t>(end - line));
+    std::snprintf(mac_addr, vn::kAnswerSize, "LocallyAdministeredAddress [%s]", text);
     return VN_STATUS_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 
 #include "blowfish_tables.h"
 
+#include "driver/vn_text.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
 
@@ -191,7 +192,10 @@ bool key_schedule(const std::string& key, BLOWFISH_CTX& ctx) {
 std::string identity_prefix(CNA_UINT16 subVendorID, CNA_UINT16 subSystemID, CNA_UINT16 deviceID) {
     std::string prefix = "0x____,0x____,CHX____,";
     auto put = [&prefix](size_t at, CNA_UINT16 v) {
-        for (size_t i = 0; i < 4; ++i) prefix[at + i] = "0123456789ABCDEF"[v >> (12 - 4 * i) & 0xF];
+        const unsigned char bytes[2] = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+        char digits[5];
+        vn::text::put_hex_bytes(digits, bytes, 2, '\0', vn::text::Case::upper);
+        prefix.replace(at, 4, digits, 4);
     };
     put(2, subSystemID);
     put(9, subVendorID);

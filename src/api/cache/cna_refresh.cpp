@@ -81,12 +81,11 @@ void number_and_open() {
         if (cnaCreateAdapterHandle(&rec->handle_Adapter, &ad) != CNA_STATUS_SUCCESS)
             rec->handle_Adapter = kCacheNoHandle;
 
-        if (cnaLogKeeps(CNA_LOG_LEVEL_DEBUG))
-            CNA_LOG_DEBUG("Index=%d, Current_SN=%s; Current_WWN=%s; Current_FlashMAC=%s Adapter#=%d Port#=%d; "
-                          "BusInstance=%d;  ",
-                          static_cast<int>(index), ad.serialNo, cnaWWNToStr(rec->CnaFlashPortWWN),
-                          cnaMACAddrToStr(rec->CnaFlashMacAddr), static_cast<int>(rec->AdapterNumber),
-                          static_cast<int>(rec->PortNumber), static_cast<int>(rec->bus_instance));
+        CNA_LOG_DEBUG("Index=%d, Current_SN=%s; Current_WWN=%s; Current_FlashMAC=%s Adapter#=%d Port#=%d; "
+                      "BusInstance=%d;  ",
+                      static_cast<int>(index), ad.serialNo, cnaWWNToStr(rec->CnaFlashPortWWN),
+                      cnaMACAddrToStr(rec->CnaFlashMacAddr), static_cast<int>(rec->AdapterNumber),
+                      static_cast<int>(rec->PortNumber), static_cast<int>(rec->bus_instance));
     }
 }
 

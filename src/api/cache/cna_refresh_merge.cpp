@@ -323,9 +323,8 @@ CNA_STATUS addAdditionalData(void) {
     CNA_STATUS status = CNA_STATUS_SUCCESS;
     for (CacheCNAPort* rec = GetCacheCNAPortList()->firstCacheCNAPort; rec;) {
         CacheCNAPort* next = rec->next;
-        if (cnaLogKeeps(CNA_LOG_LEVEL_ERROR))
-            CNA_LOG_ERROR("addAdditionalData() Port %u, %u PortProperties.PhysicalAddr=%s", rec->AdapterNumber,
-                          rec->PortNumber, cnaMACAddrToStr(rec->CnaFlashMacAddr));
+        CNA_LOG_ERROR("addAdditionalData() Port %u, %u PortProperties.PhysicalAddr=%s", rec->AdapterNumber,
+                      rec->PortNumber, cnaMACAddrToStr(rec->CnaFlashMacAddr));
         linkage_and_driver(rec);
         if (rec->CnaAdapterProperty.DriverVersion[0] == '\0') {
             CNA_LOG_ERROR("removing port %u, %u PortProperties.PhysicalAddr=%s with NODRIVER", rec->AdapterNumber,

@@ -140,9 +140,8 @@ int AddCacheCNAPortToCacheCNAPortList(CacheCNAPort* port) {
     if (!port) return 1;
     CNA_WWN node{};
     std::memcpy(node.Data, port->DeviceNodeProperty.WWN, 8);
-    if (cnaLogKeeps(CNA_LOG_LEVEL_DEBUG))
-        CNA_LOG_DEBUG("AddCacheCNAPortToCacheCNAPortList( SN=%.32s, WWN=%s, PORT=%u, FUNC=%u )", serial_of(port),
-                      cnaWWNToStr(node), port->PortNumber, port->CnaPortProperties.FunctionID);
+    CNA_LOG_DEBUG("AddCacheCNAPortToCacheCNAPortList( SN=%.32s, WWN=%s, PORT=%u, FUNC=%u )", serial_of(port),
+                  cnaWWNToStr(node), port->PortNumber, port->CnaPortProperties.FunctionID);
     for (CacheCNAPort* p = g_CacheCNAPortList.firstCacheCNAPort; p; p = p->next) {
         if (is_duplicate(port, p)) {
             CNA_LOG_WARNING("AddCacheCNAPortToCacheCNAPortList() warning, unable to add duplicate CacheCNAPort");

@@ -73,17 +73,13 @@ CNA_STATUS create(CNA_HANDLE* handle, CNA_UINT32 type, const void* payload, size
     e->id = gNextID;
     std::memcpy(&e->data, payload, size);
     try {
-        gHandleIndex.emplace(e->id, e.get());
-    } catch (const std::bad_alloc&) {
-        return CNA_STATUS_MALLOC_ERROR;
-    }
-    try {
+        gHandleIndex.emplace(gNextID, e.get());  // the id is not in use
         gHandleDataList.push_back(std::move(e));
     } catch (const std::bad_alloc&) {
-        gHandleIndex.erase(e->id);
+        gHandleIndex.erase(gNextID);
         return CNA_STATUS_MALLOC_ERROR;
     }
-    if (handle) *handle = gHandleDataList.back()->id;
+    if (handle) *handle = gNextID;
     return CNA_STATUS_SUCCESS;
 }
 

@@ -16,6 +16,7 @@
 #include "cna/cna_vnglue.h"
 
 #include "driver/vn_flash.h"
+#include "driver/vn_text.h"
 #include "platform/device_path.h"
 #include "platform/platform.h"
 
@@ -258,18 +259,25 @@ void rebuild_cached_interfaces_locked() {
     cna::mark_converged_ports(g_interfaces, g_interfaceCount);
 }
 
-// Walks a fresh list; keeps the last entry that `match` accepts.
+// Keeps the last entry of `list` that `match` accepts.
 template <typename Match>
-CNA_STATUS find_in(CNA_INTERFACE_ATTR* iface, Match match) {
-    CNA_INTERFACE_ATTR* list = nullptr;
-    CNA_UINT32 count = 0;
-    if (CNA_STATUS st = cnaGetInterfaces(&list, &count); st != 0) return st;
+CNA_STATUS last_match(const CNA_INTERFACE_ATTR* list, CNA_UINT32 count, CNA_INTERFACE_ATTR* iface, Match match) {
     CNA_STATUS st = CNA_STATUS_NOT_FOUND;
     for (CNA_UINT32 i = 0; i < count; ++i) {
         if (!match(list[i])) continue;
         if (iface) *iface = list[i];
         st = CNA_STATUS_SUCCESS;
     }
+    return st;
+}
+
+// The same over a fresh list.
+template <typename Match>
+CNA_STATUS find_in(CNA_INTERFACE_ATTR* iface, Match match) {
+    CNA_INTERFACE_ATTR* list = nullptr;
+    CNA_UINT32 count = 0;
+    if (CNA_STATUS st = cnaGetInterfaces(&list, &count); st != 0) return st;
+    const CNA_STATUS st = last_match(list, count, iface, match);
     if (list) cnaFreeMem(list);
     return st;
 }
@@ -408,11 +416,9 @@ CNA_STATUS findInterfaceFromIfName(const char* name, CNA_INTERFACE_ATTR* iface) 
 CNA_STATUS findInterfaceFromMACAddr(CNA_MACADDR macAddr, CNA_INTERFACE_ATTR* iface) {
     CNA_STATUS st = CNA_STATUS_NOT_FOUND;
     with_cached_interfaces(0, [&](const CNA_INTERFACE_ATTR* list, CNA_UINT32 count) {
-        for (CNA_UINT32 i = 0; i < count; ++i) {
-            if (!mac_equal(list[i].MacAddr, macAddr) && !mac_equal(list[i].PhysicalMacAddr, macAddr)) continue;
-            if (iface) *iface = list[i];  // the last that matches
-            st = CNA_STATUS_SUCCESS;
-        }
+        st = last_match(list, count, iface, [&](const CNA_INTERFACE_ATTR& e) {
+            return mac_equal(e.MacAddr, macAddr) || mac_equal(e.PhysicalMacAddr, macAddr);
+        });
     });
     return st;
 }
@@ -454,8 +460,7 @@ CNA_STATUS getPortInterface(CNA_HANDLE portHandle, CNA_INTERFACE_ATTR* iface, CN
     }
     char phys[32] = {}, curr[32] = {};
     auto fmt = [](const CNA_MACADDR& m, char* out) {
-        std::snprintf(out, 32, "%02X-%02X-%02X-%02X-%02X-%02X", m.Data[0], m.Data[1], m.Data[2], m.Data[3], m.Data[4],
-                      m.Data[5]);
+        vn::text::put_hex_bytes(out, m.Data, 6, '-', vn::text::Case::upper);
     };
     if (cnaLogKeeps(CNA_LOG_LEVEL_DEBUG)) {
         fmt(port.portPhysAddr, phys);

@@ -82,7 +82,7 @@ uint32_t u32(const KvList& kv, const char* key, uint32_t def = 0) {
 uint32_t u32(const KvView& kv, std::string_view key, uint32_t def = 0) {
     std::string_view text;
     uint64_t v = 0;
-    return kv_find(kv, key, text) && parse_u64(text, v) ? static_cast<uint32_t>(v) : def;
+    return kv.find(key, text) && parse_u64(text, v) ? static_cast<uint32_t>(v) : def;
 }
 
 bool listed(std::string_view list, std::string_view name) {
@@ -219,7 +219,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
     auto kept = if_view(dev);
     const KvView& kv = *kept;
     std::string_view unsupported;
-    kv_find(kv, "unsupported", unsupported);
+    kv.find("unsupported", unsupported);
     if (kv.empty() || unsupported == "all" || listed(unsupported, name)) return -EOPNOTSUPP;
 
     for (const auto& v : kValueReqs) {

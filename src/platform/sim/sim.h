@@ -193,8 +193,6 @@ std::shared_ptr<const KvView> kv_view(const std::string& path);
 bool kv_save(const std::string& path, const KvList& kv);  // written whole, then renamed
 std::string kv_get(const KvList& kv, const std::string& key, const std::string& def = "");
 std::string kv_get(const KvView& kv, std::string_view key, const std::string& def = "");
-// The value of `key` in the view, without a copy; false when it has none.
-bool kv_find(const KvView& kv, std::string_view key, std::string_view& value);
 void kv_set(KvList& kv, const std::string& key, const std::string& value);
 
 bool file_read(const std::string& path, std::string& out);

@@ -178,7 +178,8 @@ size_t if_count(const DevCtx& dev, IfList list) {
     const bool stats = list == IfList::stats;
     {
         std::lock_guard<std::mutex> g(g_parsed_mu);
-        const Counted& c = stats ? port_state(dev.serial).stats : port_state(dev.serial).selftests;
+        PortState& p = port_state(dev.serial);
+        const Counted& c = stats ? p.stats : p.selftests;
         uint64_t mark = 0;
         if (c.known && fcache::mark_of(c.memo, mark) && mark == c.mark) return c.n;
     }
@@ -217,11 +218,9 @@ bool KvView::find(std::string_view key, std::string_view& value) const {
     return false;
 }
 
-bool kv_find(const KvView& kv, std::string_view key, std::string_view& value) { return kv.find(key, value); }
-
 std::string kv_get(const KvView& kv, std::string_view key, const std::string& def) {
     std::string_view value;
-    return kv_find(kv, key, value) ? std::string(value) : def;
+    return kv.find(key, value) ? std::string(value) : def;
 }
 
 void kv_set(KvList& kv, const std::string& key, const std::string& value) {

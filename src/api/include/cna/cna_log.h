@@ -44,8 +44,13 @@ char* cnaGetTimeStamp(char* dest, unsigned dest_size);
 void VCLILogMessage(WQ_INT32 messageType, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int CoreLogMessage(WQ_INT32 messageType, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Shorthands for the API's own modules.
-#define CNA_LOG_ERROR(...) LogError(__FILE__, __LINE__, __VA_ARGS__)
-#define CNA_LOG_WARNING(...) LogWarning(__FILE__, __LINE__, __VA_ARGS__)
-#define CNA_LOG_INFO(...) LogInfo(__FILE__, __LINE__, __VA_ARGS__)
-#define CNA_LOG_DEBUG(...) LogDebug(__FILE__, __LINE__, __VA_ARGS__)
+// Shorthands for the API's own modules. The arguments are evaluated only
+// for a line the log keeps: many are texts made for the line alone.
+#define CNA_LOG_AT(level, fn, ...)                                   \
+    do {                                                             \
+        if (cnaLogKeeps(level)) fn(__FILE__, __LINE__, __VA_ARGS__); \
+    } while (0)
+#define CNA_LOG_ERROR(...) CNA_LOG_AT(CNA_LOG_LEVEL_ERROR, LogError, __VA_ARGS__)
+#define CNA_LOG_WARNING(...) CNA_LOG_AT(CNA_LOG_LEVEL_WARNING, LogWarning, __VA_ARGS__)
+#define CNA_LOG_INFO(...) CNA_LOG_AT(CNA_LOG_LEVEL_INFO, LogInfo, __VA_ARGS__)
+#define CNA_LOG_DEBUG(...) CNA_LOG_AT(CNA_LOG_LEVEL_DEBUG, LogDebug, __VA_ARGS__)
