@@ -36,24 +36,29 @@ bool valid_ifname(const std::string& ifname) {
     return ifname.find('\0') == std::string::npos && valid_ifname(ifname.c_str());
 }
 
+namespace {
+// "/sys/class/net/<ifname>", and "/<sub><rel>" after it when either is
+// given, made in one string (a path is made at every open of a driver
+// attribute); the parts are checked by the caller.
+std::string under_net(const char* ifname, std::string_view sub, std::string_view rel) {
+    static constexpr std::string_view kNet = "/sys/class/net/";
+    const size_t name_len = std::strlen(ifname);
+    std::string path;
+    path.reserve(kNet.size() + name_len + 1 + sub.size() + rel.size());
+    path.append(kNet).append(ifname, name_len);
+    if (!sub.empty() || !rel.empty()) path.append(1, '/').append(sub).append(rel);
+    return path;
+}
+}  // namespace
+
 std::string net_path(const char* ifname, const std::string& rel) {
-    if (!valid_ifname(ifname)) return {};
-    std::string base = std::string("/sys/class/net/") + ifname;
-    if (rel.empty()) return base;
-    if (!contained(rel)) return {};
-    return base + "/" + rel;
+    if (!valid_ifname(ifname) || (!rel.empty() && !contained(rel))) return {};
+    return under_net(ifname, {}, rel);
 }
 
 std::string device_attr_path(const char* ifname, const std::string& attr) {
-    // Built at every open of a driver attribute: in one string, as
-    // net_path(ifname, "device/" + attr) would build it.
     if (!contained(attr) || !valid_ifname(ifname)) return {};
-    static constexpr std::string_view kNet = "/sys/class/net/", kDevice = "/device/";
-    const size_t name_len = std::strlen(ifname);
-    std::string path;
-    path.reserve(kNet.size() + name_len + kDevice.size() + attr.size());
-    path.append(kNet).append(ifname, name_len).append(kDevice).append(attr);
-    return path;
+    return under_net(ifname, "device/", attr);
 }
 
 bool is_device_attr_path(const char* path) {

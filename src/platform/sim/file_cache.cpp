@@ -117,22 +117,14 @@ void dropped(State& s, Dir& d) { d.gen = ++s.gens; }
 
 // Forgets the content and the mark of the folder's file `name`.
 void forget_name(State& s, Dir& d, std::string_view name) {
-    bool any = false;
-    if (!d.files.empty()) {
-        auto f = d.files.find(name);
-        if (f != d.files.end()) {
-            d.files.erase(f);
-            any = true;
-        }
-    }
-    if (!d.marks.empty()) {
-        auto m = d.marks.find(name);
-        if (m != d.marks.end()) {
-            d.marks.erase(m);
-            any = true;
-        }
-    }
-    if (any) dropped(s, d);
+    // An empty table is not hashed into.
+    auto erase = [name](auto& table) {
+        auto it = table.empty() ? table.end() : table.find(name);
+        if (it == table.end()) return false;
+        table.erase(it);
+        return true;
+    };
+    if (erase(d.files) | erase(d.marks)) dropped(s, d);
 }
 
 // Forgets what is known of the folder's content.
