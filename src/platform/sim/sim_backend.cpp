@@ -79,7 +79,11 @@ public:
     // resolve(path) without a copy of a path that stays as it is: `moved`
     // gets the host's path only when it differs.
     const std::string& resolved(const std::string& path, std::string& moved) const {
-        return into_host(path) ? moved.assign(root_).append(path) : path;
+        return resolved(path, into_host(path), moved);
+    }
+    // The same, told whether into_host(path) holds.
+    const std::string& resolved(const std::string& path, bool in_host, std::string& moved) const {
+        return in_host ? moved.assign(root_).append(path) : path;
     }
 
     // A system path that lies in the host (resolve's rule, without building
@@ -106,7 +110,7 @@ public:
         sim::fcache::Batch batch;
         const bool in_host = into_host(path);
         std::string moved;
-        const std::string& host = in_host ? moved.assign(root_).append(path) : path;
+        const std::string& host = resolved(path, in_host, moved);
         std::shared_ptr<const sim::DevCtx> dev;
         // Into memory the thread keeps (copied into the descriptor's record):
         // nothing below opens through this backend again.
