@@ -286,9 +286,9 @@ TEST_F(WqmBinding, OptionRomLayoutAndRegions) {
 }
 
 // However the reads fall on what the library keeps of the flash (within a
-// block, across blocks, more than it keeps, across the end of the file, in
-// another order the second time), each gives the file's bytes, and erased
-// flash past its end.
+// block, across blocks, more than it keeps, partly kept, across the end of
+// the file, in another order the second time), each gives the file's
+// bytes, and erased flash past its end.
 TEST_F(WqmBinding, FlashReadsGiveTheFileWhateverWasReadBefore) {
     ASSERT_EQ(wqOpenVNWQMLibrary(), 0u);
     int h = open_device(0);
@@ -304,6 +304,7 @@ TEST_F(WqmBinding, FlashReadsGiveTheFileWhateverWasReadBefore) {
     const Read reads[] = {
         {0x90000, 0x400},          {0x90400, 0x200},       {0x93FF0, 0x20},  // within a block, across two
         {0x8C000, 0x10000},        {0x96000, 0x40000},     {0x90010, 1},     // four blocks, more than kept
+        {0x9BFF0, 0x20},  // a kept block and one not kept while every block kept is taken
         {end - 0x30, 0x100},       {end + 0x10, 0x40},     {end - 0x8000, 0x4000},  // the file's end
         {0x0, 0x4000},             {0x3FF000, 0x1000},     {0x90000, 0x10000},
     };

@@ -154,11 +154,10 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The index of a store read by this thread, and the pass it was last read
-// in.
+// The index of a store read by this thread (at first that of no text), and
+// the pass it was last read in.
 struct KeptIndex {
     std::pair<uint64_t, uint64_t> state{};
-    bool indexed = false;
     KeyIndex index;
 };
 
@@ -174,15 +173,14 @@ int read_store(const std::string& path, std::string& text, size_t max);
 int look_up(const std::string& path, std::string_view key, std::string_view& value, Lookup& found) {
     const auto state = cna::read_once::kept_state();
     KeptIndex& kept = t_indexes[path];
-    if (state.first == 0 || kept.state != state || !kept.indexed) {
+    if (state.first == 0 || kept.state != state) {
         // Read into memory this thread keeps: most reads find the text
         // indexed already, and a store read by key, key after key, would
         // otherwise cost a new buffer of the file's size at each.
         static thread_local std::string text;
         // Through the store's own checks: no link, no FIFO, a trusted owner.
         if (int r = cna::read_once::read_file(path, text, kMaxPropertiesFile, read_store); r < 0) return r;
-        if (!kept.indexed || kept.index.text() != text) kept.index.assign(text);
-        kept.indexed = true;
+        if (kept.index.text() != text) kept.index.assign(text);
         kept.state = state;
     }
     found = kept.index.find(key, value);

@@ -22,8 +22,8 @@
 #include <iterator>
 #include <cstring>
 #include <linux/ethtool.h>
-#include <map>
 #include <linux/sockios.h>
+#include <map>
 #include <net/if.h>
 #include <optional>
 #include <string>
@@ -90,7 +90,25 @@ struct FoundByMac {
 };
 thread_local FoundByMac t_found;
 
-CNA_STATUS walk_interfaces(const CNA_MACADDR& mac, std::string& ifname);
+CNA_STATUS walk_interfaces(const CNA_MACADDR& mac, std::string& ifname) {
+    std::vector<std::string> names;
+    if (plat::list_dir("/sys/class/net", names) != 0) return CNA_STATUS_SYSTEM_ERROR;
+    for (const std::string& name : names) {
+        if (!plat::valid_ifname(name)) continue;
+        struct ifreq ifr {};
+        std::memcpy(ifr.ifr_name, name.c_str(), name.size());
+        if (vn::read_once::if_ioctl(SIOCGIFHWADDR, &ifr) < 0) continue;
+        if (!same_mac(reinterpret_cast<const CNA_UINT8*>(ifr.ifr_hwaddr.sa_data), mac.Data)) continue;
+        // A bond master and a VLAN interface carry their port's address; the
+        // port is the interface of its own, never one stacked on it.
+        CNA_INTERFACE_ATTR attr;
+        if (cna::find_interface_by_name(name.c_str(), &attr) == CNA_STATUS_SUCCESS && (attr.IsTeam || attr.IsVLAN))
+            continue;
+        ifname = name;
+        return CNA_STATUS_SUCCESS;
+    }
+    return CNA_STATUS_NOT_FOUND;
+}
 
 }  // namespace
 
@@ -115,30 +133,6 @@ CNA_STATUS find_interface_by_mac(const CNA_MACADDR& mac, std::string& ifname) {
     if (s == CNA_STATUS_SUCCESS) ifname = std::move(name);
     return s;
 }
-
-namespace {
-
-CNA_STATUS walk_interfaces(const CNA_MACADDR& mac, std::string& ifname) {
-    std::vector<std::string> names;
-    if (plat::list_dir("/sys/class/net", names) != 0) return CNA_STATUS_SYSTEM_ERROR;
-    for (const std::string& name : names) {
-        if (!plat::valid_ifname(name)) continue;
-        struct ifreq ifr {};
-        std::memcpy(ifr.ifr_name, name.c_str(), name.size());
-        if (vn::read_once::if_ioctl(SIOCGIFHWADDR, &ifr) < 0) continue;
-        if (!same_mac(reinterpret_cast<const CNA_UINT8*>(ifr.ifr_hwaddr.sa_data), mac.Data)) continue;
-        // A bond master and a VLAN interface carry their port's address; the
-        // port is the interface of its own, never one stacked on it.
-        CNA_INTERFACE_ATTR attr;
-        if (cna::find_interface_by_name(name.c_str(), &attr) == CNA_STATUS_SUCCESS && (attr.IsTeam || attr.IsVLAN))
-            continue;
-        ifname = name;
-        return CNA_STATUS_SUCCESS;
-    }
-    return CNA_STATUS_NOT_FOUND;
-}
-
-}  // namespace
 
 }  // namespace cna::wq
 

@@ -415,7 +415,11 @@ bool Store::read_flash(const std::string& path, uint8_t* buf, uint32_t size, uin
         for (uint32_t b = from; b <= to; ++b)
             if (uint32_t i = flash_.find(b); i != kKeptBlocks) flash_.held[i] = kNoBlock;
         const uint32_t count = to - from + 1;
-        if (std::count(flash_.held.begin(), flash_.held.end(), kNoBlock) < count) flash_.clear();
+        // Room for them is made from blocks outside the read: the kept ones
+        // it needs stay (it spans no more blocks than are kept).
+        if (std::count(flash_.held.begin(), flash_.held.end(), kNoBlock) < count)
+            for (uint32_t& held : flash_.held)
+                if (held < first || held > last) held = kNoBlock;
         std::array<struct iovec, kKeptBlocks> iov{};
         std::array<uint32_t, kKeptBlocks> slots{};
         for (uint32_t i = 0; i < count; ++i) {
