@@ -124,7 +124,9 @@ void forget_name(State& s, Dir& d, std::string_view name) {
         table.erase(it);
         return true;
     };
-    if (erase(d.files) | erase(d.marks)) dropped(s, d);
+    const bool file = erase(d.files);
+    const bool mark = erase(d.marks);
+    if (file || mark) dropped(s, d);
 }
 
 // Forgets what is known of the folder's content.
