@@ -78,6 +78,9 @@ public:
     virtual int sem_key(int key) { return key; }
     virtual int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);
     virtual int join_thread(pthread_t thread);
+    // Records the backend keeps in memory go where they belong, before the
+    // process ends in a way that runs no exit handlers.
+    virtual void write_out_records() {}
 
     virtual bool simulated() const = 0;
     virtual std::string root() const = 0;
@@ -87,6 +90,9 @@ public:
 // clock: the clock does not move while the poll waits for the workers, so
 // such a worker counts as done for the poll until it goes on.
 void background_worker_parked(bool parked);
+
+// Backend::write_out_records of the backend in use.
+void write_out_backend_records();
 
 std::unique_ptr<Backend> make_linux_backend();
 // Defined by the simulator; `root` is the state directory.

@@ -65,6 +65,8 @@ std::atomic<uint64_t> g_requests{0};
 
 }  // namespace
 
+void write_out_backend_records() { backend().write_out_records(); }
+
 std::string resolve(const std::string& path) { return backend().resolve(path); }
 int open(const std::string& path, int flags, unsigned mode) {
     // A refused path helper answers "": that must open nothing anywhere.

@@ -72,6 +72,7 @@ void end_by_signal(int sig) {
         ::sigaction(s, &sa, nullptr);
     }
     console_flush();
+    write_out_backend_records();
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);

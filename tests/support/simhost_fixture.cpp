@@ -77,6 +77,8 @@ struct SharedHost {
             if (err) *err = "the host belongs to the parent test";
             return false;
         }
+        // The switches made on the host it replaces go to that host.
+        plat::sim::write_out_switch_logs();
         // A reset takes the listed keys away with the host's files; the sets
         // stay in use by this process and are removed at its end.
         for (int key : host_semaphore_keys(root)) sem_keys.insert(key);
@@ -154,7 +156,10 @@ std::string sim_path(const std::string& path) {
     return sim_host() + "/" + path;
 }
 
-std::string sim_read(const std::string& path) { return read_text(sim_path(path)); }
+std::string sim_read(const std::string& path) {
+    plat::sim::write_out_switch_logs();
+    return read_text(sim_path(path));
+}
 
 namespace {
 

@@ -8,6 +8,8 @@ namespace plat::sim {
 // models_diag.cpp
 ssize_t diag_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off);
 ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off);
+// The switches of diagnostic mode gathered so far go to their logs now.
+void write_out_switch_logs();
 ssize_t elb_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off);
 ssize_t elb_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t off);
 ssize_t max_rss_read(const DevCtx& dev, void* buf, size_t len, uint64_t off);

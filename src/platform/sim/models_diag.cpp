@@ -3,11 +3,16 @@
 #include "host_fs.h"
 #include "models.h"
 
+#include "platform/immortal.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -158,7 +163,72 @@ std::string written_text(const void* buf, size_t len) {
     return end == std::string::npos ? s : s.substr(0, end);
 }
 
+// The switches of diagnostic mode, gathered by port and appended to its log
+// in one write: a write that grows a file costs the file system far more
+// than the switch itself, and a listing switches every port several times.
+// They go out when the process ends (or is ended by a signal or a fault),
+// when a port has gathered kMaxGathered, and when asked
+// (write_out_switch_logs). A child made by fork leaves the parent's to the
+// parent.
+class SwitchLogs;
+SwitchLogs& switch_logs();
+
+class SwitchLogs {
+public:
+    void add(const DevCtx& dev, char c) {
+        std::call_once(hooked_, [] {
+            std::atexit([] { switch_logs().write_out(); });
+            ::pthread_atfork([] { switch_logs().mu_.lock(); }, [] { switch_logs().mu_.unlock(); },
+                             [] {
+                                 SwitchLogs& l = switch_logs();
+                                 l.logs_.clear();
+                                 l.mu_.unlock();
+                             });
+        });
+        std::lock_guard<std::mutex> g(mu_);
+        auto it = logs_.find(dev.if_dir);
+        if (it == logs_.end()) it = logs_.emplace(dev.if_dir, Log{dev.root, {}}).first;
+        it->second.chars += c;
+        if (it->second.chars.size() >= kMaxGathered) write(it->first, it->second);
+    }
+    void write_out() {
+        std::lock_guard<std::mutex> g(mu_);
+        for (auto& [folder, log] : logs_) write(folder, log);
+    }
+
+private:
+    static constexpr size_t kMaxGathered = 4096;
+    struct Log {
+        std::string root;
+        std::string chars;
+    };
+    // The interface's folder is made by its first log; a host removed in the
+    // meantime is not made again.
+    static void write(const std::string& folder, Log& log) {
+        if (log.chars.empty()) return;
+        const std::string path = folder + "/diag_mode_log";
+        struct stat st;
+        if (!append_to(path, folder, log.chars.data(), log.chars.size()) && hostfs::stat(log.root, st) == 0 &&
+            S_ISDIR(st.st_mode)) {
+            make_dirs(folder);
+            append_to(path, folder, log.chars.data(), log.chars.size());
+        }
+        log.chars.clear();
+    }
+
+    std::once_flag hooked_;
+    std::mutex mu_;
+    std::unordered_map<std::string, Log> logs_;  // by the interface's folder
+};
+
+SwitchLogs& switch_logs() {
+    static Immortal<SwitchLogs> l;  // used by the write-out at exit
+    return *l;
+}
+
 }  // namespace
+
+void write_out_switch_logs() { switch_logs().write_out(); }
 
 ssize_t diag_mode_read(const DevCtx& dev, void* buf, size_t len, uint64_t off) {
     // Once switched here, the mode is what was written while nobody else
@@ -189,12 +259,7 @@ ssize_t diag_mode_write(const DevCtx& dev, const void* buf, size_t len, uint64_t
     uint64_t kept = 0;
     if (!write_in_place(mode, dev.dev_dir, text, kept)) return -EIO;
     // Every switch is kept so that the order of bindings can be followed.
-    // The interface's folder is made by the first switch.
-    const std::string log = dev.if_dir + "/diag_mode_log";
-    if (!append_to(log, dev.if_dir, &c, 1)) {
-        make_dirs(dev.if_dir);
-        if (!append_to(log, dev.if_dir, &c, 1)) return -EIO;
-    }
+    switch_logs().add(dev, c);
     kept_content(mode, kept, text);
     return static_cast<ssize_t>(len);
 }

@@ -19,7 +19,9 @@
 //   sim/if/<if>/requests                        every changing request the
 //                                               driver took, one line each
 //   sim/if/<if>/diag_mode_log                   every character written to
-//                                               diag_mode, in order
+//                                               diag_mode, in order; a
+//                                               process's own go out together
+//                                               when it ends
 //   sim/faults                                  injected faults (see below)
 //   sim/clock                                   the virtual clock, decimal ms
 //   sim/lib/                                    libraries dl_open may load

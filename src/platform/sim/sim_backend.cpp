@@ -365,7 +365,10 @@ public:
     }
     int replace_step(const std::string& name, bool commit) override {
         const int f = sim::fault_for(*host_ctx_, commit ? "commit" : "replace", name);
-        if (f == sim::kKillProcess) ::kill(::getpid(), SIGKILL);
+        if (f == sim::kKillProcess) {
+            write_out_records();
+            ::kill(::getpid(), SIGKILL);
+        }
         return f < 0 ? f : 0;
     }
     int chmod_fd(int fd, unsigned mode) override {
@@ -471,6 +474,7 @@ public:
         return n;
     }
 
+    void write_out_records() override { sim::write_out_switch_logs(); }
     bool simulated() const override { return true; }
     std::string root() const override { return root_; }
 

@@ -6,14 +6,19 @@
 // changed through the link.
 #include "platform/device_path.h"
 #include "platform/platform.h"
+#include "simhost.h"
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -55,6 +60,71 @@ TEST_F(SimKeptFiles, TheLogRemovedOrMovedBetweenWritesIsWrittenAfresh) {
     switch_diag("eth1", '0');
     EXPECT_EQ(sim_read("sim/if/eth1/diag_mode_log"), "0");
     EXPECT_EQ(sim_read("/sys/class/net/eth1/device/diag_mode"), "0\n");
+}
+
+// A process's switches are gathered and written to the log together: they
+// must reach it however the process ends. The ends are those of this
+// executable run again as a child on the same host.
+TEST_F(SimKeptFiles, SwitchesReachTheLogHoweverTheProcessEnds) {
+    if (std::getenv("LANVORA_TEST_SIM_ROOT")) GTEST_SKIP();
+    sim_write("sim/faults", "* commit switched.txt kill\n");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    struct Case {
+        const char* end;
+        const char* ifname;
+        int exit_code;
+    };
+    const Case cases[] = {{"exit", "eth1", 0}, {"signal", "eth2", 128 + SIGTERM}, {"kill", "eth3", 128 + SIGKILL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        ::setenv("LANVORA_TEST_SIM_ROOT", sim_host().c_str(), 1);
+        ::setenv("LANVORA_TEST_SWITCH", (std::string(c.ifname) + " " + c.end).c_str(), 1);
+        auto r = run_program(self, {"--gtest_filter=SimKeptFilesChild.SwitchThenEnd"}, sim_host());
+        ::unsetenv("LANVORA_TEST_SWITCH");
+        ::unsetenv("LANVORA_TEST_SIM_ROOT");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_EQ(sim_read(std::string("sim/if/") + c.ifname + "/diag_mode_log"), "10");
+    }
+}
+
+TEST(SimKeptFilesChild, SwitchThenEnd) {
+    const char* how = std::getenv("LANVORA_TEST_SWITCH");
+    if (!how) GTEST_SKIP() << "runs as a child of SwitchesReachTheLogHoweverTheProcessEnds";
+    char ifname[16] = {}, end[16] = {};
+    ASSERT_EQ(std::sscanf(how, "%15s %15s", ifname, end), 2);
+    switch_diag(ifname, '1');
+    switch_diag(ifname, '0');
+    if (std::strcmp(end, "signal") == 0) plat::end_by_signal(SIGTERM);
+    if (std::strcmp(end, "kill") == 0) {
+        plat::Replacement r;
+        if (r.begin(sim_path("tmp/switched.txt")) == 0 && r.write("x") == 0) r.commit();
+        FAIL() << "not killed at the commit";
+    }
+}
+
+TEST_F(SimKeptFiles, AChildLeavesItsParentsSwitchesToTheParent) {
+    switch_diag("eth1", '1');
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Written out here: the child leaves the test host alone at its end.
+        switch_diag("eth1", '0');
+        plat::sim::write_out_switch_logs();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // Each process's switches in its own order, each written once.
+    EXPECT_EQ(sim_read("sim/if/eth1/diag_mode_log"), "01");
+}
+
+TEST_F(SimKeptFiles, SwitchesMadeBeforeAResetStayWithTheHostTheyWereMadeOn) {
+    switch_diag("eth1", '1');
+    reset_sim_host();
+    EXPECT_EQ(sim_read("sim/if/eth1/diag_mode_log"), "");
+    switch_diag("eth1", '0');
+    EXPECT_EQ(sim_read("sim/if/eth1/diag_mode_log"), "0");
 }
 
 TEST_F(SimKeptFiles, TheModeReadsAsItsFileIsNowAfterASwitch) {

@@ -39,6 +39,11 @@ bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::
 // it reads anything there: a test fixture writes its host only then.
 void set_before_first_use(void (*hook)());
 
+// The switches of diagnostic mode this process made go to their logs
+// (sim/if/<if>/diag_mode_log) now; otherwise they go when it ends. For a
+// test that reads a log, or replaces the host, in the process that switched.
+void write_out_switch_logs();
+
 // Attributes the simulated host answers through handles of its own, which
 // take no descriptor of the system: those open now, on attribute `attr` (any
 // when empty). Harnesses that count the process's open descriptors add
