@@ -146,10 +146,14 @@ const VNDIAG_UPPER_SERVICES kFakes = {&fake_register, &fake_interrupt, &fake_hw,
                                       &set_Loopback_number_of_tests, &check_Loopback_number_of_tests,
                                       &set_Loopback_onerror, &check_Loopback_onerror};
 
-// The first status read fails; later ones reach the API.
-int g_statusReads;
-CNA_STATUS first_read_48(CNA_HANDLE test, CNA_PORT_TEST_STATUS* status) {
-    return g_statusReads++ == 0 ? 48 : cnaGetPortTestStatus(test, status);
+// Every status read of a register test fails; the other tests' reads reach
+// the API. Failing only the first read would leave the result to whichever
+// of the poll's end and the test's worker came first.
+CNA_STATUS register_status_48(CNA_HANDLE test, CNA_PORT_TEST_STATUS* status) {
+    const CNA_STATUS read = cnaGetPortTestStatus(test, status);
+    if (read != 0 || status->TestID != CNA_PORT_TEST_REGISTER) return read;
+    *status = {};
+    return 48;
 }
 
 class Vndiag : public ::testing::Test {
@@ -217,12 +221,13 @@ TEST_F(Vndiag, FirstFailureIsTheResultAndLaterSwitchesStillRun) {
     // The real handlers: the register test's status cannot be read, the
     // flash test passes.
     ASSERT_TRUE(cl2_vndiag_bind_upper());
-    g_statusReads = 0;
-    cnainterface_calls().getPortTestStatus = &first_read_48;
+    cnainterface_calls().getPortTestStatus = &register_status_48;
     int rc = -1;
     const std::string out = run({"-i", "eth1", "-R", "-F"}, rc);
-    // The register test's own code, not the flash test's 0.
-    EXPECT_EQ(rc, 44) << out;
+    // The register test's own code (its failed read, mapped), not the flash
+    // test's 0.
+    EXPECT_EQ(rc, 102) << out;
+    EXPECT_FALSE(has(out, "Register Test Results:")) << out;
     expect_in_order(out, {"Flash Test Results:\n", "Successfully executed test: FLASH Test (default)\n",
                           "Failed to execute test: Control Registers test (default)\n"});
 
