@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sched.h>
@@ -136,6 +138,29 @@ TEST_F(R4v, AVpdReadWaitsForTheProcessRewritingTheVpd) {
         ::close(p[0]);
         ::close(p[1]);
     }
+}
+
+// A process ended by a signal while it holds the flash semaphore leaves what
+// it did under it in the op log (the semaphore stays held for good).
+TEST_F(R4v, OpsUnderTheSemaphoreReachTheLogWhenASignalEndsTheProcess) {
+    bind();
+    const VN_UINT32 vpd = region_start(kPort0, VN_REGION_VPD);
+    const VN_UINT32 base = vpd - vpd % VN_FLASH_SECTOR_SIZE;
+    sim_write(adapter_file(kAdapter, "flash_ops"), "");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (rom_lock() == 0 && flash_unlock() == VN_STATUS_SUCCESS && do_rom_se(base) == 0)
+            plat::end_by_signal(SIGTERM);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    char line[32];
+    std::snprintf(line, sizeof line, "erase 0x%06x\n", base);
+    EXPECT_NE(sim_read(adapter_file(kAdapter, "flash_ops")).find(line), std::string::npos);
+    sim_write(adapter_file(kAdapter, "flash_sem"), "free\n");  // given up for the ended holder
 }
 
 TEST_F(R4v, AShortReadOfTheSemaphoreGivesItsGrantBack) {

@@ -292,10 +292,7 @@ void write_pending(const std::string& adapter_dir, OpLog& log) {
 
 // Lines gathered when the process ends go out then.
 struct FlushAtExit {
-    ~FlushAtExit() {
-        std::lock_guard<std::mutex> g(g_mu);
-        for (auto& [dir, log] : g_logs) write_pending(dir, log);
-    }
+    ~FlushAtExit() { write_out_logs(); }
 } g_flush_at_exit;
 
 // The fault files stay open between countdowns, by path, under g_mu.
@@ -339,6 +336,11 @@ void hold_log(const std::string& adapter_dir, bool hold) {
     OpLog& log = g_logs[adapter_dir];
     log.held = hold;
     if (!hold) write_pending(adapter_dir, log);
+}
+
+void write_out_logs() {
+    std::lock_guard<std::mutex> g(g_mu);
+    for (auto& [dir, log] : g_logs) write_pending(dir, log);
 }
 
 void flush_log(const std::string& adapter_dir) {

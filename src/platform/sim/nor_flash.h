@@ -43,10 +43,12 @@ bool take_fault(const std::string& adapter_dir, const std::string& kind);
 // are gathered (an R4V write is one line a word) and written in order when
 // it lets the semaphore go, before an injected fault refuses one of the
 // adapter's requests (the driver may then never let it go), when the log
-// file is replaced, or when the process ends. No one else gives the flash a
-// command meanwhile, so the log reads as if each line went at once.
+// file is replaced, or when the process ends (write_out_logs, also before it
+// is ended by a signal). No one else gives the flash a command meanwhile, so
+// the log reads as if each line went at once.
 void hold_log(const std::string& adapter_dir, bool hold);
 void flush_log(const std::string& adapter_dir);
+void write_out_logs();
 
 // Writes a fresh image (generator use).
 bool write_image(const std::string& adapter_dir, const std::string& content);

@@ -2,6 +2,7 @@
 #include "../backend.h"
 #include "host_fs.h"
 #include "models.h"
+#include "nor_flash.h"
 #include "node_reuse.h"
 #include "run_counters.h"
 #include "sim.h"
@@ -474,7 +475,10 @@ public:
         return n;
     }
 
-    void write_out_records() override { sim::write_out_switch_logs(); }
+    void write_out_records() override {
+        sim::write_out_switch_logs();
+        sim::nor::write_out_logs();
+    }
     bool simulated() const override { return true; }
     std::string root() const override { return root_; }
 
