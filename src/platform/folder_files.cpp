@@ -78,9 +78,15 @@ int open_folder_of(const std::string& path, std::string& name) {
     const size_t slash = p.rfind('/');
     name.assign(slash == std::string_view::npos ? p : p.substr(slash + 1));
     if (name.empty() || name == "." || name == "..") return -EINVAL;
+#ifdef LANVORA_SIMULATOR
     // Into memory the thread keeps: a store read by key opens its folder at
     // every read.
     static thread_local std::string dir;
+#else
+    // No object with a destructor per thread in the layer as shipped: one
+    // keeps a library loaded with dlopen (the plug-in) mapped after dlclose.
+    std::string dir;
+#endif
     dir.assign(slash == std::string_view::npos ? "." : slash == 0 ? "/" : p.substr(0, slash));
     return detail::current_backend().open_folder(dir);
 }
