@@ -2,6 +2,7 @@
 #include "backend.h"
 
 #include "platform/device_path.h"
+#include "platform/held_folder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -92,16 +93,7 @@ int read_link(const std::string& path, std::string& target) { return backend().r
 int read_file(const std::string& path, std::string& out, size_t max_size) {
     out.clear();
     Fd f = Fd::open(path, O_RDONLY);
-    if (!f) return f.error();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = plat::read(f.get(), buf, sizeof buf);
-        if (n < 0) return static_cast<int>(n);
-        if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > max_size) return -EFBIG;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    return 0;
+    return f ? read_rest(f.get(), out, max_size) : f.error();
 }
 
 int open_input_file(const std::string& path) {
@@ -115,15 +107,7 @@ int open_input_file(const std::string& path) {
 int read_input_file(const std::string& path, std::string& out, size_t max_size) {
     out.clear();
     Fd f(open_input_file(path));
-    if (!f) return f.error();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = plat::read(f.get(), buf, sizeof buf);
-        if (n < 0) return static_cast<int>(n);
-        if (n == 0) return 0;
-        if (out.size() + static_cast<size_t>(n) > max_size) return -EFBIG;
-        out.append(buf, static_cast<size_t>(n));
-    }
+    return f ? read_rest(f.get(), out, max_size) : f.error();
 }
 
 int write_file(const std::string& path, const std::string& data) {

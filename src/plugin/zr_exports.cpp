@@ -2,9 +2,12 @@
 // tool launcher whose reports the host reads.
 #include "zr_internal.h"
 
+#include "platform/device_path.h"
+#include "platform/held_folder.h"
 #include "platform/platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <libxml/parser.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 extern "C" {
@@ -160,51 +164,89 @@ bool usable_prefix(const char* dir) { return dir && std::strlen(dir) + std::strl
 
 std::string image_path(const char* image_dir) { return std::string(image_dir) + kImage; }
 
+// A folder others cannot rename names in: root's or ours, and written by
+// no one else, or only with the sticky bit (as /tmp).
+bool keeps_names(int folder) {
+    unsigned mode = 0;
+    if (!plat::owned_by_root_or_me(folder) || plat::file_mode(folder, mode) != 0) return false;
+    return (mode & S_ISVTX) != 0 || (mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // A folder of the call's own below the system's temporary folder: the
 // launcher writes its reports there, where they cannot be planted or linked
-// by others, and two calls never share them. Removed with everything in it
-// when the call ends.
+// by others, and two calls never share them. The plug-in reaches what is in
+// it only through the folder held open, so a name swapped in for it (a link
+// to another user's folder) is never read, written or emptied. Removed with
+// everything in it when the call ends.
 class PrivateFolder {
 public:
     PrivateFolder() {
-        // A TMPDIR naming no usable folder (missing, a file) gives way to /tmp.
+        // A TMPDIR naming no usable folder (missing, a file), or one where
+        // another user could swap the folder's name for a link the launcher
+        // would then write through, gives way to /tmp.
         const char* base = std::getenv("TMPDIR");
         if (!(base && *base && make(base))) make("/tmp");
     }
     ~PrivateFolder() {
-        if (path_.empty()) return;
+        if (!ok()) return;
         std::vector<std::string> names;
-        plat::list_dir(path_, names);
-        for (const auto& n : names) plat::remove_file(path_ + "/" + n);
-        ::rmdir(path_.c_str());
+        if (plat::list_in(own_.get(), names) == 0)
+            for (const auto& n : names) (void)plat::remove_in(own_.get(), n);
+        own_.close();
+        (void)plat::remove_folder_in(base_.get(), name_);
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
-    bool ok() const { return !path_.empty(); }
+    bool ok() const { return own_.ok(); }
+    int fd() const { return own_.get(); }
+    // The name the launcher is given.
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     bool make(const std::string& base) {
-        std::string tmpl = base + "/zrvenlib-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) path_ = buf.data();
-        return ok();
+        std::string pattern;
+        plat::Fd folder(plat::open_folder_of(base + "/zrvenlib-XXXXXX", pattern));
+        if (!folder || !keeps_names(folder.get())) return false;
+        std::string tmpl = base + "/" + pattern;
+        if (!::mkdtemp(tmpl.data())) return false;
+        const std::string name = tmpl.substr(tmpl.size() - pattern.size());
+        plat::Fd own(plat::open_folder_in(folder.get(), name));
+        if (!own) {
+            (void)plat::remove_folder_in(folder.get(), name);
+            return false;
+        }
+        base_ = std::move(folder);
+        own_ = std::move(own);
+        name_ = name;
+        path_ = tmpl;
+        return true;
     }
-    std::string path_;
+    plat::Fd base_, own_;
+    std::string name_, path_;
 };
 
-// The one way a report reaches a name the host reads: written beside the
-// name and renamed over it, so the host never sees half a report, and
-// refused where a link, FIFO or folder stands at the name, so nothing is
-// written or read through one. Mode 0644, as the launcher gives its own.
-int leave_report(const std::string& path, const std::string& text) {
-    plat::Replacement out;
-    int rc = out.begin(path, 0644);
-    if (rc == 0) rc = out.write(text);
+// A written report put in place: its content (mode 0644, as the launcher
+// gives its own) renamed over the name begun, so the host never sees half
+// a report. 0 or a negative errno, logged.
+int finish_report(plat::Replacement& out, const std::string& path, const std::string& text) {
+    int rc = out.write(text);
     if (rc == 0) rc = out.commit();
     if (rc != 0) log_error("Unable to write the report " + path + ": " + std::strerror(-rc) + "\n");
     return rc;
+}
+
+// A report begun at a name the host reads: refused where a link, FIFO or
+// folder stands at the name, so nothing is written or read through one.
+int begin_report(plat::Replacement& out, const std::string& path) {
+    const int rc = out.begin(path, 0644);
+    if (rc != 0) log_error("Unable to write the report " + path + ": " + std::strerror(-rc) + "\n");
+    return rc;
+}
+
+int leave_report(const std::string& path, const std::string& text) {
+    plat::Replacement out;
+    const int rc = begin_report(out, path);
+    return rc == 0 ? finish_report(out, path, text) : rc;
 }
 
 std::string base_name(const char* path) {
@@ -214,20 +256,21 @@ std::string base_name(const char* path) {
     return s.empty() || s == "." || s == ".." ? std::string("Velnor_disc.xml") : s;
 }
 
-// The discovery run into `folder` and its rewrite left at the host's
-// name `xml_file`: 0, 6 or 12.
-int discovery(const char* xml_file, const char* image_dir, const PrivateFolder& folder) {
+// The discovery run into `folder`, its report rewritten for the host into
+// `report`; `xml_file` is the name the host will find it at. 0, 6 or 12.
+int discovery(const char* xml_file, const char* image_dir, const PrivateFolder& folder, std::string& report) {
     if (!usable_path(xml_file) || !usable_prefix(image_dir)) return 6;
     if (int rc = prepare(); rc != 0) return rc;
     copy_field(g_DiscoveryXmlFile, sizeof g_DiscoveryXmlFile, xml_file);
-    const std::string output = folder.file(kLauncherReport);
     std::string text;
-    const int status = run_launcher(launcher_command({"-d", image_path(image_dir), output, "-r4"}), text);
-    if (status != 0 || plat::read_file(output, text) != 0) {
+    const int status =
+        run_launcher(launcher_command({"-d", image_path(image_dir), folder.file(kLauncherReport), "-r4"}), text);
+    if (status != 0 || plat::read_in(folder.fd(), kLauncherReport, text) != 0) {
         log_status(status);
         return 12;
     }
-    return leave_report(xml_file, rewrite_report(text, ZrCpVerRev, ZrCpXmlAltName)) == 0 ? 0 : 12;
+    report = rewrite_report(text, ZrCpVerRev, ZrCpXmlAltName);
+    return 0;
 }
 
 }  // namespace
@@ -255,7 +298,9 @@ int oem_get_debug_info(char* logFile) {
 
 int oem_do_discovery_with_files(char* xmlFile, char* imageDir) {
     PrivateFolder folder;
-    int rc = folder.ok() ? discovery(xmlFile, imageDir, folder) : 6;
+    std::string report;
+    int rc = folder.ok() ? discovery(xmlFile, imageDir, folder, report) : 6;
+    if (rc == 0 && leave_report(xmlFile, report) != 0) rc = 12;
     close_log();
     return rc;
 }
@@ -263,12 +308,18 @@ int oem_do_discovery_with_files(char* xmlFile, char* imageDir) {
 int oem_do_flash_with_file(char* xmlFile, char* imageDir) {
     int rc = 6;
     PrivateFolder folder;
+    plat::Replacement report;
     if (folder.ok() && usable_path(xmlFile) && usable_prefix(imageDir) && (rc = prepare()) == 0) {
+        // The update report is the host's to read in its working folder: a
+        // name it cannot be left at (a link, FIFO or folder) refuses the
+        // update before anything is flashed.
+        if (begin_report(report, kResults) != 0) rc = 6;
+    }
+    if (rc == 0) {
         copy_field(g_DiscoveryXmlFile, sizeof g_DiscoveryXmlFile, xmlFile);
-        const std::string results = folder.file(kResults);
         std::string text;
         const int status =
-            run_launcher(launcher_command({"-u", image_path(imageDir), xmlFile, results, "-r4"}), text);
+            run_launcher(launcher_command({"-u", image_path(imageDir), xmlFile, folder.file(kResults), "-r4"}), text);
         if (status == 0) {
             rc = 1;
         } else {
@@ -276,9 +327,9 @@ int oem_do_flash_with_file(char* xmlFile, char* imageDir) {
             // 1 is this export's success: a launcher failing with 1 must not read as one.
             rc = status == 1 ? 12 : status;
         }
-        // The update report, whatever the run's result, is the host's to read
-        // in its working folder; a run that wrote none leaves none.
-        if (plat::read_file(results, text) == 0 && leave_report(kResults, text) != 0 && rc == 1) rc = 6;
+        // Whatever the run's result; a run that wrote none leaves none.
+        if (plat::read_in(folder.fd(), kResults, text) == 0 && finish_report(report, kResults, text) != 0 && rc == 1)
+            rc = 6;
     }
     close_log();
     return rc;
@@ -342,20 +393,27 @@ int oem_get_adapter_info(oem_adapter_info* records, int* count, char* imageDir) 
     // Every call discovers afresh into its own folder; the host's default
     // name only names the file there.
     char* host_default = g_DefaultDiscoveryXmlFile;
-    std::string report = folder.file(base_name(host_default));
+    const std::string name = base_name(host_default);
+    std::string report = folder.file(name);
     std::vector<char> during(report.begin(), report.end());
     during.push_back('\0');
     if (folder.ok() && count) {
         g_DefaultDiscoveryXmlFile = during.data();
         copy_field(g_DiscoveryXmlFile, sizeof g_DiscoveryXmlFile, report);
-        rc = discovery(report.c_str(), imageDir, folder);
+        std::string text;
+        rc = discovery(report.c_str(), imageDir, folder, text);
+        if (rc == 0) {
+            plat::Replacement out;
+            rc = out.begin_in(folder.fd(), name, 0644) == 0 && finish_report(out, report, text) == 0 ? 0 : 12;
+        }
         if (rc == 0) {
             xmlCheckVersion(20708);
             // The parser's global state stays: the host or another of its
             // plug-ins may be using libxml2 in another thread.
-            rc = read_discovery_report(report, records, count);
+            const plat::Fd in(plat::open_in(folder.fd(), name, O_RDONLY | O_CLOEXEC));
+            rc = read_discovery_report(in.get(), report, records, count);
         }
-        plat::remove_file(report);
+        (void)plat::remove_in(folder.fd(), name);
         g_DefaultDiscoveryXmlFile = host_default;
     }
     if (enable_debug == 1 && log_enabled == 1) {

@@ -26,6 +26,9 @@ void reset_reading_state();
 
 // A count pass (records null) or a fill pass over the report: 0, 3 or 6.
 int read_discovery_report(const std::string& path, oem_adapter_info* records, int* count);
+// The same over the report open at `fd` (negative: not opened), named
+// `path` in messages; the descriptor stays the caller's.
+int read_discovery_report(int fd, const std::string& path, oem_adapter_info* records, int* count);
 
 // The discovery report with the host's header version and product name,
 // the conversion format version and a firmware file line per firmware item.

@@ -110,8 +110,11 @@ std::string rewrite_report(const std::string& text, const char* ver_rev, const c
     return out;
 }
 
-int read_discovery_report(const std::string& path, oem_adapter_info* records, int* count) {
-    xmlTextReaderPtr reader = xmlReaderForFile(path.c_str(), nullptr, 0);
+namespace {
+
+// The count or fill pass over a report opened for `path` (null: it could
+// not be opened); the reader is freed.
+int read_pass(xmlTextReaderPtr reader, const std::string& path, oem_adapter_info* records, int* count) {
     if (!reader) {
         log_error("read_discovery_report: Failed to open " + path + "\n");
         return 6;
@@ -136,6 +139,16 @@ int read_discovery_report(const std::string& path, oem_adapter_info* records, in
         result = 6;
     }
     return result;
+}
+
+}  // namespace
+
+int read_discovery_report(const std::string& path, oem_adapter_info* records, int* count) {
+    return read_pass(xmlReaderForFile(path.c_str(), nullptr, 0), path, records, count);
+}
+
+int read_discovery_report(int fd, const std::string& path, oem_adapter_info* records, int* count) {
+    return read_pass(fd >= 0 ? xmlReaderForFd(fd, path.c_str(), nullptr, 0) : nullptr, path, records, count);
 }
 
 }  // namespace zrven

@@ -221,6 +221,41 @@ TEST(PluginFlash, UpdateRunAnswersOneOnlyForSuccess) {
     }
 }
 
+// As the command line refuses such a report name before it flashes, so
+// does the plug-in: nothing is flashed and the name keeps what stood there.
+TEST(PluginFlash, ResultsNameThatCannotTakeTheReportRefusesTheUpdateBeforeItRuns) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& name, const std::string& victim)> make;
+    } cases[] = {
+        {"link to a file", [](const std::string& n, const std::string& v) { fs::create_symlink(v, n); }},
+        {"dangling link", [](const std::string& n, const std::string& v) { fs::create_symlink(v + ".none", n); }},
+        {"FIFO", [](const std::string& n, const std::string&) { ASSERT_EQ(::mkfifo(n.c_str(), 0644), 0); }},
+        {"folder", [](const std::string& n, const std::string&) { fs::create_directory(n); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginHost host;
+        host.install_driver_file();
+        const std::string results = host.root("cwd/results.xml"), victim = host.root("victim");
+        write_text(victim, "keep me\n");
+        c.make(results, victim);
+        const auto type = fs::symlink_status(results).type();
+        std::string dir = host.image_dir(), in = host.root("in.xml"), log = host.root("plugin.log");
+        host.x().get_debug_info(text(log));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 6);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(host.calls(), "");
+        EXPECT_EQ(fs::symlink_status(results).type(), type);
+        EXPECT_EQ(read_text(victim), "keep me\n");
+        EXPECT_FALSE(fs::exists(host.root("victim.none")));
+        EXPECT_NE(read_text(log).find("[VLNR_ERROR]    Unable to write the report results.xml"), std::string::npos);
+        EXPECT_EQ(entries(host.root("cwd")), std::vector<std::string>{"results.xml"});
+        EXPECT_EQ(host.temp_entries(), 0);
+    }
+}
+
 TEST(PluginFlash, FullFlashOfOnePciFunction) {
     PluginHost host;
     host.install_driver_file();
@@ -303,9 +338,10 @@ TEST(PluginFolders, NothingOfTheCurrentFolderIsRunReadOrWritten) {
     int count = 0;
     EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
     EXPECT_EQ(count, 2);
-    // The update ran, but its report is not written through the link.
+    // The update's report cannot be left at the link: refused before it runs.
     EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 6);
     EXPECT_TRUE(fs::is_symlink(host.root("cwd/results.xml")));
+    EXPECT_EQ(host.calls().find(" -u "), std::string::npos);
     EXPECT_EQ(host.x().full_flash_pci(text(img), 0, 0, 1, 0, 0), 1);
     EXPECT_FALSE(fs::exists(host.root("planted")));
     EXPECT_EQ(read_text(host.root("victim")), "keep me\n");
@@ -383,7 +419,7 @@ TEST(PluginReports, NameMadeByAnotherUserAndSwappedForALinkLeaksAndOverwritesNot
         fs::permissions(victim, fs::perms(0600));
         write_text(report, "the other user's\n");
         ASSERT_EQ(::chown(report.c_str(), 65534, 65534), 0);
-        if (c.swap) host.set_discovery_hook("#!/bin/sh\nrm -f '" + report + "'\nln -s '" + victim + "' '" + report + "'\n");
+        if (c.swap) host.set_hook("#!/bin/sh\nrm -f '" + report + "'\nln -s '" + victim + "' '" + report + "'\n");
         OtherFileSystemDir other(host.root("cwd"));
         if (c.other_fs) {
             if (other.path().empty()) continue;  // one file system only
@@ -463,6 +499,120 @@ TEST(PluginArguments, TmpdirThatIsNoFolderGivesWayToTmp) {
         const std::string priv = read_text(host.root("private"));
         EXPECT_EQ(priv.rfind("700 /tmp/zrvenlib-", 0), 0u) << priv;
         EXPECT_FALSE(fs::exists(priv.substr(4, priv.size() - 5)));
+    }
+}
+
+// A TMPDIR where another user could rename the private folder away and put
+// a link in its place (the launcher would write through it) gives way to
+// /tmp; one only its owner writes, or with the sticky bit, is taken.
+TEST(PluginFolders, TmpdirOthersCanRenameNamesInGivesWayToTmp) {
+    const struct {
+        const char* what;
+        unsigned mode;
+        bool other_owner;
+        bool taken;
+    } cases[] = {
+        {"writable by all", 0777, false, false},
+        {"writable by its group", 0775, false, false},
+        {"writable by all, sticky", 01777, false, true},
+        {"owner only", 0700, false, true},
+        {"another user's", 0755, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.other_owner && ::geteuid() != 0) continue;  // needs root to hand a folder to another user
+        PluginHost host;
+        host.install_driver_file();
+        const std::string tmp = host.root("tmp");
+        ASSERT_EQ(::chmod(tmp.c_str(), c.mode), 0);
+        if (c.other_owner) {
+            ASSERT_EQ(::chown(tmp.c_str(), 65534, 65534), 0);
+        }
+        std::string dir = host.image_dir(), in = host.root("in.xml");
+        int count = 0;
+        EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 1);
+        const std::string priv = read_text(host.root("private"));
+        EXPECT_EQ(priv.rfind("700 " + (c.taken ? tmp : std::string("/tmp")) + "/zrvenlib-", 0), 0u) << priv;
+        EXPECT_FALSE(fs::exists(priv.substr(4, priv.size() - 5)));
+        EXPECT_EQ(host.temp_entries(), 0);
+    }
+}
+
+// Whoever swaps the private folder for a link to a root-only folder while
+// the launcher runs: the plug-in reads its report from its own folder, and
+// neither reads, writes nor removes anything in the folder linked.
+TEST(PluginFolders, PrivateFolderSwappedForALinkIsNeverFollowed) {
+    PluginHost host;
+    host.install_driver_file();
+    const std::string victim = host.root("rootonly");
+    fs::create_directory(victim);
+    fs::permissions(victim, fs::perms::owner_all);
+    const std::vector<std::string> names = {"Velnor_disc.xml", "discovery.xml", "keep", "results.xml"};
+    for (const auto& n : names) write_text(victim + "/" + n, plugintest::fixture("three_devices.xml"));
+    // The launcher's own folder is moved aside, and the link put in its place.
+    host.set_hook("#!/bin/sh\nf=$(dirname \"$1\")\nmv \"$f\" \"$f.moved\"\nln -s '" + victim + "' \"$f\"\n");
+    std::string dir = host.image_dir(), in = host.root("in.xml");
+    int count = 0;
+    EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
+    EXPECT_EQ(count, 2);  // the launcher's report, not the linked folder's
+    auto recs = host_records(2);
+    EXPECT_EQ(host.x().get_adapter_info(recs.data(), &count, text(dir)), 0);
+    EXPECT_STREQ(recs[1].product, "R4V Quad Port 10GbE");
+    EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 1);
+    EXPECT_EQ(read_text(host.root("cwd/results.xml")), "<results/>\n");
+
+    EXPECT_EQ(entries(victim), names);
+    for (const auto& n : names) EXPECT_EQ(read_text(victim + "/" + n), plugintest::fixture("three_devices.xml")) << n;
+    EXPECT_EQ(fs::status(victim).permissions(), fs::perms::owner_all);
+    // What the plug-in left was its own folders, emptied, and the links.
+    int links = 0;
+    for (const auto& e : fs::directory_iterator(host.root("tmp"))) {
+        if (e.is_symlink()) {
+            ++links;
+        } else {
+            EXPECT_TRUE(e.is_directory() && fs::is_empty(e.path())) << e.path();
+        }
+    }
+    EXPECT_EQ(links, 3);
+}
+
+// A framework that frees the log path it gave, unloads the plug-in and loads
+// it again: each load starts with the variables' initial values, and each
+// unload takes the library out of the process.
+TEST(PluginLoad, UnloadedAfterEveryCallAndReloadedWithItsInitialValues) {
+    PluginHost host;
+    host.install_driver_file();
+    // A copy of its own, so that no other handle keeps it loaded.
+    const std::string copy = host.root("lib/libzrvenlib-reload.so");
+    fs::copy_file(host.root("lib/libzrvenlib.so"), copy);
+    std::string dir = host.image_dir();
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        void* h = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(h, nullptr) << ::dlerror();
+        auto var = [&](const char* name) { return ::dlsym(h, name); };
+        EXPECT_EQ(*static_cast<char**>(var("ZrLogFileName")), nullptr);
+        EXPECT_STREQ(*static_cast<char**>(var("g_DefaultDiscoveryXmlFile")), "./Velnor_disc.xml");
+        EXPECT_EQ(static_cast<char*>(var("g_DiscoveryXmlFile"))[0], '\0');
+        for (const char* flag : {"enable_debug", "log_enabled", "log_locked", "use_inbox_vncnic_drv",
+                                 "eth_intf_name_not_added"})
+            EXPECT_EQ(*static_cast<int*>(var(flag)), 0) << flag;
+        const auto debug = reinterpret_cast<int (*)(char*)>(var("oem_get_debug_info"));
+        const auto info = reinterpret_cast<int (*)(oem_adapter_info*, int*, char*)>(var("oem_get_adapter_info"));
+        ASSERT_TRUE(debug && info);
+        // The host's own copy of the path, freed before the unload.
+        auto log = std::make_unique<std::string>(host.root("plugin.log"));
+        EXPECT_EQ(debug(log->data()), 0);
+        int count = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(info(nullptr, &count, dir.data()), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(count, 2);
+        log.reset();
+        EXPECT_EQ(::dlclose(h), 0);
+        EXPECT_EQ(::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after dlclose";
     }
 }
 

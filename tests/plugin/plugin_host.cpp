@@ -22,8 +22,9 @@ printf '%s\n' "$*" >> "$d/calls"
 case "$1" in -noxdrv) shift ;; --file) shift 2 ;; esac
 code() { if [ -f "$d/exit_$1" ]; then cat "$d/exit_$1"; else echo 0; fi; }
 case "$1" in
--d) [ -f "$d/report.xml" ] && cp "$d/report.xml" "$3"; [ -x "$d/hook" ] && "$d/hook"; exit $(code d) ;;
--u) echo '<results/>' > "$4"; stat -c '%a %n' "$(dirname "$4")" >> "$d/private"; exit $(code u) ;;
+-d) [ -f "$d/report.xml" ] && cp "$d/report.xml" "$3"; [ -x "$d/hook" ] && "$d/hook" "$3"; exit $(code d) ;;
+-u) echo '<results/>' > "$4"; stat -c '%a %n' "$(dirname "$4")" >> "$d/private"
+    [ -x "$d/hook" ] && "$d/hook" "$4"; exit $(code u) ;;
 -i) if [ "$3" = -info ]; then cat "$d/info.txt"; exit 0; fi
     echo "$4" >> "$d/flashed"; exit $(code a) ;;
 esac
@@ -118,7 +119,7 @@ void PluginHost::set_exit(const char* action, int status) {
     testsupport::write_text(dir_.file(std::string("exit_") + action), std::to_string(status) + "\n");
 }
 void PluginHost::set_modules(const std::string& lines) { testsupport::write_text(dir_.file("modules"), lines); }
-void PluginHost::set_discovery_hook(const std::string& script) { write_exec(dir_.file("hook"), script); }
+void PluginHost::set_hook(const std::string& script) { write_exec(dir_.file("hook"), script); }
 void PluginHost::install_driver_file() { testsupport::write_text(dir_.file("lib/vncnic.ko"), "module\n"); }
 
 std::string PluginHost::calls() const {

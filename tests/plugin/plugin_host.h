@@ -45,8 +45,9 @@ public:
     // Exit status of the launcher's "-d", "-u" or "-a" run.
     void set_exit(const char* action, int status);
     void set_modules(const std::string& lsmod_lines);
-    // A shell script the launcher runs once it has written a discovery report.
-    void set_discovery_hook(const std::string& script);
+    // A shell script the launcher runs once it has written a discovery or
+    // update report, given the report's name.
+    void set_hook(const std::string& script);
     void install_driver_file();
     // Command lines the launcher was started with, one a line.
     std::string calls() const;
