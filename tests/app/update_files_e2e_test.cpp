@@ -316,6 +316,55 @@ bool has_open(pid_t pid, const std::string& name) {
     return found;
 }
 
+TEST(DemoStoreE2E, ARefusedStoreIsNamedWithItsReason) {
+    const e2e::DemoHost demo;
+    fs::permissions(demo.folder(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    const std::string store = demo.folder() + "/agent.properties";
+    const std::string text = read_text(store);
+    const struct {
+        const char* what;
+        bool needs_root;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"a link to the user's own copy", false,
+         [&] {
+             write_text(demo.folder() + "/copy.properties", text);
+             fs::create_symlink("copy.properties", store);
+         },
+         "it is a link"},
+        {"another user's", true,
+         [&] {
+             write_text(store, text);
+             ASSERT_EQ(::chown(store.c_str(), kOtherUid, kOtherUid), 0);
+         },
+         "it belongs to another user (uid 65534)"},
+        {"writable by others", false,
+         [&] {
+             write_text(store, text);
+             ASSERT_EQ(::chmod(store.c_str(), 0646), 0);
+         },
+         "others may write to it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && ::geteuid() != 0) continue;
+        fs::remove(store);
+        c.make();
+        const auto r = demo.lanvora({"-pinfo", "1"});
+        EXPECT_EQ(r.exit_code, 103) << r.out << r.err;
+        testsupport::expect_in_order(r.err, {std::string("The demo file agent.properties is not used: ") + c.why + ".\n",
+                                             "CNA instance specified is invalid or no CNAs."});
+    }
+    // The store as it should be: no such line.
+    fs::remove(store);
+    write_text(store, text);
+    ::chmod(store.c_str(), 0644);
+    const auto r = demo.lanvora({"-pinfo", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("The demo file"), std::string::npos) << r.err;
+}
+
 TEST(DemoStoreLockE2E, TheWaitForAHeldStoreEndsOnSigterm) {
     const e2e::DemoHost demo;
     const std::string store = demo.folder() + "/agent.properties";
