@@ -150,8 +150,17 @@ int cfi_stats_get_stats(const char* path, const CFI_STATS_SIGN* expected, void* 
                         int set) {
     if (path == nullptr || expected == nullptr || record == nullptr) return 1;
     if (!in_folder(path, usable_folder(false))) return 1;
-    Fd fd(plat::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0 || !plat::is_regular_file(fd.get())) return 1;
+    // Opened without waiting and without following a link: a FIFO or a
+    // device at the name is refused at once, as anything but a plain file.
+    std::string name;
+    const Fd dir(plat::open_folder_of(path, name));
+    if (!dir) return 1;
+    const Fd fd(plat::open_in(dir.get(), name, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        if (fd.error() != -ENOENT)
+            TRACEN_LOG(TRACEN_LEVEL_EVENT, "The baseline %s is refused (%s)\n", path, std::strerror(-fd.error()));
+        return 1;
+    }
     CFI_STATS_SIGN found{};
     if (plat::pread_full(fd.get(), &found, sizeof found, 0) != static_cast<ssize_t>(sizeof found)) return 1;
     if (!sign_eq(&found, expected)) {

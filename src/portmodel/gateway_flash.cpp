@@ -128,6 +128,16 @@ int cnainterface_loadFlashImageV3(CNA_HANDLE adapterHandle, CNA_UINT8* imagePath
     return report_update("cnainterface_loadFlashImageV3", level, status, resetChip, result);
 }
 
+int cnainterface_loadFlashImageBufferV3(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize,
+                                        CNA_BOOLEAN resetChip, CNA_BOOLEAN disableHealthM, CNA_BOOLEAN postValidate,
+                                        CNA_LOADFLASH_UPDATE_HANDLER callback, CNAINTERFACE_FLASH_RESULT* result) {
+    const int level = gw::update_message_level();
+    GW_ENTER("cnainterface_loadFlashImageBufferV3");
+    const CNA_STATUS status = cnainterface_calls().loadFlashImageBufferV3(
+        adapterHandle, imageBuffer, imageBufferSize, resetChip, disableHealthM, postValidate, callback);
+    return report_update("cnainterface_loadFlashImageBufferV3", level, status, resetChip, result);
+}
+
 int cnainterface_updateBoardConfig(CNA_HANDLE adapterHandle, CNA_UINT8* filePath) {
     return board_config("cnainterface_updateBoardConfig", "cnaUpdateBoardConfig",
                         cnainterface_calls().updateBoardConfig, adapterHandle, filePath);

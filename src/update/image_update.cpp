@@ -157,11 +157,20 @@ int image_update_images_by_instance_implementation_of_imp(int instance, const ch
     TRACEN_LOG(TRACEN_LEVEL_USER, "Loading file %s, please wait ...\n", path.c_str());
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Value in reset=%d\n", reset);
     const bool supported = image_is_card_reset_supported(instance) == 1;
-    std::vector<CNA_UINT8> path_text(path.begin(), path.end());
-    path_text.push_back('\0');
-    const int rc = cnainterface_loadFlashImageV3(adapter->handle, path_text.data(), supported && reset != 0 ? 1 : 0,
-                                                 disableHealthM, postValidate, &nicLoadFlashImageStatusHandler,
-                                                 result);
+    const CNA_BOOLEAN reset_chip = supported && reset != 0 ? 1 : 0;
+    int rc = 0;
+    if (const std::vector<uint8_t>* held = image_held(path.c_str())) {
+        // The bytes checked when the image was taken, not what the name holds now.
+        std::vector<CNA_UINT8> image(held->begin(), held->end());
+        rc = cnainterface_loadFlashImageBufferV3(adapter->handle, image.data(), static_cast<CNA_UINT32>(image.size()),
+                                                 reset_chip, disableHealthM, postValidate,
+                                                 &nicLoadFlashImageStatusHandler, result);
+    } else {
+        std::vector<CNA_UINT8> path_text(path.begin(), path.end());
+        path_text.push_back('\0');
+        rc = cnainterface_loadFlashImageV3(adapter->handle, path_text.data(), reset_chip, disableHealthM,
+                                           postValidate, &nicLoadFlashImageStatusHandler, result);
+    }
     if (rc == 0 && (CNA_is_chip_reset_suppressed() || !supported || reset != 1))
         image_msg_reboot_msg_implementation();
     return rc;

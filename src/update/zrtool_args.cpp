@@ -1,6 +1,7 @@
 // The switch grammar of the flash-support and net-utilities mode: a
 // pre-scan that notes which switches occur at all, then one walk over the
 // tokens that lets the first operation switch decide the run.
+#include "update/image_file.h"
 #include "update/update.h"
 #include "update/zrtool.h"
 
@@ -11,8 +12,11 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <initializer_list>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -174,21 +178,30 @@ const char* const kDefaultImage = "./vn_romimage";
 
 // An image nobody named is taken only when root or this user made it and no
 // one else may change it: a run as root in a folder others may write to must
-// not flash what another user left there.
-bool default_image_usable(Walk& w) {
-    const plat::Fd fd(plat::open_input_file(kDefaultImage));
+// not flash what another user left there. The name is opened once, without
+// following a link, and what that one descriptor reads is held for the run:
+// nothing renamed over the name later reaches the flash.
+bool take_default_image(Walk& w) {
+    const plat::Fd fd(plat::open(kDefaultImage, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     unsigned mode = 0;
+    std::vector<uint8_t> bytes;
     const char* why = nullptr;
-    if (fd.error() == -EINVAL)
-        why = "it is not a regular file";
+    if (fd.error() == -ELOOP)
+        why = "it is a link";
     else if (!fd)
         why = nullptr;
+    else if (!plat::is_regular_file(fd.get()))
+        why = "it is not a regular file";
     else if (!plat::owned_by_root_or_me(fd.get()))
         why = "it belongs to another user";
     else if (plat::file_mode(fd.get(), mode) != 0 || (mode & 022) != 0)
         why = "group or others may write to it";
-    else
+    else if (image_read_whole_fd(fd.get(), bytes) != 0)
+        why = "it could not be read whole";
+    else {
+        image_hold(kDefaultImage, std::move(bytes));
         return true;
+    }
     TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to find/read file: %s\n", kDefaultImage);
     if (why != nullptr)
         TRACEN_LOG(TRACEN_LEVEL_USER, "The default flash file %s is not used: %s.\n", kDefaultImage, why);
@@ -215,7 +228,7 @@ Step image_operation(Walk& w, int (*on_set)(const char*), int (*on_port)(int, co
         TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to determine flash file\n");
         return end_with(w, CLI_ERR_CLI_INV);
     } else {
-        if (!default_image_usable(w)) return Step::End;
+        if (!take_default_image(w)) return Step::End;
         file = kDefaultImage;
     }
     if (adapter_set_selected()) return end_with(w, on_set(file));

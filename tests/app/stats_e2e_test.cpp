@@ -3,12 +3,16 @@
 // private folder's defences and the statistics menu.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "e2e_host.h"
@@ -251,6 +255,30 @@ TEST_F(Stats, PlantedLinkIsNotFollowed) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(read_text(outside), "keep me\n");
     EXPECT_TRUE(fs::is_symlink(baseline('n')));
+}
+
+TEST_F(Stats, ABaselineThatIsAFifoIsRefusedAtOnce) {
+    reset();
+    fs::remove(baseline('x'));
+    ASSERT_EQ(::mkfifo(baseline('x').c_str(), 0600), 0);
+    // A run stuck in the FIFO's open is let go after a while (a writer
+    // comes and goes), so a wait shows as a slow run, not as a hung test.
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done) return;
+        const int fd = ::open(baseline('x').c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = run({"-statport", "1"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    release.join();
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(kRawTxCalled), std::string::npos) << r.out;
+    EXPECT_EQ(fs::status(baseline('x')).type(), fs::file_type::fifo);
 }
 
 TEST_F(Stats, FolderOpenToOthersIsRefused) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e_host.h"
+#include "image_builder.h"
 #include "testsupport.h"
 
 namespace {
@@ -220,6 +221,85 @@ TEST_F(UpdateFiles, ADefaultImageOnlyOfRootOrTheUserAndWritableByNoOneElse) {
     fs::remove(image);
 }
 
+std::string image_text(uint8_t a, uint8_t b, uint8_t c) {
+    const auto bytes = flashtest::host_image(0x8020, a, b, c);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A file of another user, closed to everyone else, as that user leaves it.
+void write_theirs(const std::string& path, const std::string& text) {
+    write_text(path, text);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(path.c_str(), kOtherUid, kOtherUid), 0);
+}
+
+TEST_F(UpdateFiles, TheDefaultImageIsCheckedAndReadThroughOneOpenWithoutALink) {
+    if (!root()) GTEST_SKIP() << "needs root to hand a file to another user";
+    const std::string image = file("vn_romimage");
+    const std::string flash = host_->root() + "/sim/adapters/r4v0/flash.bin";
+    const std::string pristine = read_text(flash);
+    const std::string checked = image_text(4, 10, 12);
+    write_text(file("checked.bin"), checked);
+    write_theirs(file("theirs.bin"), image_text(4, 11, 1));
+    // Whether the adapter's flash now holds what `name` holds.
+    auto flash_holds = [&](const std::string& name) {
+        return host_->lanvora({"-flashsupport", "-i", "1", "-val", name}).exit_code == 0;
+    };
+
+    // Another user renames their image over the name at an open of it:
+    // the first (what is checked is theirs: refused) or any later one
+    // (between the check and the read). What was checked is what is used.
+    const struct {
+        const char* op;
+        const char* after;
+        int code;
+        bool flashed;  // the checked image is in flash afterwards
+    } races[] = {
+        {"-a", "", 100, false},
+        {"-a", " after=1", 0, true},
+        {"-val", " after=1", 0, true},  // validated against the checked image, now in flash
+    };
+    for (const auto& c : races) {
+        SCOPED_TRACE(std::string(c.op) + c.after);
+        write_text(image, checked);
+        ::chmod(image.c_str(), 0644);
+        write_theirs(file("swap.bin"), image_text(4, 11, 1));
+        set_faults("* file vn_romimage swap=" + file("swap.bin") + c.after + "\n");
+        const auto r = host_->lanvora({"-flashsupport", "-i", "1", c.op});
+        set_faults("");
+        EXPECT_EQ(r.exit_code, c.code) << r.out << r.err;
+        if (c.code == 100) {
+            EXPECT_NE(r.out.find("The default flash file ./vn_romimage is not used: it belongs to another user.\n"),
+                      std::string::npos)
+                << r.out;
+        }
+        EXPECT_EQ(flash_holds("checked.bin"), c.flashed);
+        EXPECT_FALSE(flash_holds("theirs.bin"));
+        if (!c.flashed) {
+            EXPECT_EQ(read_text(flash), pristine);
+        }
+        fs::remove(image);
+        fs::remove(file("swap.bin"));
+    }
+
+    // Another user's link to an older image of root's: never followed.
+    write_text(flash, pristine);
+    write_text(file("older.bin"), image_text(4, 9, 15));
+    ::chmod(file("older.bin").c_str(), 0644);
+    fs::create_symlink(file("older.bin"), image);
+    ASSERT_EQ(::lchown(image.c_str(), kOtherUid, kOtherUid), 0);
+    for (const char* op : {"-a", "-val"}) {
+        const auto r = host_->lanvora({"-flashsupport", "-i", "1", op});
+        EXPECT_EQ(r.exit_code, 100) << op << r.out << r.err;
+        EXPECT_NE(r.out.find("The default flash file ./vn_romimage is not used: it is a link.\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("About to"), std::string::npos) << r.out;
+        EXPECT_EQ(read_text(flash), pristine);
+    }
+    fs::remove(image);
+    for (const char* name : {"checked.bin", "theirs.bin", "older.bin"}) fs::remove(file(name));
+}
+
 // True once process `pid` has a file named `name` open.
 bool has_open(pid_t pid, const std::string& name) {
     const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
@@ -234,6 +314,55 @@ bool has_open(pid_t pid, const std::string& name) {
     }
     ::closedir(d);
     return found;
+}
+
+TEST(DemoStoreE2E, ARefusedStoreIsNamedWithItsReason) {
+    const e2e::DemoHost demo;
+    fs::permissions(demo.folder(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    const std::string store = demo.folder() + "/agent.properties";
+    const std::string text = read_text(store);
+    const struct {
+        const char* what;
+        bool needs_root;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"a link to the user's own copy", false,
+         [&] {
+             write_text(demo.folder() + "/copy.properties", text);
+             fs::create_symlink("copy.properties", store);
+         },
+         "it is a link"},
+        {"another user's", true,
+         [&] {
+             write_text(store, text);
+             ASSERT_EQ(::chown(store.c_str(), kOtherUid, kOtherUid), 0);
+         },
+         "it belongs to another user (uid 65534)"},
+        {"writable by others", false,
+         [&] {
+             write_text(store, text);
+             ASSERT_EQ(::chmod(store.c_str(), 0646), 0);
+         },
+         "others may write to it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && ::geteuid() != 0) continue;
+        fs::remove(store);
+        c.make();
+        const auto r = demo.lanvora({"-pinfo", "1"});
+        EXPECT_EQ(r.exit_code, 103) << r.out << r.err;
+        testsupport::expect_in_order(r.err, {std::string("The demo file agent.properties is not used: ") + c.why + ".\n",
+                                             "CNA instance specified is invalid or no CNAs."});
+    }
+    // The store as it should be: no such line.
+    fs::remove(store);
+    write_text(store, text);
+    ::chmod(store.c_str(), 0644);
+    const auto r = demo.lanvora({"-pinfo", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("The demo file"), std::string::npos) << r.err;
 }
 
 TEST(DemoStoreLockE2E, TheWaitForAHeldStoreEndsOnSigterm) {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -201,6 +202,15 @@ int read_fd(int fd, std::string& out) {
     }
 }
 
+// A demo file that is refused leaves the run without adapters: the user
+// is told once which file was not used and why, not only the log.
+void tell_refused(const std::string& path, const std::string& why) {
+    CNA_LOG_ERROR("Preference file %s refused: %s", path.c_str(), why.c_str());
+    static std::atomic<bool> told{false};
+    if (path != kAgentPropertiesName || told.exchange(true)) return;
+    plat::console_printf(2, "The demo file %s is not used: %s.\n", path.c_str(), why.c_str());
+}
+
 // The store is read and rewritten by root in folders others may write to
 // (the working folder): it is a plain file in its folder, reached without
 // following a link and without waiting on a FIFO, owned by this user or
@@ -210,16 +220,24 @@ int open_store(const std::string& path, int flags, Fd& folder, Fd& fd, std::stri
     if (folder.get() < 0) return folder.get();
     fd.reset(plat::open_in(folder.get(), name, flags));
     if (fd.get() < 0) {
-        if (fd.get() != -ENOENT)
-            CNA_LOG_ERROR("Preference file %s refused: not a plain file (errno %d-%s)", path.c_str(), -fd.get(),
-                          std::strerror(-fd.get()));
-        return fd.get();
+        const int rc = fd.get();
+        if (rc == -ELOOP)
+            tell_refused(path, "it is a link");
+        else if (rc == -EINVAL)
+            tell_refused(path, "it is not a regular file");
+        else if (rc != -ENOENT)
+            CNA_LOG_ERROR("Preference file %s refused: errno %d-%s", path.c_str(), -rc, std::strerror(-rc));
+        return rc;
     }
     unsigned owner = 0, mode = 0;
     const unsigned me = plat::effective_uid();
-    if (plat::file_owner(fd.get(), owner) != 0 || plat::file_mode(fd.get(), mode) != 0 ||
-        (owner != me && owner != 0) || (mode & 0002) != 0) {
-        CNA_LOG_ERROR("Preference file %s refused: owned by user %u or writable by others", path.c_str(), owner);
+    if (plat::file_owner(fd.get(), owner) != 0 || plat::file_mode(fd.get(), mode) != 0) return -EIO;
+    if (owner != me && owner != 0) {
+        tell_refused(path, "it belongs to another user (uid " + std::to_string(owner) + ")");
+        return -EPERM;
+    }
+    if ((mode & 0002) != 0) {
+        tell_refused(path, "others may write to it");
         return -EPERM;
     }
     return 0;

@@ -18,7 +18,7 @@ namespace {
 struct Rule {
     std::string scope, op, what;
     int effect = 0;  // negative errno, kShortTransfer, kPlantLink, kKillProcess or kKeepRunning
-    std::string link;  // what a planted link points to
+    std::string link;  // what a planted link points to, or the file swapped in
     uint64_t value = 0;  // the seconds of kKeepRunning
     uint64_t after = 0;
     uint64_t seen = 0;
@@ -60,6 +60,11 @@ bool parse_effect(const std::string& text, int& effect, std::string& link, uint6
     }
     if (text.rfind("link=", 0) == 0 && text.size() > 5) {
         effect = kPlantLink;
+        link = text.substr(5);
+        return true;
+    }
+    if (text.rfind("swap=", 0) == 0 && text.size() > 5) {
+        effect = kSwapIn;
         link = text.substr(5);
         return true;
     }
@@ -165,12 +170,23 @@ int take_rule(const DevCtx& dev, const std::string& op, const std::string& what,
 }
 }  // namespace
 
-int rename_fault(const DevCtx& dev, const std::string& name, std::string& link) {
+namespace {
+int fault_with_text(const DevCtx& dev, const std::string& op, const std::string& what, std::string& text) {
     std::lock_guard<std::mutex> g(g_mu);
-    const Rule* r = take(dev, "rename", name, true);
+    const Rule* r = take(dev, op, what, true);
     if (!r) return 0;
-    link = r->link;
+    text = r->link;
     return r->effect;
+}
+}  // namespace
+
+int rename_fault(const DevCtx& dev, const std::string& name, std::string& link) {
+    return fault_with_text(dev, "rename", name, link);
+}
+
+int user_file_fault(const DevCtx& dev, const std::string& name, std::string& swap_in) {
+    if (faults_quiet()) return 0;
+    return fault_with_text(dev, "file", name, swap_in);
 }
 
 bool faults_quiet() { return g_quiet.load(std::memory_order_acquire); }

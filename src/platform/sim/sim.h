@@ -133,10 +133,16 @@ constexpr int kPlantLink = 2;
 constexpr int kKillProcess = 3;
 // The request takes `value` seconds of the clock before it answers.
 constexpr int kKeepRunning = 4;
+// Another user's file is renamed over the name just before it is opened.
+constexpr int kSwapIn = 5;
 // The fault for a rename over the name `name` in a folder held open: 0, a
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.
 int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
+// The fault for opening a file of the user's own (not the host's) by its
+// name `name` (the last part of the path): 0, or kSwapIn with the file to
+// rename over it first.
+int user_file_fault(const DevCtx& dev, const std::string& name, std::string& swap_in);
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
 // The same with the number the effect carries (the seconds of kKeepRunning).
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);

@@ -110,6 +110,7 @@ public:
     int open(const std::string& path, int flags, unsigned mode) override {
         sim::fcache::Batch batch;
         const bool in_host = into_host(path);
+        if (!in_host) swap_in_before_open(path);
         std::string moved;
         const std::string& host = resolved(path, in_host, moved);
         std::shared_ptr<const sim::DevCtx> dev;
@@ -148,6 +149,15 @@ public:
         if (fd < 0) return fd;
         keep(fd, record(std::move(dev), attr, model));
         return fd;
+    }
+
+    // Another user wins a race on a name of the user's own: the file the
+    // fault names is renamed over it just before the open.
+    void swap_in_before_open(const std::string& path) {
+        if (sim::faults_quiet() || under(path, root_)) return;
+        std::string from;
+        const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        if (sim::user_file_fault(*host_ctx_, name, from) == sim::kSwapIn) sim::hostfs::rename(from, path);
     }
 
     // A descriptor a model answers, or a handle, keeps its position here:

@@ -153,6 +153,11 @@ static_assert(sizeof(CNAINTERFACE_FLASH_RESULT) == 12);
       (CNA_HANDLE adapterHandle, CNA_UINT8* imagePath, CNA_BOOLEAN resetChip, CNA_BOOLEAN disableHealthM,          \
        CNA_BOOLEAN postValidate, CNA_LOADFLASH_UPDATE_HANDLER callback, CNAINTERFACE_FLASH_RESULT* result),        \
       ())                                                                                                          \
+    X(int, loadFlashImageBufferV3, cnaLoadFlashImageBufferV3, OWN,                                                 \
+      (CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize, CNA_BOOLEAN resetChip,        \
+       CNA_BOOLEAN disableHealthM, CNA_BOOLEAN postValidate, CNA_LOADFLASH_UPDATE_HANDLER callback,                \
+       CNAINTERFACE_FLASH_RESULT* result),                                                                         \
+      ())                                                                                                          \
     X(int, disableAndLoadFlashImageBuffer, cnaLoadFlashImageBufferV2, RAW,                                         \
       (CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer, CNA_UINT32 imageBufferSize, CNA_BOOLEAN resetChip,        \
        CNA_LOADFLASH_UPDATE_HANDLER callback),                                                                     \
