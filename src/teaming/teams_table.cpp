@@ -172,19 +172,23 @@ int TEAMS_reload_interfaces_when_needed(int verbose) {
 void TEAMS_set_interface_reload_needed(int flag) { g_reload_needed = flag; }
 int TEAMS_is_interface_reload_needed() { return g_reload_needed; }
 
-int TEAMS_re_init_adapters() {
-    const int a = nicadapter_refreshAdapters();
-    const int b = TEAM_re_init_teams(0);
+namespace {
+
+// After a reload the team table and the VLAN table are built again from the
+// host interfaces as they are now, so the interface cache is marked stale
+// before either reads it.
+int rebuild_after_reload(int reloaded) {
     set_refresh_needed_for_VLANS_Global_interfaces(1);
-    return a + b != 0 ? 1 : 0;
+    const int teams = TEAM_re_init_teams(0);
+    const int vlans = VLANS_re_init_vlans();
+    return reloaded != 0 || teams != 0 || vlans != 0 ? 1 : 0;
 }
 
-int TEAMS_re_init_interfaces() {
-    const int a = nicadapter_reload_interfaces();
-    const int b = TEAM_re_init_teams(0);
-    set_refresh_needed_for_VLANS_Global_interfaces(1);
-    return a + b != 0 ? 1 : 0;
-}
+}  // namespace
+
+int TEAMS_re_init_adapters() { return rebuild_after_reload(nicadapter_refreshAdapters()); }
+
+int TEAMS_re_init_interfaces() { return rebuild_after_reload(nicadapter_reload_interfaces()); }
 
 // ---- types ------------------------------------------------------------------------------
 

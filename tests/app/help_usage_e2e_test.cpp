@@ -28,7 +28,8 @@ struct UsageCase {
 
 // The simulated host's adapters boot from nothing (a card may be reset), its
 // VLAN/teaming gate is open and the mini-dump capture mask is offered; the
-// runs' folder holds an R4V image "img.bin". Ports 1-2 R4V, 3-4 Kestra.
+// runs' folder holds an R4V image "img.bin" and a driver package folder
+// "vtpkg". Ports 1-2 R4V, 3-4 Kestra.
 const UsageCase kUsages[] = {
     {"lanvora", {}, 0},
     {"lanvora -switch [optional cna_port_instance]", {"-i", "1"}, 0},
@@ -70,7 +71,7 @@ const UsageCase kUsages[] = {
     {"lanvora -nh [cna_port_inst] CNA_Alias <alias>", {"-nh", "1", "CNA_Alias", "lab1"}, 0, kDemo},
     {"lanvora -offdcbx [cna_port_inst]", {"-offdcbx", "1"}, 29},
     {"lanvora -ondcbx [cna_port_inst]", {"-ondcbx", "1"}, 29},
-    {"lanvora -parity <cna_port_inst> [data=enable|disable] [instruct=enable|disable] [reset=yes|no]", {"-parity", "1", "data=enable", "instruct=disable"}, 0},
+    {"lanvora -parity <cna_port_inst> <data=enable|disable and/or instruct=enable|disable> [reset=yes|no]", {"-parity", "1", "instruct=enable"}, 0},
     {"lanvora -parityinfo [cna_port_inst]", {"-parityinfo"}, 0},
     {"lanvora -pinfo [cna_port_inst]", {"-pinfo", "1"}, 0},
     {"lanvora -ping <cna_port_inst> <ip_address> [<count> <packet_size> <timeout> <ttl>]", {"-ping", "1", "192.0.2.1", "2", "64", "100", "30"}, 131},
@@ -139,7 +140,7 @@ const UsageCase kUsages[] = {
     {"lanvora -zvt", {"-zvt"}, 0},
     {"lanvora -isvtinstalled", {"-isvtinstalled"}, 190},
     {"lanvora -vttest", {"-vttest"}, 0},
-    {"lanvora -update_vtdriver [file_name] [force]", {"-update_vtdriver", "force"}, 190},
+    {"lanvora -update_vtdriver [folder_with_vnvtidmp.inf] [force]", {"-update_vtdriver", "vtpkg", "force"}, 190},
     {"lanvora -uninstall_vtdriver", {"-uninstall_vtdriver"}, 190},
     {"lanvora -zvqtool [all|-all] [mode=inventory|update|version] [output=stdout] [fwup=<file_name>]", {"-zvqtool", "all", "mode=inventory", "output=stdout"}, 0},
     {"lanvora -flashsupport -h", {"-flashsupport", "-h"}, 0},
@@ -189,8 +190,11 @@ protected:
                                 "net.cli.trace.generic.params.00 = true\n"
                                 "net.cli.trace.param.lanvora.mask.1.bit.27 = ALL-1\n");
         const auto image = flashtest::host_image(0x8020, 4, 10, 12);
-        testsupport::write_text((std::filesystem::path(host_.root()).parent_path() / "img.bin").string(),
-                                std::string(image.begin(), image.end()));
+        const std::filesystem::path runs = std::filesystem::path(host_.root()).parent_path();
+        testsupport::write_text((runs / "img.bin").string(), std::string(image.begin(), image.end()));
+        std::filesystem::create_directories(runs / "vtpkg");
+        testsupport::write_text((runs / "vtpkg" / "vnvtidmp.inf").string(),
+                                "[Version]\nDriverVer=07/01/2010,4.0.551.0\n");
     }
     e2e::SimHost host_;
     e2e::DemoHost demo_;

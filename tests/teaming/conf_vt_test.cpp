@@ -502,6 +502,62 @@ protected:
     std::string port_;
 };
 
+// The host's interfaces as the API lists them, with the VLAN interfaces of
+// this fixture added, so a refresh of the cache finds them.
+CNA_STATUS interfaces_with_vlans(CNA_INTERFACE_ATTR** list, CNA_UINT32* count, CNA_BOOLEAN force) {
+    const CNA_STATUS rc = cnaGetInterfacesV2(list, count, force);
+    if (rc != 0) return rc;
+    auto* all = static_cast<CNA_INTERFACE_ATTR*>(std::calloc(*count + g_cache.size(), sizeof(CNA_INTERFACE_ATTR)));
+    if (*count > 0) std::memcpy(all, *list, *count * sizeof(CNA_INTERFACE_ATTR));
+    std::memcpy(all + *count, g_cache.data(), g_cache.size() * sizeof(CNA_INTERFACE_ATTR));
+    cnaFreeMem(*list);
+    *list = all;
+    *count += static_cast<CNA_UINT32>(g_cache.size());
+    return 0;
+}
+
+std::string g_badList;  // a VLAN interface whose own VLAN list cannot be read
+
+CNA_STATUS vlans_one_unreadable(char* name, CNA_VLAN_SETTINGS** list, CNA_UINT32* count, CNA_INTERFACE_ATTR* ifs,
+                                CNA_UINT32 n) {
+    return g_badList == name ? 5 : fake_vlans(name, list, count, ifs, n);
+}
+
+// A reload of the adapters or of the interfaces builds the VLAN table again
+// from the interfaces found then, and a VLAN interface that cannot be read
+// fails the reload.
+TEST_F(VlanTable, ReloadsRebuildTheVlanTable) {
+    struct Case {
+        const char* reload;
+        int (*run)();
+    };
+    const Case cases[] = {{"adapters", &TEAMS_re_init_adapters}, {"interfaces", &TEAMS_re_init_interfaces}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reload);
+        g_onPort.clear();
+        g_ids.clear();
+        g_cache.clear();
+        g_badList.clear();
+        add_vlan("eth0.10", 10);
+        add_vlan("eth0.20", 20);
+        cnainterface_calls().getInterfaces = &interfaces_with_vlans;
+        cnainterface_calls().getVLANIDListExistingIFs = &vlans_one_unreadable;
+        cnainterface_calls().getIfDriver = &fake_driver;
+        VLANS_free_interfaces();
+        VLANS_init_interfaces();
+        ASSERT_EQ(VLANS_get_globs()->vlan_interface_count, 0);
+        EXPECT_EQ(captured(c.run).rc, 0);
+        EXPECT_EQ(VLANS_get_globs()->vlan_interface_count, 2);
+        EXPECT_EQ(VLANS_get_globs()->vlan_interfaces[1].VLAN_ID, 20);
+
+        g_badList = "eth0.20";
+        const Captured failed = captured(c.run);
+        EXPECT_EQ(failed.rc, 1);
+        EXPECT_EQ(VLANS_get_globs()->vlan_interface_count, 2);
+        EXPECT_EQ(VLANS_get_globs()->vlan_interfaces[1].VLAN_ID, 0);
+    }
+}
+
 TEST_F(VlanTable, DistinctIdsAndChoices) {
     add_vlan("eth0.10", 10);
     add_vlan("vlan10b", 10);

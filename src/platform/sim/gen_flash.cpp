@@ -152,8 +152,12 @@ void mac_of(const GenAdapter& a, unsigned n, uint8_t mac[6]) {
             std::memcpy(mac, f.mac, 6);
             return;
         }
-    std::memcpy(mac, a.functions.empty() ? kSimMacPrefix : a.functions[0].mac, 6);
-    if (a.functions.empty()) mac[3] = mac[4] = 0;
+    if (a.functions.empty()) {
+        std::memcpy(mac, kSimMacPrefix, sizeof kSimMacPrefix);
+        mac[3] = mac[4] = 0;
+    } else {
+        std::memcpy(mac, a.functions[0].mac, 6);
+    }
     mac[5] = static_cast<uint8_t>(n);
 }
 

@@ -26,22 +26,25 @@ struct RegionRow {
     uint32_t size;
 };
 
+// The FCoE data regions hold the ENode address at 64 and the WWN at 20.
+constexpr uint32_t kFcoeDataSize = 0x200;
+
 // The adapter's option-ROM regions in layout order.
 constexpr RegionRow kRegions[] = {
-    {0x01, 0x40000},  // FCoE RISC firmware
-    {0x07, 0x40000},  // FCoE boot code
-    {0x14, 0x400},    // FC VPD, port 0
-    {0x15, 0x200},    // FCoE data, port 0
-    {0x16, 0x400},    // FC VPD, port 1
-    {0x17, 0x200},    // FCoE data, port 1
-    {0x2C, 0x400},    // NIC VPD, port 0
-    {0x2D, 0x400},    // NIC VPD, port 1
-    {0x2E, 0x40000},  // NIC boot code
-    {0x40, 0x40000},  // MPI firmware
-    {0x41, 0x2000},   // MPI port configuration
-    {0x45, 0x10000},  // EDC PHY firmware
-    {0x46, 0x100},    // MAC addresses, port 0
-    {0x47, 0x100},    // MAC addresses, port 1
+    {0x01, 0x40000},        // FCoE RISC firmware
+    {0x07, 0x40000},        // FCoE boot code
+    {0x14, 0x400},          // FC VPD, port 0
+    {0x15, kFcoeDataSize},  // FCoE data, port 0
+    {0x16, 0x400},          // FC VPD, port 1
+    {0x17, kFcoeDataSize},  // FCoE data, port 1
+    {0x2C, 0x400},          // NIC VPD, port 0
+    {0x2D, 0x400},          // NIC VPD, port 1
+    {0x2E, 0x40000},        // NIC boot code
+    {0x40, 0x40000},        // MPI firmware
+    {0x41, 0x2000},         // MPI port configuration
+    {0x45, 0x10000},        // EDC PHY firmware
+    {0x46, 0x100},          // MAC addresses, port 0
+    {0x47, 0x100},          // MAC addresses, port 1
 };
 
 // The library's names, as the binding tries them.
@@ -278,7 +281,7 @@ void gen_tazmir(const std::string& root, const GenAdapter& a) {
         case 0x2C: case 0x2D: data = nic_vpd; break;
         case 0x15: case 0x17: {
             const GenFunction& f = ports[std::min<size_t>(row.code == 0x15 ? 0 : 1, ports.size() - 1)];
-            data.assign(row.size, 0);
+            data.assign(kFcoeDataSize, 0);
             std::memcpy(&data[64], f.mac, 6);
             data[64 + 3] ^= 0x80;  // the FCoE ENode address of the port
             // The port's FCoE WWN, the one its library instance reports.

@@ -3,8 +3,7 @@
 
 struct NICADAPTER_PORT_ENTRY;
 
-// The loopback and ping test defaults of a loaded port. Only the loopback
-// settings are kept per port yet; the ping fields stay zero.
+// Gives a loaded port its loopback and ping test defaults.
 void conf_set_port_test_defaults(NICADAPTER_PORT_ENTRY* port);
 // Leaving the settings menu: offers to save the current port's changed
 // settings. No change is kept across the menu yet, so nothing is offered.
