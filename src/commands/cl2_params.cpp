@@ -63,16 +63,40 @@ std::vector<int> target_ports() {
     return all;
 }
 
-// After a commit that failed part-way the given values of the settings are
-// listed as the port now holds them, not as they were asked for.
-void list_held_values(CFI_PARAM_ROW* rows, int instance, uint64_t mask) {
-    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
-    if (port == nullptr) return;
+// Lists the rows that hold a value. The cells keep the words the user
+// typed, since an all-ports run gives the same words to every port; a port
+// whose commit failed part-way (`held`) shows its settings as it now holds
+// them, not as they were asked for.
+void dump_rows(const CFI_PARAM_ROW* rows, NICADAPTER_PORT_ENTRY* held, uint64_t heldMask) {
     for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
-        CFI_PARAM_ROW& row = rows[i];
-        if (!selected(row, mask) || row.value == nullptr || row.get == nullptr || row.set == nullptr) continue;
-        char text[257] = {};
-        if (CNA_getCharVal(&row, port, text) == 0) row.set(text);
+        const CFI_PARAM_ROW& row = rows[i];
+        if (row.value == nullptr) continue;
+        const char* name = row.name ? row.name : "";
+        switch (row.valueType & 0x0f) {
+            case CFI_VT_TEXT:
+            case CFI_VT_TEXT_KEEP: {
+                const char* text = static_cast<const char*>(row.value);
+                char now[257] = {};
+                if (held != nullptr && selected(row, heldMask) && row.get != nullptr &&
+                    row.get(held, now) == 0)
+                    text = now;
+                TRACEN_LOG(TRACEN_LEVEL_USER, "%-25s : %s\n", name, text);
+                TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:%s\n", text);
+                break;
+            }
+            case CFI_VT_INT:
+            case CFI_VT_INT_KEEP:
+                TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:%d\n", *static_cast<const int32_t*>(row.value));
+                break;
+            case CFI_VT_ONOFF:
+            case CFI_VT_ONOFF_KEEP: {
+                const int32_t v = *static_cast<const int32_t*>(row.value);
+                TRACEN_LOG(TRACEN_LEVEL_LOW, "%s", v == 1 ? "DBG:on\n" : v == 2 ? "DBG:off\n" : "DBG:inv\n");
+                break;
+            }
+            default:
+                break;
+        }
     }
 }
 
@@ -113,34 +137,7 @@ int actionPutForMultipleParameters(CFI_PARAM_ROW* rows, int instance, uint64_t m
     });
 }
 
-void dump_CNAPortParams(const CFI_PARAM_ROW* rows) {
-    for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
-        const CFI_PARAM_ROW& row = rows[i];
-        if (row.value == nullptr) continue;
-        const char* name = row.name ? row.name : "";
-        switch (row.valueType & 0x0f) {
-            case CFI_VT_TEXT:
-            case CFI_VT_TEXT_KEEP: {
-                const auto* text = static_cast<const char*>(row.value);
-                TRACEN_LOG(TRACEN_LEVEL_USER, "%-25s : %s\n", name, text);
-                TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:%s\n", text);
-                break;
-            }
-            case CFI_VT_INT:
-            case CFI_VT_INT_KEEP:
-                TRACEN_LOG(TRACEN_LEVEL_LOW, "DBG:%d\n", *static_cast<const int32_t*>(row.value));
-                break;
-            case CFI_VT_ONOFF:
-            case CFI_VT_ONOFF_KEEP: {
-                const int32_t v = *static_cast<const int32_t*>(row.value);
-                TRACEN_LOG(TRACEN_LEVEL_LOW, "%s", v == 1 ? "DBG:on\n" : v == 2 ? "DBG:off\n" : "DBG:inv\n");
-                break;
-            }
-            default:
-                break;
-        }
-    }
-}
+void dump_CNAPortParams(const CFI_PARAM_ROW* rows) { dump_rows(rows, nullptr, 0); }
 
 int cl2_SETCNAPORTCFG_params(int argc, char** argv) {
     if (argc == 0) return CLI_ERR_CLI_INV;
@@ -168,11 +165,12 @@ int cl2_SETCNAPORTCFG() {
             // sum of codes names no failure.
             rc = actionSetForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES);
             if (rc == 0) rc = actionPutForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
+            NICADAPTER_PORT_ENTRY* held = nullptr;
             if (rc == 0) {
                 rc = conf_save_configured_port_for_inst(instance);
-                if (rc != 0) list_held_values(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
+                if (rc != 0) held = nicadapter_get_instance_port(instance);
             }
-            dump_CNAPortParams(PortParam);
+            dump_rows(PortParam, held, PORTPARAM_GROUP_SETTINGS);
         }
         const long long number = static_cast<long long>(instance) + 1;
         if (rc == 0)

@@ -14,10 +14,14 @@ using namespace cna::defaults;
 using Defaults = porttest::PortHost;
 using porttest::kUnknownHandle;
 
+struct Answer {
+    const char* setter;
+    CNA_STATUS status;
+};
+
 struct Recorded {
     std::vector<std::string> calls;
-    const char* failing = nullptr;  // this setter answers `status`
-    CNA_STATUS status = 0;
+    std::vector<Answer> answers;  // setters that answer other than 0
     bool real = false;  // also call the real setter and answer its status
 };
 
@@ -48,7 +52,9 @@ CNA_STATUS record(const DefaultRow& row, CNA_HANDLE h, cna_port_data* pd, const 
     auto* r = static_cast<Recorded*>(context);
     r->calls.push_back(render(row, a));
     if (r->real) return row.call(h, pd, a);
-    return r->failing && std::string(row.setter) == r->failing ? r->status : 0;
+    for (const Answer& answer : r->answers)
+        if (std::string(row.setter) == answer.setter) return answer.status;
+    return 0;
 }
 
 class DefaultsTables : public Defaults {
@@ -143,28 +149,35 @@ TEST_F(DefaultsTables, EveryRowIsTriedAndTheFirstFailureIsTheResult) {
     no_shared_file();
     struct Row {
         bool mk;
-        const char* failing;
-        CNA_STATUS status, result;
+        std::vector<Answer> answers;
+        CNA_STATUS result;
     } rows[] = {
-        {true, "mkSetMTU", 50, 50},                     // a reboot is needed
-        {true, "mkActivateConfigParameters", 14, 14},  // then PXE succeeds
-        {true, "mkSetPXEEnabled", 5, 5},
-        {false, "wqSetFlowControl", 27, 27},
-        {false, "wqSetPortVLANID", 9, 9},
-        // Settings the port does not offer have nothing to restore.
-        {false, "wqSetPortVLANID", 29, 0},
-        {true, "mkSetPXEEnabled", 3, 0},
+        {true, {{"mkSetMTU", 50}}, 50},                     // a reboot is needed
+        {true, {{"mkActivateConfigParameters", 14}}, 14},  // then PXE succeeds
+        {true, {{"mkSetPXEEnabled", 5}}, 5},
+        {false, {{"wqSetFlowControl", 27}}, 27},
+        // A real failure is not hidden by an earlier reboot note.
+        {true, {{"mkSetMTU", 50}, {"mkSetPXEEnabled", 14}}, 14},
+        {true, {{"mkSetReceiveBufferCount", 27}, {"mkSetPXEEnabled", 14}}, 27},
+        // Defaults the port does not offer or does not take have nothing to
+        // restore there.
+        {false, {{"wqSetPortVLANID", 29}}, 0},
+        {true, {{"mkSetPXEEnabled", 3}}, 0},
+        {false, {{"wqSetPortVLANID", 9}}, 0},
+        {true, {{"mkSetRxCompletionQueueSize", 9}, {"mkSetRSSRingCount", 9}}, 0},
+        {true, {{"mkSetRSSRingCount", 9}, {"mkSetMTU", 50}}, 50},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.failing);
+        SCOPED_TRACE(std::string(r.answers[0].setter) + " " + std::to_string(r.answers.size()));
         Recorded given;
-        given.failing = r.failing;
-        given.status = r.status;
+        given.answers = r.answers;
         Recorded got = r.mk ? run(mk_rows(), mk_, given) : run(wq_rows(), wq_, given);
         EXPECT_EQ(got.calls.size(), r.mk ? kMkBuiltIn.size() : kWqBuiltIn.size());
         EXPECT_EQ(result_, r.result);
     }
+    // Every refusal is logged, the ones that are no failure too.
     EXPECT_NE(log_text().find("mkSetMTU() returned error 50:"), std::string::npos);
+    EXPECT_NE(log_text().find("mkSetRSSRingCount() returned error 9:"), std::string::npos);
 }
 
 TEST_F(DefaultsTables, TheEntryPointServesWqAndMkPortsOnly) {
@@ -178,10 +191,13 @@ TEST_F(DefaultsTables, TheEntryPointServesWqAndMkPortsOnly) {
     EXPECT_EQ(restore(wq_rows(), wq_, &pd, record, &real), 0u);
     EXPECT_EQ(real.calls, kWqBuiltIn);
     // A healthy wq port restores with 0; on the mk port the settings its
-    // driver does not offer (3) are no failure either.
+    // driver does not offer (3) and the built-in defaults it does not take
+    // (9: no completion queue size or ring count of 0) are no failure either.
     EXPECT_EQ(cnaSetPortDefaultConfigParameters(wq_), 0u);
     const CNA_STATUS mk = cnaSetPortDefaultConfigParameters(mk_);
     EXPECT_FALSE(cnaStatusMeansNotSupported(mk)) << mk << log_text();
+    EXPECT_NE(mk, CNA_STATUS_OUT_OF_RANGE) << log_text();
+    EXPECT_NE(log_text().find("mkSetRSSRingCount() returned error 9:"), std::string::npos);
     char key[64];
     cna_port_data demo = identity(demo_);
     EXPECT_EQ(getPortDefaultConfigKey(&demo, "iVlanID", key, sizeof key), CNA_STATUS_NOT_SUPPORTED);

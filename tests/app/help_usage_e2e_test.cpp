@@ -76,7 +76,7 @@ const UsageCase kUsages[] = {
     {"lanvora -pinfo [cna_port_inst]", {"-pinfo", "1"}, 0},
     {"lanvora -ping <cna_port_inst> <ip_address> [<count> <packet_size> <timeout> <ttl>]", {"-ping", "1", "192.0.2.1", "2", "64", "100", "30"}, 131},
     {"lanvora -rc", {"-rc"}, 0},
-    {"lanvora -rd <cna_port_inst>", {"-rd", "2"}, 1},
+    {"lanvora -rd <cna_port_inst>", {"-rd", "2"}, 0},
     {"lanvora -rdh <cna_port_inst> <F|N|I|T|C|V|A>", {"-rdh", "0", "FN"}, 113},
     {"lanvora -rmbootcode <cna_port_inst>", {"-rmbootcode", "3"}, 190},
     {"lanvora -save <file_name>", {"-save", "host.xml"}, 0},

@@ -168,4 +168,75 @@ TEST_F(SetSwitchE2E, EveryPortInTurnWithASecondBetween) {
     EXPECT_EQ(twoPorts - onePort, onePort - load + 1000) << load << " " << onePort;
 }
 
+TEST_F(SetSwitchE2E, APortThatFailsLeavesTheTypedWordsToThePortsAfterIt) {
+    // Port 1 (eth1) refuses the frame size; ports 2 to 4 get what was typed.
+    testsupport::reset_sim_host({"--adapters", "r4v,kestra", "--fault", "eth1 ioctl SIOCSIFMTU errno=EPERM"});
+    const auto r = lanvora({"-n", "Frame_Size", "9000", "Flow_Control", "Rx"});
+    EXPECT_EQ(r.exit_code, 198) << r.out << r.err;
+    testsupport::expect_in_order(r.out, {"=== Changing Values for 1. CNA Port Index ===", "Frame_Size                : 1500",
+                                         "Failed to save one or all values for 1. CNA Port Index ==="});
+    for (int port = 2; port <= 4; ++port) {
+        const std::string n = std::to_string(port);
+        SCOPED_TRACE(n);
+        const size_t at = r.out.find("=== Changing Values for " + n + ". CNA Port Index ===");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::string part = r.out.substr(at, r.out.find("CNA Port Index ===\n", at + 40) - at);
+        EXPECT_NE(part.find("Frame_Size                : 9000\n"), std::string::npos) << part;
+        EXPECT_NE(part.find("Flow_Control              : Rx\n"), std::string::npos) << part;
+        EXPECT_NE(part.find("Successfully saved configured value(s) for " + n + "."), std::string::npos) << part;
+        EXPECT_EQ(testsupport::sim_read("/sys/class/net/eth" + n + "/mtu"), "9000\n");
+    }
+    EXPECT_EQ(testsupport::sim_read("/sys/class/net/eth1/mtu"), "1500\n");
+    // What the ports now show: the failed one its old frame size, the others the new.
+    const auto shown = lanvora({"-c"});
+    EXPECT_EQ(shown.exit_code, 0) << shown.out << shown.err;
+    testsupport::expect_in_order(shown.out, {"Frame_Size", "1500", "Frame_Size", "9000", "Frame_Size", "9000",
+                                             "Frame_Size", "9000"});
+}
+
+// Ports 1-2 Tazmir, 3-4 R4V, 5-6 Kestra, 7-10 the functions of the Vintra
+// adapter (listed when the tool library is asked to).
+void four_families_host(const std::string& fault = "") {
+    std::vector<std::string> options{"--adapters", "r4v,kestra,vintra,tazmir"};
+    if (!fault.empty()) options.insert(options.end(), {"--fault", fault});
+    testsupport::reset_sim_host(options);
+    testsupport::sim_write("install/lanvora.cfg", "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n");
+}
+
+TEST_F(SetSwitchE2E, RestoreDefaultsOnEveryFamily) {
+    four_families_host();
+    const struct {
+        const char* port;
+        const char* family;
+        const char* ifname;  // where the restored frame size shows, if the restore sets one
+    } ports[] = {
+        {"1", "Tazmir", nullptr}, {"2", "Tazmir", nullptr}, {"3", "R4V", "eth1"},    {"4", "R4V", "eth2"},
+        {"5", "Kestra", "eth3"},  {"6", "Kestra", "eth4"},  {"7", "Vintra", "eth5"}, {"10", "Vintra", "eth8"},
+    };
+    for (const auto& p : ports) {
+        SCOPED_TRACE(std::string(p.family) + " port " + p.port);
+        if (p.ifname != nullptr) {
+            ASSERT_EQ(lanvora({"-n", p.port, "Frame_Size", "9000"}).exit_code, 0);
+            ASSERT_EQ(testsupport::sim_read(std::string("/sys/class/net/") + p.ifname + "/mtu"), "9000\n");
+        }
+        const auto r = lanvora({"-rd", p.port});
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        testsupport::expect_in_order(r.out, {"Restoring port default values...", "Refreshing CNA data ...",
+                                             "Successfully restored port default values."});
+        EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+        if (p.ifname != nullptr) {
+            EXPECT_EQ(testsupport::sim_read(std::string("/sys/class/net/") + p.ifname + "/mtu"), "1500\n");
+        }
+    }
+}
+
+TEST_F(SetSwitchE2E, RestoreDefaultsStillFailsOnARealFailure) {
+    // The frame size cannot be written (an I/O error): that restore fails.
+    four_families_host("eth3 ioctl SIOCSIFMTU errno=EIO");
+    const auto r = lanvora({"-rd", "5"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Successfully restored port default values."), std::string::npos) << r.out;
+    EXPECT_EQ(lanvora({"-rd", "6"}).exit_code, 0);
+}
+
 }  // namespace

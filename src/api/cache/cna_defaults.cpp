@@ -153,6 +153,12 @@ Values read_values(const DefaultRow& row, const cna_port_data* port) {
     return v;
 }
 
+constexpr CNA_STATUS kRebootRequired = 50;  // taken; a reboot completes it
+
+// 9: the value lies outside what the port's setter takes; 29 and 3: the
+// port does not offer the setting.
+bool not_for_this_port(CNA_STATUS st) { return st == CNA_STATUS_OUT_OF_RANGE || cnaStatusMeansNotSupported(st); }
+
 CNA_STATUS call_setter(const DefaultRow& row, CNA_HANDLE h, cna_port_data* port, const DefaultArg& arg, void*) {
     return row.call(h, port, arg);
 }
@@ -164,7 +170,7 @@ std::span<const DefaultRow> mk_rows() { return kMkRows; }
 
 CNA_STATUS restore(std::span<const DefaultRow> rows, CNA_HANDLE portHandle, cna_port_data* port, Caller call,
                    void* context) {
-    CNA_STATUS first = CNA_STATUS_SUCCESS;
+    CNA_STATUS failed = CNA_STATUS_SUCCESS, reboot = CNA_STATUS_SUCCESS;
     for (const DefaultRow& row : rows) {
         DefaultArg arg;
         row.build(read_values(row, port), arg);
@@ -172,12 +178,15 @@ CNA_STATUS restore(std::span<const DefaultRow> rows, CNA_HANDLE portHandle, cna_
         if (st == CNA_STATUS_SUCCESS) continue;
         CNA_LOG_ERROR("%s() returned error %lu:%s", row.setter, static_cast<unsigned long>(st),
                       cnaGetStatusDescription(st));
-        // Every row is still tried, but the caller learns of the first
-        // setting that did not take (50: one needs a reboot); a setting the
-        // port does not offer has nothing to restore.
-        if (first == CNA_STATUS_SUCCESS && !cnaStatusMeansNotSupported(st)) first = st;
+        // Every row is still tried. A default this port does not offer or
+        // does not take (some built-in ones lie outside a port's range) has
+        // nothing to restore there; the caller learns of the first setting
+        // that really failed, else of one that needs a reboot.
+        if (not_for_this_port(st)) continue;
+        if (st == kRebootRequired) reboot = st;
+        else if (failed == CNA_STATUS_SUCCESS) failed = st;
     }
-    return first;
+    return failed != CNA_STATUS_SUCCESS ? failed : reboot;
 }
 
 }  // namespace cna::defaults
