@@ -10,7 +10,8 @@ namespace dsp_diag {
 using StatusRead = int (*)(CNA_HANDLE test, CNA_PORT_TEST_STATUS* status);
 
 // Reads the status until a read fails or the test no longer runs, waiting a
-// second after each read that finds it running, at most limit + 1 times.
+// second after each read that finds it running, at most limit + 1 times; a
+// termination signal ends the wait at once.
 void poll_while_running(StatusRead read, CNA_HANDLE test, int limit);
 
 }  // namespace dsp_diag

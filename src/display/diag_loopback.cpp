@@ -10,6 +10,7 @@
 #include "display/menu_items.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_row.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -254,6 +255,7 @@ int intloop_testInternalLoopBack(int instance, LOOPBACK_PARAMS params) {
     cfg.LoopBack.StopOnError = static_cast<CNA_BOOLEAN>(params.OnError);
     cfg.LoopBack.LoopContinuously = static_cast<CNA_BOOLEAN>(params.Continuous);
 
+    cfi_signalCheck();  // no test starts once the run is told to end
     gInternalLoopbackEventReceived = 0;
     if (cnainterface_registerForEvent(CNA_EVENT_PORT_TEST, &intloop_InternalLoopbackEventHandler) != 0)
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to register for internal loopback test.\n");

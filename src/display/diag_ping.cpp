@@ -11,6 +11,7 @@
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_row.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -145,6 +146,7 @@ int run_ping(int instance) {
     constexpr PingValue kTtl = {"TTL [%lld]: ", kRowTtl, nullptr, 0xFFFFull};
     if (int rc = read_ping_value(port, kTtl, &p.TTL)) return rc;
 
+    cfi_signalCheck();  // no ping starts once the run is told to end
     if (cnainterface_registerForEvent(CNA_EVENT_PING_RESPONSE, &ping_IPv4PingEventHandler) != 0) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Failed to register event.\n");
         return CLI_ERR_CLI_INV;

@@ -7,6 +7,7 @@
 
 #include "display/dsp_print.h"
 #include "display/menu_items.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/hostos.h"
 #include "framework/tracen.h"
@@ -58,6 +59,8 @@ int run_test(const DIAG_TEST_ROW& row, CNA_HANDLE port) {
     CNA_PORT_TEST_CAPABILITIES caps{};
     CNA_PORT_TEST_STATUS status{};
 
+    // No test starts once the run is told to end (the one before is gone).
+    cfi_signalCheck();
     if (CNA_STATUS st = cnaGetPortTestCapabilities(port, &caps)) return static_cast<int>(st);
     if (int rc = cnainterface_registerForEvent(CNA_EVENT_PORT_TEST, row.handler)) return rc;
     const auto unregister = [&] { cnainterface_unRegisterForEvent(CNA_EVENT_PORT_TEST, row.handler); };
@@ -125,6 +128,8 @@ void poll_while_running(StatusRead read, CNA_HANDLE test, int limit) {
     for (int left = limit;;) {
         CNA_PORT_TEST_STATUS status{};
         if (read(test, &status) != 0 || status.Status != CNA_PORT_TEST_STATUS_RUNNING) return;
+        // A run told to end stops waiting; its caller destroys the test.
+        if (plat::interrupted()) return;
         plat::sleep_for_background_ms(1000);
         if (--left < 0) return;
     }

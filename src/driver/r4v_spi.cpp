@@ -99,7 +99,8 @@ int release_semaphore(uint32_t reg) {
 // that failed counts as a wait; but one that reached the chip short was
 // granted when the bytes that came back (the low ones, which carry the
 // grant) are not zero, and a grant nobody knows of is never given back: it
-// is released first. A zero there is another holder's, left alone.
+// is released first. A zero there is another holder's, left alone. A run
+// told to end stops waiting for another holder.
 int take_semaphore(uint32_t lock, uint32_t unlock, int max_waits, uint64_t wait_ms) {
     for (int waits = 0;; ++waits) {
         uint32_t v = 0;
@@ -108,8 +109,10 @@ int take_semaphore(uint32_t lock, uint32_t unlock, int max_waits, uint64_t wait_
         if (!ok && reached && v != 0) release_semaphore(unlock);
         if (ok && v == 1) return 0;
         if (waits >= max_waits) return -1;
+        const bool granted = ok && v != 0;  // once its wait is over
+        if (!granted && plat::interrupted()) return -1;
         plat::sleep_ms(wait_ms);
-        if (ok && v != 0) return 0;
+        if (granted) return 0;
     }
 }
 

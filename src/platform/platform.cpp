@@ -334,8 +334,11 @@ void sleep_for_background_ms(uint64_t ms) {
         BackgroundWorkers& w = background_workers();
         std::unique_lock<std::mutex> lock(w.mu);
         // A bound, not a timing: a worker that never ends (a continuous
-        // test) still lets the waiter go on.
-        w.idle.wait_for(lock, std::chrono::seconds(10), [&] { return w.idle_now(); });
+        // test) still lets the waiter go on. A signal wakes no condition, so
+        // the wait looks for one in short steps: a run told to end goes on.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!w.idle_now() && !interrupted() && std::chrono::steady_clock::now() < give_up)
+            w.idle.wait_for(lock, std::chrono::milliseconds(50));
     }
     sleep_ms(ms);
 }

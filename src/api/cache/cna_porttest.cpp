@@ -68,7 +68,7 @@ constexpr LoopbackKind kInternal = {vn_ilb_test, mk::ilb_error_code, 2600};
 constexpr LoopbackKind kExternal = {vn_elb_test, mk::elb_error_code, 1000};
 
 template <typename Data>
-void run_loop(const LoopbackKind& kind, Data* d, int* done) {
+void run_loop(const LoopbackKind& kind, VN_THREAD_T* thread, Data* d, int* done) {
     CNA_UINT32 loop_status = CNA_STATUS_SUCCESS, code = 0;
     bool passed = false;
     if (d->accessMode == CNA_ACCESS_MODE_MK) {
@@ -84,7 +84,7 @@ void run_loop(const LoopbackKind& kind, Data* d, int* done) {
                 code = passed ? 0 : kind.error_code(result);
             }
             cna_close_handle(h);
-            vnmsleep(kind.pause_ms);
+            vnThreadSleep(thread, kind.pause_ms);
         }
     } else {
         loop_status = CNA_STATUS_NOT_SUPPORTED;
@@ -121,13 +121,13 @@ void run_loop(const LoopbackKind& kind, Data* d, int* done) {
     raise_test_event(d->testHandle);
 }
 
-void* InternalLoopbackThreadFunction(VN_THREAD_T*, void* data, int* done) {
-    run_loop(kInternal, static_cast<internalLoopbackThreadData*>(data), done);
+void* InternalLoopbackThreadFunction(VN_THREAD_T* thread, void* data, int* done) {
+    run_loop(kInternal, thread, static_cast<internalLoopbackThreadData*>(data), done);
     return nullptr;
 }
 
-void* ExternalLoopbackThreadFunction(VN_THREAD_T*, void* data, int* done) {
-    run_loop(kExternal, static_cast<externalLoopbackThreadData*>(data), done);
+void* ExternalLoopbackThreadFunction(VN_THREAD_T* thread, void* data, int* done) {
+    run_loop(kExternal, thread, static_cast<externalLoopbackThreadData*>(data), done);
     return nullptr;
 }
 

@@ -9,7 +9,7 @@ namespace {
 int take_access_mutex() {
     CNA_UINT32 id = getNPARMutexID();
     if (id == 0) return CNA_STATUS_MUTEX_ERROR;
-    return static_cast<int>(cnaLockNetWQMAccessMutex(static_cast<int>(id), kAccessMutexDefaultTimeout));
+    return static_cast<int>(cnaLockNetWQMAccessMutex(static_cast<int>(id), kAccessMutexDefaultLockTimeout));
 }
 
 void give_access_mutex() { cnaUnlockNetWQMAccessMutex(static_cast<int>(getNPARMutexID())); }

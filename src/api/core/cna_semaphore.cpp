@@ -87,6 +87,7 @@ constexpr unsigned kInitPollMs = 20;
 bool wait_initialised(int semid) {
     for (int i = 0; i < kInitPolls; ++i) {
         if (is_initialised(semid)) return true;
+        if (plat::interrupted()) return false;
         plat::sleep_for_peer_ms(kInitPollMs);
     }
     if (is_initialised(semid)) return true;
@@ -199,6 +200,11 @@ CNA_STATUS cnaLockNetWQMAccessMutex(int id, unsigned timeout) {
         }
         if (r != -EAGAIN) {
             CNA_LOG_ERROR("LockNetWQMAccessMutex: semop on %d failed with %d", semid, -r);
+            return CNA_STATUS_MUTEX_ERROR;
+        }
+        // A run told to end gives up the wait, so that it reaches its end.
+        if (plat::interrupted()) {
+            CNA_LOG_ERROR("LockNetWQMAccessMutex: the wait for %d ended by a signal", semid);
             return CNA_STATUS_MUTEX_ERROR;
         }
         plat::sleep_for_peer_ms(100);

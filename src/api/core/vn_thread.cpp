@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -136,6 +137,16 @@ int vnThreadWait(VN_THREAD_T* thread, unsigned timeout) {
 
 void vnThreadTestCancelled(VN_THREAD_T* thread) {
     if (thread && vnThreadIsCurrent(thread) && cancel_requested(thread)) throw ThreadCancelled{};
+}
+
+void vnThreadSleep(VN_THREAD_T* thread, unsigned ms) {
+    // In steps that add up to the whole: a simulated clock moves as far.
+    constexpr unsigned kStepMs = 100;
+    for (unsigned left = ms; left > 0 && !(thread && cancel_requested(thread));) {
+        const unsigned step = std::min(left, kStepMs);
+        plat::sleep_ms(step);
+        left -= step;
+    }
 }
 
 int vnThreadIsCurrent(VN_THREAD_T* thread) {

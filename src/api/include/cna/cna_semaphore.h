@@ -19,10 +19,13 @@ unsigned long crc(const unsigned char* buf, size_t len);
 inline constexpr const char kNPARMutexName[] = "NPARMutexKey";
 inline constexpr CNA_UINT32 kNPARMutexKey = 0xD95B59B9;  // crc of the name; shared with the maker's tools
 inline constexpr int kAccessMutexDepthLimit = 1000;
-// Default wait of every taker: longer than the longest holder (a flash
-// update followed by a chip reset and its settle time), yet bounded, so a
-// holder that hangs does not hang every later run.
+// Default wait of every taker, in milliseconds (600 s): longer than the
+// longest holder (a flash update followed by a chip reset and its settle
+// time), yet bounded, so a holder that hangs does not hang every later run.
 inline constexpr unsigned kAccessMutexDefaultTimeout = 600000;
+// The same wait as the lock's time-out, which counts steps of 10 ms (one
+// attempt per 10 of it, 100 ms apart).
+inline constexpr unsigned kAccessMutexDefaultLockTimeout = kAccessMutexDefaultTimeout / 10;
 
 // The key of a named set: the name's CRC-32 on a real host. A simulated host
 // mixes in its state directory so that simulated runs never share a set with
@@ -32,8 +35,9 @@ CNA_UINT32 cnaAccessMutexKey(const char* name, unsigned nameLen);
 // Creates (mode 0600) or opens the set; its id, 0 on failure. An opener
 // waits a bounded time for the creator to initialise the set.
 CNA_UINT32 cnaCreateNetWQMAccessMutex(const char* name, unsigned nameLen);
-// 0 acquired; 21 not obtained (no attempt succeeded within timeout ms, made
-// every 100 ms; a re-entry past 1000 levels; an id that names no set).
+// 0 acquired; 21 not obtained (none of timeout / 10 attempts, made 100 ms
+// apart, succeeded, so the wait lasts timeout x 10 ms; a termination signal
+// ended the wait; a re-entry past 1000 levels; an id that names no set).
 CNA_STATUS cnaLockNetWQMAccessMutex(int id, unsigned timeout);
 // Releases one level; 0, or 21 when the final release fails.
 CNA_STATUS cnaUnlockNetWQMAccessMutex(int id);
@@ -65,7 +69,7 @@ public:
     ~AccessMutexGuard();
     AccessMutexGuard(const AccessMutexGuard&) = delete;
     AccessMutexGuard& operator=(const AccessMutexGuard&) = delete;
-    [[nodiscard]] CNA_STATUS take(unsigned timeout = kAccessMutexDefaultTimeout);
+    [[nodiscard]] CNA_STATUS take(unsigned timeout = kAccessMutexDefaultLockTimeout);
 
 private:
     CNA_UINT32 id_ = 0;

@@ -35,6 +35,9 @@ int vnDestroyThread(VN_THREAD_T* thread);
 int vnThreadWait(VN_THREAD_T* thread, unsigned timeout);
 // From inside a callback: ends the worker here when it is being destroyed.
 void vnThreadTestCancelled(VN_THREAD_T* thread);
+// From inside a callback: sleeps as vnmsleep, cut short when the worker is
+// being destroyed, so that its destroy does not wait out the pause.
+void vnThreadSleep(VN_THREAD_T* thread, unsigned ms);
 int vnThreadIsCurrent(VN_THREAD_T* thread);
 unsigned long vnCurrentThreadID(void);
 

@@ -1,0 +1,243 @@
+// A termination signal ends the real program within a bound while it waits
+// for a lock another process holds (the API's adapter lock, an R4V flash
+// semaphore) or runs a long loopback test; the run ends by the signal and
+// leaves nothing held, so the next run works at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../driver/flash_testing.h"
+#include "cna/cna_semaphore.h"
+#include "driver/vn_regs.h"
+#include "simhost_fixture.h"
+#include "testsupport.h"
+
+namespace signal_waits {
+
+using Clock = std::chrono::steady_clock;
+
+// A helper process that takes something with `take` (true: taken), holds it
+// until told, then gives it back with `give`.
+class Holder {
+public:
+    Holder(const std::function<bool()>& take, const std::function<void()>& give) {
+        int up[2], hold[2];
+        if (::pipe(up) != 0 || ::pipe(hold) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(up[0]);
+            ::close(hold[1]);
+            const char taken = take() ? 'y' : 'n';
+            if (::write(up[1], &taken, 1) != 1) ::_exit(3);
+            char c;
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+            if (taken == 'y') give();
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(hold[0]);
+        char taken = 'n';
+        taken_ = ::read(up[0], &taken, 1) == 1 && taken == 'y';
+        ::close(up[0]);
+        release_ = hold[1];
+    }
+    ~Holder() { let_go(); }
+    bool taken() const { return taken_; }
+    // Gives it back and waits for the helper to end: true when it ended well.
+    bool let_go() {
+        if (pid_ <= 0) return false;
+        ::close(release_);
+        int status = -1;
+        const bool ok = ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pid_ = -1;
+        return ok;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool taken_ = false;
+};
+
+// The real lanvora on this executable's host, its output gathered.
+class ProgramRun {
+public:
+    explicit ProgramRun(const std::vector<std::string>& args) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            ::close(out[0]);
+            ::close(out[1]);
+            for (int sig : {SIGINT, SIGHUP, SIGTERM}) ::signal(sig, SIG_DFL);
+            ::setenv("LANVORA_SIM_ROOT", testsupport::sim_host().c_str(), 1);
+            const std::string prog = testsupport::bin_dir() + "/lanvora";
+            std::vector<char*> argv{const_cast<char*>(prog.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(prog.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~ProgramRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    // Reads output until `text` shows or `ms` pass: true when it showed.
+    bool wait_for(const std::string& text, int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (output_.find(text) == std::string::npos && read_some(end) == kData) {
+        }
+        return output_.find(text) != std::string::npos;
+    }
+    // Still running (its output open) after `ms`.
+    bool running_after(int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const Read r = read_some(end);
+            if (r == kEnded) return false;
+            if (r == kBound) return true;
+        }
+    }
+    // Sends `sig` and waits at most `ms` for the end: its wait status, or
+    // -1 when it outlived the bound (then it is killed).
+    int signal_and_wait(int sig, int ms) {
+        ::kill(pid_, sig);
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (read_some(end) == kData) {
+        }
+        int status = -1;
+        bool ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        // Its output closed: the process itself is a moment behind.
+        while (!ended && Clock::now() < end) {
+            ::usleep(1000);
+            ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        }
+        if (!ended) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        return ended ? status : -1;
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    enum Read { kData, kEnded, kBound };
+    Read read_some(Clock::time_point end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return kBound;
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) return kBound;
+        char buf[4096];
+        const ssize_t n = ::read(out_, buf, sizeof buf);
+        if (n <= 0) return kEnded;
+        output_.append(buf, static_cast<size_t>(n));
+        return kData;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+};
+
+constexpr int kEndBoundMs = 2000;
+
+bool ended_by(int status, int sig) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
+struct HeldCase {
+    const char* what;
+    std::function<bool()> take;
+    std::function<void()> give;
+    std::vector<std::string> args;
+};
+
+char kR4vPort[] = "eth1";
+
+std::vector<HeldCase> held_cases() {
+    static std::optional<cna::AccessMutexGuard> guard;  // in the helper process
+    const auto take_adapter_lock = [] { return guard.emplace().take(10) == 0; };
+    const auto give_adapter_lock = [] { guard.reset(); };
+    const auto take_flash_semaphore = [] { return set_tkr_interface(kR4vPort, 0) == 0 && rom_lock() == 0; };
+    const auto give_flash_semaphore = [] { rom_unlock(); };
+    return {
+        {"adapter lock", take_adapter_lock, give_adapter_lock, {"-i"}},
+        {"adapter lock", take_adapter_lock, give_adapter_lock, {"-pinfo", "1"}},
+        {"R4V flash semaphore", take_flash_semaphore, give_flash_semaphore, {"-icna", "1"}},
+    };
+}
+
+TEST(SignalWaitsE2E, AWaitForAHeldLockEndsOnATerminationSignal) {
+    for (const HeldCase& c : held_cases()) {
+        for (int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(c.what) + " " + c.args[0] + " signal " + std::to_string(sig));
+            testsupport::reset_sim_host();
+            Holder holder(c.take, c.give);
+            ASSERT_TRUE(holder.taken());
+            {
+                ProgramRun waiter(c.args);
+                ASSERT_TRUE(waiter.running_after(1000)) << "it did not wait\n" << waiter.output();
+                const auto sent = Clock::now();
+                const int status = waiter.signal_and_wait(sig, kEndBoundMs + 3000);
+                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+                EXPECT_TRUE(ended_by(status, sig)) << status << "\n" << waiter.output();
+                EXPECT_LT(took, kEndBoundMs) << waiter.output();
+            }
+            ASSERT_TRUE(holder.let_go());
+            // Nothing left held: the next run goes through at once.
+            const auto r = testsupport::run_program("lanvora", c.args, testsupport::sim_host());
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_EQ(flashtest::violations(), "");
+        }
+    }
+}
+
+TEST(SignalWaitsE2E, ALongLoopbackRunEndsOnATerminationSignal) {
+    // Ports 1 (R4V) and 3 (Kestra) of the default host, both loopbacks.
+    const std::vector<std::vector<std::string>> runs = {
+        {"-intloopback", "1", "65535", "0"},
+        {"-extloopback", "1", "65535", "0"},
+        {"-intloopback", "3", "65535", "0"},
+        {"-extloopback", "3", "65535", "0"},
+    };
+    testsupport::reset_sim_host();
+    for (const auto& args : runs) {
+        for (int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(args[0] + " " + args[1] + " signal " + std::to_string(sig));
+            {
+                ProgramRun run(args);
+                ASSERT_TRUE(run.wait_for("Loopback Test ... Please wait ...\n", 20000)) << run.output();
+                ASSERT_TRUE(run.running_after(300)) << run.output();
+                const auto sent = Clock::now();
+                const int status = run.signal_and_wait(sig, kEndBoundMs + 3000);
+                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+                EXPECT_TRUE(ended_by(status, sig)) << status << "\n" << run.output();
+                EXPECT_LT(took, kEndBoundMs) << run.output();
+            }
+            // The test and its worker went with the run: a short one runs.
+            std::vector<std::string> one = args;
+            one[2] = "1";
+            const auto r = testsupport::run_program("lanvora", one, testsupport::sim_host());
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("Loopback Test Results:"), std::string::npos) << r.out;
+        }
+    }
+}
+
+}  // namespace signal_waits
