@@ -10,7 +10,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 4;
+constexpr unsigned kSeamLayout = 5;
 
 class Backend {
 public:
@@ -45,12 +45,15 @@ public:
     virtual int rename_at(int folder, const std::string& from, const std::string& to);
     virtual int unlink_at(int folder, const std::string& name);
     virtual int chmod_fd(int fd, unsigned mode);
+    // The names in a folder held open, without . and .., in no order.
+    virtual int list_at(int folder, std::vector<std::string>& names);
     // Clears O_NONBLOCK of a descriptor that has it (a file opened without
     // waiting, then read and written as usual).
     virtual void clear_nonblock(int fd);
-    // A file without a name in the folder (O_TMPFILE), and a name given to
-    // it later; -EOPNOTSUPP where the folder's file system has no such files.
-    virtual int open_unnamed_at(int folder);
+    // A file without a name in the folder (O_TMPFILE), made with `mode` as
+    // an open that creates does (the umask applies), and a name given to it
+    // later; -EOPNOTSUPP where the folder's file system has no such files.
+    virtual int open_unnamed_at(int folder, unsigned mode);
     virtual int link_unnamed_at(int fd, int folder, const std::string& name);
     // Each step of a file replacement (a write of its content, or its commit
     // before the new file gets a name): 0, or a failure to give instead. A

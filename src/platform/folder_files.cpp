@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <string_view>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,25 +21,48 @@ Backend& current_backend();
 namespace {
 
 constexpr int kTempTries = 16;
+constexpr size_t kTagDigits = 16;
+constexpr size_t kRandomDigits = 12;
+constexpr std::string_view kTempEnd = ".tmp";
+// Short and of one length: it fits wherever the name it stands in for does.
+constexpr size_t kTempSize = 1 + kTagDigits + 1 + kRandomDigits + kTempEnd.size();
 
-// A name for a new file beside `name`, into `temp`: hidden, random, one
-// allocation at most (a rewrite makes one at every commit).
+// ".<tag>." where the tag is a hash of `name`: what every temporary name
+// beside `name` starts with, so that a leftover is known by its name.
+void temp_tag(const std::string& name, std::string& out) {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+    static const char kHex[] = "0123456789abcdef";
+    out.assign(1, '.');
+    for (size_t i = 0; i < kTagDigits; ++i) out += kHex[(h >> (60 - 4 * i)) & 0xf];
+    out += '.';
+}
+
+// A name for a new file beside `name`, into `temp`: hidden, random after the
+// tag, one allocation at most (a rewrite makes one at every commit).
 void temp_name(const std::string& name, std::string& temp) {
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    unsigned char bytes[12] = {};
+    unsigned char bytes[kRandomDigits] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         // No entropy to be had: the exclusive create still refuses a planted
         // name, only a guess becomes easier.
         const uint64_t t = monotonic_ms() ^ (static_cast<uint64_t>(pid()) << 32);
         for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(t >> (i % 8 * 8));
     }
-    constexpr std::string_view kEnd = ".tmp";
-    temp.clear();
-    temp.reserve(1 + name.size() + 1 + sizeof bytes + kEnd.size());
-    temp.append(1, '.').append(name).append(1, '.');
+    temp.reserve(kTempSize);
+    temp_tag(name, temp);
     for (unsigned char b : bytes) temp += kDigits[b % (sizeof kDigits - 1)];
-    temp.append(kEnd);
+    temp.append(kTempEnd);
 }
+
+bool is_temp_of(const std::string& tag, const std::string& candidate) {
+    return candidate.size() == kTempSize && candidate.compare(0, tag.size(), tag) == 0 &&
+           candidate.compare(kTempSize - kTempEnd.size(), std::string::npos, kTempEnd) == 0;
+}
+
+// A lock held on a temporary file while its writer lives: a leftover of a
+// run that was killed is the one that can be locked.
+int lock_now(int fd) { return detail::current_backend().lock_fd(fd, LOCK_EX | LOCK_NB); }
 
 }  // namespace
 
@@ -58,10 +83,26 @@ int Backend::chmod_fd(int fd, unsigned mode) { return ::fchmod(fd, mode) == 0 ? 
 void Backend::clear_nonblock(int fd) {
     if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 }
-int Backend::open_unnamed_at(int folder) {
+int Backend::list_at(int folder, std::vector<std::string>& names) {
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) return -errno;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        const int e = errno;
+        ::close(own);
+        return -e;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(d);
+    return 0;
+}
+int Backend::open_unnamed_at(int folder, unsigned mode) {
     // It gets its name through /proc (linkat of a descriptor needs more rights).
     if (::access("/proc/self/fd", F_OK) != 0) return -EOPNOTSUPP;
-    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     // Older kernels and some file systems know no unnamed files.
     return errno == EISDIR || errno == EINVAL || errno == ENOENT ? -EOPNOTSUPP : -errno;
@@ -130,16 +171,34 @@ int file_owner(int fd, unsigned& uid) {
 
 Replacement::~Replacement() { drop(); }
 
-void Replacement::drop() {
+void Replacement::drop_file() {
     if (fd_ >= 0) plat::close(fd_);
     fd_ = -1;
     unnamed_ = false;
     if (!temp_.empty()) remove_in(folder_, temp_);
     temp_.clear();
+}
+
+void Replacement::drop() {
+    drop_file();
     if (own_folder_ && folder_ >= 0) plat::close(folder_);
     folder_ = -1;
     own_folder_ = false;
 }
+
+namespace {
+// The permission bits of the plain file at `name`, which its replacement
+// keeps (set-id bits were its owner's to give, not ours); -ENOENT when
+// nothing stands there.
+int kept_mode(int folder, const std::string& name, unsigned& mode) {
+    const int fd = open_in(folder, name, O_RDONLY);
+    if (fd < 0) return fd;
+    const int rc = file_mode(fd, mode);
+    plat::close(fd);
+    mode &= 0777;
+    return rc;
+}
+}  // namespace
 
 int Replacement::begin(const std::string& path, unsigned mode) {
     drop();
@@ -148,35 +207,66 @@ int Replacement::begin(const std::string& path, unsigned mode) {
     if (folder < 0) return folder;
     folder_ = folder;
     own_folder_ = true;
+    name_ = name;
     // What stands at the name now must be a plain file, or nothing.
-    int existing = open_in(folder, name, O_RDONLY);
-    if (existing >= 0)
-        plat::close(existing);
-    else if (existing != -ENOENT)
-        return existing;
-    return begin_in(folder, name, mode);
+    unsigned kept = 0;
+    const int existing = kept_mode(folder, name, kept);
+    if (existing < 0 && existing != -ENOENT) return existing;
+    return start(mode, existing == 0, kept);
 }
 
 int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     if (folder != folder_) drop();
+    drop_file();
     folder_ = folder;
     name_ = name;
-    mode_ = mode;
+    unsigned kept = 0;
+    const bool keep = kept_mode(folder, name, kept) == 0;
+    return start(mode, keep, kept);
+}
+
+int Replacement::start(unsigned mode, bool keep, unsigned kept) {
+    keep_mode_ = keep;
+    mode_ = kept;
+    // Until the commit only the running user may open the new content of a
+    // file whose own mode is kept.
+    const unsigned create = keep ? 0600 : mode;
     // The new content stays without a name until the commit where the file
     // system allows it: a run killed meanwhile leaves no file behind.
-    int fd = detail::current_backend().open_unnamed_at(folder);
+    int fd = detail::current_backend().open_unnamed_at(folder_, create);
     if (fd >= 0) {
         fd_ = fd;
         unnamed_ = true;
-        return 0;
+        // Locked before it has a name: no commit of another run takes it
+        // for a leftover.
+        return lock_now(fd_);
     }
-    fd = create_temp_in(folder, name, temp_);
-    if (fd < 0) {
-        temp_.clear();
-        return fd;
+    return create_named(create);
+}
+
+// A named temporary file, locked and still named once locked: another run's
+// commit may just have found it free and be removing it.
+int Replacement::create_named(unsigned mode) {
+    Backend& be = detail::current_backend();
+    int rc = -EEXIST;
+    for (int i = 0; i < kTempTries && rc < 0; ++i) {
+        temp_name(name_, temp_);
+        const int fd = be.open_at(folder_, temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        if (fd == -EEXIST) continue;
+        if (fd < 0) {
+            temp_.clear();
+            return fd;
+        }
+        struct stat st;
+        if (lock_now(fd) == 0 && be.stat_fd(fd, st) == 0 && st.st_nlink > 0) {
+            fd_ = fd;
+            return 0;
+        }
+        be.close(fd);
+        remove_in(folder_, temp_);
     }
-    fd_ = fd;
-    return 0;
+    temp_.clear();
+    return rc;
 }
 
 int Replacement::write(const std::string& data) {
@@ -195,19 +285,41 @@ int Replacement::name_unnamed() {
     return rc;
 }
 
+// Temporary files of this name that earlier runs of the same user left
+// when they were killed between naming theirs and the rename.
+void Replacement::remove_leftovers(unsigned owner) {
+    std::vector<std::string> names;
+    std::string tag;
+    if (detail::current_backend().list_at(folder_, names) < 0) return;
+    temp_tag(name_, tag);
+    for (const std::string& n : names) {
+        if (!is_temp_of(tag, n)) continue;
+        const int fd = open_in(folder_, n, O_RDONLY);
+        if (fd < 0) continue;
+        unsigned uid = 0;
+        if (file_owner(fd, uid) == 0 && uid == owner && lock_now(fd) == 0) remove_in(folder_, n);
+        plat::close(fd);
+    }
+}
+
 int Replacement::commit() {
     if (fd_ < 0) return -EBADF;
     int rc = detail::current_backend().replace_step(name_, true);
     if (rc == 0) rc = sync_file(fd_);
-    if (rc == 0) rc = set_file_mode(fd_, mode_);
+    if (rc == 0 && keep_mode_) rc = set_file_mode(fd_, mode_);
+    unsigned owner = 0;
+    if (rc == 0) rc = file_owner(fd_, owner);
     if (rc == 0 && unnamed_) rc = name_unnamed();
+    if (rc == 0) rc = rename_in(folder_, temp_, name_);
+    if (rc == 0) temp_.clear();
+    // Closed only now: the lock keeps the named file from other runs'
+    // clean-up until the rename.
     const int closed = plat::close(fd_);
     fd_ = -1;
     unnamed_ = false;
-    if (rc == 0) rc = closed;
-    if (rc == 0) rc = rename_in(folder_, temp_, name_);
-    if (rc == 0) temp_.clear();
-    return rc;
+    if (rc < 0) return rc;
+    remove_leftovers(owner);
+    return closed;
 }
 
 }  // namespace plat

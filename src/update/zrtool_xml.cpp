@@ -253,7 +253,7 @@ bool open_report(const char* outXml) {
     zrtool_globals& g = *pzrtool_globals;
     g.output_flags |= 2u;
     if (g.output_file == nullptr) {
-        if (report.begin(outXml, 0644) != 0) {
+        if (report.begin(outXml) != 0) {
             report_failed(outXml);
             return false;
         }

@@ -228,7 +228,7 @@ int open_files(xmltools_globs& g, plat::Replacement& output) {
         return CLI_ERR_CLI_INVFILE;
     }
     if ((g.output_flags & XMLTOOL_OUT_FILE) != 0 && g.output_file_path[0] != '\0') {
-        if (output.begin(g.output_file_path, 0644) != 0) return fail_open(g.output_file_path);
+        if (output.begin(g.output_file_path) != 0) return fail_open(g.output_file_path);
         g.output_file = &output;
     }
     if (dump[0] != '\0') {

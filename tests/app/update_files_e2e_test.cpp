@@ -1,8 +1,11 @@
 // The files of the update modes, run as root in a sticky working folder every
 // user may write to: reports, results and inventories are replaced whole or
-// not at all and never written through a name another user planted; input
-// files that are FIFOs end the run at once; a default image another user
-// left is not flashed; and the demo store's lock wait gives way to SIGTERM.
+// not at all and never written through a name another user planted; every
+// report takes the longest name it may have, gets the mode a plain write
+// would give, and a run killed at its rename leaves what the next run of the
+// name removes; input files that are FIFOs end the run at once; a default
+// image another user left is not flashed; and the demo store's lock wait
+// gives way to SIGTERM.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -52,6 +55,15 @@ protected:
     static std::string cwd() { return fs::path(host_->root()).parent_path().string(); }
     static std::string file(const std::string& name) { return cwd() + "/" + name; }
     static void set_faults(const std::string& lines) { write_text(host_->root() + "/sim/faults", lines); }
+    // Names in the working folder besides the host and the inputs.
+    static std::vector<std::string> beside() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(cwd())) {
+            const std::string n = e.path().filename().string();
+            if (n != "host" && n != "img.bin" && n != "input.xml") names.push_back(n);
+        }
+        return names;
+    }
     static bool root() { return ::geteuid() == 0; }
     static void no_temporary_left() {
         for (const auto& e : fs::directory_iterator(cwd()))
@@ -152,6 +164,107 @@ TEST_F(UpdateFiles, EveryWriterReplacesWholeOrNotAtAll) {
             no_temporary_left();
         }
         fs::remove(out);
+    }
+}
+
+// The longest name the file system takes; 127 where the switch keeps the
+// name in a parameter cell of 128 bytes.
+constexpr size_t kLongestName = 255;
+constexpr size_t kLongestCell = 127;
+
+struct ReportSwitch {
+    const char* what;
+    std::vector<std::string> (*args)(const std::string& out);
+    size_t longest;
+};
+
+const ReportSwitch kReportSwitches[] = {
+    {"discovery report", [](const std::string& out) { return std::vector<std::string>{"-flashsupport", "-d", "img.bin", out}; },
+     kLongestName},
+    {"command-table discovery", [](const std::string& out) { return std::vector<std::string>{"-updtdiscover", "img.bin", out}; },
+     kLongestCell},
+    {"update result",
+     [](const std::string& out) { return std::vector<std::string>{"-flashsupport", "-nu", "img.bin", "input.xml", out}; },
+     kLongestName},
+    {"inventory",
+     [](const std::string& out) { return std::vector<std::string>{"-zvqtool", "mode=inventory", "output=" + out, "all"}; },
+     kLongestName},
+    {"mini-dump", [](const std::string& out) { return std::vector<std::string>{"-minidump", "1", out, "FORCE"}; },
+     kLongestCell},
+    {"host export", [](const std::string& out) { return std::vector<std::string>{"-save", out}; }, kLongestCell},
+};
+
+unsigned mode_at(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(UpdateFiles, TheLongestNameTheFileSystemTakesIsWritten) {
+    for (const ReportSwitch& w : kReportSwitches) {
+        SCOPED_TRACE(w.what);
+        const std::string longest(w.longest, 'r');
+        const auto r = host_->lanvora(w.args(longest));
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_FALSE(read_text(file(longest)).empty());
+        EXPECT_EQ(beside(), std::vector<std::string>{longest});
+        fs::remove(file(longest));
+    }
+}
+
+TEST_F(UpdateFiles, ANewReportFollowsTheUmaskAndAnOldOneKeepsItsMode) {
+    const struct {
+        unsigned umask;
+        unsigned before;  // 0: no report yet
+        unsigned after;
+    } cases[] = {
+        {077, 0, 0600}, {077, 0600, 0600}, {077, 0644, 0644}, {022, 0, 0644}, {002, 0, 0664}, {022, 0640, 0640},
+    };
+    const std::string out = file("out.xml");
+    for (const ReportSwitch& w : kReportSwitches) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + " umask " + std::to_string(c.umask) + " before " + std::to_string(c.before));
+            fs::remove(out);
+            if (c.before != 0) {
+                write_text(out, "old\n");
+                ASSERT_EQ(::chmod(out.c_str(), c.before), 0);
+            }
+            const mode_t was = ::umask(c.umask);
+            const auto r = host_->lanvora(w.args("out.xml"));
+            ::umask(was);
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_NE(read_text(out), "old\n");
+            EXPECT_EQ(mode_at(out), c.after);
+        }
+        fs::remove(out);
+    }
+}
+
+TEST_F(UpdateFiles, AKillAtTheRenameLeavesWhatTheNextRunRemoves) {
+    const std::string out = file("r.xml");
+    for (const ReportSwitch& w : kReportSwitches) {
+        SCOPED_TRACE(w.what);
+        write_text(out, "old\n");
+        // Killed between naming the new report and the rename: the old
+        // report stays whole, and each run leaves its new one beside it.
+        set_faults("* rename r.xml kill\n* rename q.xml kill\n");
+        for (const char* name : {"r.xml", "r.xml", "q.xml"}) {
+            const auto r = host_->lanvora(w.args(name));
+            EXPECT_EQ(r.exit_code, 128 + SIGKILL) << r.out << r.err;
+        }
+        EXPECT_EQ(read_text(out), "old\n");
+        const std::vector<std::string> killed = beside();
+        EXPECT_EQ(killed.size(), 4u);
+        set_faults("");
+        const auto r = host_->lanvora(w.args("r.xml"));
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(read_text(out), "old\n");
+        // What the runs of q.xml left is not this name's to remove.
+        const std::vector<std::string> left = beside();
+        EXPECT_EQ(left.size(), 2u);
+        for (const std::string& n : left) {
+            EXPECT_TRUE(n == "r.xml" || n.find(".tmp") != std::string::npos) << n;
+            fs::remove(file(n));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,15 +69,25 @@ TEST(FolderFiles, ReplacementAppearsWholeOrNotAtAll) {
     EXPECT_EQ(read_text(path), "old\n");
     EXPECT_EQ(entries(dir.path()), 1u);
 
+    // The mode asked for is a new file's (less the umask); this one keeps its own.
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    const mode_t was = ::umask(022);
     plat::Replacement r;
-    ASSERT_EQ(r.begin(path, 0640), 0);
+    ASSERT_EQ(r.begin(path, 0660), 0);
     ASSERT_EQ(r.write("new\n"), 0);
     ASSERT_EQ(r.commit(), 0);
+    const std::string fresh = dir.file("fresh.xml");
+    plat::Replacement n;
+    ASSERT_EQ(n.begin(fresh, 0660), 0);
+    ASSERT_EQ(n.commit(), 0);
+    ::umask(was);
     EXPECT_EQ(read_text(path), "new\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(entries(dir.path()), 1u);
+    EXPECT_EQ(entries(dir.path()), 2u);
 }
 
 TEST(FolderFiles, AnInputFileIsAPlainFileWithinItsBound) {
@@ -124,6 +135,77 @@ TEST(FolderFiles, TemporaryNamesCannotBeForeseen) {
     plat::Fd again(plat::open_in(folder.get(), a, O_WRONLY | O_TRUNC));
     EXPECT_FALSE(again.ok());
     EXPECT_EQ(read_text(dir.file("victim")), "v\n");
+}
+
+TEST(FolderFiles, TemporaryNamesAreShortWhateverTheName) {
+    TempDir dir;
+    std::string name;
+    plat::Fd folder(plat::open_folder_of(dir.file("x"), name));
+    ASSERT_TRUE(folder.ok());
+    std::string a, b;
+    plat::Fd fa(plat::create_temp_in(folder.get(), "x", a));
+    plat::Fd fb(plat::create_temp_in(folder.get(), std::string(255, 'r'), b));
+    ASSERT_TRUE(fa.ok() && fb.ok());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_LT(b.size(), 64u);
+    // The longest name a file system takes is replaced like any other.
+    const std::string longest = dir.file(std::string(255, 'l'));
+    plat::Replacement r;
+    ASSERT_EQ(r.begin(longest), 0);
+    ASSERT_EQ(r.write("whole\n"), 0);
+    ASSERT_EQ(r.commit(), 0);
+    EXPECT_EQ(read_text(longest), "whole\n");
+}
+
+TEST(FolderFiles, AReplacedFileKeepsItsPermissionsButNoSetIdBits) {
+    TempDir dir;
+    const std::string path = dir.file("report.xml");
+    const struct {
+        unsigned before, after;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0604, 0604}, {04755, 0755}, {06775, 0775}};
+    for (const auto& c : cases) {
+        write_text(path, "old\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        plat::Replacement r;
+        ASSERT_EQ(r.begin(path), 0);
+        ASSERT_EQ(r.write("new\n"), 0);
+        ASSERT_EQ(r.commit(), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
+    }
+}
+
+// What a killed commit left beside a file (its named temporary file) goes
+// with the next commit of that file; a writer still at work, another file's
+// leftover and another user's file stay.
+TEST(FolderFiles, ACommitRemovesWhatKilledCommitsOfItsNameLeft) {
+    TempDir dir;
+    const std::string path = dir.file("report.xml");
+    write_text(path, "old\n");
+    std::string name, dead, live, other, theirs;
+    plat::Fd folder(plat::open_folder_of(path, name));
+    ASSERT_TRUE(folder.ok());
+    ASSERT_TRUE(plat::Fd(plat::create_temp_in(folder.get(), name, dead)).ok());
+    plat::Fd writing(plat::create_temp_in(folder.get(), name, live));
+    ASSERT_TRUE(writing.ok());
+    ASSERT_EQ(::flock(writing.get(), LOCK_EX), 0);
+    ASSERT_TRUE(plat::Fd(plat::create_temp_in(folder.get(), "other.xml", other)).ok());
+    if (::geteuid() == 0) {
+        plat::Fd f(plat::create_temp_in(folder.get(), name, theirs));
+        ASSERT_EQ(::fchown(f.get(), 65534, 65534), 0);
+    }
+    plat::Replacement r;
+    ASSERT_EQ(r.begin(path), 0);
+    ASSERT_EQ(r.write("new\n"), 0);
+    ASSERT_EQ(r.commit(), 0);
+    EXPECT_EQ(read_text(path), "new\n");
+    EXPECT_FALSE(fs::exists(dir.file(dead)));
+    EXPECT_TRUE(fs::exists(dir.file(live)));
+    EXPECT_TRUE(fs::exists(dir.file(other)));
+    if (!theirs.empty()) {
+        EXPECT_TRUE(fs::exists(dir.file(theirs)));
+    }
 }
 
 }  // namespace

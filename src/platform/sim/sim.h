@@ -65,7 +65,7 @@
 //             errno=E      fails with errno E (a name such as EIO, or a number)
 //             link=T       (op rename, what the name replaced) a symbolic link
 //                          to T is planted at the name just before the rename
-//             kill         (op replace, commit) the process is killed
+//             kill         (op replace, commit, rename) the process is killed
 //                          (SIGKILL) there
 //             running=S    (op ethtool, what TEST) the self-test runs for S
 //                          seconds of the clock before it answers; its

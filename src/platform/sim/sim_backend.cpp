@@ -347,6 +347,7 @@ public:
     int rename_at(int folder, const std::string& from, const std::string& to) override {
         std::string link;
         const int f = sim::rename_fault(*host_ctx_, to, link);
+        if (f == sim::kKillProcess) killed();
         if (f < 0) return f;
         // Another user wins the race: a link stands at the name when the
         // rename comes.
@@ -366,21 +367,34 @@ public:
     // A host held in memory names every file it holds, and a file of the
     // host's system folders meets the faults by its name: both get a named
     // temporary file.
-    int open_unnamed_at(int folder) override {
+    int open_unnamed_at(int folder, unsigned mode) override {
         if (folder >= kFolderBase) return -EOPNOTSUPP;
         const std::string path = in_folder(folder, "new");
         std::shared_ptr<const sim::DevCtx> dev;
         std::string attr;
         if (!path.empty() && path[0] == '/' && device_attr(path, dev, attr)) return -EOPNOTSUPP;
-        return Backend::open_unnamed_at(folder);
+        return Backend::open_unnamed_at(folder, mode);
     }
     int replace_step(const std::string& name, bool commit) override {
         const int f = sim::fault_for(*host_ctx_, commit ? "commit" : "replace", name);
-        if (f == sim::kKillProcess) {
-            write_out_records();
-            ::kill(::getpid(), SIGKILL);
-        }
+        if (f == sim::kKillProcess) killed();
         return f < 0 ? f : 0;
+    }
+    // A kill fault: the run ends there as by kill -9.
+    void killed() {
+        write_out_records();
+        ::kill(::getpid(), SIGKILL);
+    }
+    int list_at(int folder, std::vector<std::string>& names) override {
+        if (folder < kFolderBase) return Backend::list_at(folder, names);
+        std::string path;
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            auto it = folders_.find(folder);
+            if (it == folders_.end()) return -EBADF;
+            path = it->second.empty() ? "/" : it->second;
+        }
+        return list_dir(path, names);
     }
     int chmod_fd(int fd, unsigned mode) override {
         const int file = file_of(fd);

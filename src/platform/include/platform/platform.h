@@ -106,19 +106,26 @@ int set_file_mode(int fd, unsigned mode);
 // New content for a file, written to a temporary file beside it and put in
 // place by a rename in the folder held open: the file keeps what it held
 // until commit() succeeds, and a replacement not committed leaves nothing
-// behind (the temporary file has no name until the commit where the file
-// system allows it, so not even a killed run leaves one). A name that stands
-// for a link, FIFO, device or folder is refused at begin(), so nothing is
-// written through it. Every write, the flush and the close are checked; the
-// new file belongs to the running user, with `mode`.
+// behind. The temporary file has no name until the commit where the file
+// system allows it, and its name is short and of one length, so any name the
+// file system takes can be replaced. A run killed between naming it and the
+// rename leaves it beside the file: the next commit of the same name removes
+// what such runs of the running user left there (a run still writing holds
+// its file locked, so it keeps its own). A name that stands for a link,
+// FIFO, device or folder is refused at begin(), so nothing is written
+// through it. Every write, the flush and the close are checked; the new file
+// belongs to the running user. A file standing at the name keeps its
+// permission bits; a new one gets `mode` as an open that creates it would
+// (less the umask).
 class Replacement {
 public:
     Replacement() = default;
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
-    int begin(const std::string& path, unsigned mode = 0644);
-    // Folder and name of a file opened with open_in.
+    int begin(const std::string& path, unsigned mode = 0666);
+    // Folder and name of a file opened with open_in. Whatever else stands at
+    // the name (a link, a FIFO) is replaced.
     int begin_in(int folder, const std::string& name, unsigned mode);
     int fd() const { return fd_; }
     // Every byte of `data` at the end of what is written so far.
@@ -129,12 +136,17 @@ public:
 
 private:
     void drop();
+    void drop_file();
+    int start(unsigned mode, bool keep, unsigned kept);
+    int create_named(unsigned mode);
     int name_unnamed();
+    void remove_leftovers(unsigned owner);
     int folder_ = -1;
     bool own_folder_ = false;
     bool unnamed_ = false;
+    bool keep_mode_ = false;
     int fd_ = -1;
-    unsigned mode_ = 0644;
+    unsigned mode_ = 0;  // the permission bits kept, with keep_mode_
     std::string name_, temp_;
 };
 
