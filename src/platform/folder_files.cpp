@@ -146,11 +146,11 @@ int open_in(int folder, const std::string& name, int flags, unsigned mode) {
     return fd;
 }
 
-int create_temp_in(int folder, const std::string& name, std::string& temp) {
+int create_temp_in(int folder, const std::string& name, std::string& temp, unsigned mode) {
     int fd = -EEXIST;
     for (int i = 0; i < kTempTries && fd == -EEXIST; ++i) {
         temp_name(name, temp);
-        fd = detail::current_backend().open_at(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        fd = detail::current_backend().open_at(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     }
     return fd;
 }
@@ -248,11 +248,8 @@ int Replacement::start(unsigned mode, bool keep, unsigned kept) {
 // commit may just have found it free and be removing it.
 int Replacement::create_named(unsigned mode) {
     Backend& be = detail::current_backend();
-    int rc = -EEXIST;
-    for (int i = 0; i < kTempTries && rc < 0; ++i) {
-        temp_name(name_, temp_);
-        const int fd = be.open_at(folder_, temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-        if (fd == -EEXIST) continue;
+    for (int i = 0; i < kTempTries; ++i) {
+        const int fd = create_temp_in(folder_, name_, temp_, mode);
         if (fd < 0) {
             temp_.clear();
             return fd;
@@ -266,7 +263,7 @@ int Replacement::create_named(unsigned mode) {
         remove_in(folder_, temp_);
     }
     temp_.clear();
-    return rc;
+    return -EEXIST;
 }
 
 int Replacement::write(const std::string& data) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,24 +21,9 @@ int open_folder_in(int folder, const std::string& name) {
 
 int list_in(int folder, std::vector<std::string>& names) {
     names.clear();
-    // The listing reads and closes a descriptor of its own; the caller's
-    // stays open, at the same place.
-    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return -errno;
-    DIR* d = ::fdopendir(own);
-    if (!d) {
-        const int rc = -errno;
-        ::close(own);
-        return rc;
-    }
-    ::rewinddir(d);
-    while (dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
+    const int rc = detail::current_backend().list_at(folder, names);
     std::sort(names.begin(), names.end());
-    return 0;
+    return rc;
 }
 
 int remove_folder_in(int folder, const std::string& name) {

@@ -225,9 +225,8 @@ private:
     std::string name_, path_;
 };
 
-// A written report put in place: its content (mode 0644, as the launcher
-// gives its own) renamed over the name begun, so the host never sees half
-// a report. 0 or a negative errno, logged.
+// A written report put in place: its content renamed over the name begun,
+// so the host never sees half a report. 0 or a negative errno, logged.
 int finish_report(plat::Replacement& out, const std::string& path, const std::string& text) {
     int rc = out.write(text);
     if (rc == 0) rc = out.commit();
@@ -235,8 +234,9 @@ int finish_report(plat::Replacement& out, const std::string& path, const std::st
     return rc;
 }
 
-// A report begun at a name the host reads: refused where a link, FIFO or
-// folder stands at the name, so nothing is written or read through one.
+// A report begun at a name the host reads (mode 0644, as the launcher gives
+// its own): refused where a link, FIFO or folder stands at the name, so
+// nothing is written or read through one.
 int begin_report(plat::Replacement& out, const std::string& path) {
     const int rc = out.begin(path, 0644);
     if (rc != 0) log_error("Unable to write the report " + path + ": " + std::strerror(-rc) + "\n");

@@ -159,7 +159,14 @@ private:
 
 constexpr int kEndBoundMs = 2000;
 
-bool ended_by(int status, int sig) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+// Sends `sig` to the run: it must end by that signal within the bound.
+void expect_ended_by(int sig, ProgramRun& run) {
+    const auto sent = Clock::now();
+    const int status = run.signal_and_wait(sig, kEndBoundMs + 3000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status << "\n" << run.output();
+    EXPECT_LT(took, kEndBoundMs) << run.output();
+}
 
 struct HeldCase {
     const char* what;
@@ -193,11 +200,7 @@ TEST(SignalWaitsE2E, AWaitForAHeldLockEndsOnATerminationSignal) {
             {
                 ProgramRun waiter(c.args);
                 ASSERT_TRUE(waiter.running_after(1000)) << "it did not wait\n" << waiter.output();
-                const auto sent = Clock::now();
-                const int status = waiter.signal_and_wait(sig, kEndBoundMs + 3000);
-                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-                EXPECT_TRUE(ended_by(status, sig)) << status << "\n" << waiter.output();
-                EXPECT_LT(took, kEndBoundMs) << waiter.output();
+                expect_ended_by(sig, waiter);
             }
             ASSERT_TRUE(holder.let_go());
             // Nothing left held: the next run goes through at once.
@@ -224,11 +227,7 @@ TEST(SignalWaitsE2E, ALongLoopbackRunEndsOnATerminationSignal) {
                 ProgramRun run(args);
                 ASSERT_TRUE(run.wait_for("Loopback Test ... Please wait ...\n", 20000)) << run.output();
                 ASSERT_TRUE(run.running_after(300)) << run.output();
-                const auto sent = Clock::now();
-                const int status = run.signal_and_wait(sig, kEndBoundMs + 3000);
-                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-                EXPECT_TRUE(ended_by(status, sig)) << status << "\n" << run.output();
-                EXPECT_LT(took, kEndBoundMs) << run.output();
+                expect_ended_by(sig, run);
             }
             // The test and its worker went with the run: a short one runs.
             std::vector<std::string> one = args;

@@ -97,8 +97,8 @@ int sync_file(int fd);
 int open_folder_of(const std::string& path, std::string& name);
 int open_in(int folder, const std::string& name, int flags, unsigned mode = 0600);
 // A new file beside `name` with a name nobody can guess, made exclusively
-// with mode 0600; its name in `temp`.
-int create_temp_in(int folder, const std::string& name, std::string& temp);
+// with `mode` (less the umask); its name in `temp`.
+int create_temp_in(int folder, const std::string& name, std::string& temp, unsigned mode = 0600);
 int rename_in(int folder, const std::string& from, const std::string& to);
 int remove_in(int folder, const std::string& name);
 int set_file_mode(int fd, unsigned mode);
