@@ -187,16 +187,24 @@ void Replacement::drop() {
 }
 
 namespace {
-// The permission bits of the plain file at `name`, which its replacement
-// keeps (set-id bits were its owner's to give, not ours); -ENOENT when
+// Whether the file at `name` passes its permission bits on to its
+// replacement, and which: only a plain file of the running user with no
+// other name does (set-id bits were its owner's to give, not ours). Another
+// user's file passes on nothing, or that user could write into the new
+// report; so does one with a second name, which may be anyone's choice of
+// a file. What was checked is what the one descriptor showed. -ENOENT when
 // nothing stands there.
-int kept_mode(int folder, const std::string& name, unsigned& mode) {
+int kept_mode(int folder, const std::string& name, bool& keep, unsigned& mode) {
+    keep = false;
     const int fd = open_in(folder, name, O_RDONLY);
     if (fd < 0) return fd;
-    const int rc = file_mode(fd, mode);
+    struct stat st;
+    const int rc = detail::current_backend().stat_fd(fd, st);
     plat::close(fd);
-    mode &= 0777;
-    return rc;
+    if (rc < 0) return rc;
+    keep = st.st_nlink == 1 && st.st_uid == effective_uid();
+    mode = static_cast<unsigned>(st.st_mode & 0777);
+    return 0;
 }
 }  // namespace
 
@@ -209,10 +217,11 @@ int Replacement::begin(const std::string& path, unsigned mode) {
     own_folder_ = true;
     name_ = name;
     // What stands at the name now must be a plain file, or nothing.
+    bool keep = false;
     unsigned kept = 0;
-    const int existing = kept_mode(folder, name, kept);
+    const int existing = kept_mode(folder, name, keep, kept);
     if (existing < 0 && existing != -ENOENT) return existing;
-    return start(mode, existing == 0, kept);
+    return start(mode, keep, kept);
 }
 
 int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
@@ -220,8 +229,9 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     drop_file();
     folder_ = folder;
     name_ = name;
+    bool keep = false;
     unsigned kept = 0;
-    const bool keep = kept_mode(folder, name, kept) == 0;
+    (void)kept_mode(folder, name, keep, kept);
     return start(mode, keep, kept);
 }
 

@@ -239,6 +239,61 @@ TEST_F(UpdateFiles, ANewReportFollowsTheUmaskAndAnOldOneKeepsItsMode) {
     }
 }
 
+// Only a report of the running user with no other name passes its mode on:
+// another user's file at the name (or a second name of the user's own)
+// passes on nothing, and the new report, the running user's, gets the mode
+// a new file would.
+TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
+    if (!root()) GTEST_SKIP() << "needs root to hand a file to another user";
+    const struct {
+        const char* what;
+        unsigned owner;
+        unsigned before;
+        bool second_name;
+        unsigned umask;
+        unsigned after;
+    } cases[] = {
+        {"theirs, open to all", kOtherUid, 0666, false, 022, 0644},
+        {"theirs, readable and writable by others", kOtherUid, 0604, false, 022, 0644},
+        {"theirs, open to all, umask 077", kOtherUid, 0666, false, 077, 0600},
+        {"theirs, readable and writable by others, umask 002", kOtherUid, 0604, false, 002, 0664},
+        {"mine", 0, 0600, false, 022, 0600},
+        {"mine with a second name", 0, 0600, true, 022, 0644},
+    };
+    // The update run that may flash as well (the input's devices ask for none).
+    std::vector<ReportSwitch> writers(std::begin(kReportSwitches), std::end(kReportSwitches));
+    writers.push_back({"update result, flashing run",
+                       [](const std::string& out) {
+                           return std::vector<std::string>{"-flashsupport", "-u", "img.bin", "input.xml", out};
+                       },
+                       kLongestName});
+    const std::string out = file("r.xml"), other = file("other.xml");
+    for (const ReportSwitch& w : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+            write_text(out, "old\n");
+            ASSERT_EQ(::chown(out.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(out.c_str(), c.before), 0);
+            if (c.second_name) fs::create_hard_link(out, other);
+            const mode_t was = ::umask(c.umask);
+            const auto r = host_->lanvora(w.args("r.xml"));
+            ::umask(was);
+            EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_NE(read_text(out), "old\n");
+            struct stat st {};
+            ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+            if (c.second_name) {
+                EXPECT_EQ(read_text(other), "old\n");
+                fs::remove(other);
+            }
+            no_temporary_left();
+        }
+        fs::remove(out);
+    }
+}
+
 TEST_F(UpdateFiles, AKillAtTheRenameLeavesWhatTheNextRunRemoves) {
     const std::string out = file("r.xml");
     for (const ReportSwitch& w : kReportSwitches) {

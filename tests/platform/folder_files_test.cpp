@@ -176,6 +176,51 @@ TEST(FolderFiles, AReplacedFileKeepsItsPermissionsButNoSetIdBits) {
     }
 }
 
+// Only a file of the running user with no other name passes its mode on;
+// another user's (who could then write into the new file) or a second name
+// of some file passes on nothing: the new file is made as a new one is.
+TEST(FolderFiles, OnlyTheRunningUsersFileWithOneNamePassesItsModeOn) {
+    TempDir dir;
+    const std::string path = dir.file("report.xml"), other = dir.file("other");
+    const struct {
+        const char* what;
+        bool theirs, second_name;
+        unsigned before, after;
+    } cases[] = {
+        {"mine", false, false, 0604, 0604},
+        {"mine, with a second name", false, true, 0604, 0640},
+        {"theirs, open to all", true, false, 0666, 0640},
+        {"theirs, others may read and write", true, false, 0604, 0640},
+    };
+    const mode_t was = ::umask(027);
+    for (const auto& c : cases) {
+        if (c.theirs && ::geteuid() != 0) continue;  // only root hands a file to another user
+        for (bool in_folder : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (in_folder ? ", in a folder held open" : ""));
+            write_text(path, "old\n");
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+            if (c.theirs) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            if (c.second_name) fs::create_hard_link(path, other);
+            std::string name;
+            plat::Fd folder(plat::open_folder_of(path, name));
+            ASSERT_TRUE(folder.ok());
+            plat::Replacement r;
+            ASSERT_EQ(in_folder ? r.begin_in(folder.get(), name, 0666) : r.begin(path, 0666), 0);
+            ASSERT_EQ(r.write("new\n"), 0);
+            ASSERT_EQ(r.commit(), 0);
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            if (c.second_name) {
+                EXPECT_EQ(read_text(other), "old\n");
+                fs::remove(other);
+            }
+        }
+    }
+    ::umask(was);
+}
+
 // What a killed commit left beside a file (its named temporary file) goes
 // with the next commit of that file; a writer still at work, another file's
 // leftover and another user's file stay.

@@ -114,9 +114,10 @@ int set_file_mode(int fd, unsigned mode);
 // its file locked, so it keeps its own). A name that stands for a link,
 // FIFO, device or folder is refused at begin(), so nothing is written
 // through it. Every write, the flush and the close are checked; the new file
-// belongs to the running user. A file standing at the name keeps its
-// permission bits; a new one gets `mode` as an open that creates it would
-// (less the umask).
+// belongs to the running user. A file of the running user with no other
+// name standing at the name keeps its permission bits (not set-id ones);
+// anyone else's passes on nothing, and the new file gets `mode` as an open
+// that creates it would (less the umask), as a new one does.
 class Replacement {
 public:
     Replacement() = default;
