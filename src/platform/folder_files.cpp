@@ -169,6 +169,14 @@ int file_owner(int fd, unsigned& uid) {
     return 0;
 }
 
+int file_links(int fd, uint64_t& links) {
+    struct stat st;
+    int rc = detail::current_backend().stat_fd(fd, st);
+    if (rc < 0) return rc;
+    links = static_cast<uint64_t>(st.st_nlink);
+    return 0;
+}
+
 Replacement::~Replacement() { drop(); }
 
 void Replacement::drop_file() {

@@ -176,14 +176,16 @@ bool readable(Walk& w, const char* file) {
 // Where "-a" and "-val" look for an image when none is named.
 const char* const kDefaultImage = "./vn_romimage";
 
-// An image nobody named is taken only when root or this user made it and no
-// one else may change it: a run as root in a folder others may write to must
-// not flash what another user left there. The name is opened once, without
-// following a link, and what that one descriptor reads is held for the run:
-// nothing renamed over the name later reaches the flash.
+// An image nobody named is taken only when root or this user made it, no
+// one else may change it and it has no other name: a run as root in a
+// folder others may write to must not flash what another user left there,
+// nor an older image of root's that another user linked there. The name is
+// opened once, without following a link, and what that one descriptor reads
+// is held for the run: nothing renamed over the name later reaches the flash.
 bool take_default_image(Walk& w) {
     const plat::Fd fd(plat::open(kDefaultImage, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     unsigned mode = 0;
+    uint64_t links = 0;
     std::vector<uint8_t> bytes;
     const char* why = nullptr;
     if (fd.error() == -ELOOP)
@@ -196,6 +198,8 @@ bool take_default_image(Walk& w) {
         why = "it belongs to another user";
     else if (plat::file_mode(fd.get(), mode) != 0 || (mode & 022) != 0)
         why = "group or others may write to it";
+    else if (plat::file_links(fd.get(), links) != 0 || links != 1)
+        why = "it has more than one link";
     else if (image_read_whole_fd(fd.get(), bytes) != 0)
         why = "it could not be read whole";
     else {

@@ -2,10 +2,11 @@
 // user may write to: reports, results and inventories are replaced whole or
 // not at all and never written through a name another user planted; every
 // report takes the longest name it may have, gets the mode a plain write
-// would give, and a run killed at its rename leaves what the next run of the
-// name removes; input files that are FIFOs end the run at once; a default
-// image another user left is not flashed; and the demo store's lock wait
-// gives way to SIGTERM.
+// would give (another user's file at the name passes none on), and a run
+// killed at its rename leaves what the next run of the name removes; input
+// files that are FIFOs end the run at once; a default image another user
+// left or linked there is not flashed; and the demo store's lock wait gives
+// way to SIGTERM.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -450,21 +451,36 @@ TEST_F(UpdateFiles, TheDefaultImageIsCheckedAndReadThroughOneOpenWithoutALink) {
         fs::remove(file("swap.bin"));
     }
 
-    // Another user's link to an older image of root's: never followed.
+    // Another user's link to an older image of root's, symbolic or hard
+    // (where the system lets anyone link others' files): never flashed.
     write_text(flash, pristine);
     write_text(file("older.bin"), image_text(4, 9, 15));
     ::chmod(file("older.bin").c_str(), 0644);
-    fs::create_symlink(file("older.bin"), image);
-    ASSERT_EQ(::lchown(image.c_str(), kOtherUid, kOtherUid), 0);
-    for (const char* op : {"-a", "-val"}) {
-        const auto r = host_->lanvora({"-flashsupport", "-i", "1", op});
-        EXPECT_EQ(r.exit_code, 100) << op << r.out << r.err;
-        EXPECT_NE(r.out.find("The default flash file ./vn_romimage is not used: it is a link.\n"), std::string::npos)
-            << r.out;
-        EXPECT_EQ(r.out.find("About to"), std::string::npos) << r.out;
-        EXPECT_EQ(read_text(flash), pristine);
+    const struct {
+        const char* why;
+        std::function<void()> link;
+    } links[] = {
+        {"it is a link",
+         [&] {
+             fs::create_symlink(file("older.bin"), image);
+             ASSERT_EQ(::lchown(image.c_str(), kOtherUid, kOtherUid), 0);
+         }},
+        {"it has more than one link", [&] { fs::create_hard_link(file("older.bin"), image); }},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.why);
+        l.link();
+        for (const char* op : {"-a", "-val"}) {
+            const auto r = host_->lanvora({"-flashsupport", "-i", "1", op});
+            EXPECT_EQ(r.exit_code, 100) << op << r.out << r.err;
+            EXPECT_NE(r.out.find(std::string("The default flash file ./vn_romimage is not used: ") + l.why + ".\n"),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("About to"), std::string::npos) << r.out;
+            EXPECT_TRUE(read_text(flash) == pristine) << "the flash was written";
+        }
+        fs::remove(image);
     }
-    fs::remove(image);
     for (const char* name : {"checked.bin", "theirs.bin", "older.bin"}) fs::remove(file(name));
 }
 
@@ -501,6 +517,12 @@ TEST(DemoStoreE2E, ARefusedStoreIsNamedWithItsReason) {
              fs::create_symlink("copy.properties", store);
          },
          "it is a link"},
+        {"a second name of another file", false,
+         [&] {
+             write_text(demo.folder() + "/copy.properties", text);
+             fs::create_hard_link(demo.folder() + "/copy.properties", store);
+         },
+         "it has more than one link"},
         {"another user's", true,
          [&] {
              write_text(store, text);

@@ -214,7 +214,8 @@ void tell_refused(const std::string& path, const std::string& why) {
 // The store is read and rewritten by root in folders others may write to
 // (the working folder): it is a plain file in its folder, reached without
 // following a link and without waiting on a FIFO, owned by this user or
-// root and writable by nobody else; anything else is not a store.
+// root, writable by nobody else and without a second name (another user may
+// have linked some file of root's there); anything else is not a store.
 int open_store(const std::string& path, int flags, Fd& folder, Fd& fd, std::string& name) {
     folder.reset(plat::open_folder_of(path, name));
     if (folder.get() < 0) return folder.get();
@@ -230,14 +231,21 @@ int open_store(const std::string& path, int flags, Fd& folder, Fd& fd, std::stri
         return rc;
     }
     unsigned owner = 0, mode = 0;
+    uint64_t links = 0;
     const unsigned me = plat::effective_uid();
-    if (plat::file_owner(fd.get(), owner) != 0 || plat::file_mode(fd.get(), mode) != 0) return -EIO;
+    if (plat::file_owner(fd.get(), owner) != 0 || plat::file_mode(fd.get(), mode) != 0 ||
+        plat::file_links(fd.get(), links) != 0)
+        return -EIO;
     if (owner != me && owner != 0) {
         tell_refused(path, "it belongs to another user (uid " + std::to_string(owner) + ")");
         return -EPERM;
     }
     if ((mode & 0002) != 0) {
         tell_refused(path, "others may write to it");
+        return -EPERM;
+    }
+    if (links != 1) {
+        tell_refused(path, "it has more than one link");
         return -EPERM;
     }
     return 0;

@@ -83,6 +83,9 @@ int file_mode(int fd, unsigned& mode);
 bool is_regular_file(int fd);
 // The user who owns the open file.
 int file_owner(int fd, unsigned& uid);
+// The names the open file has (hard links): a file nobody named is taken
+// with one only, since another name may be another user's choice of it.
+int file_links(int fd, uint64_t& links);
 // True when the open file belongs to root or to the running user: only such
 // a file is taken where nobody named it (a default image, the trace).
 bool owned_by_root_or_me(int fd);
