@@ -198,7 +198,7 @@ bool take_default_image(Walk& w) {
         why = "it belongs to another user";
     else if (plat::file_mode(fd.get(), mode) != 0 || (mode & 022) != 0)
         why = "group or others may write to it";
-    else if (plat::file_links(fd.get(), links) != 0 || links != 1)
+    else if (plat::file_links(fd.get(), links) != 0 || links > 1)
         why = "it has more than one link";
     else if (image_read_whole_fd(fd.get(), bytes) != 0)
         why = "it could not be read whole";

@@ -244,7 +244,7 @@ int open_store(const std::string& path, int flags, Fd& folder, Fd& fd, std::stri
         tell_refused(path, "others may write to it");
         return -EPERM;
     }
-    if (links != 1) {
+    if (links > 1) {
         tell_refused(path, "it has more than one link");
         return -EPERM;
     }
