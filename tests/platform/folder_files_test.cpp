@@ -199,7 +199,9 @@ TEST(FolderFiles, OnlyTheRunningUsersFileWithOneNamePassesItsModeOn) {
             SCOPED_TRACE(std::string(c.what) + (in_folder ? ", in a folder held open" : ""));
             write_text(path, "old\n");
             ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
-            if (c.theirs) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            if (c.theirs) {
+                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            }
             if (c.second_name) fs::create_hard_link(path, other);
             std::string name;
             plat::Fd folder(plat::open_folder_of(path, name));
