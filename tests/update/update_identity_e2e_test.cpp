@@ -49,9 +49,10 @@ constexpr const char* kOneRead = "eth1 read flash errno=EIO after=3 times=1\n";
 constexpr const char* kIdsAndModel = "eth1 read flash errno=EIO after=3 times=6\n";
 
 constexpr const char* kZeroIds = "    SSVID:SSDID (SubVendorID:SubSystemID): 0000:0000\n";
-constexpr const char* kRefused = "Unable to complete flash update. The adapter's identity could not be read; run the update again.\n";
+constexpr const char* kRefused =
+    "Unable to complete flash update. The adapter's identity could not be read; run the update again.\n";
 
-TEST(UpdateIdentityE2E, ReadAgainOrRefusedNeverWrittenAsRead) {
+TEST(UpdateIdentityE2E, ReadAgainOrTheUpdateRefused) {
     const struct {
         const char* what;
         const char* fault;  // the 4th flash read of the run on is the IDs' read
