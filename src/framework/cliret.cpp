@@ -32,6 +32,10 @@ constexpr const char* kMsgSignature = "Unable to complete flash update. Incorrec
 constexpr FlashUpdateText kFlashUpdateTexts[] = {
     {13, "iWQMAPI WQUpdateiSCSIFW returns Memory Allocation Error. returncode=CNA_STATUS_MALLOC_ERROR",
      "Unexpected VNFU error occurred. Please see trace message for more details."},
+    // An update that could not read the identity it writes into the boot
+    // code is refused before anything is written.
+    {26, "Flash Read Error. returncode=CNA_STATUS_FLASH_READ_ERROR",
+     "Unable to complete flash update. The adapter's identity could not be read; run the update again."},
     {32, "The flash update image does not match the adapter. returncode=CNA_STATUS_IMAGE_MISMATCH",
      kMsgIncorrectImage},
     {33, "The flash update image is corrupt. returncode=CNA_STATUS_IMAGE_CORRUPT", kMsgIncorrectImage},

@@ -40,6 +40,8 @@ protected:
         p->CnaAdapterProperty.PhysicalPortIDCount = 2;
         std::snprintf(p->CnaAdapterProperty.Model, 32, "VC-9000");
         std::snprintf(p->CnaAdapterProperty.FlashVersion, 32, "4.8.17");
+        p->SubsysIDsRead = 1;
+        p->ModelRead = 1;
         ASSERT_EQ(AddCacheCNAPortToCacheCNAPortList(p), 0);
         cna_adapter_data a{};
         std::snprintf(a.serialNo, sizeof a.serialNo, "%s", serial);

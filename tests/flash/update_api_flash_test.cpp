@@ -232,3 +232,54 @@ TEST_F(ApiFlash, BoardConfigurationFromADescriptionFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a discovery whose reads failed leaves in the adapter's record: the
+// IDs zero, the model empty, neither marked as read.
+CacheCNAPort* unread_identity(const char* serial) {
+    CacheCNAPort* rec = FindCacheCNAAdapterBySN(serial);
+    if (rec == nullptr) return nullptr;
+    rec->SubsysIDsRead = 0;
+    rec->ModelRead = 0;
+    rec->CnaAdapterProperty.SubSystemID = rec->CnaAdapterProperty.SubVendorID = 0;
+    std::memset(rec->CnaAdapterProperty.Model, 0, sizeof rec->CnaAdapterProperty.Model);
+    return rec;
+}
+
+// The R4V adapter keeps its subsystem IDs in a register and its model in
+// flash: both are read again for the load and the board update, or these are
+// refused before anything is written.
+TEST_F(ApiFlash, AnIdentityDiscoveryDidNotReadIsReadAgainOrTheWriteRefused) {
+    const Buf full = flashtest::host_image(0x8020, 4, 10, 2);
+    const auto size = static_cast<CNA_UINT32>(full.size());
+    CacheCNAPort* rec = unread_identity("SNR4V");
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(cnaLoadFlashImageBufferV3(handle, const_cast<CNA_UINT8*>(full.data()), size, 0, 0, 1, nullptr), 0u);
+    EXPECT_EQ(rec->CnaAdapterProperty.SubVendorID, 0x1077);
+    EXPECT_EQ(rec->CnaAdapterProperty.SubSystemID, 0x3733);
+    EXPECT_STREQ(rec->CnaAdapterProperty.Model, "VN8242X");
+    EXPECT_TRUE(rec->SubsysIDsRead && rec->ModelRead);
+    // The FCoE boot code's BIOS image carries them.
+    char ifName[] = "eth1";
+    Buf boot(0x1000);
+    ASSERT_EQ(cnaVNFUReadFlashRegion(ifName, 0x07, 0x1000, boot.data()), 0);
+    EXPECT_EQ(flashtest::get16(boot, 32), 0x1077);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(boot.data()) + 68, 7), "VN8242X");
+
+    // Unreadable again: refused, nothing erased or programmed.
+    unread_identity("SNR4V");
+    testsupport::sim_write("sim/adapters/r4v0/flash_ops", "");
+    testsupport::sim_set_faults("eth1 read crb errno=EIO\n");
+    EXPECT_EQ(cnaLoadFlashImageBufferV3(handle, const_cast<CNA_UINT8*>(full.data()), size, 0, 0, 0, nullptr), 26u);
+    testsupport::sim_write("/var/board.dat",
+                           "SUBVEND_SUBDEV_0 [0-FFFFFFFFh] = 0\nDEVICE_ID_0 [0-FFFFh] = 8020\n"
+                           "WORD [0-FFFFFFFFh] = 12345678\nPAD [0-FFFFh] = 0\nCHECKSUM [0-FFFFFFFFh] = 0\n");
+    CNA_UINT8 path[] = "/var/board.dat";
+    EXPECT_EQ(cnaUpdateBoardConfig(handle, path), 26u) << "zero IDs that stand for a failed read match nothing";
+    testsupport::sim_set_faults("");
+    EXPECT_EQ(count_of(flash_ops(), "erase") + count_of(flash_ops(), "program"), 0u);
+    EXPECT_FALSE(rec->SubsysIDsRead);
+}
+
+}  // namespace

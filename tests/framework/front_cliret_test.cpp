@@ -129,6 +129,7 @@ TEST_F(FrontCliret, FlashUpdateStatusMessages) {
         {53, 53, "Unable to complete flash update. Incorrect Signature."},
         {61, 61, "Unable to complete flash update. Error Update Boot Code."},
         {68, 68, "Unable to complete flash update. Card version does not match."},
+        {26, 26, "Unable to complete flash update. The adapter's identity could not be read; run the update again."},
         {13, 102, nullptr},  // mapped to 102 first: no message
         {47, 102, nullptr},
         {0, 0, nullptr},

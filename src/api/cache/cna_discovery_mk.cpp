@@ -114,8 +114,7 @@ bool load_mk_port(char* name, VN_ADAPTER_HANDLE h, CacheCNAPort& rec) {
     if (VN_STATUS st = vn_get_ssys_id(h, &ssys)) {
         log_failure("vn_get_ssys_id", name, st);
     } else {
-        rec.DeviceChipProperty.SubSystemID = static_cast<WQ_UINT16>(ssys >> 16);
-        rec.DeviceChipProperty.SubVendorID = static_cast<WQ_UINT16>(ssys & 0xFFFF);
+        cna::put_mk_subsystem_ids(rec, ssys);
         rec.DeviceChipProperty.VendorID = rec.DeviceChipProperty.SubVendorID;
     }
     const CNA_UINT16 device = rec.DeviceChipProperty.DeviceID;
@@ -175,8 +174,7 @@ bool load_mk_port(char* name, VN_ADAPTER_HANDLE h, CacheCNAPort& rec) {
     if (VN_STATUS st = vn_get_adapter_model(h, adapter_model))
         log_failure("vn_get_adapter_model", name, st);
     else
-        put_bytes(reinterpret_cast<WQ_UINT8*>(rec.DeviceNodeProperty.Model), sizeof rec.DeviceNodeProperty.Model,
-                  text_of(reinterpret_cast<const char*>(adapter_model), sizeof adapter_model));
+        cna::put_mk_model(rec, adapter_model, sizeof adapter_model);
     if (VN_STATUS st = cna_get_permanent_mac(h, rec.CnaFlashMacAddr.Data, 6))
         log_failure("cna_get_permanent_mac", name, st);
 
@@ -254,6 +252,18 @@ bool parse_pci_location(const char* text, PciLocation& loc) {
 
 CNA_UINT32 mk_port_number(CNA_UINT16 deviceID, CNA_UINT32 function) {
     return deviceID == 0x0100 ? function : (function & 1);
+}
+
+void put_mk_subsystem_ids(CacheCNAPort& rec, VN_UINT32 ssys) {
+    rec.DeviceChipProperty.SubSystemID = static_cast<WQ_UINT16>(ssys >> 16);
+    rec.DeviceChipProperty.SubVendorID = static_cast<WQ_UINT16>(ssys & 0xFFFF);
+    rec.SubsysIDsRead = 1;
+}
+
+void put_mk_model(CacheCNAPort& rec, const VN_UINT8* model, size_t size) {
+    put_bytes(reinterpret_cast<WQ_UINT8*>(rec.DeviceNodeProperty.Model), sizeof rec.DeviceNodeProperty.Model,
+              text_of(reinterpret_cast<const char*>(model), size));
+    rec.ModelRead = 1;
 }
 
 namespace {

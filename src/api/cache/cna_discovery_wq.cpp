@@ -180,6 +180,8 @@ CNA_STATUS LoadFcoeCnaData(int instance, CacheCNAPort* port) {
     if (wqWQGetHbaDeviceDriverProperty(device, &port->DeviceDriverProperty) != WQ_STATUS_SUCCESS ||
         wqWQGetHbaDeviceNodeProperty(device, &port->DeviceNodeProperty) != WQ_STATUS_SUCCESS)
         return give_up(port, kLoadFailed);
+    port->SubsysIDsRead = 1;
+    port->ModelRead = 1;
     char serial[kSerialSize] = {};
     safeStrCpy(serial, wqGetNodeSerialNo(device, &port->DeviceNodeProperty), sizeof serial);
     std::memset(port->DeviceNodeProperty.SerialNumber, 0, sizeof port->DeviceNodeProperty.SerialNumber);

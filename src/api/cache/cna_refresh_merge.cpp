@@ -351,8 +351,11 @@ CNA_STATUS addAdditionalData(void) {
         rec->CnaAdapterProperty.DriverName[31] = '\0';
         if (rec->CnaAdapterProperty.DriverName[0] != '\0') continue;
         std::string serial = serial_of(rec);
-        if (const CacheCNAPort* sib = FindCacheCNAPortBySNAndPortNumber(serial.c_str(), (rec->PortNumber + 1) & 1))
+        if (const CacheCNAPort* sib = FindCacheCNAPortBySNAndPortNumber(serial.c_str(), (rec->PortNumber + 1) & 1)) {
             rec->CnaAdapterProperty = sib->CnaAdapterProperty;
+            rec->SubsysIDsRead = sib->SubsysIDsRead;
+            rec->ModelRead = sib->ModelRead;
+        }
     }
     for (CacheCNAPort* rec = GetCacheCNAPortList()->firstCacheCNAPort; rec; rec = rec->next) close_handles(rec);
     return status;

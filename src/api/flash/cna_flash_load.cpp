@@ -30,6 +30,8 @@
 #include "flash/vnfu_update.h"
 #include "platform/platform.h"
 
+#include "cna_update_identity.h"
+
 namespace {
 
 constexpr CNA_UINT32 kWholeImage = 255;
@@ -183,9 +185,13 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
     // loads above already hold it; a direct caller gets it here.
     cna::AccessMutexGuard guard;
     if (CNA_STATUS st = guard.take()) return st;
-    CNA_STATUS status = 0;
+    // The boot code receives the cached subsystem IDs and model: an identity
+    // that stands for a failed read is never written. Checked before anything
+    // on the adapter changes.
+    CNA_STATUS status = cnaflash::ensure_update_identity(*rec, "cnaMkLoadFlashImage(): ", true);
+    const bool refused = status != 0;
     bool healthOff = false;
-    if (disableHealthM) {
+    if (!refused && disableHealthM) {
         CNA_BOOLEAN on = 0;
         CNA_STATUS st = health_monitoring(adapterHandle, false, 0, &on);
         if (st == 0 && on) {
@@ -197,7 +203,7 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
             status = st;
         }
     }
-    {
+    if (!refused) {
         ToolHandle th;
         VN_STATUS vs = th.open(interface_of(rec));
         if (vs != 0) {

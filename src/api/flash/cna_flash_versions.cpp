@@ -22,6 +22,8 @@
 #include "flash/vnfu_versions.h"
 #include "platform/platform.h"
 
+#include "cna_update_identity.h"
+
 static_assert(sizeof(CNA_IMAGEVERSIONS) == sizeof(VNFU_FW_IMAGE_VERSIONS));
 
 namespace {
@@ -124,6 +126,9 @@ CNA_STATUS board_config(CNA_HANDLE adapterHandle, CNA_UINT8* filePath, bool repl
     cna::AccessMutexGuard lock;
     if (CNA_STATUS st = lock.take(); st != CNA_STATUS_SUCCESS) return st;
     cnaVNFUInit();
+    // The update writes only where the adapter's subsystem IDs match the
+    // file's: IDs that stand for a failed read match nothing they should.
+    if (CNA_STATUS ids = replace ? 0 : cnaflash::ensure_update_identity(*rec, who, false)) return ids;
     const CNA_ADAPTER_PROPERTIES& p = rec->CnaAdapterProperty;
     VNFU_STATUS st = replace ? vnfuReplaceBoardConfigData(th.h, device, static_cast<VN_UINT32>(text.size()), text.data())
                              : vnfuUpdateBoardConfigData(th.h, device, p.SubSystemID, p.SubVendorID,

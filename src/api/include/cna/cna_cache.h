@@ -51,6 +51,11 @@ typedef struct _tagCacheCNAPort {
     DEVICEPORTPROPERTY DevicePortProperty;
     VNR4VBORDINFO VnR4BoardInfo;
     CNA_ADAPTER_PROPERTIES CnaAdapterProperty;
+    // Whether the subsystem IDs and the model of CnaAdapterProperty were read
+    // from the adapter: a failed read leaves them zero, as an adapter may
+    // also hold them, and a flash update writes them into the boot code.
+    CNA_BOOLEAN SubsysIDsRead;
+    CNA_BOOLEAN ModelRead;
     CNA_LINK_PROPERTIES CnaPortLinkProperty;
     CNA_PORT_PROPERTIES CnaPortProperties;
     CNA_FCOE_LINKAGE CnaPortFCoELinkageProperty[2];

@@ -81,6 +81,12 @@ bool pci_devices_line_vendor(std::string_view line, CNA_UINT32 bus, CNA_UINT32 d
 // The port identity a cache record gives its handle: serial number, flash
 // and current MAC, port WWN, instance, device ID and port number.
 cna_port_data cache_port_identity(const CacheCNAPort& rec, CNA_UINT8 accessMode);
+// The identity an mk port's record holds as read: the subsystem IDs of the
+// tool library's word (device in the high half, vendor in the low), and the
+// adapter model text (at most `size` bytes, cut at its end); each marks the
+// field as read.
+void put_mk_subsystem_ids(CacheCNAPort& rec, VN_UINT32 ssys);
+void put_mk_model(CacheCNAPort& rec, const VN_UINT8* model, size_t size);
 // True when the interface merge leaves the interface out.
 bool merge_skips(const CNA_INTERFACE_ATTR& iface);
 // Marks as converged ports (IsCNA) the interfaces the port cache holds as
