@@ -14,6 +14,7 @@
 
 #include "platform/immortal.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -65,10 +66,24 @@ void flush_locked(Console& c) {
     c.held_bytes = 0;
 }
 
+// Sections whose text still shows once a termination is recorded.
+std::atomic<int> g_kept{0};
+
 }  // namespace
+
+ConsoleKept::ConsoleKept(bool on) : on_(on) {
+    if (on_) g_kept.fetch_add(1);
+}
+
+ConsoleKept::~ConsoleKept() {
+    if (on_) g_kept.fetch_sub(1);
+}
 
 void console_write(int fd, const char* data, size_t len, bool hold) {
     if (data == nullptr || len == 0) return;
+    // The one gate of everything a command prints: whichever loop, wait or
+    // worker is still on its way to the next check says nothing more.
+    if (interrupted() && g_kept.load() == 0) return;
     if (fd != 2) fd = 1;
     Console& c = console();
     std::lock_guard<std::recursive_mutex> guard(c.lock);

@@ -135,6 +135,8 @@ constexpr int kKillProcess = 3;
 constexpr int kKeepRunning = 4;
 // Another user's file is renamed over the name just before it is opened.
 constexpr int kSwapIn = 5;
+// Signal `value` is delivered to the process there (as kill(1) would).
+constexpr int kRaiseSignal = 6;
 // The fault for a rename over the name `name` in a folder held open: 0, a
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.
@@ -144,7 +146,8 @@ int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
 // rename over it first.
 int user_file_fault(const DevCtx& dev, const std::string& name, std::string& swap_in);
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
-// The same with the number the effect carries (the seconds of kKeepRunning).
+// The same with the number the effect carries (the seconds of kKeepRunning,
+// the signal of kRaiseSignal).
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).
