@@ -54,6 +54,8 @@
 //             content; after=N picks one), commit (what the name replaced:
 //             the new content is whole and not yet in place)
 //             thread (what "start": a worker thread of the program started)
+//             exit (what "*": the run's end, just after its last look at a
+//             termination signal)
 //     what    the attribute name ("elb_mode"), or a system path for files
 //             outside a device directory ("/sys/module/vncnic/parameters/
 //             auto_fw_reset"); the request name for ethtool ("GSTRINGS",
@@ -70,6 +72,7 @@
 //             running=S    (op ethtool, what TEST) the self-test runs for S
 //                          seconds of the clock before it answers; its
 //                          thread's join ends it
+//             signal=N     (op exit) signal N is sent to the process there
 //   after=N lets the first N matching operations of a process through.
 //   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.

@@ -244,7 +244,7 @@ void console_flush();
 void console_hold_stdout_unless_terminal(bool on = true);
 // Once a termination is recorded (interrupted) the command has nothing more
 // to say: text written from then on is dropped (text held from before still
-// leaves), except while a ConsoleKept is alive.
+// leaves), except the text of a thread while it holds a ConsoleKept.
 class [[nodiscard]] ConsoleKept {
 public:
     // `on` false keeps nothing: a section that begins after the signal came
