@@ -14,11 +14,10 @@ void lanvoraCtrlHandler(int sig);
 
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGHUP, SIGTERM};
 constexpr int kFaultSignals[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV};
 
 bool is_termination(int sig) {
-    for (int s : kTerminationSignals)
+    for (int s : kCfiTerminationSignals)
         if (s == sig) return true;
     return false;
 }
@@ -53,7 +52,7 @@ int lanvoraSetCtrlHandler() {
         if (old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
     };
     // Interrupted calls go on: the wait for input is woken by its own means.
-    for (int sig : kTerminationSignals) install(sig, SA_RESTART);
+    for (int sig : kCfiTerminationSignals) install(sig, SA_RESTART);
     for (int sig : kFaultSignals) install(sig, 0);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

@@ -8,6 +8,8 @@
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
+#include <platform/platform.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,9 @@ std::string g_extErrStr;  // the text shown for return code 99
 }  // namespace
 
 int final_cleanup(int rc) {
+    // A signal taken during the command is acted on here, while the trace
+    // file still takes its line.
+    cfi_signalCheck();
     // Once per run: a signal taken after the normal end finds the model
     // already unloaded and the handles closed.
     static bool done = false;
@@ -39,7 +44,13 @@ int final_cleanup(int rc) {
 }
 
 void cfi_signalShutdown(int sig) {
+    // The shutdown's own lines show; the command's stopped at the signal.
+    const plat::ConsoleKept keep;
+    // Taken after the run's end closed the trace file, the line still goes
+    // there.
+    const bool reopened = tracen_reopen_closed_file() == 0;
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "CTRL-C triggered - Shutting Down... \n");
+    if (reopened) tracen_close_file();
     (void)sig;
     tracen_flush_console();
     std::fflush(stdout);
@@ -78,6 +89,7 @@ void CORE_onExit(int status) {
     tracen_flush_console();
     std::fflush(stdout);
     std::fflush(stderr);
+    cfi_signalLastLook();
     std::exit(status);
 }
 

@@ -6,6 +6,7 @@
 #include <platform/platform.h>
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -31,4 +32,11 @@ void cfi_signalCheck() {
     if (sig == 0 || g_shuttingDown.exchange(true)) return;
     cfi_signalShutdown(sig);
     plat::end_by_signal(sig);
+}
+
+void cfi_signalLastLook() {
+    // Taken between the caller's look and this one it is only recorded; from
+    // the restore on, one ends the process by its default action.
+    plat::signals_default_after_last_look(kCfiTerminationSignals, std::size(kCfiTerminationSignals));
+    cfi_signalCheck();
 }

@@ -141,13 +141,15 @@ void cfi_OSS_reset_config_file_path() {
     g_ConfigFilePath[0] = '\0';
 }
 
+// The program's pauses after an action (a team deletion, a VLAN change):
+// a run told to end does not sit them out.
 int OSS_Sleep(unsigned seconds) {
-    plat::sleep_ms(static_cast<uint64_t>(seconds) * 1000);
+    plat::sleep_unless_interrupted_ms(static_cast<uint64_t>(seconds) * 1000);
     return 0;
 }
 
 int OSS_SleepMilliseconds(unsigned milliseconds) {
-    plat::sleep_ms(milliseconds);
+    plat::sleep_unless_interrupted_ms(milliseconds);
     return 0;
 }
 

@@ -279,6 +279,16 @@ int tracen_open_file(const char* path) {
     return rc;
 }
 
+int tracen_reopen_closed_file() {
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (trace_glob_vars.fd >= 0 || g_open_path.empty()) return 1;
+        path = g_open_path;
+    }
+    return tracen_try_open_file(path.c_str());
+}
+
 int tracen_close_file() {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     plat::console_flush();

@@ -10,7 +10,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 5;
+constexpr unsigned kSeamLayout = 6;
 
 class Backend {
 public:
@@ -84,6 +84,10 @@ public:
     // Records the backend keeps in memory go where they belong, before the
     // process ends in a way that runs no exit handlers.
     virtual void write_out_records() {}
+    // The run has taken its last look at a recorded signal and is about to
+    // give the signals their default action back (a simulated host may
+    // deliver one in between).
+    virtual void after_last_signal_look() {}
 
     virtual bool simulated() const = 0;
     virtual std::string root() const = 0;
@@ -120,6 +124,9 @@ namespace detail {
 // Before a read of standard input: waits until input or an interruption
 // (input_interrupt) is there; -EINTR for the interruption, else 0.
 int wait_for_input();
+// A real wait of `ms` that a recorded interruption ends at once: true when
+// it ran its full length.
+bool wait_unless_interrupted_ms(uint64_t ms);
 }  // namespace detail
 
 }  // namespace plat

@@ -65,10 +65,25 @@ void flush_locked(Console& c) {
     c.held_bytes = 0;
 }
 
+// Sections of this thread whose text still shows once a termination is
+// recorded: another thread (a port test's worker) says nothing meanwhile.
+thread_local int t_kept = 0;
+
 }  // namespace
+
+ConsoleKept::ConsoleKept(bool on) : on_(on) {
+    if (on_) ++t_kept;
+}
+
+ConsoleKept::~ConsoleKept() {
+    if (on_) --t_kept;
+}
 
 void console_write(int fd, const char* data, size_t len, bool hold) {
     if (data == nullptr || len == 0) return;
+    // The one gate of everything a command prints: whichever loop, wait or
+    // worker is still on its way to the next check says nothing more.
+    if (interrupted() && t_kept == 0) return;
     if (fd != 2) fd = 1;
     Console& c = console();
     std::lock_guard<std::recursive_mutex> guard(c.lock);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <net/if.h>
@@ -271,6 +272,31 @@ void sleep_ms(uint64_t ms) {
 }
 // Too short a wait to show progress by: the console is left as it is.
 void sleep_us(uint64_t us) { backend().sleep_us(us); }
+void signals_default_after_last_look(const int* sigs, size_t count) {
+    backend().after_last_signal_look();
+    for (size_t i = 0; i < count; ++i) {
+        struct sigaction old {};
+        if (::sigaction(sigs[i], nullptr, &old) != 0) continue;
+        // A signal the parent had ignored stays ignored.
+        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sigs[i], &sa, nullptr);
+    }
+}
+
+bool sleep_unless_interrupted_ms(uint64_t ms) {
+    console_flush();
+    if (interrupted()) return false;
+    // A simulated host's waits take no real time: only a signal already
+    // taken can end one.
+    if (is_simulated()) {
+        backend().sleep_ms(ms);
+        return !interrupted();
+    }
+    return detail::wait_unless_interrupted_ms(ms);
+}
 void sleep_for_peer_ms(uint64_t ms) {
     console_flush();
     struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

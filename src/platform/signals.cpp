@@ -3,11 +3,14 @@
 #include "backend.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace plat {
@@ -59,6 +62,29 @@ int wait_for_input() {
         // The interruption first: input that is ready as well waits.
         if (p[0].revents != 0) return -EINTR;
         if (p[1].revents != 0) return 0;
+    }
+}
+
+bool wait_unless_interrupted_ms(uint64_t ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const int wake = g_wake_read.load();
+    for (;;) {
+        if (interrupted()) return false;
+        const auto now = Clock::now();
+        if (now >= end) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        if (wake >= 0) {
+            // The wake byte ends the wait the moment a handler writes it;
+            // an interrupted poll just looks again.
+            pollfd p{wake, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+        } else {
+            // Nothing to be woken by: short steps, each followed by a look.
+            const auto step = std::min<long long>(left, 50);
+            struct timespec ts = {0, static_cast<long>(step) * 1000000L};
+            ::nanosleep(&ts, nullptr);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/hostos.h"
 #include "framework/tracen.h"
@@ -98,8 +99,10 @@ int TEAMS_DeleteTeam_implementation() {
             }
             chosen.emplace_back(t->items[n - 1].Name, n - 1);
         }
-        // Every chosen team is tried; the first failure is the answer.
+        // Every chosen team is tried; the first failure is the answer. None
+        // starts once the run is told to end, and the waits end then too.
         for (const auto& [name, index] : chosen) {
+            cfi_signalCheck();
             rc = first_failure(rc, do_delete_team(name.c_str(), index));
             OSS_Sleep(kAfterDeletionSeconds);
         }

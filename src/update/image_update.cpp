@@ -9,6 +9,7 @@
 #include "framework/cfgn.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -16,6 +17,7 @@
 #include "portmodel/nicadapter.h"
 #include "portmodel/pm_legacy.h"
 #include "portmodel/portmodel.h"
+#include "platform/platform.h"
 
 #include <cstring>
 #include <set>
@@ -128,6 +130,7 @@ int image_update_images_by_instance_implementation(int instance, const char* ima
     const int count = getFlashUpdateLoopsCount(key.value, key.active);
     int rc = 0;
     for (int loop_idx = 0; loop_idx < count; ++loop_idx) {
+        cfi_signalCheck();  // no update (nor another attempt) starts once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Flash update loop_idx=%d\n", loop_idx);
         rc = image_update_images_by_instance_implementation_of_imp(instance, imagePath, reset, result);
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "rc of image_update_images_by_instance_implementation rc = %d\n", rc);
@@ -154,6 +157,10 @@ int image_update_images_by_instance_implementation_of_imp(int instance, const ch
     std::string path;
     if (int rc = image_path_of(instance, imagePath, path); rc != 0) return rc;
     if (int rc = decide_reset(instance, boot_read, boot, reset); rc != 0) return rc;
+    // An update under way when a signal comes runs to its end and reports
+    // its result (its progress, the outcome, the reboot notice) before the
+    // signal ends the run.
+    const plat::ConsoleKept report(!plat::interrupted());
     TRACEN_LOG(TRACEN_LEVEL_USER, "Loading file %s, please wait ...\n", path.c_str());
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Value in reset=%d\n", reset);
     const bool supported = image_is_card_reset_supported(instance) == 1;

@@ -1,7 +1,9 @@
 // A termination signal ends the real program within a bound while it waits
 // for a lock another process holds (the API's adapter lock, an R4V flash
 // semaphore) or runs a long loopback test; the run ends by the signal and
-// leaves nothing held, so the next run works at once.
+// leaves nothing held, so the next run works at once. Nothing is printed
+// after the signal, the trace file keeps the shutdown line, and a signal at
+// the very end of a run is not lost.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -168,6 +170,30 @@ void expect_ended_by(int sig, ProgramRun& run) {
     EXPECT_LT(took, kEndBoundMs) << run.output();
 }
 
+// The trace at the debug level in a file of its own, kept off the console:
+// the console then shows only what the command itself prints.
+class TraceFile {
+public:
+    TraceFile() {
+        for (const char* name : kConfigs)
+            testsupport::write_text(config(name), "net.cli.trace.output.file = true\nnet.cli.trace.output.file.dir = " +
+                                                      dir_.path() +
+                                                      "\nnet.cli.trace.level = 400\nnet.cli.trace.output.console = false\n");
+    }
+    ~TraceFile() {
+        for (const char* name : kConfigs) ::unlink(config(name).c_str());
+    }
+    std::string text() const { return testsupport::read_text(dir_.file("lanvora.trace.txt")); }
+
+private:
+    // The general one and the diagnostic tool mode's.
+    static constexpr const char* kConfigs[] = {"lanvora.cfg", "lanvora_vndiag.cfg"};
+    static std::string config(const char* name) { return testsupport::sim_host() + "/install/" + name; }
+    testsupport::TempDir dir_;
+};
+
+constexpr const char* kShutdownLine = "CTRL-C triggered - Shutting Down... ";
+
 struct HeldCase {
     const char* what;
     std::function<bool()> take;
@@ -177,12 +203,13 @@ struct HeldCase {
 
 char kR4vPort[] = "eth1";
 
+std::optional<cna::AccessMutexGuard> g_adapterLock;  // in the helper process
+bool take_adapter_lock() { return g_adapterLock.emplace().take(10) == 0; }
+void give_adapter_lock() { g_adapterLock.reset(); }
+bool take_flash_semaphore() { return set_tkr_interface(kR4vPort, 0) == 0 && rom_lock() == 0; }
+void give_flash_semaphore() { rom_unlock(); }
+
 std::vector<HeldCase> held_cases() {
-    static std::optional<cna::AccessMutexGuard> guard;  // in the helper process
-    const auto take_adapter_lock = [] { return guard.emplace().take(10) == 0; };
-    const auto give_adapter_lock = [] { guard.reset(); };
-    const auto take_flash_semaphore = [] { return set_tkr_interface(kR4vPort, 0) == 0 && rom_lock() == 0; };
-    const auto give_flash_semaphore = [] { rom_unlock(); };
     return {
         {"adapter lock", take_adapter_lock, give_adapter_lock, {"-i"}},
         {"adapter lock", take_adapter_lock, give_adapter_lock, {"-pinfo", "1"}},
@@ -211,6 +238,51 @@ TEST(SignalWaitsE2E, AWaitForAHeldLockEndsOnATerminationSignal) {
     }
 }
 
+// A run waiting quietly (a lock, a port's flash test or a single diagnostic
+// test behind the R4V flash semaphore, the other ports still to come) says
+// nothing once the signal comes, and its trace file keeps the shutdown line.
+TEST(SignalWaitsE2E, NothingIsPrintedAfterTheSignalAndTheTraceKeepsItsLine) {
+    const std::vector<HeldCase> cases = {
+        {"adapter lock", take_adapter_lock, give_adapter_lock, {"-i"}},
+        {"R4V flash semaphore", take_flash_semaphore, give_flash_semaphore, {"-testflash"}},
+        {"R4V flash semaphore", take_flash_semaphore, give_flash_semaphore, {"-vndiag", "-i", kR4vPort, "-F"}},
+    };
+    for (const HeldCase& c : cases) {
+        for (int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(c.what) + " " + c.args[0] + " signal " + std::to_string(sig));
+            testsupport::reset_sim_host();
+            const TraceFile trace;
+            Holder holder(c.take, c.give);
+            ASSERT_TRUE(holder.taken());
+            ProgramRun run(c.args);
+            ASSERT_TRUE(run.running_after(1000)) << "it did not wait\n" << run.output();
+            // Everything printed before the wait has left (a wait flushes).
+            const size_t before = run.output().size();
+            expect_ended_by(sig, run);
+            EXPECT_EQ(run.output().substr(before), "") << run.output();
+            EXPECT_NE(trace.text().find(kShutdownLine), std::string::npos) << trace.text();
+            ASSERT_TRUE(holder.let_go());
+        }
+    }
+}
+
+// A signal taken after the run's last look at one (the simulated host sends
+// it there) still ends the run by that signal, its trace line written.
+TEST(SignalWaitsE2E, ASignalAtTheVeryEndStillEndsTheRun) {
+    for (int sig : {SIGTERM, SIGINT, 0}) {
+        SCOPED_TRACE(sig);
+        testsupport::reset_sim_host();
+        const TraceFile trace;
+        testsupport::sim_set_faults(sig != 0 ? "* exit * signal=" + std::to_string(sig) + "\n" : "");
+        const auto r = testsupport::run_program("lanvora", {"-i"}, testsupport::sim_host());
+        EXPECT_EQ(r.exit_code, sig != 0 ? 128 + sig : 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("CNA Port"), std::string::npos) << r.out;  // the listing was done by then
+        const std::string t = trace.text();
+        EXPECT_EQ(t.find(kShutdownLine) != std::string::npos, sig != 0) << t;
+    }
+    testsupport::sim_set_faults("");
+}
+
 TEST(SignalWaitsE2E, ALongLoopbackRunEndsOnATerminationSignal) {
     // Ports 1 (R4V) and 3 (Kestra) of the default host, both loopbacks.
     const std::vector<std::vector<std::string>> runs = {
@@ -224,10 +296,14 @@ TEST(SignalWaitsE2E, ALongLoopbackRunEndsOnATerminationSignal) {
         for (int sig : {SIGTERM, SIGINT}) {
             SCOPED_TRACE(args[0] + " " + args[1] + " signal " + std::to_string(sig));
             {
+                const TraceFile trace;
                 ProgramRun run(args);
                 ASSERT_TRUE(run.wait_for("Loopback Test ... Please wait ...\n", 20000)) << run.output();
                 ASSERT_TRUE(run.running_after(300)) << run.output();
                 expect_ended_by(sig, run);
+                // The test's progress until the signal, never its results.
+                EXPECT_EQ(run.output().find("Loopback Test Results:"), std::string::npos) << run.output();
+                EXPECT_NE(trace.text().find(kShutdownLine), std::string::npos);
             }
             // The test and its worker went with the run: a short one runs.
             std::vector<std::string> one = args;

@@ -2,11 +2,14 @@
 // the VLAN list, previews and dialogues over VLAN lists the fakes serve.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cna/cna_library.h"
@@ -23,6 +26,7 @@
 #include "simhost_fixture.h"
 #include "teaming/vlans.h"
 #include "captured_call.h"
+#include "recorded_signals.h"
 #include "testsupport.h"
 
 namespace {
@@ -398,6 +402,64 @@ TEST_F(VlanHost, ApiWithoutVlanSupport) {
     r = vlandel("1", "5");
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_EQ(count_of(r.out, "Nothing to display.\n"), 1) << r.out;
+}
+
+// SIGTERM during the first of several VLAN changes (a process of its own
+// playing the program): only that interface is written, the pause after an
+// addition (30 s of the host's clock) does not pass, and the run ends by the
+// signal.
+int g_changesLog = -1;
+
+CNA_STATUS signalling_set(char* name, CNA_VLAN_SETTINGS* list, CNA_UINT32 count, CNA_UINT32* errorIndex) {
+    const std::string line = std::string(name) + "\n";
+    if (::write(g_changesLog, line.data(), line.size()) < 0) ::_exit(3);
+    static bool first = true;
+    if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+    return fake_set(name, list, count, errorIndex);
+}
+
+TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
+    struct Case {
+        const char* what;
+        Captured (*run)();
+        size_t written;  // without a signal
+    };
+    const Case cases[] = {
+        {"add", [] { return vlanadd("1,2,3", "100"); }, 3},
+        {"remove", [] { return vlandel("ALL", "ALL"); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve_lists();
+        g_vlans = {{"eth1", {10}}, {"eth2", {20}}, {"eth3", {30}}};
+        g_sets.clear();
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        ASSERT_EQ(c.run().rc, 0);
+        ASSERT_EQ(g_sets.size(), c.written);
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        cnainterface_calls().setVLANIDList = &signalling_set;
+        int log[2];
+        ASSERT_EQ(::pipe(log), 0);
+        const uint64_t before = plat::monotonic_ms();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(log[0]);
+            g_changesLog = log[1];
+            testsupport::record_termination_signals();
+            c.run();
+            ::_exit(0);
+        }
+        ::close(log[1]);
+        std::string written;
+        char buf[256];
+        for (ssize_t n; (n = ::read(log[0], buf, sizeof buf)) > 0;) written.append(buf, static_cast<size_t>(n));
+        ::close(log[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(written, "eth1\n");
+        EXPECT_LT(plat::monotonic_ms() - before, 30000u);
+    }
 }
 
 TEST_F(VlanHost, GateRefusesAfterTheHeading) {

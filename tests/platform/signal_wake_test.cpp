@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -78,6 +79,43 @@ TEST(SignalWake, AppendToAFifoNeitherWaitsNorWrites) {
     ASSERT_EQ(plat::append_file(dir.file("plain"), "a"), 0);
     ASSERT_EQ(plat::append_file(dir.file("plain"), "b"), 0);
     EXPECT_EQ(testsupport::read_text(dir.file("plain")), "ab");
+}
+
+// Once a termination is recorded the console takes no more text, but for
+// the sections kept open (the shutdown, an update under way); a wait the
+// program may be told to end ends then, on a real clock.
+TEST(SignalWake, AfterTheInterruptTheConsoleTakesOnlyKeptText) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const int code = in_child([&out] {
+        ::dup2(out[1], 1);
+        if (plat::input_interrupt_prepare() != 0) return 12;
+        plat::console_write(1, std::string("before\n"));
+        plat::console_write(1, std::string("held\n"), true);
+        plat::input_interrupt();
+        plat::console_write(1, std::string("dropped\n"));
+        {
+            const plat::ConsoleKept none(false);  // begun after the signal
+            plat::console_write(1, std::string("dropped too\n"));
+        }
+        {
+            const plat::ConsoleKept kept;
+            plat::console_write(1, std::string("kept\n"));
+        }
+        plat::console_write(1, std::string("dropped again\n"));
+        plat::console_flush();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (plat::sleep_unless_interrupted_ms(30000)) return 13;
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(1)) return 14;
+        return 0;
+    });
+    ::close(out[1]);
+    EXPECT_EQ(code, 0);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    EXPECT_EQ(text, "before\nheld\nkept\n");  // held from before still leaves, in order
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // name and team deletion; and the primary-member accessors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "params/port_params.h"
 #include "teaming/menu_items.h"
 #include "platform/platform.h"
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "team_fakes.h"
 #include "teaming/team_members.h"
@@ -20,6 +26,8 @@
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
 #include "testsupport.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -339,6 +347,62 @@ TEST_F(TeamChanges, Deletion) {
     EXPECT_EQ(empty.rc, 100);
     EXPECT_NE(empty.out.find("Invalid input.\n"), std::string::npos);
     EXPECT_NE(empty.out.find("Select Team Index (or ALL) : "), std::string::npos);
+}
+
+// SIGTERM during the first of three deletions, with the waits after each
+// (2 s and 30 s) on a real clock: this executable again, on the real
+// platform. Only the first team is asked, and the run ends by the signal at
+// once instead of sitting out the waits.
+constexpr const char* kDeletionChild = "LANVORA_TEAM_SIGNAL_CHILD";
+
+int64_t steady_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TEST(TeamDeletionSignal, OnlyTheFirstIsAskedAndTheRunEndsAtOnce) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ::setenv(kDeletionChild, "1", 1);
+    const auto r = testsupport::run_program(self, {"--gtest_filter=TeamDeletionSignalChild.*"}, "");
+    const int64_t ended = steady_ms();
+    ::unsetenv(kDeletionChild);
+    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+    // "asked <team> <ms>" for each deletion the API was asked for.
+    std::vector<std::string> asked;
+    int64_t signalled = 0;
+    std::istringstream lines(r.out);
+    for (std::string word; lines >> word;) {
+        if (word != "asked") continue;
+        std::string team;
+        int64_t at = 0;
+        lines >> team >> at;
+        asked.push_back(team);
+        if (signalled == 0) signalled = at;
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"bond0"}) << r.out;
+    EXPECT_LT(ended - signalled, 2000) << r.out;
+}
+
+TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
+    if (std::getenv(kDeletionChild) == nullptr) GTEST_SKIP() << "runs as a child of TeamDeletionSignal";
+    ::unsetenv("LANVORA_SIM_ROOT");
+    ASSERT_FALSE(plat::is_simulated());
+    ::alarm(40);  // waits the signal did not end show as SIGALRM
+    testsupport::record_termination_signals();
+    cfgn_init_trace_cfg_values();
+    cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00 = {1, 1};
+    for (const char* team : {"bond0", "bond1", "bond2"}) tf::add_team(team);
+    tf::serve();
+    cnainterface_calls().deleteTeam = [](char* name) -> CNA_STATUS {
+        const std::string line = "asked " + std::string(name) + " " + std::to_string(steady_ms()) + "\n";
+        if (::write(1, line.data(), line.size()) < 0) ::_exit(3);
+        static bool first = true;
+        if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+        return 0;
+    };
+    ASSERT_EQ(CNA_set_TEAM_INST("ALL"), 0);
+    TEAMS_DeleteTeam();
+    ADD_FAILURE() << "the run went on after the signal";
 }
 
 TEST_F(TeamChanges, TeamName) {

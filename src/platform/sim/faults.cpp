@@ -17,9 +17,9 @@ namespace {
 
 struct Rule {
     std::string scope, op, what;
-    int effect = 0;  // negative errno, kShortTransfer, kPlantLink, kKillProcess or kKeepRunning
+    int effect = 0;  // negative errno or one of the k* effects of sim.h
     std::string link;  // what a planted link points to, or the file swapped in
-    uint64_t value = 0;  // the seconds of kKeepRunning
+    uint64_t value = 0;  // the seconds of kKeepRunning, the signal of kRaiseSignal
     uint64_t after = 0;
     uint64_t seen = 0;
     uint64_t times = 0;  // 0: every matching operation from `after` on
@@ -57,6 +57,10 @@ bool parse_effect(const std::string& text, int& effect, std::string& link, uint6
     if (text.rfind("running=", 0) == 0) {
         effect = kKeepRunning;
         return parse_u64(text.substr(8), value) && value <= 1000000000;  // seconds, kept clear of overflow
+    }
+    if (text.rfind("signal=", 0) == 0) {
+        effect = kRaiseSignal;
+        return parse_u64(text.substr(7), value) && value >= 1 && value <= 31;
     }
     if (text.rfind("link=", 0) == 0 && text.size() > 5) {
         effect = kPlantLink;

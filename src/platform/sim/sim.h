@@ -54,6 +54,8 @@
 //             content; after=N picks one), commit (what the name replaced:
 //             the new content is whole and not yet in place)
 //             thread (what "start": a worker thread of the program started)
+//             exit (what "*": the run's end, just after its last look at a
+//             termination signal)
 //     what    the attribute name ("elb_mode"), or a system path for files
 //             outside a device directory ("/sys/module/vncnic/parameters/
 //             auto_fw_reset"); the request name for ethtool ("GSTRINGS",
@@ -70,6 +72,7 @@
 //             running=S    (op ethtool, what TEST) the self-test runs for S
 //                          seconds of the clock before it answers; its
 //                          thread's join ends it
+//             signal=N     (op exit) signal N is sent to the process there
 //   after=N lets the first N matching operations of a process through.
 //   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.
@@ -135,6 +138,8 @@ constexpr int kKillProcess = 3;
 constexpr int kKeepRunning = 4;
 // Another user's file is renamed over the name just before it is opened.
 constexpr int kSwapIn = 5;
+// Signal `value` is delivered to the process there (as kill(1) would).
+constexpr int kRaiseSignal = 6;
 // The fault for a rename over the name `name` in a folder held open: 0, a
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.
@@ -144,7 +149,8 @@ int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
 // rename over it first.
 int user_file_fault(const DevCtx& dev, const std::string& name, std::string& swap_in);
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
-// The same with the number the effect carries (the seconds of kKeepRunning).
+// The same with the number the effect carries (the seconds of kKeepRunning,
+// the signal of kRaiseSignal).
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).

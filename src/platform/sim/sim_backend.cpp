@@ -380,6 +380,12 @@ public:
         if (f == sim::kKillProcess) killed();
         return f < 0 ? f : 0;
     }
+    // A signal that comes after the run's last look at one, before the
+    // default actions are back: the window a late signal could be lost in.
+    void after_last_signal_look() override {
+        uint64_t sig = 0;
+        if (sim::fault_for(*host_ctx_, "exit", "*", sig) == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
+    }
     // A kill fault: the run ends there as by kill -9.
     void killed() {
         write_out_records();

@@ -74,6 +74,9 @@ int tracen_open_file(const char* path);   // 0, 1 on failure, 100 for no path
 // The same without tracing the failure (the caller reports it).
 int tracen_try_open_file(const char* path);
 int tracen_close_file();                  // also flushes buffered console output
+// Opens again, for appending, the trace file the last close closed (the
+// run's end): 0 when it is open again, else non-zero (none was closed).
+int tracen_reopen_closed_file();
 void tracen_init_glob_vars();
 int64_t tracen_get_fsize(const char* path);  // bytes; -2 no status; -3 path too long
 int tracen_frename(const char* from, const char* to);

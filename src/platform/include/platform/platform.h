@@ -189,6 +189,10 @@ void sleep_us(uint64_t us);
 // even on a simulated host, whose clock it advances as well, since the other
 // process runs in real time whatever the simulated clock says.
 void sleep_for_peer_ms(uint64_t ms);
+// A wait the program may be told to end (the pause after a team or VLAN
+// change): it ends at once when a termination is recorded (interrupted),
+// before or during the wait. True when it ran its full length.
+bool sleep_unless_interrupted_ms(uint64_t ms);
 // ---- threads -----------------------------------------------------------------
 // Starts a joinable thread running fn(arg) into `thread`: 0 or a negative
 // errno (a simulated host refuses it where its faults say so).
@@ -242,6 +246,21 @@ int console_printf(int fd, const char* format, ...) __attribute__((format(printf
 void console_flush();
 // From now on all text for standard output is held when it is no terminal.
 void console_hold_stdout_unless_terminal(bool on = true);
+// Once a termination is recorded (interrupted) the command has nothing more
+// to say: text written from then on is dropped (text held from before still
+// leaves), except the text of a thread while it holds a ConsoleKept.
+class [[nodiscard]] ConsoleKept {
+public:
+    // `on` false keeps nothing: a section that begins after the signal came
+    // (an update that must not start then) stays silent.
+    explicit ConsoleKept(bool on = true);
+    ~ConsoleKept();
+    ConsoleKept(const ConsoleKept&) = delete;
+    ConsoleKept& operator=(const ConsoleKept&) = delete;
+
+private:
+    bool on_;
+};
 
 // ---- termination signals ---------------------------------------------------------
 // A handler only records its signal and wakes the program; the program ends
@@ -256,6 +275,11 @@ bool interrupted();
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
 // flushes the console and ends the process by `sig`.
 [[noreturn]] void end_by_signal(int sig);
+// At the very end of a run, after its last look at a recorded signal: each
+// of `sigs` that the program handles (not one left ignored) gets its default
+// action back, so that one arriving from now on ends the process by itself.
+// A signal taken between that look and this call is recorded: look again.
+void signals_default_after_last_look(const int* sigs, size_t count);
 
 // ---- selection ---------------------------------------------------------------
 bool is_simulated();
