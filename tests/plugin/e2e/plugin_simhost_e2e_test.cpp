@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -80,7 +85,114 @@ protected:
     std::string image_ = host_.image_dir() + "r4v27105.bin";
 };
 
+// Another user watching the folder the plug-in makes its private folder in:
+// the moment one appears, the link `link` is pointed at `theirs`, where a
+// link of the private folder's name (below `below`) leads to `victim`.
+class Redirector {
+public:
+    Redirector(const std::string& watched, std::string link, std::string theirs, std::string below,
+               std::string victim)
+        : link_(std::move(link)), theirs_(std::move(theirs)), below_(std::move(below)), victim_(std::move(victim)) {
+        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        EXPECT_GE(::inotify_add_watch(fd_, watched.c_str(), IN_CREATE), 0);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~Redirector() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    Redirector(const Redirector&) = delete;
+    Redirector& operator=(const Redirector&) = delete;
+    int redirected() const { return redirected_; }
+
+private:
+    void watch() {
+        alignas(inotify_event) char buf[4096];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += static_cast<ssize_t>(sizeof *e + e->len);
+                const std::string name = e->len ? e->name : "";
+                if (name.rfind("zrvenlib-", 0) != 0) continue;
+                std::error_code ec;
+                fs::remove(link_, ec);
+                fs::create_symlink(theirs_, link_, ec);
+                fs::create_directories(theirs_ + below_, ec);
+                fs::create_symlink(victim_, theirs_ + below_ + "/" + name, ec);
+                ++redirected_;
+            }
+        }
+    }
+    std::string link_, theirs_, below_, victim_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> redirected_{0};
+    std::thread thread_;
+};
+
 }  // namespace
+
+// A link at TMPDIR or above it (one the plug-in follows: root's) pointed
+// elsewhere the moment the private folder appears, by a watcher racing the
+// launcher: lanvora was given a path without links and writes its reports
+// into the private folder; the root-only folder the link came to lead to is
+// neither written nor read.
+TEST_F(PluginOnSimulatedHost, LinkOnTheWayToTmpdirRepointedAsThePrivateFolderAppearsIsNeverFollowed) {
+    const struct {
+        const char* what;
+        const char* link;    // the link another user re-points
+        const char* target;  // what it first leads to (a folder of root's)
+        const char* below;   // TMPDIR below the link
+    } cases[] = {
+        {"TMPDIR a link", "tmplink", "sticky", ""},
+        {"a folder above TMPDIR a link", "uplink", "up", "/t"},
+    };
+    const std::string victim = host_.root("victim");
+    const std::vector<std::string> kept = {"discovery.xml", "results.xml"};
+    fs::create_directory(victim);
+    fs::permissions(victim, fs::perms::owner_all);
+    for (const auto& n : kept) testsupport::write_text(victim + "/" + n, plugintest::fixture("three_devices.xml"));
+    for (const auto& c : cases) {
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (update ? ", update" : ", discovery"));
+            const std::string link = host_.root(c.link), target = host_.root(c.target), theirs = host_.root("theirs");
+            fs::remove_all(theirs);
+            fs::remove(link);
+            fs::create_directories(target + c.below);
+            fs::permissions(target + c.below, fs::perms(01777));
+            fs::create_symlink(target, link);
+            ::setenv("TMPDIR", (link + c.below).c_str(), 1);
+            Redirector redirector(target + c.below, link, theirs, c.below, victim);
+            if (update) {
+                ASSERT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
+                EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 1);
+                const std::string results = read_text(host_.root("cwd/results.xml"));
+                EXPECT_EQ(count_of(results, "<device>"), 2) << results;
+            } else {
+                int count = 0;
+                EXPECT_EQ(host_.x().get_adapter_info(nullptr, &count, dir_.data()), 0);
+                EXPECT_EQ(count, 2);  // lanvora's report, not the root-only folder's
+            }
+            EXPECT_GE(redirector.redirected(), 1);
+            EXPECT_TRUE(fs::is_empty(target + c.below));
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(victim)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, kept);
+            for (const auto& n : kept)
+                EXPECT_TRUE(read_text(victim + "/" + n) == plugintest::fixture("three_devices.xml")) << n;
+            for (const auto& e : fs::recursive_directory_iterator(theirs)) EXPECT_FALSE(e.is_regular_file()) << e.path();
+        }
+    }
+    // The update flashed both adapters.
+    ::setenv("TMPDIR", host_.root("tmp").c_str(), 1);
+    const auto recs = fill(2);
+    EXPECT_EQ(active(recs[0]), (std::vector<int>{4, 10, 12}));
+}
 
 TEST_F(PluginOnSimulatedHost, CountsAndFillsTheRecordsOfTwoR4vAdapters) {
     const auto recs = fill(3);
