@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <linux/fs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -253,6 +254,55 @@ TEST(PluginFlash, ResultsNameThatCannotTakeTheReportRefusesTheUpdateBeforeItRuns
         EXPECT_NE(read_text(log).find("[VLNR_ERROR]    Unable to write the report results.xml"), std::string::npos);
         EXPECT_EQ(entries(host.root("cwd")), std::vector<std::string>{"results.xml"});
         EXPECT_EQ(host.temp_entries(), 0);
+    }
+}
+
+// A results.xml the update's rename could not replace (the system's
+// attributes, or the sticky folder's rule for another user's file) refuses
+// the update before the launcher runs, and the old report stays; root may
+// replace another user's file in a sticky folder, and does.
+TEST(PluginFlash, ResultsTheRenameCannotReplaceRefusesTheUpdateBeforeItRuns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user and to set attributes";
+    const struct {
+        const char* what;
+        const char* fixed;  // "results.xml" or "." (the working folder), with `flag`
+        unsigned flag;
+        int expected;
+    } cases[] = {
+        {"another user's, in a sticky folder", nullptr, 0, 1},
+        {"immutable", "results.xml", FS_IMMUTABLE_FL, 6},
+        {"append-only", "results.xml", FS_APPEND_FL, 6},
+        {"in an append-only folder", ".", FS_APPEND_FL, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginHost host;
+        host.install_driver_file();
+        const std::string cwd = host.root("cwd"), results = host.root("cwd/results.xml");
+        write_text(results, "old report\n");
+        fs::permissions(cwd, fs::perms(01777));
+        ASSERT_EQ(::chown(results.c_str(), 65534, 65534), 0);
+        std::string dir = host.image_dir(), in = host.root("in.xml"), log = host.root("plugin.log");
+        host.x().get_debug_info(text(log));
+        testsupport::FileAttribute attribute(c.fixed ? cwd + "/" + c.fixed : cwd, c.flag);
+        if (c.fixed && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), c.expected);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(entries(cwd), std::vector<std::string>{"results.xml"});
+        EXPECT_EQ(host.temp_entries(), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(results.c_str(), &st), 0);
+        if (c.expected == 1) {
+            EXPECT_EQ(read_text(results), "<results/>\n");
+            EXPECT_EQ(st.st_uid, 0u);
+            continue;
+        }
+        EXPECT_EQ(host.calls(), "");
+        EXPECT_EQ(read_text(results), "old report\n");
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_NE(read_text(log).find("[VLNR_ERROR]    Unable to write the report results.xml: Operation not permitted"),
+                  std::string::npos);
     }
 }
 

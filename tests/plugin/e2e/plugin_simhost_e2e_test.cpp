@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -245,6 +246,62 @@ TEST_F(PluginOnSimulatedHost, UpdateRunFlashesTheAdaptersTheInputNames) {
     EXPECT_EQ(count_of(results, "<device>"), 2) << results;
     EXPECT_EQ(count_of(results, "<action value=\"upgrade\" />"), 2) << results;
     EXPECT_EQ(host_.temp_entries(), 0);
+}
+
+// The framework running as a user of its own, in a sticky working folder of
+// a third user's where another user's results.xml stands, or an immutable
+// results.xml: the update's report could not be put in place, so nothing is
+// flashed and the launcher never runs. The framework's own results.xml in
+// that folder, or another user's in a sticky folder of the framework's own,
+// is replaced after the flash.
+TEST_F(PluginOnSimulatedHost, ResultsTheRenameCannotReplaceStopsTheUpdateBeforeTheLauncherRuns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
+    const struct {
+        const char* what;
+        const char* identity;  // of the framework, on the simulated host
+        bool others_folder;    // the sticky folder a third user's (else the framework's)
+        bool others_file;
+        bool immutable;
+        int expected;
+    } cases[] = {
+        {"the framework's own results.xml", "uid=1000\neuid=1000\n", true, false, false, 1},
+        {"another user's results.xml", "uid=1000\neuid=1000\n", true, true, false, 6},
+        {"another user's results.xml, the folder the framework's", "uid=1000\neuid=1000\n", false, true, false, 1},
+        {"an immutable results.xml", "uid=0\neuid=0\n", true, false, true, 6},
+    };
+    const std::string cwd = host_.root("cwd"), results = host_.root("cwd/results.xml");
+    ASSERT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        fs::permissions(cwd, fs::perms(01777));
+        ASSERT_EQ(::chown(cwd.c_str(), c.others_folder ? 65533 : 0, c.others_folder ? 65533 : 0), 0);
+        testsupport::write_text(results, "old report\n");
+        if (c.others_file) {
+            ASSERT_EQ(::chown(results.c_str(), 65534, 65534), 0);
+        }
+        testsupport::FileAttribute attribute(results, FS_IMMUTABLE_FL);
+        if (c.immutable && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
+        testsupport::sim_write("sim/identity", c.identity);
+        debug_on();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), c.expected);
+        const std::string out = testing::internal::GetCapturedStdout();
+        *host_.x().enable_debug = 0;
+        testsupport::sim_write("sim/identity", "uid=0\neuid=0\n");
+        const bool ran = out.find("Command:" + host_.root("lib/vnflash")) != std::string::npos;
+        EXPECT_EQ(ran, c.expected == 1) << out;
+        const auto recs = fill(2);
+        const std::vector<int> now = c.expected == 1 ? std::vector<int>{4, 10, 12} : std::vector<int>{4, 9, 15};
+        EXPECT_EQ(active(recs[0]), now);
+        EXPECT_EQ(active(recs[1]), now);
+        const std::string text = read_text(results);
+        EXPECT_EQ(text == "old report\n", c.expected != 1) << text;
+        if (c.expected != 1) {
+            EXPECT_NE(read_text(log_).find("[VLNR_ERROR]    Unable to write the report results.xml: Operation not permitted"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(PluginOnSimulatedHost, FullFlashOfOnePciFunctionAndItsFailure) {

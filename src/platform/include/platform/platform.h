@@ -113,8 +113,10 @@ int set_file_mode(int fd, unsigned mode);
 // what such runs of the running user left there (a run still writing holds
 // its file locked, so it keeps its own). A name that stands for a link,
 // FIFO, device or folder is refused at begin(), so nothing is written
-// through it. Every write, the flush and the close are checked; the new file
-// belongs to the running user. A file standing at the name keeps its
+// through it; so is a name the rename could not replace (replaceable_in),
+// so that a run finds out before it does what the file is to record. Every
+// write, the flush and the close are checked; the new file belongs to the
+// running user. A file standing at the name keeps its
 // permission bits; a new one gets `mode` as an open that creates it would
 // (less the umask).
 class Replacement {
