@@ -78,8 +78,10 @@ std::string random_chars(size_t n) {
     unsigned char bytes[16] = {};
     n = std::min(n, sizeof bytes);
     // Without entropy the exclusive create still refuses a planted name.
-    if (::getrandom(bytes, n, 0) != static_cast<ssize_t>(n))
-        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>((monotonic_ms() + pid()) >> (i % 8));
+    if (::getrandom(bytes, n, 0) != static_cast<ssize_t>(n)) {
+        const uint64_t t = monotonic_ms() ^ (static_cast<uint64_t>(pid()) << 32);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(t >> (i % 8 * 8));
+    }
     std::string out;
     for (size_t i = 0; i < n; ++i) out += kDigits[bytes[i] % (sizeof kDigits - 1)];
     return out;
