@@ -127,7 +127,7 @@ public:
     Replacement& operator=(const Replacement&) = delete;
     int begin(const std::string& path, unsigned mode = 0666);
     // Folder and name of a file opened with open_in. Whatever else stands at
-    // the name (a link, a FIFO) is replaced.
+    // the name (a link, a FIFO) is replaced, where the rename can replace it.
     int begin_in(int folder, const std::string& name, unsigned mode);
     int fd() const { return fd_; }
     // Every byte of `data` at the end of what is written so far.
