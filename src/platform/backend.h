@@ -10,7 +10,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 6;
+constexpr unsigned kSeamLayout = 7;
 
 class Backend {
 public:
@@ -55,6 +55,16 @@ public:
     // later; -EOPNOTSUPP where the folder's file system has no such files.
     virtual int open_unnamed_at(int folder, unsigned mode);
     virtual int link_unnamed_at(int fd, int folder, const std::string& name);
+    // What the link `name` in the folder held open leads to.
+    virtual int read_link_at(int folder, const std::string& name, std::string& target);
+    // A new folder `name` in the folder held open, made with `mode` (less
+    // the umask); -EEXIST where any name stands.
+    virtual int make_dir_at(int folder, const std::string& name, unsigned mode);
+    // What stands at `name` in the folder held open, a link not followed.
+    virtual int stat_at(int folder, const std::string& name, struct stat& st);
+    // The file system's attributes of an open file or folder (FS_IOC_GETFLAGS:
+    // FS_IMMUTABLE_FL, FS_APPEND_FL, ...); -ENOTTY where it keeps none.
+    virtual int inode_flags(int fd, unsigned& flags);
     // Each step of a file replacement (a write of its content, or its commit
     // before the new file gets a name): 0, or a failure to give instead. A
     // simulated host's faults strike here.

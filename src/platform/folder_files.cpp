@@ -2,6 +2,7 @@
 // files in folders other users may write to (the working folder, /tmp).
 #include "backend.h"
 #include "platform/device_path.h"
+#include "platform/held_folder.h"
 
 #include <cerrno>
 #include <string_view>
@@ -229,6 +230,7 @@ int Replacement::begin(const std::string& path, unsigned mode) {
     unsigned kept = 0;
     const int existing = kept_mode(folder, name, keep, kept);
     if (existing < 0 && existing != -ENOENT) return existing;
+    if (int rc = replaceable_in(folder, name); rc < 0) return rc;
     return start(mode, keep, kept);
 }
 
@@ -237,6 +239,7 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     drop_file();
     folder_ = folder;
     name_ = name;
+    if (int rc = replaceable_in(folder, name); rc < 0) return rc;
     bool keep = false;
     unsigned kept = 0;
     (void)kept_mode(folder, name, keep, kept);

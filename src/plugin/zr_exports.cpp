@@ -13,10 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 extern "C" {
@@ -164,14 +162,6 @@ bool usable_prefix(const char* dir) { return dir && std::strlen(dir) + std::strl
 
 std::string image_path(const char* image_dir) { return std::string(image_dir) + kImage; }
 
-// A folder others cannot rename names in: root's or ours, and written by
-// no one else, or only with the sticky bit (as /tmp).
-bool keeps_names(int folder) {
-    unsigned mode = 0;
-    if (!plat::owned_by_root_or_me(folder) || plat::file_mode(folder, mode) != 0) return false;
-    return (mode & S_ISVTX) != 0 || (mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // A folder of the call's own below the system's temporary folder: the
 // launcher writes its reports there, where they cannot be planted or linked
 // by others, and two calls never share them. The plug-in reaches what is in
@@ -181,9 +171,10 @@ bool keeps_names(int folder) {
 class PrivateFolder {
 public:
     PrivateFolder() {
-        // A TMPDIR naming no usable folder (missing, a file), or one where
-        // another user could swap the folder's name for a link the launcher
-        // would then write through, gives way to /tmp.
+        // A TMPDIR naming no usable folder (missing, a file), or one whose
+        // path, its links followed once here, passes through a folder of
+        // another user's or one others may rename names in, gives way to
+        // /tmp: the launcher looks the path up again later.
         const char* base = std::getenv("TMPDIR");
         if (!(base && *base && make(base))) make("/tmp");
     }
@@ -203,22 +194,18 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    // The launcher is given the path the checks walked, free of links, so
+    // that it reaches this very folder.
     bool make(const std::string& base) {
-        std::string pattern;
-        plat::Fd folder(plat::open_folder_of(base + "/zrvenlib-XXXXXX", pattern));
-        if (!folder || !keeps_names(folder.get())) return false;
-        std::string tmpl = base + "/" + pattern;
-        if (!::mkdtemp(tmpl.data())) return false;
-        const std::string name = tmpl.substr(tmpl.size() - pattern.size());
-        plat::Fd own(plat::open_folder_in(folder.get(), name));
-        if (!own) {
-            (void)plat::remove_folder_in(folder.get(), name);
-            return false;
-        }
+        std::string resolved, name;
+        plat::Fd folder(plat::open_trusted_folder(base, resolved));
+        if (!folder) return false;
+        plat::Fd own(plat::make_private_folder_in(folder.get(), "zrvenlib-", name));
+        if (!own) return false;
         base_ = std::move(folder);
         own_ = std::move(own);
         name_ = name;
-        path_ = tmpl;
+        path_ = (resolved == "/" ? "" : resolved) + "/" + name;
         return true;
     }
     plat::Fd base_, own_;

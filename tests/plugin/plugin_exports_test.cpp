@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <linux/fs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -253,6 +254,55 @@ TEST(PluginFlash, ResultsNameThatCannotTakeTheReportRefusesTheUpdateBeforeItRuns
         EXPECT_NE(read_text(log).find("[VLNR_ERROR]    Unable to write the report results.xml"), std::string::npos);
         EXPECT_EQ(entries(host.root("cwd")), std::vector<std::string>{"results.xml"});
         EXPECT_EQ(host.temp_entries(), 0);
+    }
+}
+
+// A results.xml the update's rename could not replace (the system's
+// attributes, or the sticky folder's rule for another user's file) refuses
+// the update before the launcher runs, and the old report stays; root may
+// replace another user's file in a sticky folder, and does.
+TEST(PluginFlash, ResultsTheRenameCannotReplaceRefusesTheUpdateBeforeItRuns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user and to set attributes";
+    const struct {
+        const char* what;
+        const char* fixed;  // "results.xml" or "." (the working folder), with `flag`
+        unsigned flag;
+        int expected;
+    } cases[] = {
+        {"another user's, in a sticky folder", nullptr, 0, 1},
+        {"immutable", "results.xml", FS_IMMUTABLE_FL, 6},
+        {"append-only", "results.xml", FS_APPEND_FL, 6},
+        {"in an append-only folder", ".", FS_APPEND_FL, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginHost host;
+        host.install_driver_file();
+        const std::string cwd = host.root("cwd"), results = host.root("cwd/results.xml");
+        write_text(results, "old report\n");
+        fs::permissions(cwd, fs::perms(01777));
+        ASSERT_EQ(::chown(results.c_str(), 65534, 65534), 0);
+        std::string dir = host.image_dir(), in = host.root("in.xml"), log = host.root("plugin.log");
+        host.x().get_debug_info(text(log));
+        testsupport::FileAttribute attribute(c.fixed ? cwd + "/" + c.fixed : cwd, c.flag);
+        if (c.fixed && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), c.expected);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(entries(cwd), std::vector<std::string>{"results.xml"});
+        EXPECT_EQ(host.temp_entries(), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(results.c_str(), &st), 0);
+        if (c.expected == 1) {
+            EXPECT_EQ(read_text(results), "<results/>\n");
+            EXPECT_EQ(st.st_uid, 0u);
+            continue;
+        }
+        EXPECT_EQ(host.calls(), "");
+        EXPECT_EQ(read_text(results), "old report\n");
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_NE(read_text(log).find("[VLNR_ERROR]    Unable to write the report results.xml: Operation not permitted"),
+                  std::string::npos);
     }
 }
 
@@ -576,6 +626,113 @@ TEST(PluginFolders, PrivateFolderSwappedForALinkIsNeverFollowed) {
         }
     }
     EXPECT_EQ(links, 3);
+}
+
+// Whoever can change where a path on the way to TMPDIR leads does so once
+// the private folder is there, before the launcher writes: a link at TMPDIR
+// or above it pointed at a folder that holds a link of the private folder's
+// name to a root-only folder; TMPDIR renamed away in a folder of another
+// user's, or one anyone may write. Another user's link is not followed at
+// all, root's once, and the launcher is given a path without links: it
+// still writes into the private folder, and the root-only folder is
+// neither written nor read.
+TEST(PluginFolders, PathToTmpdirLedElsewhereBeforeTheLauncherWritesIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand links and folders to another user";
+    const auto folder = [](const std::string& path, unsigned mode) {
+        fs::create_directory(path);
+        fs::permissions(path, fs::perms(mode));
+    };
+    const auto link = [](const std::string& target, const std::string& link, bool theirs) {
+        fs::create_symlink(target, link);
+        if (theirs) {
+            ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        }
+    };
+    const char* const kRepointTmpdir =
+        "rm -f \"$r/tmplink\"; ln -s \"$r/theirs\" \"$r/tmplink\"; ln -s \"$r/victim\" \"$r/theirs/$p\"\n";
+    const char* const kRepointAbove =
+        "rm -f \"$r/uplink\"; ln -s \"$r/theirs\" \"$r/uplink\"; mkdir -p \"$r/theirs/t\"\n"
+        "ln -s \"$r/victim\" \"$r/theirs/t/$p\"\n";
+    const struct {
+        const char* what;
+        const char* tmpdir;  // below the host's root
+        const char* taken;   // where the private folder is made, below the root ("": /tmp)
+        std::function<void(const std::string& root)> arrange;
+        const char* redirect;  // $r the host's root, $p the private folder's name
+    } cases[] = {
+        {"TMPDIR another user's link to a sticky folder", "tmplink", "",
+         [&](const std::string& r) {
+             folder(r + "/sticky", 01777);
+             link(r + "/sticky", r + "/tmplink", true);
+         },
+         kRepointTmpdir},
+        {"TMPDIR root's link to a sticky folder", "tmplink", "sticky",
+         [&](const std::string& r) {
+             folder(r + "/sticky", 01777);
+             link(r + "/sticky", r + "/tmplink", false);
+         },
+         kRepointTmpdir},
+        {"a folder above TMPDIR another user's link", "uplink/t", "",
+         [&](const std::string& r) {
+             folder(r + "/up", 0755);
+             folder(r + "/up/t", 0755);
+             link("up", r + "/uplink", true);
+         },
+         kRepointAbove},
+        {"a folder above TMPDIR root's link", "uplink/t", "up/t",
+         [&](const std::string& r) {
+             folder(r + "/up", 0755);
+             folder(r + "/up/t", 0755);
+             link("up", r + "/uplink", false);
+         },
+         kRepointAbove},
+        {"TMPDIR in another user's folder", "theirs/t", "",
+         [&](const std::string& r) { folder(r + "/theirs/t", 0755); },
+         "mv \"$r/theirs/t\" \"$r/theirs/t.old\"; mkdir \"$r/theirs/t\"; ln -s \"$r/victim\" \"$r/theirs/t/$p\"\n"},
+        {"TMPDIR in a folder anyone may write", "open/t", "",
+         [&](const std::string& r) {
+             folder(r + "/open", 0777);
+             folder(r + "/open/t", 0755);
+         },
+         "mv \"$r/open/t\" \"$r/open/t.old\"; mkdir \"$r/open/t\"; ln -s \"$r/victim\" \"$r/open/t/$p\"\n"},
+    };
+    const std::vector<std::string> kept = {"discovery.xml", "results.xml"};
+    for (const auto& c : cases) {
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (update ? ", update" : ", discovery"));
+            PluginHost host;
+            host.install_driver_file();
+            const std::string root = host.root("").substr(0, host.root("").size() - 1), victim = host.root("victim");
+            folder(victim, 0700);
+            for (const auto& n : kept) write_text(victim + "/" + n, plugintest::fixture("three_devices.xml"));
+            folder(host.root("theirs"), 0777);
+            ASSERT_EQ(::chown(host.root("theirs").c_str(), 65534, 65534), 0);
+            c.arrange(root);
+            host.set_before_write("#!/bin/sh\nr='" + root + "'\np=$(basename \"$(dirname \"$1\")\")\n" +
+                                  c.redirect);
+            ::setenv("TMPDIR", host.root(c.tmpdir).c_str(), 1);
+            std::string dir = host.image_dir(), in = host.root("in.xml");
+            int count = 0;
+            if (update) {
+                EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 1);
+                EXPECT_EQ(read_text(host.root("cwd/results.xml")), "<results/>\n");
+            } else {
+                EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
+                EXPECT_EQ(count, 2);  // the launcher's report, not the root-only folder's
+            }
+            // The launcher was given the private folder by a path free of links.
+            const std::string taken = *c.taken ? host.root(c.taken) : std::string("/tmp");
+            const std::string call = host.calls();
+            EXPECT_NE(call.find(" " + taken + "/zrvenlib-"), std::string::npos) << call;
+            if (*c.taken) {
+                EXPECT_TRUE(fs::is_empty(taken));
+            }
+            EXPECT_EQ(entries(victim), kept);
+            for (const auto& n : kept) EXPECT_EQ(read_text(victim + "/" + n), plugintest::fixture("three_devices.xml"));
+            for (const auto& e : fs::recursive_directory_iterator(host.root("theirs")))
+                EXPECT_FALSE(e.is_regular_file()) << e.path();
+        }
+    }
 }
 
 // A framework that frees the log path it gave, unloads the plug-in and loads

@@ -22,8 +22,10 @@ printf '%s\n' "$*" >> "$d/calls"
 case "$1" in -noxdrv) shift ;; --file) shift 2 ;; esac
 code() { if [ -f "$d/exit_$1" ]; then cat "$d/exit_$1"; else echo 0; fi; }
 case "$1" in
--d) [ -f "$d/report.xml" ] && cp "$d/report.xml" "$3"; [ -x "$d/hook" ] && "$d/hook" "$3"; exit $(code d) ;;
--u) echo '<results/>' > "$4"; stat -c '%a %n' "$(dirname "$4")" >> "$d/private"
+-d) [ -x "$d/before" ] && "$d/before" "$3"
+    [ -f "$d/report.xml" ] && cp "$d/report.xml" "$3"; [ -x "$d/hook" ] && "$d/hook" "$3"; exit $(code d) ;;
+-u) [ -x "$d/before" ] && "$d/before" "$4"
+    echo '<results/>' > "$4"; stat -c '%a %n' "$(dirname "$4")" >> "$d/private"
     [ -x "$d/hook" ] && "$d/hook" "$4"; exit $(code u) ;;
 -i) if [ "$3" = -info ]; then cat "$d/info.txt"; exit 0; fi
     echo "$4" >> "$d/flashed"; exit $(code a) ;;
@@ -120,6 +122,7 @@ void PluginHost::set_exit(const char* action, int status) {
 }
 void PluginHost::set_modules(const std::string& lines) { testsupport::write_text(dir_.file("modules"), lines); }
 void PluginHost::set_hook(const std::string& script) { write_exec(dir_.file("hook"), script); }
+void PluginHost::set_before_write(const std::string& script) { write_exec(dir_.file("before"), script); }
 void PluginHost::install_driver_file() { testsupport::write_text(dir_.file("lib/vncnic.ko"), "module\n"); }
 
 std::string PluginHost::calls() const {

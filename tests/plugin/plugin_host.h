@@ -48,6 +48,8 @@ public:
     // A shell script the launcher runs once it has written a discovery or
     // update report, given the report's name.
     void set_hook(const std::string& script);
+    // The same, run when the launcher starts, before it writes its report.
+    void set_before_write(const std::string& script);
     void install_driver_file();
     // Command lines the launcher was started with, one a line.
     std::string calls() const;

@@ -9,17 +9,40 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <linux/fs.h>
 #include <memory>
 #include <sstream>
 #include <poll.h>
 #include <stdexcept>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+namespace {
+// Adds (or takes off) `flag` among the attributes of `path`.
+bool change_attribute(const std::string& path, unsigned flag, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int attr = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &attr) == 0;
+    if (ok) {
+        attr = on ? attr | static_cast<int>(flag) : attr & ~static_cast<int>(flag);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &attr) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+}  // namespace
+
+bool FileAttribute::set() { return set_ = change_attribute(path_, flag_, true); }
+FileAttribute::~FileAttribute() {
+    if (set_) change_attribute(path_, flag_, false);
+}
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "lanvora-test-XXXXXX").string();

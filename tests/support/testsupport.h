@@ -62,6 +62,23 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& ne
 // fills it.
 void undo_at_test_end(void (*undo)());
 
+// A file system attribute (FS_IMMUTABLE_FL, FS_APPEND_FL) put on a file or
+// folder for the object's lifetime, then taken off again so that the test's
+// folder can go; set() false where the file system or the user cannot set it.
+class FileAttribute {
+public:
+    FileAttribute(const std::string& path, unsigned flag) : path_(path), flag_(flag) {}
+    ~FileAttribute();
+    FileAttribute(const FileAttribute&) = delete;
+    FileAttribute& operator=(const FileAttribute&) = delete;
+    bool set();
+
+private:
+    std::string path_;
+    unsigned flag_;
+    bool set_ = false;
+};
+
 // Feeds exactly the given lines to standard input for its lifetime. By
 // default the input never reaches its end, so every line is consumed; with
 // `ends` it ends after them, as when a user's input runs out.

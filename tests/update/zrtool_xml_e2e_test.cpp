@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <linux/fs.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -239,17 +241,51 @@ TEST(UpdateReportE2E, WithoutReportFileFlashesAndWritesNothing) {
     EXPECT_EQ(r.out, "");
 }
 
+// A report that could not be put in place: in a missing folder, or a name
+// the rename could not replace (immutable; another user's in a sticky folder
+// of a third user's, the run not root's).
 TEST(UpdateReportE2E, UnwritableReportStopsBeforeAnyFlash) {
-    const Host host(kAdapters);
-    testsupport::write_text(host.file("in.xml"), input(device(kR4vId, kR4vSn, "upgrade")));
-    const std::string before = host.flashes();
-    const std::string report = host.file("missing/out.xml");
-    const auto u = host.flashsupport({"-u", host.file("img.bin"), host.file("in.xml"), report});
-    EXPECT_EQ(u.exit_code, 125) << u.out << u.err;
-    EXPECT_NE(u.out.find("Unable to open file for writing: " + report), std::string::npos) << u.out;
-    EXPECT_EQ(host.flashes(), before);
-    const auto d = host.flashsupport({"-d", host.file("img.bin"), report});
-    EXPECT_EQ(d.exit_code, 125) << d.out << d.err;
+    const struct {
+        const char* what;
+        const char* report;
+        const char* identity;
+        bool others_file;
+        bool immutable;
+    } cases[] = {
+        {"missing folder", "missing/out.xml", nullptr, false, false},
+        {"immutable", "out.xml", nullptr, false, true},
+        {"another user's in a sticky folder", "sticky/out.xml", "uid=1000\neuid=1000\n", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool as_root = ::geteuid() == 0;
+        if ((c.immutable || c.others_file) && !as_root) continue;  // needs root to set attributes and owners
+        const Host host(kAdapters);
+        testsupport::write_text(host.file("in.xml"), input(device(kR4vId, kR4vSn, "upgrade")));
+        const std::string report = host.file(c.report);
+        if (c.others_file) {
+            std::filesystem::create_directory(host.file("sticky"));
+            std::filesystem::permissions(host.file("sticky"), std::filesystem::perms(01777));
+            ASSERT_EQ(::chown(host.file("sticky").c_str(), 65533, 65533), 0);
+        }
+        if (c.immutable || c.others_file) testsupport::write_text(report, "old report\n");
+        if (c.others_file) {
+            ASSERT_EQ(::chown(report.c_str(), 65534, 65534), 0);
+        }
+        testsupport::FileAttribute attribute(report, FS_IMMUTABLE_FL);
+        if (c.immutable && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
+        if (c.identity) testsupport::write_text(host.sim.root() + "/sim/identity", c.identity);
+        const std::string before = host.flashes();
+        const auto u = host.flashsupport({"-u", host.file("img.bin"), host.file("in.xml"), report});
+        EXPECT_EQ(u.exit_code, 125) << u.out << u.err;
+        EXPECT_NE(u.out.find("Unable to open file for writing: " + report), std::string::npos) << u.out;
+        EXPECT_EQ(host.flashes(), before);
+        const auto d = host.flashsupport({"-d", host.file("img.bin"), report});
+        EXPECT_EQ(d.exit_code, 125) << d.out << d.err;
+        if (c.immutable || c.others_file) {
+            EXPECT_EQ(host.read(c.report), "old report\n");
+        }
+    }
 }
 
 TEST(UpdateReportE2E, InputValuesAreEscapedInTheReport) {

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <linux/fs.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "image_host.h"
@@ -223,13 +225,22 @@ TEST(ZvqtoolE2E, DumpFileIsCreatedOnlyWhenAbsent) {
 }
 
 // An output file that cannot be written stops the run before any flash.
+// An output in a missing folder, or one the rename could not replace.
 TEST(ZvqtoolE2E, UnwritableOutputFlashesNothing) {
-    const Host host("r4v");
-    host.rows(kR4vRow);
-    const auto r = host.tool({"mode=update", "fwup=img.bin", "output=" + host.file("missing/out.xml")});
-    EXPECT_EQ(r.exit_code, 125) << r.out << r.err;
-    EXPECT_EQ(host.flash_work("r4v0"), "");
-    EXPECT_EQ(host.resets("eth1") + host.resets("eth2"), 0);
+    for (const bool immutable : {false, true}) {
+        SCOPED_TRACE(immutable ? "immutable" : "missing folder");
+        if (immutable && ::geteuid() != 0) continue;  // needs root to set the attribute
+        const Host host("r4v");
+        host.rows(kR4vRow);
+        const std::string out = host.file(immutable ? "out.xml" : "missing/out.xml");
+        if (immutable) testsupport::write_text(out, "old report\n");
+        testsupport::FileAttribute attribute(out, FS_IMMUTABLE_FL);
+        if (immutable && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
+        const auto r = host.tool({"mode=update", "fwup=img.bin", "output=" + out});
+        EXPECT_EQ(r.exit_code, 125) << r.out << r.err;
+        EXPECT_EQ(host.flash_work("r4v0"), "");
+        EXPECT_EQ(host.resets("eth1") + host.resets("eth2"), 0);
+    }
 }
 
 // The mode asks nothing: boot settings that forbid a reset leave the card

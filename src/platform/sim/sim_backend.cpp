@@ -273,12 +273,35 @@ public:
         return sim::hostfs::unlink(resolved(path, moved));
     }
     int stat_fd(int fd, struct stat& st) override {
-        const int file = file_of(fd);
+        // A folder of the memory host held open is asked by its path.
+        const int file = fd >= kFolderBase ? 0 : file_of(fd);
         if (file < 0) return file;
-        const int rc = sim::hostfs::fstat(file, st);
+        const std::string folder = fd >= kFolderBase ? folder_path(fd) : std::string();
+        if (fd >= kFolderBase && folder.empty()) return -EBADF;
+        const int rc = fd >= kFolderBase ? sim::hostfs::stat(folder, st) : sim::hostfs::fstat(file, st);
         // What the simulated runs made belongs to the host's user.
         if (rc == 0 && st.st_uid == real_user()) st.st_uid = sim::identity_ruid(root_);
         return rc;
+    }
+    int stat_at(int folder, const std::string& name, struct stat& st) override {
+        const int rc = folder >= kFolderBase ? sim::hostfs::lstat(in_folder(folder, name), st)
+                                             : Backend::stat_at(folder, name, st);
+        if (rc == 0 && st.st_uid == real_user()) st.st_uid = sim::identity_ruid(root_);
+        return rc;
+    }
+    int read_link_at(int folder, const std::string& name, std::string& target) override {
+        return folder >= kFolderBase ? sim::hostfs::readlink(in_folder(folder, name), target)
+                                     : Backend::read_link_at(folder, name, target);
+    }
+    int make_dir_at(int folder, const std::string& name, unsigned mode) override {
+        return folder >= kFolderBase ? make_dir(in_folder(folder, name), mode) : Backend::make_dir_at(folder, name, mode);
+    }
+    // A host held in memory keeps no attributes.
+    int inode_flags(int fd, unsigned& flags) override {
+        flags = 0;
+        if (fd >= kFolderBase || sim::hostfs::holds(fd)) return 0;
+        const int file = file_of(fd);
+        return file < 0 ? file : Backend::inode_flags(file, flags);
     }
     int lock_fd(int fd, int op) override {
         const int file = file_of(fd);
@@ -316,6 +339,12 @@ public:
             folder_nodes_.put(folders_, fd, path == "/" ? std::string_view() : std::string_view(path));
         }
         return fd;
+    }
+    // The path of a folder held open ("" for one not held).
+    std::string folder_path(int folder) {
+        std::lock_guard<std::mutex> g(mu_);
+        auto it = folders_.find(folder);
+        return it == folders_.end() ? std::string() : it->second.empty() ? std::string("/") : it->second;
     }
     std::string in_folder(int folder, const std::string& name) {
         std::string path;
@@ -393,14 +422,8 @@ public:
     }
     int list_at(int folder, std::vector<std::string>& names) override {
         if (folder < kFolderBase) return Backend::list_at(folder, names);
-        std::string path;
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            auto it = folders_.find(folder);
-            if (it == folders_.end()) return -EBADF;
-            path = it->second.empty() ? "/" : it->second;
-        }
-        return list_dir(path, names);
+        const std::string path = folder_path(folder);
+        return path.empty() ? -EBADF : list_dir(path, names);
     }
     int chmod_fd(int fd, unsigned mode) override {
         const int file = file_of(fd);

@@ -10,9 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <linux/fs.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -80,7 +86,114 @@ protected:
     std::string image_ = host_.image_dir() + "r4v27105.bin";
 };
 
+// Another user watching the folder the plug-in makes its private folder in:
+// the moment one appears, the link `link` is pointed at `theirs`, where a
+// link of the private folder's name (below `below`) leads to `victim`.
+class Redirector {
+public:
+    Redirector(const std::string& watched, std::string link, std::string theirs, std::string below,
+               std::string victim)
+        : link_(std::move(link)), theirs_(std::move(theirs)), below_(std::move(below)), victim_(std::move(victim)) {
+        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        EXPECT_GE(::inotify_add_watch(fd_, watched.c_str(), IN_CREATE), 0);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~Redirector() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    Redirector(const Redirector&) = delete;
+    Redirector& operator=(const Redirector&) = delete;
+    int redirected() const { return redirected_; }
+
+private:
+    void watch() {
+        alignas(inotify_event) char buf[4096];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += static_cast<ssize_t>(sizeof *e + e->len);
+                const std::string name = e->len ? e->name : "";
+                if (name.rfind("zrvenlib-", 0) != 0) continue;
+                std::error_code ec;
+                fs::remove(link_, ec);
+                fs::create_symlink(theirs_, link_, ec);
+                fs::create_directories(theirs_ + below_, ec);
+                fs::create_symlink(victim_, theirs_ + below_ + "/" + name, ec);
+                ++redirected_;
+            }
+        }
+    }
+    std::string link_, theirs_, below_, victim_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> redirected_{0};
+    std::thread thread_;
+};
+
 }  // namespace
+
+// A link at TMPDIR or above it (one the plug-in follows: root's) pointed
+// elsewhere the moment the private folder appears, by a watcher racing the
+// launcher: lanvora was given a path without links and writes its reports
+// into the private folder; the root-only folder the link came to lead to is
+// neither written nor read.
+TEST_F(PluginOnSimulatedHost, LinkOnTheWayToTmpdirRepointedAsThePrivateFolderAppearsIsNeverFollowed) {
+    const struct {
+        const char* what;
+        const char* link;    // the link another user re-points
+        const char* target;  // what it first leads to (a folder of root's)
+        const char* below;   // TMPDIR below the link
+    } cases[] = {
+        {"TMPDIR a link", "tmplink", "sticky", ""},
+        {"a folder above TMPDIR a link", "uplink", "up", "/t"},
+    };
+    const std::string victim = host_.root("victim");
+    const std::vector<std::string> kept = {"discovery.xml", "results.xml"};
+    fs::create_directory(victim);
+    fs::permissions(victim, fs::perms::owner_all);
+    for (const auto& n : kept) testsupport::write_text(victim + "/" + n, plugintest::fixture("three_devices.xml"));
+    for (const auto& c : cases) {
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (update ? ", update" : ", discovery"));
+            const std::string link = host_.root(c.link), target = host_.root(c.target), theirs = host_.root("theirs");
+            fs::remove_all(theirs);
+            fs::remove(link);
+            fs::create_directories(target + c.below);
+            fs::permissions(target + c.below, fs::perms(01777));
+            fs::create_symlink(target, link);
+            ::setenv("TMPDIR", (link + c.below).c_str(), 1);
+            Redirector redirector(target + c.below, link, theirs, c.below, victim);
+            if (update) {
+                ASSERT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
+                EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 1);
+                const std::string results = read_text(host_.root("cwd/results.xml"));
+                EXPECT_EQ(count_of(results, "<device>"), 2) << results;
+            } else {
+                int count = 0;
+                EXPECT_EQ(host_.x().get_adapter_info(nullptr, &count, dir_.data()), 0);
+                EXPECT_EQ(count, 2);  // lanvora's report, not the root-only folder's
+            }
+            EXPECT_GE(redirector.redirected(), 1);
+            EXPECT_TRUE(fs::is_empty(target + c.below));
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(victim)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, kept);
+            for (const auto& n : kept)
+                EXPECT_TRUE(read_text(victim + "/" + n) == plugintest::fixture("three_devices.xml")) << n;
+            for (const auto& e : fs::recursive_directory_iterator(theirs)) EXPECT_FALSE(e.is_regular_file()) << e.path();
+        }
+    }
+    // The update flashed both adapters.
+    ::setenv("TMPDIR", host_.root("tmp").c_str(), 1);
+    const auto recs = fill(2);
+    EXPECT_EQ(active(recs[0]), (std::vector<int>{4, 10, 12}));
+}
 
 TEST_F(PluginOnSimulatedHost, CountsAndFillsTheRecordsOfTwoR4vAdapters) {
     const auto recs = fill(3);
@@ -133,6 +246,62 @@ TEST_F(PluginOnSimulatedHost, UpdateRunFlashesTheAdaptersTheInputNames) {
     EXPECT_EQ(count_of(results, "<device>"), 2) << results;
     EXPECT_EQ(count_of(results, "<action value=\"upgrade\" />"), 2) << results;
     EXPECT_EQ(host_.temp_entries(), 0);
+}
+
+// The framework running as a user of its own, in a sticky working folder of
+// a third user's where another user's results.xml stands, or an immutable
+// results.xml: the update's report could not be put in place, so nothing is
+// flashed and the launcher never runs. The framework's own results.xml in
+// that folder, or another user's in a sticky folder of the framework's own,
+// is replaced after the flash.
+TEST_F(PluginOnSimulatedHost, ResultsTheRenameCannotReplaceStopsTheUpdateBeforeTheLauncherRuns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
+    const struct {
+        const char* what;
+        const char* identity;  // of the framework, on the simulated host
+        bool others_folder;    // the sticky folder a third user's (else the framework's)
+        bool others_file;
+        bool immutable;
+        int expected;
+    } cases[] = {
+        {"the framework's own results.xml", "uid=1000\neuid=1000\n", true, false, false, 1},
+        {"another user's results.xml", "uid=1000\neuid=1000\n", true, true, false, 6},
+        {"another user's results.xml, the folder the framework's", "uid=1000\neuid=1000\n", false, true, false, 1},
+        {"an immutable results.xml", "uid=0\neuid=0\n", true, false, true, 6},
+    };
+    const std::string cwd = host_.root("cwd"), results = host_.root("cwd/results.xml");
+    ASSERT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        fs::permissions(cwd, fs::perms(01777));
+        ASSERT_EQ(::chown(cwd.c_str(), c.others_folder ? 65533 : 0, c.others_folder ? 65533 : 0), 0);
+        testsupport::write_text(results, "old report\n");
+        if (c.others_file) {
+            ASSERT_EQ(::chown(results.c_str(), 65534, 65534), 0);
+        }
+        testsupport::FileAttribute attribute(results, FS_IMMUTABLE_FL);
+        if (c.immutable && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
+        testsupport::sim_write("sim/identity", c.identity);
+        debug_on();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), c.expected);
+        const std::string out = testing::internal::GetCapturedStdout();
+        *host_.x().enable_debug = 0;
+        testsupport::sim_write("sim/identity", "uid=0\neuid=0\n");
+        const bool ran = out.find("Command:" + host_.root("lib/vnflash")) != std::string::npos;
+        EXPECT_EQ(ran, c.expected == 1) << out;
+        const auto recs = fill(2);
+        const std::vector<int> now = c.expected == 1 ? std::vector<int>{4, 10, 12} : std::vector<int>{4, 9, 15};
+        EXPECT_EQ(active(recs[0]), now);
+        EXPECT_EQ(active(recs[1]), now);
+        const std::string text = read_text(results);
+        EXPECT_EQ(text == "old report\n", c.expected != 1) << text;
+        if (c.expected != 1) {
+            EXPECT_NE(read_text(log_).find("[VLNR_ERROR]    Unable to write the report results.xml: Operation not permitted"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(PluginOnSimulatedHost, FullFlashOfOnePciFunctionAndItsFailure) {

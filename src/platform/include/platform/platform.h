@@ -116,11 +116,13 @@ int set_file_mode(int fd, unsigned mode);
 // what such runs of the running user left there (a run still writing holds
 // its file locked, so it keeps its own). A name that stands for a link,
 // FIFO, device or folder is refused at begin(), so nothing is written
-// through it. Every write, the flush and the close are checked; the new file
-// belongs to the running user. A file of the running user with no other
-// name standing at the name keeps its permission bits (not set-id ones);
-// anyone else's passes on nothing, and the new file gets `mode` as an open
-// that creates it would (less the umask), as a new one does.
+// through it; so is a name the rename could not replace (replaceable_in),
+// so that a run finds out before it does what the file is to record. Every
+// write, the flush and the close are checked; the new file belongs to the
+// running user. A file of the running user with no other name standing at
+// the name keeps its permission bits (not set-id ones); anyone else's passes
+// on nothing, and the new file gets `mode` as an open that creates it would
+// (less the umask), as a new one does.
 class Replacement {
 public:
     Replacement() = default;
@@ -129,7 +131,7 @@ public:
     Replacement& operator=(const Replacement&) = delete;
     int begin(const std::string& path, unsigned mode = 0666);
     // Folder and name of a file opened with open_in. Whatever else stands at
-    // the name (a link, a FIFO) is replaced.
+    // the name (a link, a FIFO) is replaced, where the rename can replace it.
     int begin_in(int folder, const std::string& name, unsigned mode);
     int fd() const { return fd_; }
     // Every byte of `data` at the end of what is written so far.
