@@ -64,7 +64,14 @@ class SuiteGuard : public ::testing::EmptyTestEventListener {
     // is printed and counted with the suite.
     void OnTestSuiteEnd(const ::testing::TestSuite& suite) override {
         const std::string name = suite.name();
-        const State after = now();
+        State after = now();
+        // A joined thread's task can still be listed for a moment after the
+        // join returns (the kernel wakes the joiner before it reaps the
+        // task), so only a count that stays high is a thread left running.
+        for (int i = 0; i < 100 && after.threads > before_.threads; ++i) {
+            ::usleep(10000);
+            after.threads = thread_count();
+        }
         if (gLibLoaded.load()) {
             ADD_FAILURE() << name << " left the API library loaded";
             cnaFreeLibrary();
