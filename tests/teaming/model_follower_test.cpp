@@ -96,7 +96,12 @@ protected:
         nicadapter_unloadAdapters();
         cnainterface_reset_calls();
         cfgn_init_trace_cfg_values();
+        // The VLAN module as a process starts: no list, to be read at first use.
         TEAM_free_teams();
+        VLANS_free_interfaces();
+        VLANS_init_interfaces();
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        TEAMS_set_interface_reload_needed(0);
         if (gLibLoaded.load()) cnaFreeLibrary();
     }
     // The state a load's start leaves: no tables, the interface list to be
