@@ -64,10 +64,11 @@ std::vector<int> target_ports() {
 }
 
 // Lists the rows that hold a value. The cells keep the words the user
-// typed, since an all-ports run gives the same words to every port; a port
-// whose commit failed part-way (`held`) shows its settings as it now holds
-// them, not as they were asked for.
-void dump_rows(const CFI_PARAM_ROW* rows, NICADAPTER_PORT_ENTRY* held, uint64_t heldMask) {
+// typed, since an all-ports run gives the same words to every port; the
+// rows of `heldMask` of a port or adapter whose change failed (`held`, the
+// record the table's get functions read) show what it now holds, not what
+// was asked for.
+void dump_rows(const CFI_PARAM_ROW* rows, void* held, uint64_t heldMask) {
     for (int i = 0; rows != nullptr && !cfi_isEndRow(rows[i]); ++i) {
         const CFI_PARAM_ROW& row = rows[i];
         if (row.value == nullptr) continue;
@@ -163,14 +164,24 @@ int cl2_SETCNAPORTCFG() {
             // The first failing step ends the port's steps: a commit after a
             // put that failed halfway would send a half-edited port, and a
             // sum of codes names no failure.
-            rc = actionSetForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES);
-            if (rc == 0) rc = actionPutForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
+            NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
             NICADAPTER_PORT_ENTRY* held = nullptr;
+            uint64_t heldMask = 0;
+            rc = actionSetForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES);
+            if (rc != 0) {
+                // Nothing after the failed alias reached the port.
+                held = port;
+                heldMask = PORTPARAM_GROUP_ALIASES | PORTPARAM_GROUP_SETTINGS;
+            }
+            if (rc == 0) rc = actionPutForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_SETTINGS);
             if (rc == 0) {
                 rc = conf_save_configured_port_for_inst(instance);
-                if (rc != 0) held = nicadapter_get_instance_port(instance);
+                if (rc != 0) {
+                    held = port;
+                    heldMask = PORTPARAM_GROUP_SETTINGS;
+                }
             }
-            dump_rows(PortParam, held, PORTPARAM_GROUP_SETTINGS);
+            dump_rows(PortParam, held, heldMask);
         }
         const long long number = static_cast<long long>(instance) + 1;
         if (rc == 0)
@@ -191,8 +202,10 @@ int cl2_SETCNACFG() {
     std::vector<int> codes;
     for (int instance : target_ports()) {
         if (chosen < 0) cl2_port_banner("Changing CNA Values", instance);
-        codes.push_back(actionSetForMultipleParameters(nicAdapterTable, instance, NICADAPTER_GROUP_ALIAS));
-        dump_CNAPortParams(nicAdapterTable);
+        const int rc = actionSetForMultipleParameters(nicAdapterTable, instance, NICADAPTER_GROUP_ALIAS);
+        codes.push_back(rc);
+        dump_rows(nicAdapterTable, rc != 0 ? nicadapter_get_instance_adapter(instance) : nullptr,
+                  NICADAPTER_GROUP_ALIAS);
     }
     const int rc = cl2_all_ports_result(CL2_FORM_ADAPTER_SETTINGS, codes.data(), static_cast<int>(codes.size()));
     CORE_dbg_pause("cl2_SETCNACFG");

@@ -34,8 +34,11 @@ void copy_text(char* dst, size_t size, const char* src, size_t keep) {
 }
 
 // The cache this module reads; loaded on first use after a refresh mark.
+// A load of the port model loads it in its VLAN step, which follows the
+// first build and precedes the second: the load asks for it once.
 const CNA_INTERFACE_ATTR* cache(int* count) {
-    if (is_refresh_needed_for_VLANS_Global_interfaces()) VLANS_refresh_interfaces();
+    if (is_refresh_needed_for_VLANS_Global_interfaces() && !nicadapter_is_loadAdapters_InProcess())
+        VLANS_refresh_interfaces();
     return VLANS_get_interfaces(count);
 }
 
@@ -138,6 +141,7 @@ int TEAM_free_teams() {
 }
 
 int TEAM_init_teams(int capacity) {
+    TRACEN_ENTER();
     TEAM_free_teams();
     if (capacity < 0 || TEAM_resize_teams(capacity) != 0) return 1;
     int count = 0;
@@ -165,11 +169,15 @@ int TEAM_re_init_teams(int) {
 }
 
 int TEAMS_reload_interfaces_when_needed(int verbose) {
+    TRACEN_ENTER();
     vtdriver_check_vtdriver_installation(verbose);
     return TEAM_re_init_teams(0);
 }
 
-void TEAMS_set_interface_reload_needed(int flag) { g_reload_needed = flag; }
+void TEAMS_set_interface_reload_needed(int flag) {
+    TRACEN_ENTER();
+    g_reload_needed = flag;
+}
 int TEAMS_is_interface_reload_needed() { return g_reload_needed; }
 
 namespace {

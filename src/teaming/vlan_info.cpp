@@ -121,6 +121,7 @@ int VLANS_update_vlans_info() {
 }
 
 int VLANS_init_vlans() {
+    TRACEN_ENTER();
     if (is_refresh_needed_for_VLANS_Global_interfaces()) {
         const int rc = VLANS_refresh_interfaces();
         set_refresh_needed_for_VLANS_Global_interfaces(0);

@@ -9,15 +9,41 @@
 
 #include <cstring>
 
+namespace {
+
+// The load's own lines are its progress: the interface refresh and the table
+// builds of its closing steps announce themselves in the trace only, as they
+// do before a port list. Errors still show. Their results are not the
+// load's: a failure shows its own message and the model stays usable.
+void ports_loaded() {
+    const vlan::InfoToTrace quiet;
+    TEAM_init_teams(TEAM_TABLE_CAPACITY);
+    TEAMS_set_interface_reload_needed(0);
+    VLANS_init_vlans();
+}
+
+void loaded() {
+    const vlan::InfoToTrace quiet;
+    // The first question after a load asks the API afresh; the team table
+    // is built again over the interface list the VLAN step read.
+    vtdriver_check_vtdriver_installation_set_active(1);
+    TEAMS_set_interface_reload_needed(1);
+    TEAMS_reload_interfaces_when_needed(0);
+    vtdriver_isInstalled(1);
+}
+
+}  // namespace
+
 void TEAMS_follow_model(NICADAPTER_MODEL_STEP step) {
     switch (step) {
     case NICADAPTER_STEP_LOAD_STARTING:
         VLANS_init_interfaces();
         break;
+    case NICADAPTER_STEP_PORTS_LOADED:
+        ports_loaded();
+        break;
     case NICADAPTER_STEP_LOADED:
-        // The first question after a load asks the API afresh.
-        vtdriver_check_vtdriver_installation_set_active(1);
-        vtdriver_isInstalled(1);
+        loaded();
         break;
     case NICADAPTER_STEP_REFRESHING:
         set_refresh_needed_for_VLANS_Global_interfaces(1);

@@ -68,6 +68,7 @@ int vtdriver_CAN_vt_actions_be_performed(int verbose) {
 }
 
 int vtdriver_isInstalled(int refresh) {
+    TRACEN_ENTER();
     if (!g_queried_once) {
         g_queried_once = true;
         refresh = 1;
@@ -127,6 +128,7 @@ int vtdriver_msg_when_not_installed_vtdriver() {
 int vtdriver_display_R4V_masg_1() { return 0; }
 
 int vtdriver_check_vtdriver_installation_set_active(int active) {
+    TRACEN_ENTER();
     g_installation_check_active = active;
     return 0;
 }

@@ -176,19 +176,47 @@ TEST(ListingE2E, PartialCommitListsWhatThePortHolds) {
     EXPECT_EQ(r.out.find("9000"), std::string::npos) << r.out;
 }
 
-TEST(ListingE2E, AliasesWithoutTheSharedStoreSayWhichFile) {
+TEST(ListingE2E, AliasesWithoutTheSharedStoreSayWhichFileAndListWhatThePortHolds) {
     // The simulated host has no /etc/agent.properties; the API never makes one.
     const SimHost host({"--adapters", "r4v"});
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-n", "1", "Port_Alias", "X"}, {"-nh", "1", "CNA_Alias", "X"}}) {
-        const auto r = host.lanvora(args);
-        EXPECT_EQ(r.exit_code, 198) << e2e::joined(args) << r.out << r.err;
-        EXPECT_NE((r.out + r.err).find("Unable to save the alias: the properties file /etc/agent.properties is "
-                                       "missing or cannot be written.\n"),
-                  std::string::npos)
-            << e2e::joined(args) << r.out << r.err;
+    const std::string kNoStore =
+        "Unable to save the alias: the properties file /etc/agent.properties is missing or cannot be written.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;  // in this order
+    };
+    const Case cases[] = {
+        {{"-n", "1", "Port_Alias", "up"},
+         {"=== Changing Values for 1. CNA Port Index ===\n", "Port_Alias                : None\n",
+          "Failed to save one or all values for 1. CNA Port Index ===\n"}},
+        // The frame size comes after the failed alias: it never reaches the port.
+        {{"-n", "1", "Port_Alias", "up", "Frame_Size", "9000"},
+         {"Port_Alias                : None\n", "Frame_Size                : 1500\n",
+          "Failed to save one or all values for 1. CNA Port Index ==="}},
+        {{"-n", "Port_LAA_MAC_Alias", "laa"},
+         {"=== Changing Values for 1. CNA Port Index ===\n", "Port_LAA_MAC_Alias        : None\n",
+          "Failed to save one or all values for 1. CNA Port Index ===\n",
+          "=== Changing Values for 2. CNA Port Index ===\n", "Port_LAA_MAC_Alias        : None\n",
+          "Failed to save one or all values for 2. CNA Port Index ===\n"}},
+        {{"-nh", "1", "CNA_Alias", "up"}, {"CNA_Alias                 : None\n"}},
+        {{"-nh", "CNA_Alias", "up"},
+         {"=== Changing CNA Values for 1. CNA Port Index ===\n", "CNA_Alias                 : None\n",
+          "=== Changing CNA Values for 2. CNA Port Index ===\n", "CNA_Alias                 : None\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(e2e::joined(c.args));
+        const auto r = host.lanvora(c.args);
+        EXPECT_EQ(r.exit_code, 198) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(kNoStore), std::string::npos) << r.out << r.err;
+        testsupport::expect_in_order(r.out, c.shown);
+        // No value the port does not hold.
+        for (const char* typed : {": up\n", ": laa\n", ": 9000\n"}) EXPECT_EQ(r.out.find(typed), std::string::npos) << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(host.root() + "/etc/agent.properties"));
+    EXPECT_EQ(testsupport::read_text(host.root() + "/sys/class/net/eth1/mtu"), "1500\n");
+    const auto shown = host.lanvora({"-i", "1"});
+    EXPECT_NE(shown.out.find("Adapter Alias: None"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Port Alias: None"), std::string::npos) << shown.out;
 }
 
 TEST(ListingE2E, WithoutAdaptersEveryPortFormGives103) {

@@ -175,4 +175,34 @@ TEST(ModelE2E, SaveWritesTheHostElement) {
         EXPECT_EQ(entry.path().filename().string().find("nnnn"), std::string::npos) << entry.path();
 }
 
+TEST(ModelE2E, LoadBuildsTheTeamAndVlanTablesBeforeTheirCheckpoints) {
+    const Host host({"--adapters", "r4v,kestra", "--virtual-ifs"},
+                    "net.cli.trace.output.file = true\nnet.cli.trace.level = 400\n");
+    const RunResult r = host.lanvora({"-i"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string trace = testsupport::read_text(host.file("lanvora.trace.txt"));
+    // The closing steps in their order, each call before the checkpoint
+    // that follows it; the VLAN step loads the interface list once.
+    testsupport::expect_in_order(
+        trace, {"(After nicadapter_update_port_misc_properties)", "Entering: TEAM_init_teams",
+                "Entering: TEAMS_set_interface_reload_needed", "Entering: VLANS_init_vlans",
+                "Refreshing interfaces ... Please wait ...", "Entering: cnainterface_getVLANIDListExistingIFs",
+                "(After VLANS_init_vlans)", "Entering: vtdriver_check_vtdriver_installation_set_active",
+                "Entering: TEAMS_set_interface_reload_needed", "Entering: TEAMS_reload_interfaces_when_needed",
+                "Entering: TEAM_init_teams", "Entering: vtdriver_isInstalled", "Entering: cnainterface_getVTDriverInfo",
+                "(After loadAdapters)", "Entering: cl2_CNAINFO"});
+    EXPECT_EQ(count_of(trace, "Refreshing interfaces ... Please wait ..."), 1) << trace;
+    // The list is the load's: the listing's team rebuild does not read it again.
+    const std::string listing = trace.substr(trace.find("Entering: cl2_CNAINFO"));
+    EXPECT_NE(listing.find("Entering: TEAMS_reload_interfaces_when_needed"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Entering: cnainterface_getInterfaces"), std::string::npos) << listing;
+
+    // The refresh goes to the trace only; what the listing shows is unchanged.
+    const Host plain({"--adapters", "r4v,kestra", "--virtual-ifs"});
+    const RunResult shown = plain.lanvora({"-i"});
+    EXPECT_EQ(shown.exit_code, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.out.find("Please wait"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.err, "");
+}
+
 }  // namespace
