@@ -89,8 +89,12 @@ int dsp_displayLoacation(const NICADAPTER_PORT_ENTRY* port) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "resources.DeviceNo = %lld 0x%x\n", static_cast<long long>(r.DeviceNo), r.DeviceNo);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "resources.FunctionNo = %lld 0x%x\n", static_cast<long long>(r.FunctionNo),
                r.FunctionNo);
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Location                    : PCI bus %x ,device %x ,function %x\n", r.BusNo,
-               r.DeviceNo, r.FunctionNo);
+    // Zeros are a real location: one that was not read is not shown as one.
+    if (rc != 0)
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Location                    : %s\n", "Not Available");
+    else
+        TRACEN_LOG(TRACEN_LEVEL_USER, "Location                    : PCI bus %x ,device %x ,function %x\n", r.BusNo,
+                   r.DeviceNo, r.FunctionNo);
     return rc;
 }
 

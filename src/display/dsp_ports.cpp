@@ -121,8 +121,13 @@ int dsp_display_active_port_summary(int instance, int show) {
     const int rc = cnainterface_getIfResources(port->interace_attr.Name, &resources);
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "dsp_display_active_port_summary - cnainterface_getIfResources  returned rc = %lld\n",
                static_cast<long long>(rc));
-    TRACEN_LOG(TRACEN_LEVEL_USER, "%s CNA NIC Function: %lld\n", kIndent,
-               static_cast<long long>(rc == 0 ? resources.FunctionNo : 0));
+    // Function 0 is another port's: a function that was not read is not
+    // shown as one. That it is unknown is said here; it fails no listing (a
+    // port rebuilt from flash has no interface to read it from).
+    if (rc == 0)
+        TRACEN_LOG(TRACEN_LEVEL_USER, "%s CNA NIC Function: %lld\n", kIndent, static_cast<long long>(resources.FunctionNo));
+    else
+        TRACEN_LOG(TRACEN_LEVEL_USER, "%s CNA NIC Function: %s\n", kIndent, "Not Available");
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s Link Status: %s\n", kIndent, dsp_getLinkStatusDescription(port));
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s CNA Port: %s\n", kIndent, port->interace_attr.IsCNA ? "yes" : "no");
     print_ip_lines(port);
@@ -130,7 +135,7 @@ int dsp_display_active_port_summary(int instance, int show) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "%s Tazmir=%lld R4Gen=%lld\n", kIndent,
                    static_cast<long long>(nicadapter_isTazmir(instance)),
                    static_cast<long long>(nicadapter_isR4VGeneration(instance)));
-    return rc;
+    return 0;
 }
 
 int dsp_display_all_active_ports(int (*filter)(int instance), int show, int* count, int* list, int reload,

@@ -258,16 +258,20 @@ VN_STATUS vn_r4v_get_camram_macaddr(char* hDevice, VN_UINT8* mac_list) {
     if (!bind(hDevice)) return VN_STATUS_NOT_VELNOR_PORT;
     if (!mac_list) return VN_STATUS_INVALID_PARAM;
     if (!plat::open_device_attr(hDevice, "beacon", O_RDONLY)) return vn_r4v_read_flashed_mac(hDevice, mac_list);
-    // The two MACs of a group come from one read of its three words.
+    // The two MACs of a group come from one read of its three words. A word
+    // that could not be read is no part of an address: nothing is handed out.
+    VN_UINT8 macs[6 * kBoardMacs];
     VN_UINT8 group[12] = {};
     for (unsigned n = 0; n < kBoardMacs; ++n) {
         for (unsigned w = 0; n % 2 == 0 && w < 3; ++w) {
-            VN_UINT32 v = tkr_crb_read_val(kRegCamRam + 12 * (n / 2) + 4 * w);
+            VN_UINT32 v = 0;
+            if (read_reg(kRegCamRam + 12 * (n / 2) + 4 * w, &v) != 0) return VN_STATUS_SYSCALL_FAILED;
             std::memcpy(group + 4 * w, &v, 4);
         }
         const VN_UINT8* mac = group + 6 * (n % 2);
-        for (unsigned b = 0; b < 6; ++b) mac_list[6 * n + b] = mac[5 - b];
+        for (unsigned b = 0; b < 6; ++b) macs[6 * n + b] = mac[5 - b];
     }
+    std::memcpy(mac_list, macs, sizeof macs);
     return VN_STATUS_SUCCESS;
 }
 

@@ -207,4 +207,22 @@ TEST_F(HostInterfaces, PerInterfaceExtras) {
     EXPECT_EQ(cnaGetInterfaces(&l, &n), CNA_STATUS_LIBRARY_NOT_LOADED);
 }
 
+// Zeros are a real location (another function's): one that was not read
+// comes back as a failure, with the zeros the record starts from.
+TEST_F(HostInterfaces, ALocationNotReadIsAFailure) {
+    CNA_IF_RESOURCES res{};
+    testsupport::sim_set_faults("eth2 ethtool GDRVINFO errno=EIO times=1\n");
+    EXPECT_EQ(cnaGetIfResources("eth2", &res), CNA_STATUS_SYSTEM_ERROR);
+    EXPECT_EQ(res.BusNo + res.DeviceNo + res.FunctionNo, 0u);
+    ASSERT_EQ(cnaGetIfResources("eth2", &res), 0) << "the next read is the driver's answer";
+    EXPECT_EQ(res.FunctionNo, 1u);
+
+    cnaFreeLibrary();
+    testsupport::reset_sim_host({"--set", "eth2:bus_info=unknown"});
+    cnaLoadLibrary();
+    res = CNA_IF_RESOURCES{};
+    EXPECT_EQ(cnaGetIfResources("eth2", &res), CNA_STATUS_SYSTEM_ERROR);
+    EXPECT_EQ(res.BusNo + res.DeviceNo + res.FunctionNo, 0u);
+}
+
 }  // namespace

@@ -245,6 +245,15 @@ TEST_F(R4v, IdentityTextsFromTheFixtureFlash) {
     EXPECT_EQ(std::memcmp(cam + 6, second, 6), 0);
 }
 
+TEST_F(R4v, ACamRamWordThatCannotBeReadGivesNoAddress) {
+    // The twelve register words hold the eight addresses; the fifth fails.
+    testsupport::sim_set_faults("eth1 read crb errno=EIO times=1 after=4\n");
+    VN_UINT8 cam[48];
+    std::memset(cam, 0xA5, sizeof cam);
+    EXPECT_EQ(vn_get_camram_macaddr(kPort0, cam), VN_STATUS_SYSCALL_FAILED);
+    for (VN_UINT8 b : cam) ASSERT_EQ(b, 0xA5) << "nothing handed out";
+}
+
 TEST_F(R4v, WakeOnLanAndPxeRoundTrips) {
     VN_UINT32 st = 9;
     ASSERT_EQ(vn_check_wol_status(kPort1, &st), 0u);

@@ -89,12 +89,15 @@ CNA_STATUS cnaGetIfResources(const char* ifName, CNA_IF_RESOURCES* resources) {
     } else {
         LogError(__FILE__, __LINE__, "Error %d calling ioctl(SIOCGIFMAP) for %s", errno, ifName);
     }
+    // Zeros are a real PCI location (another function's): a location that
+    // was not read is reported as such, so that nobody shows it or picks a
+    // port by it.
     ethtool_drvinfo info;
-    if (drvinfo(ifName, info)) {
-        char bus_info[sizeof info.bus_info + 1] = {};
-        std::memcpy(bus_info, info.bus_info, sizeof info.bus_info);
-        cnaParseBusInfoStr(bus_info, &resources->BusNo, &resources->DeviceNo, &resources->FunctionNo);
-    }
+    if (!drvinfo(ifName, info)) return CNA_STATUS_SYSTEM_ERROR;
+    char bus_info[sizeof info.bus_info + 1] = {};
+    std::memcpy(bus_info, info.bus_info, sizeof info.bus_info);
+    if (!cnaParseBusInfoStr(bus_info, &resources->BusNo, &resources->DeviceNo, &resources->FunctionNo))
+        return CNA_STATUS_SYSTEM_ERROR;
     return CNA_STATUS_SUCCESS;
 }
 
