@@ -17,9 +17,9 @@ namespace {
 
 struct Rule {
     std::string scope, op, what;
-    int effect = 0;  // negative errno, kShortTransfer, kPlantLink, kKillProcess or kKeepRunning
+    int effect = 0;  // negative errno, kShortTransfer, kPlantLink, kKillProcess, kKeepRunning, kPause or kHeld
     std::string link;  // what a planted link points to, or the file swapped in
-    uint64_t value = 0;  // the seconds of kKeepRunning
+    uint64_t value = 0;  // the seconds of kKeepRunning, the milliseconds of kPause
     uint64_t after = 0;
     uint64_t seen = 0;
     uint64_t times = 0;  // 0: every matching operation from `after` on
@@ -58,6 +58,10 @@ bool parse_effect(const std::string& text, int& effect, std::string& link, uint6
         effect = kKeepRunning;
         return parse_u64(text.substr(8), value) && value <= 1000000000;  // seconds, kept clear of overflow
     }
+    if (text.rfind("pause=", 0) == 0) {
+        effect = kPause;
+        return parse_u64(text.substr(6), value) && value <= 60000;  // milliseconds of real time
+    }
     if (text.rfind("link=", 0) == 0 && text.size() > 5) {
         effect = kPlantLink;
         link = text.substr(5);
@@ -68,6 +72,7 @@ bool parse_effect(const std::string& text, int& effect, std::string& link, uint6
         link = text.substr(5);
         return true;
     }
+    if (text == "held") { effect = kHeld; return true; }
     if (text == "absent") { effect = -ENOENT; return true; }
     if (text == "unsupported") { effect = -EOPNOTSUPP; return true; }
     if (text == "short") { effect = kShortTransfer; return true; }

@@ -54,6 +54,8 @@
 //             content; after=N picks one), commit (what the name replaced:
 //             the new content is whole and not yet in place)
 //             thread (what "start": a worker thread of the program started)
+//             take (what "flash_sem" or "pcie_sem": a take of that chip
+//             semaphore by the process bound to the interface)
 //     what    the attribute name ("elb_mode"), or a system path for files
 //             outside a device directory ("/sys/module/vncnic/parameters/
 //             auto_fw_reset"); the request name for ethtool ("GSTRINGS",
@@ -70,6 +72,10 @@
 //             running=S    (op ethtool, what TEST) the self-test runs for S
 //                          seconds of the clock before it answers; its
 //                          thread's join ends it
+//             pause=M      (op take) the take stalls M milliseconds of real
+//                          time just after it marked the semaphore taken
+//             held         (op take) the semaphore answers as held by
+//                          another process (one read of its register)
 //   after=N lets the first N matching operations of a process through.
 //   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.
@@ -135,6 +141,10 @@ constexpr int kKillProcess = 3;
 constexpr int kKeepRunning = 4;
 // Another user's file is renamed over the name just before it is opened.
 constexpr int kSwapIn = 5;
+// The operation stalls `value` milliseconds of real time.
+constexpr int kPause = 6;
+// The semaphore is held by another process.
+constexpr int kHeld = 7;
 // The fault for a rename over the name `name` in a folder held open: 0, a
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.
@@ -144,7 +154,8 @@ int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
 // rename over it first.
 int user_file_fault(const DevCtx& dev, const std::string& name, std::string& swap_in);
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
-// The same with the number the effect carries (the seconds of kKeepRunning).
+// The same with the number the effect carries (the seconds of kKeepRunning,
+// the milliseconds of kPause).
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).
