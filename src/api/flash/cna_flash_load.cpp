@@ -3,6 +3,7 @@
 // update library through a tool-library handle; adapters of the storage
 // library by the older update path on a device record filled here. Every
 // load holds the cross-process access semaphore.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,28 @@ const char* interface_of(CacheCNAPort* rec) { return reinterpret_cast<const char
 
 CNA_UINT16 device_id_of(const cna_adapter_data& a, CacheCNAPort* rec) {
     return a.deviceID ? a.deviceID : rec ? rec->CnaAdapterProperty.DeviceID : 0;
+}
+
+// The boot-code images carry the adapter's model text, taken from the cache.
+// An empty one may stand for a read that failed while the cache was built
+// (the flash busy for another process, say): it is read again from the
+// adapter into the cache, so that the update and its post-validation use
+// the adapter's own. 0, or 26 when it cannot be read: then nothing is
+// written over the model the images have now.
+CNA_STATUS cached_model(CacheCNAPort& rec, VN_ADAPTER_HANDLE h, const char* caller) {
+    CNA_ADAPTER_PROPERTIES& p = rec.CnaAdapterProperty;
+    if (p.Model[0] != '\0') return 0;
+    VN_UINT8 model[VN_VPD_FIELD_SIZE] = {};
+    if (VN_STATUS vs = vn_get_adapter_model(h, model)) {
+        CNA_LOG_ERROR("%s: the adapter model could not be read (error %u), nothing is written", caller, vs);
+        return CNA_STATUS_FLASH_READ_ERROR;
+    }
+    const size_t n = strnlen(reinterpret_cast<const char*>(model), sizeof model);
+    std::memset(p.Model, 0, sizeof p.Model);
+    std::memcpy(p.Model, model, std::min(n, sizeof p.Model - 1));
+    std::memset(rec.DeviceNodeProperty.Model, 0, sizeof rec.DeviceNodeProperty.Model);
+    std::memcpy(rec.DeviceNodeProperty.Model, model, std::min(n, sizeof rec.DeviceNodeProperty.Model - 1));
+    return 0;
 }
 
 CNA_UINT16 chip_revision(VN_ADAPTER_HANDLE h) {
@@ -200,8 +223,11 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
     {
         ToolHandle th;
         VN_STATUS vs = th.open(interface_of(rec));
+        CNA_STATUS ms = 0;
         if (vs != 0) {
             status = cnaVNStatusToCNAStatus(vs);
+        } else if ((ms = cached_model(*rec, th.h, "cnaMkLoadFlashImage()")) != 0) {
+            if (status == 0) status = ms;
         } else {
             // A load that runs while the adapter is not quiescent is not safe:
             // a refused change is reported, not ignored.
@@ -434,6 +460,7 @@ CNA_STATUS cnaPostValidateFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageB
     }
     ToolHandle th;
     if (VN_STATUS vs = th.open(interface_of(rec))) return cnaVNStatusToCNAStatus(vs);
+    if (CNA_STATUS st = cached_model(*rec, th.h, "cnaPostValidateFirmwareImage()")) return st;
     const CNA_ADAPTER_PROPERTIES& p = rec->CnaAdapterProperty;
     VNFU_STATUS vs = vnfuPostValidateFirmwareImage(th.h, device_id_of(*a, rec), p.SubSystemID, p.SubVendorID,
                                                    chip_revision(th.h), p.Model, imageBufferSize, imageBuffer);
