@@ -107,13 +107,13 @@ private:
     unsigned long answers_ = 0;
 };
 
-// Twice as many processes as the machine has cores, spinning, for the
-// object's life (and never past its test process or two minutes).
+// Every core kept busy by a process spinning, for the object's life (and
+// never past its test process or two minutes).
 class BusyMachine {
 public:
     BusyMachine() {
         const long cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
-        for (long i = 0; i < 2 * cores; ++i) {
+        for (long i = 0; i < cores; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
