@@ -163,6 +163,33 @@ TEST_F(R4v, OpsUnderTheSemaphoreReachTheLogWhenASignalEndsTheProcess) {
     sim_write(adapter_file(kAdapter, "flash_sem"), "free\n");  // given up for the ended holder
 }
 
+TEST_F(R4v, AProcessTakingTheSemaphoreIsWaitedForFromTheMomentItIsMarkedTaken) {
+    // One process (on eth1) takes the flash semaphore and stalls just after
+    // the semaphore shows as taken; the other port's process asks meanwhile.
+    // It must see a live holder and wait for it in real time: taken for a
+    // holder that died, its waits would run out at once on the virtual clock.
+    testsupport::sim_set_faults("eth1 take flash_sem pause=500 times=1\n");
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const bool ok = set_tkr_interface(kPort0, 0) == 0 && rom_lock() == 0 && rom_unlock() == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    const std::string sem = adapter_file(kAdapter, "flash_sem");
+    for (int i = 0; i < 5000 && sim_read(sem) != "held\n"; ++i) ::usleep(1000);
+    ASSERT_EQ(sim_read(sem), "held\n");
+    ASSERT_EQ(set_tkr_interface(kPort1, 0), 0);
+    const uint64_t t0 = plat::monotonic_ms();
+    EXPECT_EQ(rom_lock(), 0);
+    EXPECT_LT(plat::monotonic_ms() - t0, 300u * 100u);
+    EXPECT_EQ(rom_unlock(), 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(sim_read(sem), "free\n");
+    testsupport::sim_set_faults("");
+}
+
 TEST_F(R4v, AShortReadOfTheSemaphoreGivesItsGrantBack) {
     // The register grants on being read, whether or not all bytes come back.
     testsupport::sim_set_faults("eth1 read crb short times=1\n");

@@ -440,6 +440,9 @@ CNA_STATUS cnaPostValidateFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageB
     }
     ToolHandle th;
     if (VN_STATUS vs = th.open(interface_of(rec))) return cnaVNStatusToCNAStatus(vs);
+    // Compared against the adapter's own model and IDs, not ones that stand
+    // for a read that failed while the cache was built.
+    if (CNA_STATUS st = cnaflash::ensure_update_identity(*rec, "cnaPostValidateFirmwareImage(): ", true)) return st;
     const CNA_ADAPTER_PROPERTIES& p = rec->CnaAdapterProperty;
     VNFU_STATUS vs = vnfuPostValidateFirmwareImage(th.h, device_id_of(*a, rec), p.SubSystemID, p.SubVendorID,
                                                    chip_revision(th.h), p.Model, imageBufferSize, imageBuffer);

@@ -19,7 +19,7 @@ struct Rule {
     std::string scope, op, what;
     int effect = 0;  // negative errno or one of the k* effects of sim.h
     std::string link;  // what a planted link points to, or the file swapped in
-    uint64_t value = 0;  // the seconds of kKeepRunning, the signal of kRaiseSignal
+    uint64_t value = 0;  // the seconds of kKeepRunning, the signal of kRaiseSignal, the milliseconds of kPause
     uint64_t after = 0;
     uint64_t seen = 0;
     uint64_t times = 0;  // 0: every matching operation from `after` on
@@ -62,6 +62,10 @@ bool parse_effect(const std::string& text, int& effect, std::string& link, uint6
         effect = kRaiseSignal;
         return parse_u64(text.substr(7), value) && value >= 1 && value <= 31;
     }
+    if (text.rfind("pause=", 0) == 0) {
+        effect = kPause;
+        return parse_u64(text.substr(6), value) && value <= 60000;  // milliseconds of real time
+    }
     if (text.rfind("link=", 0) == 0 && text.size() > 5) {
         effect = kPlantLink;
         link = text.substr(5);
@@ -72,6 +76,7 @@ bool parse_effect(const std::string& text, int& effect, std::string& link, uint6
         link = text.substr(5);
         return true;
     }
+    if (text == "held") { effect = kHeld; return true; }
     if (text == "absent") { effect = -ENOENT; return true; }
     if (text == "unsupported") { effect = -EOPNOTSUPP; return true; }
     if (text == "short") { effect = kShortTransfer; return true; }

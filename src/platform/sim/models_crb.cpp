@@ -243,17 +243,19 @@ void set_status_register(const std::string& ad, Chip& c, uint32_t v) {
 }
 
 // A semaphore register grants to one reader at a time, across processes:
-// its state file is looked at and changed under a lock of the file. A
-// holder keeps a shared lock of it while it holds, through a descriptor of
-// its own, so that a live holder is told from one that died (or a "held" a
-// test wrote): while a live process holds the semaphore a read waits for it,
-// in real time as that process runs, at most one wait step of the driver,
-// and takes the semaphore when it is let go meanwhile. Descriptors are per
-// process: a child made by fork opens its own.
+// its state file is looked at and changed under an exclusive lock of the
+// file, and a holder keeps that lock, through a descriptor of its own, from
+// the look that took the semaphore to the give. So a live holder is told
+// from one that died (or a "held" a test wrote) at every moment of its hold,
+// the take included: while a live process holds the semaphore a read waits
+// for it, in real time as that process runs, at most one wait step of the
+// driver, and takes the semaphore when it is let go meanwhile. (A holder
+// that marked the file first and locked it after would pass for a dead one
+// in between, and a taker would run through all its waits at once.)
+// Descriptors are per process: a child made by fork opens its own.
 struct SemLocks {
     pid_t pid = 0;
-    int look = -1;  // locked exclusively around a look and a change
-    int hold = -1;  // locked shared while this process holds the semaphore
+    int fd = -1;  // locked exclusively around a look, and on while this process holds
     bool held = false;  // by this process: nobody to wait for in real time
 };
 std::unordered_map<std::string, SemLocks> g_sem_locks;  // by state file path, under g_mu
@@ -269,22 +271,16 @@ uint64_t monotonic_real_ms() {
 SemLocks* sem_locks(const std::string& path) {
     SemLocks& l = g_sem_locks[path];
     struct stat now, kept;
-    const bool current = l.pid == ::getpid() && hostfs::stat(path, now) == 0 && hostfs::fstat(l.look, kept) == 0 &&
+    const bool current = l.pid == ::getpid() && hostfs::stat(path, now) == 0 && hostfs::fstat(l.fd, kept) == 0 &&
                          now.st_ino == kept.st_ino && now.st_dev == kept.st_dev;
     if (current) return &l;
-    // A parent's descriptors stay the parent's; a file put in place of the
+    // A parent's descriptor stays the parent's; a file put in place of the
     // one known is opened anew.
-    if (l.pid == ::getpid()) {
-        hostfs::close(l.look);
-        hostfs::close(l.hold);
-    }
+    if (l.pid == ::getpid()) hostfs::close(l.fd);
     l = SemLocks{};
     if (!own_file(path)) return nullptr;
-    l.look = hostfs::open(path, O_RDWR | O_CREAT, 0644);
-    l.hold = hostfs::open(path, O_RDONLY, 0);
-    if (l.look < 0 || l.hold < 0) {
-        hostfs::close(l.look);
-        hostfs::close(l.hold);
+    l.fd = hostfs::open(path, O_RDWR | O_CREAT, 0644);
+    if (l.fd < 0) {
         l = SemLocks{};
         return nullptr;
     }
@@ -292,8 +288,20 @@ SemLocks* sem_locks(const std::string& path) {
     return &l;
 }
 
+void sleep_real_ms(uint64_t ms) {
+    struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
 // 1 taken, 0 held by someone else.
-uint32_t take_sem(const std::string& ad, const char* name) {
+uint32_t take_sem(const DevCtx& dev, const char* name) {
+    const std::string& ad = dev.adapter_dir;
+    // A test may have another process hold the semaphore now, or stall the
+    // take where another process asking sees it marked taken.
+    uint64_t pause_ms = 0;
+    const int fault = fault_for(dev, "take", name, pause_ms);
+    if (fault == kHeld) return 0;
     const std::string path = ad + "/" + name;
     SemLocks* l = sem_locks(path);
     if (!l) {
@@ -303,24 +311,27 @@ uint32_t take_sem(const std::string& ad, const char* name) {
     }
     if (l->held) return 0;
     const uint64_t start = monotonic_real_ms();
-    while (hostfs::flock(l->look, LOCK_EX | LOCK_NB) != 0) {
+    while (hostfs::flock(l->fd, LOCK_EX | LOCK_NB) != 0) {
         // Another process holds it (or is looking): it runs in real time.
         if (monotonic_real_ms() - start >= kLiveHolderWaitMs) return 0;
-        struct timespec ts = {0, 1000000L};
-        ::nanosleep(&ts, nullptr);
+        sleep_real_ms(1);
     }
-    const bool free = kept_read(ad, name) != "held";
-    if (free) kept_write(ad, name, "held\n");
-    hostfs::flock(l->look, LOCK_UN);
-    if (free) l->held = hostfs::flock(l->hold, LOCK_SH | LOCK_NB) == 0;
-    return free ? 1 : 0;
+    // "held" with the lock free: its holder is gone. A take keeps the lock.
+    l->held = kept_read(ad, name) != "held";
+    if (!l->held) {
+        hostfs::flock(l->fd, LOCK_UN);
+        return 0;
+    }
+    kept_write(ad, name, "held\n");
+    if (fault == kPause) sleep_real_ms(pause_ms);
+    return 1;
 }
 
 void give_sem(const std::string& ad, const char* name) {
     kept_write(ad, name, "free\n");
     auto it = g_sem_locks.find(ad + "/" + name);
     if (it != g_sem_locks.end() && it->second.pid == ::getpid() && it->second.held) {
-        hostfs::flock(it->second.hold, LOCK_UN);
+        hostfs::flock(it->second.fd, LOCK_UN);
         it->second.held = false;
     }
 }
@@ -339,7 +350,7 @@ uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
         }
         return v;
     }
-    if (take_sem(ad, "flash_sem") == 0) return 0;
+    if (take_sem(dev, "flash_sem") == 0) return 0;
     c.holds_flash_sem = true;
     nor::hold_log(ad, true);
     return 1;
@@ -350,7 +361,7 @@ uint32_t flash_sem_acquire(const DevCtx& dev, Chip& c) {
 uint32_t pcie_sem_acquire(const DevCtx& dev, const Chip& c) {
     auto fixed = c.regs.find(kPcieSemLock);
     if (fixed != c.regs.end()) return fixed->second;
-    return take_sem(dev.adapter_dir, "pcie_sem");
+    return take_sem(dev, "pcie_sem");
 }
 
 bool protected_flash(uint32_t sr) { return (sr & kSrBp) != 0; }

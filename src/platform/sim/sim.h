@@ -56,6 +56,8 @@
 //             thread (what "start": a worker thread of the program started)
 //             exit (what "*": the run's end, just after its last look at a
 //             termination signal)
+//             take (what "flash_sem" or "pcie_sem": a take of that chip
+//             semaphore by the process bound to the interface)
 //     what    the attribute name ("elb_mode"), or a system path for files
 //             outside a device directory ("/sys/module/vncnic/parameters/
 //             auto_fw_reset"); the request name for ethtool ("GSTRINGS",
@@ -73,6 +75,10 @@
 //                          seconds of the clock before it answers; its
 //                          thread's join ends it
 //             signal=N     (op exit) signal N is sent to the process there
+//             pause=M      (op take) the take stalls M milliseconds of real
+//                          time just after it marked the semaphore taken
+//             held         (op take) the semaphore answers as held by
+//                          another process (one read of its register)
 //   after=N lets the first N matching operations of a process through.
 //   times=K makes the fault strike only K times (once with times=1).
 // The file is re-read when it changed, at each open, request or program run.
@@ -140,6 +146,10 @@ constexpr int kKeepRunning = 4;
 constexpr int kSwapIn = 5;
 // Signal `value` is delivered to the process there (as kill(1) would).
 constexpr int kRaiseSignal = 6;
+// The operation stalls `value` milliseconds of real time.
+constexpr int kPause = 7;
+// The semaphore is held by another process.
+constexpr int kHeld = 8;
 // The fault for a rename over the name `name` in a folder held open: 0, a
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.
@@ -150,7 +160,7 @@ int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
 int user_file_fault(const DevCtx& dev, const std::string& name, std::string& swap_in);
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
 // The same with the number the effect carries (the seconds of kKeepRunning,
-// the signal of kRaiseSignal).
+// the signal of kRaiseSignal, the milliseconds of kPause).
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).
