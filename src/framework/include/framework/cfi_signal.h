@@ -3,6 +3,8 @@
 // process by the signal.
 #pragma once
 
+#include <platform/platform.h>
+
 // Async-signal-safe: records `sig` (the first signal stays) and wakes a wait
 // for input, so that the wait reaches its check at once.
 void cfi_signalRecord(int sig);
@@ -11,3 +13,16 @@ int cfi_signalPending();
 // The check point: with a signal recorded, runs the shutdown (once) and ends
 // the process by the signal; otherwise returns at once.
 void cfi_signalCheck();
+
+// Runs `step`, a part of the run that may write a flash, and answers its
+// result. Told to end before it wrote anything, the run ends right after it:
+// the flash is as it was and nothing is left to tell. Once it wrote, it ran
+// to its end (plat::WriteSequence), and the caller tells its result before
+// its next check ends the run.
+template <typename Step>
+auto cfi_signalWriteStep(Step step) {
+    plat::WriteSequence sequence;
+    auto result = step();
+    if (!sequence.wrote()) cfi_signalCheck();
+    return result;
+}
