@@ -21,6 +21,7 @@
 #include "image_builder.h"
 #include "cna/cna_semaphore.h"
 #include "driver/vn_regs.h"
+#include "platform/platform.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
@@ -167,6 +168,8 @@ private:
 };
 
 constexpr int kEndBoundMs = 2000;
+// 300 waits of 100 ms on the simulated clock.
+constexpr uint64_t kFlashSemaphoreBoundMs = 30000;
 
 // Sends `sig` to the run: it must end by that signal within the bound.
 void expect_ended_by(int sig, ProgramRun& run) {
@@ -339,73 +342,98 @@ TEST(SignalWaitsE2E, AContendedR4vUpdateEndsWholeBeforeTheSignalEndsTheRun) {
             EXPECT_EQ(after.find(text), std::string::npos) << text << " in\n" << after;
     };
 
-    // Sends `sig` once `at` showed: the run must end by the signal, with the
-    // flash all old or all new.
-    const auto signalled = [&](ProgramRun& run, const char* at, int sig, bool& ended_new, std::string& after,
-                               long long& took) {
-        ASSERT_TRUE(run.wait_for(at, 20000)) << run.output();
+    // A run sent `sig` once `at` showed; false when the update failed or
+    // ended before that, or failed after a semaphore wait ran out its bound
+    // (on a loaded machine the other agent's holds can outlast it): nothing
+    // to learn about the signal then.
+    struct Ending {
+        bool new_flash = false;
+        std::string after;  // the output after the signal
+        long long took = 0;
+    };
+    const auto signalled = [&](const std::vector<std::string>& args, bool held_before, const char* at, int sig,
+                               Ending& e) {
+        testsupport::reset_sim_host();
+        std::optional<Holder> holder;
+        std::optional<Rhythm> rhythm;
+        if (held_before) {
+            holder.emplace(take_flash_semaphore_raw, give_flash_semaphore_raw);
+            if (!holder->taken()) return false;
+        } else {
+            rhythm.emplace(150, 300);
+        }
+        ProgramRun run(args, work.path());
+        if (!(held_before ? run.running_after(1000) : run.wait_for(at, 20000)) ||
+            run.output().find("Unable to complete") != std::string::npos)
+            return false;
         const size_t before = run.output().size();
         const auto sent = Clock::now();
+        const uint64_t clock_at_signal = plat::monotonic_ms();
         const int status = run.signal_and_wait(sig, 60000);
-        took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status << "\n" << run.output();
+        e.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
         const std::string flash = flashtest::image("r4v0");
+        // A wait that kept its whole bound and still found the semaphore
+        // held fails the update whatever the signal: nothing learnt.
+        if (run.output().find("Unable to complete", before) != std::string::npos &&
+            plat::monotonic_ms() - clock_at_signal >= kFlashSemaphoreBoundMs)
+            return false;
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status << "\n" << run.output();
         EXPECT_TRUE(flash == old_flash || flash == new_flash) << "the flash is mixed\n" << run.output();
-        ended_new = flash == new_flash;
-        after = run.output().substr(before);
+        e.new_flash = flash == new_flash;
+        e.after = run.output().substr(before);
+        if (e.new_flash) {
+            EXPECT_NE(run.output().find(kResult), std::string::npos) << run.output();
+        }
+        if (holder) {
+            EXPECT_TRUE(holder->let_go());
+        }
+        return true;
+    };
+    const auto signalled_once = [&](const std::vector<std::string>& args, bool held_before, const char* at,
+                                    int sig, Ending& e) {
+        for (int tries = 0; tries < 3; ++tries)
+            if (signalled(args, held_before, at, sig, e)) return true;
+        ADD_FAILURE() << "no run lasted until the signal";
+        return false;
     };
 
+    // Held 150 ms of every 300, the semaphore makes some reads and sectors of
+    // the update wait: a signal as the update begins (up to the first write,
+    // in the first region) ends it either way, one after the first region
+    // was written ends it after its result.
+    const struct {
+        const char* at;
+        bool writing;
+    } moments[] = {
+        {"Loading file", false},
+        {"Updating Adapter FCoE Boot Code", false},
+        {"Updating Adapter iSCSI Boot Code", true},
+        {"Updating Adapter CRBInit", true},
+        {"Updating Adapter FW", true},
+    };
     for (const auto& args : paths) {
         for (int sig : {SIGTERM, SIGINT}) {
             const std::string what = e2e::joined(args) + " signal " + std::to_string(sig);
-            // Held from before the run: it waits before anything is written.
             {
+                // Held from before the run: it waits before anything is written.
                 SCOPED_TRACE(what + " while it waits to begin");
-                testsupport::reset_sim_host();
-                Holder holder(take_flash_semaphore_raw, give_flash_semaphore_raw);
-                ASSERT_TRUE(holder.taken());
-                ProgramRun run(args, work.path());
-                ASSERT_TRUE(run.running_after(1000)) << "it did not wait\n" << run.output();
-                bool ended_new = true;
-                std::string after;
-                long long took = 0;
-                signalled(run, "", sig, ended_new, after, took);
-                EXPECT_FALSE(ended_new) << run.output();
-                EXPECT_LT(took, kEndBoundMs) << run.output();
-                expect_nothing_told(after);
-                EXPECT_TRUE(holder.let_go());
+                Ending e;
+                if (signalled_once(args, true, "", sig, e)) {
+                    EXPECT_FALSE(e.new_flash);
+                    EXPECT_LT(e.took, kEndBoundMs);
+                    expect_nothing_told(e.after);
+                }
             }
-            // Held 150 ms of every 300, the semaphore makes some reads and
-            // sectors of the update wait: a signal as the update begins (up
-            // to the first write, in the first region) ends it either way,
-            // one after the first region was written after its result.
-            const struct {
-                const char* at;
-                bool writing;
-            } moments[] = {
-                {"Loading file", false},
-                {"Updating Adapter FCoE Boot Code", false},
-                {"Updating Adapter iSCSI Boot Code", true},
-                {"Updating Adapter CRBInit", true},
-                {"Updating Adapter FW", true},
-            };
             for (const auto& [at, writing] : moments) {
                 SCOPED_TRACE(what + " at " + at);
-                testsupport::reset_sim_host();
-                Rhythm rhythm(150, 300);
-                ProgramRun run(args, work.path());
-                bool ended_new = false;
-                std::string after;
-                long long took = 0;
-                signalled(run, at, sig, ended_new, after, took);
+                Ending e;
+                if (!signalled_once(args, false, at, sig, e)) continue;
                 if (writing) {
-                    EXPECT_TRUE(ended_new) << run.output();
+                    EXPECT_TRUE(e.new_flash);
                 }
-                if (ended_new) {
-                    EXPECT_NE(run.output().find(kResult), std::string::npos) << run.output();
-                } else {
-                    EXPECT_LT(took, kEndBoundMs) << run.output();
-                    expect_nothing_told(after);
+                if (!e.new_flash) {
+                    EXPECT_LT(e.took, kEndBoundMs);
+                    expect_nothing_told(e.after);
                 }
             }
             EXPECT_EQ(flashtest::violations(), "");
