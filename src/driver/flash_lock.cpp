@@ -26,7 +26,7 @@ RmwLock::RmwLock() {
     }
     // What is written back is built from what the flash holds once the lock
     // is held, never from a read kept from before.
-    vn::read_once::flash_changed();
+    vn::read_once::forget_flash();
 }
 
 RmwLock::~RmwLock() {

@@ -100,7 +100,9 @@ int release_semaphore(uint32_t reg) {
 // granted when the bytes that came back (the low ones, which carry the
 // grant) are not zero, and a grant nobody knows of is never given back: it
 // is released first. A zero there is another holder's, left alone. A run
-// told to end stops waiting for another holder.
+// told to end stops waiting for another holder, unless it is in a write
+// sequence that has begun writing: that one keeps the bound, so that the
+// rest of its writes and restores are made.
 int take_semaphore(uint32_t lock, uint32_t unlock, int max_waits, uint64_t wait_ms) {
     for (int waits = 0;; ++waits) {
         uint32_t v = 0;

@@ -425,7 +425,14 @@ void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_
     run->insert(run->end(), values + over, values + count);
 }
 
-void flash_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
+void forget_flash() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
+
+// Every write, erase and status change of the library passes here: it is
+// also where a write sequence begins writing.
+void flash_changed() {
+    forget_flash();
+    plat::flash_write_begins();
+}
 
 void setting_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
 

@@ -36,7 +36,29 @@ int input_interrupt_prepare() {
     return 0;
 }
 
-bool interrupted() { return g_interrupted.load(); }
+namespace {
+
+// Per thread: the writes it made, how deep in write sequences it is, and
+// its writes when the outermost sequence began.
+thread_local uint64_t t_writes = 0;
+thread_local int t_depth = 0;
+thread_local uint64_t t_writes_at_outermost = 0;
+
+bool writing_a_sequence() { return t_depth > 0 && t_writes != t_writes_at_outermost; }
+
+}  // namespace
+
+bool interrupted() { return g_interrupted.load() && !writing_a_sequence(); }
+
+WriteSequence::WriteSequence() : writes_at_start_(t_writes) {
+    if (t_depth++ == 0) t_writes_at_outermost = t_writes;
+}
+
+WriteSequence::~WriteSequence() { --t_depth; }
+
+bool WriteSequence::wrote() const { return t_writes != writes_at_start_; }
+
+void flash_write_begins() { ++t_writes; }
 
 void input_interrupt() {
     g_interrupted.store(true);

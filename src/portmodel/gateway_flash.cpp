@@ -2,6 +2,7 @@
 // outcome record, board configuration and the firmware mini-dump.
 #include "gateway_internal.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -65,7 +66,7 @@ int board_config(const char* name, const char* apiName, CNA_STATUS (*call)(CNA_H
     GW_ENTER(name);
     TRACEN_LOG(gw::kTrace, "About to call %s() function with handle: 0x%x; filePath=\"%s\" \n", apiName,
                adapterHandle, filePath ? reinterpret_cast<const char*>(filePath) : "");
-    const CNA_STATUS status = call(adapterHandle, filePath);
+    const CNA_STATUS status = cfi_signalWriteStep([&] { return call(adapterHandle, filePath); });
     TRACEN_LOG(gw::kTrace, "%s() function returned result=%d (0x%x)\n", apiName, static_cast<int>(status),
                status);
     if (status == 0) return 0;
@@ -105,7 +106,8 @@ int cnainterface_printMsg1() {
 
 int cnainterface_loadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imagePath, CNA_UINT32 region) {
     GW_ENTER("cnainterface_loadFlashImage");
-    const CNA_STATUS status = cnainterface_calls().loadFlashImage(adapterHandle, imagePath, region);
+    const CNA_STATUS status =
+        cfi_signalWriteStep([&] { return cnainterface_calls().loadFlashImage(adapterHandle, imagePath, region); });
     if (status == kChipResetError) return cnainterface_printMsg1();
     return GW_FINISH("cnainterface_loadFlashImage", status);
 }
@@ -114,7 +116,8 @@ int cnainterface_loadFlashImageV2(CNA_HANDLE adapterHandle, CNA_UINT8* imagePath
                                   CNA_LOADFLASH_UPDATE_HANDLER callback, CNAINTERFACE_FLASH_RESULT* result) {
     const int level = gw::update_message_level();
     GW_ENTER("cnainterface_loadFlashImageV2");
-    const CNA_STATUS status = cnainterface_calls().loadFlashImageV2(adapterHandle, imagePath, resetChip, callback);
+    const CNA_STATUS status = cfi_signalWriteStep(
+        [&] { return cnainterface_calls().loadFlashImageV2(adapterHandle, imagePath, resetChip, callback); });
     return report_update("cnainterface_loadFlashImageV2", level, status, resetChip, result);
 }
 
@@ -123,8 +126,10 @@ int cnainterface_loadFlashImageV3(CNA_HANDLE adapterHandle, CNA_UINT8* imagePath
                                   CNA_LOADFLASH_UPDATE_HANDLER callback, CNAINTERFACE_FLASH_RESULT* result) {
     const int level = gw::update_message_level();
     GW_ENTER("cnainterface_loadFlashImageV3");
-    const CNA_STATUS status = cnainterface_calls().loadFlashImageV3(adapterHandle, imagePath, resetChip,
-                                                                    disableHealthM, postValidate, callback);
+    const CNA_STATUS status = cfi_signalWriteStep([&] {
+        return cnainterface_calls().loadFlashImageV3(adapterHandle, imagePath, resetChip, disableHealthM,
+                                                     postValidate, callback);
+    });
     return report_update("cnainterface_loadFlashImageV3", level, status, resetChip, result);
 }
 
@@ -133,8 +138,10 @@ int cnainterface_loadFlashImageBufferV3(CNA_HANDLE adapterHandle, CNA_UINT8* ima
                                         CNA_LOADFLASH_UPDATE_HANDLER callback, CNAINTERFACE_FLASH_RESULT* result) {
     const int level = gw::update_message_level();
     GW_ENTER("cnainterface_loadFlashImageBufferV3");
-    const CNA_STATUS status = cnainterface_calls().loadFlashImageBufferV3(
-        adapterHandle, imageBuffer, imageBufferSize, resetChip, disableHealthM, postValidate, callback);
+    const CNA_STATUS status = cfi_signalWriteStep([&] {
+        return cnainterface_calls().loadFlashImageBufferV3(adapterHandle, imageBuffer, imageBufferSize, resetChip,
+                                                           disableHealthM, postValidate, callback);
+    });
     return report_update("cnainterface_loadFlashImageBufferV3", level, status, resetChip, result);
 }
 

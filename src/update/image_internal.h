@@ -3,6 +3,8 @@
 
 #include "portmodel/nicadapter.h"
 
+#include <functional>
+
 namespace image_update {
 
 // The adapter entry of an instance whose port entries all exist, else null.
@@ -14,5 +16,10 @@ bool read_boot_info(NICADAPTER_ADAPTER_ENTRY* adapter, CNA_BOOTINFO_T& info);
 bool reset_allowed_by_boot(bool boot_read, const CNA_BOOTINFO_T& info);
 // Paths longer than this are refused, never cut to another file's name.
 constexpr size_t kMaxImagePath = 255;
+
+// Runs one flash-writing step of the run (an update attempt, a board
+// configuration): none begins once the run is told to end; otherwise as
+// cfi_signalWriteStep.
+int write_step(const std::function<int()>& step);
 
 }  // namespace image_update

@@ -119,6 +119,11 @@ int getFlashUpdateLoopsCount(const char* text, int isSet) {
     return n > kMaxAttempts ? kMaxAttempts : static_cast<int>(n);
 }
 
+int image_update::write_step(const std::function<int()>& step) {
+    cfi_signalCheck();
+    return cfi_signalWriteStep(step);
+}
+
 int image_update_images_by_instance(int instance, const char* imagePath, int reset) {
     TRACEN_ENTER();
     return image_update_images_by_instance_implementation(instance, imagePath, reset, nullptr);
@@ -131,10 +136,14 @@ int image_update_images_by_instance_implementation(int instance, const char* ima
     int rc = 0;
     for (int loop_idx = 0; loop_idx < count; ++loop_idx) {
         cfi_signalCheck();  // no update (nor another attempt) starts once the run is told to end
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Flash update loop_idx=%d\n", loop_idx);
-        rc = image_update_images_by_instance_implementation_of_imp(instance, imagePath, reset, result);
+        rc = image_update::write_step([&] {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Flash update loop_idx=%d\n", loop_idx);
+            return image_update_images_by_instance_implementation_of_imp(instance, imagePath, reset, result);
+        });
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "rc of image_update_images_by_instance_implementation rc = %d\n", rc);
-        if (rc == 0) break;
+        // An attempt that wrote and was told to end is not tried again: its
+        // result is told.
+        if (rc == 0 || cfi_signalPending() != 0) break;
     }
     return rc;
 }
@@ -191,7 +200,8 @@ int image_update_images_for_all_ports(const char* imagePath, int reset) {
     std::set<const NICADAPTER_ADAPTER_ENTRY*> updated;
     int result = 0;
     const int count = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < count; ++instance) {
+    // A run told to end updates no further adapter.
+    for (int instance = 0; instance < count && cfi_signalPending() == 0; ++instance) {
         const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
         if (adapter == nullptr || !updated.insert(adapter).second) continue;
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== Updating images for %lld. CNA Port Index ===\n",

@@ -4,9 +4,11 @@
 #include "update/image_update.h"
 #include "update/update.h"
 #include "update/zrtool.h"
+#include "image_internal.h"
 #include "zrtool_internal.h"
 
 #include "framework/cfgn.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -252,7 +254,10 @@ int flash_set(const char* imagePath, int (*one_card)(int, const char*), const Su
     if (get_pglob() == nullptr) return CLI_ERR_CLI_MEMFAIL;
     const Walk walk = walk_of_selection();
     Tally tally;
-    for (int instance : selected_adapters(walk)) tally.count(one_card(instance, imagePath), walk == Walk::All);
+    for (int instance : selected_adapters(walk)) {
+        if (cfi_signalPending() != 0) break;  // no further card once the run is told to end
+        tally.count(one_card(instance, imagePath), walk == Walk::All);
+    }
     return summary(texts, tally, no_card);
 }
 
@@ -362,7 +367,7 @@ int board_by_instance(const BoardOperation& op, int instance, const char* file) 
     if (pzrtool_globals->*op.fake_flag == 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, op.calling_trace, handle_bits(r.adapter->handle), file);
         std::vector<CNA_UINT8> path(file, file + std::strlen(file) + 1);
-        rc = op.write(r.adapter->handle, path.data());
+        rc = image_update::write_step([&] { return op.write(r.adapter->handle, path.data()); });
         TRACEN_LOG(TRACEN_LEVEL_TRACE, op.returned_trace, rc, static_cast<unsigned>(rc));
     } else {
         TRACEN_LOG(TRACEN_LEVEL_USER, op.fake, kIndent);
@@ -376,12 +381,18 @@ int board_selection(const BoardOperation& op, const char* file) {
     if (get_pglob() == nullptr) return CLI_ERR_CLI_MEMFAIL;
     const zrtool_globals& g = *pzrtool_globals;
     Tally tally;
+    // No further card once the run is told to end.
+    const auto each = [&](Walk walk, bool skip_allowed) {
+        for (int instance : selected_adapters(walk)) {
+            if (cfi_signalPending() != 0) break;
+            tally.count(board_by_instance(op, instance, file), skip_allowed);
+        }
+    };
     if (g.inventory_run == 0) {
         if (g.instance == ZRTOOL_INSTANCE_ALL && strcasecmp(g.interface_text, "ALL") == 0) {
-            for (int instance : selected_adapters(Walk::All)) tally.count(board_by_instance(op, instance, file), true);
+            each(Walk::All, true);
         } else if (g.instance == ZRTOOL_INSTANCE_SSVID_SSDID) {
-            for (int instance : selected_adapters(Walk::Matching))
-                tally.count(board_by_instance(op, instance, file), false);
+            each(Walk::Matching, false);
         } else {
             tally.count(board_by_instance(op, g.instance, file), true);
         }

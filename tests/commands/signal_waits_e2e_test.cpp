@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <iostream>
+#include <sys/stat.h>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -17,8 +19,11 @@
 #include <vector>
 
 #include "../driver/flash_testing.h"
+#include "e2e_host.h"
+#include "image_builder.h"
 #include "cna/cna_semaphore.h"
 #include "driver/vn_regs.h"
+#include "platform/platform.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
@@ -70,10 +75,11 @@ private:
     bool taken_ = false;
 };
 
-// The real lanvora on this executable's host, its output gathered.
+// The real lanvora on this executable's host, its output gathered; run in
+// `cwd` when one is given.
 class ProgramRun {
 public:
-    explicit ProgramRun(const std::vector<std::string>& args) {
+    explicit ProgramRun(const std::vector<std::string>& args, const std::string& cwd = "") {
         int out[2];
         if (::pipe(out) != 0) return;
         pid_ = ::fork();
@@ -82,6 +88,7 @@ public:
             ::dup2(out[1], 2);
             ::close(out[0]);
             ::close(out[1]);
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
             for (int sig : {SIGINT, SIGHUP, SIGTERM}) ::signal(sig, SIG_DFL);
             ::setenv("LANVORA_SIM_ROOT", testsupport::sim_host().c_str(), 1);
             const std::string prog = testsupport::bin_dir() + "/lanvora";
@@ -120,7 +127,7 @@ public:
     // Sends `sig` and waits at most `ms` for the end: its wait status, or
     // -1 when it outlived the bound (then it is killed).
     int signal_and_wait(int sig, int ms) {
-        ::kill(pid_, sig);
+        if (sig != 0) ::kill(pid_, sig);
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (read_some(end) == kData) {
         }
@@ -138,6 +145,9 @@ public:
         pid_ = -1;
         return ended ? status : -1;
     }
+    // Waits at most `ms` for the run to end by itself: its wait status, or
+    // -1 when it outlived the bound (then it is killed).
+    int wait_end(int ms) { return signal_and_wait(0, ms); }
     const std::string& output() const { return output_; }
 
 private:
@@ -160,6 +170,8 @@ private:
 };
 
 constexpr int kEndBoundMs = 2000;
+// 300 waits of 100 ms on the simulated clock.
+constexpr uint64_t kFlashSemaphoreBoundMs = 30000;
 
 // Sends `sig` to the run: it must end by that signal within the bound.
 void expect_ended_by(int sig, ProgramRun& run) {
@@ -208,6 +220,60 @@ bool take_adapter_lock() { return g_adapterLock.emplace().take(10) == 0; }
 void give_adapter_lock() { g_adapterLock.reset(); }
 bool take_flash_semaphore() { return set_tkr_interface(kR4vPort, 0) == 0 && rom_lock() == 0; }
 void give_flash_semaphore() { rom_unlock(); }
+
+// Another agent on the R4V adapter (its firmware, another tool) that takes
+// the flash semaphore and gives it back, issuing no flash command itself.
+constexpr uint32_t kFlashSemAcquire = 0x611C010;
+constexpr uint32_t kFlashSemRelease = 0x611C014;
+
+bool try_flash_semaphore_raw() {
+    uint32_t granted = 0;
+    return tkr_crb_read(kFlashSemAcquire, &granted) == 0 && granted != 0;
+}
+bool take_flash_semaphore_raw() {
+    if (set_tkr_interface(kR4vPort, 0) != 0) return false;
+    for (int i = 0; i < 1000; ++i)
+        if (try_flash_semaphore_raw()) return true;
+    return false;
+}
+void give_flash_semaphore_raw() {
+    uint32_t ignored = 0;
+    tkr_crb_read(kFlashSemRelease, &ignored);
+}
+
+// A helper process that takes the R4V flash semaphore as that agent does
+// and gives it back in a rhythm, holding it `held_ms` of every `period_ms`,
+// until the object goes.
+class Rhythm {
+public:
+    Rhythm(int held_ms, int period_ms) {
+        int stop[2];
+        if (::pipe(stop) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(stop[1]);
+            if (set_tkr_interface(kR4vPort, 0) != 0) ::_exit(3);
+            pollfd p{stop[0], POLLIN, 0};
+            for (;;) {
+                const bool held = try_flash_semaphore_raw();
+                const int told = ::poll(&p, 1, held_ms);
+                if (held) give_flash_semaphore_raw();
+                if (told != 0 || ::poll(&p, 1, period_ms - held_ms) != 0) ::_exit(0);
+            }
+        }
+        ::close(stop[0]);
+        stop_ = stop[1];
+    }
+    ~Rhythm() {
+        if (pid_ <= 0) return;
+        ::close(stop_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stop_ = -1;
+};
 
 std::vector<HeldCase> held_cases() {
     return {
@@ -311,6 +377,142 @@ TEST(SignalWaitsE2E, ALongLoopbackRunEndsOnATerminationSignal) {
             const auto r = testsupport::run_program("lanvora", one, testsupport::sim_host());
             EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
             EXPECT_NE(r.out.find("Loopback Test Results:"), std::string::npos) << r.out;
+        }
+    }
+}
+
+// An R4V update while another agent takes the adapter's flash semaphore: a
+// signal during its writes lets it end whole (all new) and tell its result,
+// and only then ends the run by the signal; one while it waits before its
+// first write ends the run at once, the flash as it was. Both image paths:
+// the default image of the working folder and a named one.
+TEST(SignalWaitsE2E, AContendedR4vUpdateEndsWholeBeforeTheSignalEndsTheRun) {
+    const testsupport::TempDir work;
+    const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);
+    for (const char* name : {"vn_romimage", "img.bin"}) {
+        testsupport::write_text(work.file(name), std::string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(::chmod(work.file(name).c_str(), 0644), 0);
+    }
+    const std::vector<std::vector<std::string>> paths = {
+        {"-flashsupport", "-i", "1", "-a"},
+        {"-flashsupport", "-i", "1", "-a", "img.bin"},
+    };
+    constexpr char kResult[] = "Successfully updated flash";
+
+    // The flash before and after an update nobody disturbs.
+    testsupport::reset_sim_host();
+    const std::string old_flash = flashtest::image("r4v0");
+    std::string new_flash;
+    {
+        ProgramRun run(paths[0], work.path());
+        const int status = run.wait_end(60000);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << run.output();
+        new_flash = flashtest::image("r4v0");
+        ASSERT_NE(new_flash, old_flash);
+    }
+
+    // An update ended before it wrote anything tells no result, neither
+    // success nor failure.
+    const auto expect_nothing_told = [&](const std::string& after) {
+        for (const char* text : {kResult, "Unable", "Failed", "rc="})
+            EXPECT_EQ(after.find(text), std::string::npos) << text << " in\n" << after;
+    };
+
+    // A run sent `sig` once `at` showed; false when the update failed or
+    // ended before that, or failed after a semaphore wait ran out its bound
+    // (on a loaded machine the other agent's holds can outlast it): nothing
+    // to learn about the signal then.
+    struct Ending {
+        bool new_flash = false;
+        std::string after;  // the output after the signal
+        long long took = 0;
+    };
+    const auto signalled = [&](const std::vector<std::string>& args, bool held_before, const char* at, int sig,
+                               Ending& e) {
+        testsupport::reset_sim_host();
+        std::optional<Holder> holder;
+        std::optional<Rhythm> rhythm;
+        if (held_before) {
+            holder.emplace(take_flash_semaphore_raw, give_flash_semaphore_raw);
+            if (!holder->taken()) return false;
+        } else {
+            rhythm.emplace(150, 300);
+        }
+        ProgramRun run(args, work.path());
+        if (!(held_before ? run.running_after(1000) : run.wait_for(at, 20000)) ||
+            run.output().find("Unable to complete") != std::string::npos)
+            return false;
+        const size_t before = run.output().size();
+        const auto sent = Clock::now();
+        const uint64_t clock_at_signal = plat::monotonic_ms();
+        const int status = run.signal_and_wait(sig, 60000);
+        e.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+        const std::string flash = flashtest::image("r4v0");
+        // A wait that kept its whole bound and still found the semaphore
+        // held fails the update whatever the signal: nothing learnt.
+        if (run.output().find("Unable to complete", before) != std::string::npos &&
+            plat::monotonic_ms() - clock_at_signal >= kFlashSemaphoreBoundMs)
+            return false;
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status << "\n" << run.output();
+        EXPECT_TRUE(flash == old_flash || flash == new_flash) << "the flash is mixed\n" << run.output();
+        e.new_flash = flash == new_flash;
+        e.after = run.output().substr(before);
+        if (e.new_flash) {
+            EXPECT_NE(run.output().find(kResult), std::string::npos) << run.output();
+        }
+        if (holder) {
+            EXPECT_TRUE(holder->let_go());
+        }
+        return true;
+    };
+    const auto signalled_once = [&](const std::vector<std::string>& args, bool held_before, const char* at,
+                                    int sig, Ending& e) {
+        for (int tries = 0; tries < 3; ++tries)
+            if (signalled(args, held_before, at, sig, e)) return true;
+        ADD_FAILURE() << "no run lasted until the signal";
+        return false;
+    };
+
+    // Held 150 ms of every 300, the semaphore makes some reads and sectors of
+    // the update wait: a signal as the update begins (up to the first write,
+    // in the first region) ends it either way, one after the first region
+    // was written ends it after its result.
+    const struct {
+        const char* at;
+        bool writing;
+    } moments[] = {
+        {"Loading file", false},
+        {"Updating Adapter FCoE Boot Code", false},
+        {"Updating Adapter iSCSI Boot Code", true},
+        {"Updating Adapter CRBInit", true},
+        {"Updating Adapter FW", true},
+    };
+    for (const auto& args : paths) {
+        for (int sig : {SIGTERM, SIGINT}) {
+            const std::string what = e2e::joined(args) + " signal " + std::to_string(sig);
+            {
+                // Held from before the run: it waits before anything is written.
+                SCOPED_TRACE(what + " while it waits to begin");
+                Ending e;
+                if (signalled_once(args, true, "", sig, e)) {
+                    EXPECT_FALSE(e.new_flash);
+                    EXPECT_LT(e.took, kEndBoundMs);
+                    expect_nothing_told(e.after);
+                }
+            }
+            for (const auto& [at, writing] : moments) {
+                SCOPED_TRACE(what + " at " + at);
+                Ending e;
+                if (!signalled_once(args, false, at, sig, e)) continue;
+                if (writing) {
+                    EXPECT_TRUE(e.new_flash);
+                }
+                if (!e.new_flash) {
+                    EXPECT_LT(e.took, kEndBoundMs);
+                    expect_nothing_told(e.after);
+                }
+            }
+            EXPECT_EQ(flashtest::violations(), "");
         }
     }
 }

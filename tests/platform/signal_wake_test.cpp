@@ -1,5 +1,6 @@
 // What a termination signal relies on in the platform: a wait for input that
-// a handler can wake, and log appends that never wait on a FIFO.
+// a handler can wake, write sequences that run to their end, and log appends
+// that never wait on a FIFO.
 #include "platform/platform.h"
 
 #include "testsupport.h"
@@ -48,6 +49,35 @@ TEST(SignalWake, InterruptWakesAWaitingReadAndEveryLaterOne) {
         });
         EXPECT_EQ(code, 0) << "input ready: " << inputReady;
     }
+}
+
+// A write sequence that began writing keeps its waits on the thread that
+// runs it until its outermost scope ends; before its first write, after it,
+// and on other threads a signal still ends them.
+TEST(SignalWake, AWriteSequenceThatWroteKeepsItsWaitsToItsEnd) {
+    const int code = in_child([] {
+        plat::input_interrupt();
+        plat::flash_write_begins();  // outside any sequence: nothing held on
+        if (!plat::interrupted()) return 10;
+        {
+            plat::WriteSequence update;
+            if (!plat::interrupted() || update.wrote()) return 11;
+            plat::flash_write_begins();
+            if (plat::interrupted() || !update.wrote()) return 12;
+            bool other = false;
+            std::thread([&other] { other = plat::interrupted(); }).join();
+            if (!other) return 13;
+            {
+                plat::WriteSequence region;
+                if (plat::interrupted() || region.wrote()) return 14;
+            }
+            if (plat::interrupted()) return 15;
+        }
+        if (!plat::interrupted()) return 16;
+        plat::WriteSequence next;
+        return plat::interrupted() && !next.wrote() ? 0 : 17;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST(SignalWake, ReadWithoutInterruptReadsTheInput) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cna/cna_types.h"
+#include "platform/platform.h"
 
 #include <atomic>
 #include <cstddef>
@@ -62,7 +63,9 @@ size_t access_mutex_record_count(CNA_UINT32 id);
 
 // Holds the API's semaphore for a scope. Nothing is held until take(),
 // whose status the caller must act on: 0 obtained, 21 not obtained (and then
-// the caller changes nothing).
+// the caller changes nothing). The scope is a write sequence as well: what a
+// holder began writing (an image, a board configuration, partition settings)
+// it finishes, its waits no longer ending on a signal once it wrote.
 class AccessMutexGuard {
 public:
     AccessMutexGuard() = default;
@@ -72,6 +75,7 @@ public:
     [[nodiscard]] CNA_STATUS take(unsigned timeout = kAccessMutexDefaultLockTimeout);
 
 private:
+    plat::WriteSequence sequence_;
     CNA_UINT32 id_ = 0;
     bool held_ = false;
 };

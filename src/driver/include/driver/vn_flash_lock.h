@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/vn_types.h"
+#include "platform/platform.h"
 
 struct VN_FLASH_LOCK_HOOKS {
     // 0 when the lock is held by the calling thread (re-entrant); anything
@@ -23,7 +24,8 @@ namespace vn::flash {
 // Holds the flash lock for a scope: from the first read of a
 // read-modify-write to its last write. status() is 0 when held (or when no
 // lock is installed) and 21 when it could not be obtained; a caller that
-// does not hold it changes nothing.
+// does not hold it changes nothing. The scope is a write sequence as well:
+// once it wrote, its waits no longer end on a signal.
 class RmwLock {
 public:
     RmwLock();
@@ -33,6 +35,7 @@ public:
     VN_STATUS status() const { return status_; }
 
 private:
+    plat::WriteSequence sequence_;
     void (*give_)(void) = nullptr;
     VN_STATUS status_ = VN_STATUS_SUCCESS;
 };

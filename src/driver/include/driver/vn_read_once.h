@@ -84,8 +84,13 @@ public:
     Unkept& operator=(const Unkept&) = delete;
 };
 
-// The flash of some adapter is about to change (write, erase, status).
+// The flash of some adapter is about to change (write, erase, status); a
+// write sequence open on this thread has begun writing
+// (plat::WriteSequence).
 void flash_changed();
+
+// What is kept of the flash is dropped: another process may have changed it.
+void forget_flash();
 
 // A setting this library reads was written: nothing kept holds any more.
 void setting_changed();

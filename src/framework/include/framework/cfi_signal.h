@@ -3,6 +3,8 @@
 // process by the signal.
 #pragma once
 
+#include <platform/platform.h>
+
 #include <csignal>
 
 // The termination signals the program handles.
@@ -20,3 +22,16 @@ void cfi_signalCheck();
 // their default action back and the record is looked at once more, so that
 // a signal arriving at any moment before the end ends the run by itself.
 void cfi_signalLastLook();
+
+// Runs `step`, a part of the run that may write a flash, and answers its
+// result. Told to end before it wrote anything, the run ends right after it:
+// the flash is as it was and nothing is left to tell. Once it wrote, it ran
+// to its end (plat::WriteSequence), and the caller tells its result before
+// its next check ends the run.
+template <typename Step>
+auto cfi_signalWriteStep(Step step) {
+    plat::WriteSequence sequence;
+    auto result = step();
+    if (!sequence.wrote()) cfi_signalCheck();
+    return result;
+}

@@ -272,8 +272,29 @@ private:
 int input_interrupt_prepare();
 void input_interrupt();
 // True once input_interrupt was called: a wait on another process (a file
-// lock) ends then, so that the program reaches its next check.
+// lock) ends then, so that the program reaches its next check. Not while a
+// write sequence on the calling thread has begun writing (below).
 bool interrupted();
+
+// A write sequence (an image update, a region write, a board-data change)
+// that has begun to change a flash runs to its end: from its first write on,
+// interrupted() answers false on the thread that runs it until the outermost
+// sequence ends, so that the waits of its remaining writes, restores and
+// checks keep their bounds. Before its first write a signal still ends them.
+class WriteSequence {
+public:
+    WriteSequence();
+    ~WriteSequence();
+    WriteSequence(const WriteSequence&) = delete;
+    WriteSequence& operator=(const WriteSequence&) = delete;
+    // Whether a flash was written since this sequence began.
+    bool wrote() const;
+
+private:
+    uint64_t writes_at_start_;
+};
+// A flash write, erase or status change is about to be made on this thread.
+void flash_write_begins();
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
 // flushes the console and ends the process by `sig`.
 [[noreturn]] void end_by_signal(int sig);
