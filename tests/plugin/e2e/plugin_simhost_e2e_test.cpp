@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -134,6 +135,39 @@ private:
     std::atomic<int> redirected_{0};
     std::thread thread_;
 };
+
+// Run as root in a sticky folder every user may write to: a results file
+// another user left there passes no mode on to root's new one, the user's
+// own does.
+TEST_F(PluginOnSimulatedHost, AnotherUsersResultsFilePassesNoModeOn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+    fs::permissions(host_.root("cwd"), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    ASSERT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
+    const struct {
+        const char* what;
+        unsigned owner, before, after;
+    } cases[] = {
+        {"theirs, open to all", 65534, 0666, 0644},
+        {"theirs, others may read and write", 65534, 0604, 0644},
+        {"mine", 0, 0600, 0600},
+    };
+    const std::string results = host_.root("cwd/results.xml");
+    const mode_t was = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::write_text(results, "old\n");
+        ASSERT_EQ(::chown(results.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(results.c_str(), c.before), 0);
+        EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 1);
+        EXPECT_EQ(testsupport::count_of(testsupport::read_text(results), "<device>"), 2);
+        struct stat st {};
+        ASSERT_EQ(::lstat(results.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+    }
+    ::umask(was);
+    EXPECT_EQ(host_.temp_entries(), 0);
+}
 
 }  // namespace
 
