@@ -7,6 +7,7 @@
 #include "zrtool_internal.h"
 
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -100,6 +101,11 @@ const zrtool_device_entry* matching_entry(const std::string& deviceId, const std
     return nullptr;
 }
 
+// Whether this run began a flash update: once one did, a signal lets the
+// report tell its result (and that no further device was begun) before the
+// signal ends the run.
+bool g_update_begun = false;
+
 struct Decision {
     std::string action;
     long long duration = kDiscoveryDuration;
@@ -132,8 +138,17 @@ Decision decide(const char* imagePath, int instance, int update, const zrtool_de
     if (error) {
         rc = CLI_ERR_CLI_INV;
     } else if (flash) {
-        TRACEN_LOG(TRACEN_LEVEL_TRACE, "Flash image\n");
-        rc = zrtool_update_images_by_instance_implementation(instance, imagePath, reset ? 1 : 0);
+        // Told to end: no further device is begun. Before any was, nothing
+        // changed and the run ends here; after one, the report must reach
+        // its file to tell what that one became.
+        if (!g_update_begun) cfi_signalCheck();
+        if (cfi_signalPending() != 0) {
+            rc = CLI_ERR_CLI_USER_CANCELED;
+        } else {
+            g_update_begun = true;
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Flash image\n");
+            rc = zrtool_update_images_by_instance_implementation(instance, imagePath, reset ? 1 : 0);
+        }
     }
     if (rc != 0) {
         d.action = "error";

@@ -5,6 +5,7 @@
 #include "update/image_update.h"
 
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -16,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <string>
 
@@ -169,6 +171,9 @@ int xmltool_doExecution() {
     const NICADAPTER_ADAPTER_ENTRY* current = nullptr;
     int adapter_reported = 0;
     int flash_rc = 0;
+    // From the first update on, the rest of the XML on the console tells
+    // its result even after a signal.
+    std::optional<plat::ConsoleKept> kept;
     for_each_port([&](const PortView& v) {
         if (v.adapter != current) {
             current = v.adapter;
@@ -186,8 +191,17 @@ int xmltool_doExecution() {
         tag("\t\t\t<Package version=\"%s\"/>", g.formatted_image_version);
         if (adapter_reported++ == 0) {
             if (g.comment != 0) xmltool_println("\t\t\t<!-- Updating flash ... -->");
-            // One update per adapter; its other ports report the same result.
-            flash_rc = image_update_images_by_instance_implementation(v.instance, g.update_image_path, 1, nullptr);
+            // Told to end: no further adapter is begun. Before any was,
+            // nothing changed and the run ends here; after one, the whole
+            // execution XML still tells what that one became.
+            if (!kept) cfi_signalCheck();
+            if (cfi_signalPending() != 0) {
+                flash_rc = CLI_ERR_CLI_USER_CANCELED;
+            } else {
+                if (!kept) kept.emplace();
+                // One update per adapter; its other ports report the same result.
+                flash_rc = image_update_images_by_instance_implementation(v.instance, g.update_image_path, 1, nullptr);
+            }
         }
         if (flash_rc == 0) {
             xmltool_println("\t\t\t<SPStatus result=\"true\">");

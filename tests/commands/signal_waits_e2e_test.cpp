@@ -517,4 +517,100 @@ TEST(SignalWaitsE2E, AContendedR4vUpdateEndsWholeBeforeTheSignalEndsTheRun) {
     }
 }
 
+// The frameworks' modes update several adapters in one run and tell each
+// one's result in an XML: the flash-support update from an input and the
+// update-inventory tool, on a host of two R4V adapters. A signal while the
+// first is written lets that one end new and begins no other; the XML still
+// tells both (the second not updated) before the signal ends the run.
+TEST(SignalWaitsE2E, AMultiAdapterUpdateWritesItsXmlBeforeTheSignalEndsTheRun) {
+    const testsupport::TempDir work;
+    const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);
+    testsupport::write_text(work.file("img.bin"), std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(::chmod(work.file("img.bin").c_str(), 0644), 0);
+    const std::string rows = testsupport::sim_host() + "/install/zvqtool.cfg";
+    const auto value_of = [](const std::string& xml, const std::string& tag, int n) {
+        size_t at = 0;
+        for (int i = 0; i <= n && at != std::string::npos; ++i)
+            at = xml.find("<" + tag + " value=\"", i == 0 ? 0 : at + 1);
+        if (at == std::string::npos) return std::string("<none>");
+        const size_t begin = xml.find('"', at) + 1;
+        return xml.substr(begin, xml.find('"', begin) - begin);
+    };
+    const auto tool_told = [](const std::string& xml) {
+        EXPECT_NE(xml.find("</ZVQExecution>"), std::string::npos) << xml;
+        // Two ports each: the first adapter's two, then the second's.
+        EXPECT_EQ(testsupport::count_of(xml, "<SPStatus result=\"true\">"), 2) << xml;
+        EXPECT_EQ(testsupport::count_of(xml, "<SPStatus result=\"false\">"), 2) << xml;
+        EXPECT_LT(xml.find("<SPStatus result=\"true\">"), xml.find("<SPStatus result=\"false\">")) << xml;
+    };
+    const struct Mode {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void(const std::string&)> told;  // the XML of a run signalled during the first adapter
+        bool to_stdout() const { return args.back() == "output=stdout"; }
+    } modes[] = {
+        {"flash-support update",
+         {"-flashsupport", "-u", work.file("img.bin"), work.file("in.xml"), work.file("out.xml")},
+         [&](const std::string& xml) {
+             EXPECT_NE(xml.find("</zr_rom_discovery>"), std::string::npos) << xml;
+             EXPECT_EQ(value_of(xml, "action", 0), "upgrade") << xml;
+             EXPECT_EQ(value_of(xml, "action", 1), "error") << xml;
+             EXPECT_EQ(value_of(xml, "message", 1), "Flash update Error: User Canceled.") << xml;
+         }},
+        {"update-inventory tool",
+         {"-zvqtool", "mode=update", "fwup=" + work.file("img.bin"), "output=" + work.file("out.xml")},
+         tool_told},
+        {"update-inventory tool on standard output",
+         {"-zvqtool", "mode=update", "fwup=" + work.file("img.bin"), "output=stdout"},
+         tool_told},
+    };
+    const auto fresh_host = [&] {
+        testsupport::reset_sim_host({"--adapters", "r4v,r4v"});
+        testsupport::write_text(rows, "1077 1077 8020 3733 = 4.10.12\n");
+    };
+    fresh_host();
+    // The discovery report is the update input: both adapters to upgrade.
+    const auto d = testsupport::run_program("lanvora", {"-flashsupport", "-d", work.file("img.bin"), work.file("in.xml")},
+                                            testsupport::sim_host());
+    ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
+    ASSERT_EQ(testsupport::count_of(testsupport::read_text(work.file("in.xml")), "<action value=\"upgrade\" />"), 2);
+
+    for (const Mode& m : modes) {
+        // The flash of each adapter before and after a run nobody disturbs.
+        fresh_host();
+        const std::string old0 = flashtest::image("r4v0"), old1 = flashtest::image("r4v1");
+        {
+            ProgramRun run(m.args);
+            const int status = run.wait_end(120000);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << m.what << " " << status << run.output();
+        }
+        const std::string new0 = flashtest::unstamped(flashtest::image("r4v0"));
+        ASSERT_TRUE(new0 != flashtest::unstamped(old0));
+        ASSERT_TRUE(flashtest::image("r4v1") != old1);
+        for (int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(m.what) + " signal " + std::to_string(sig));
+            fresh_host();
+            testsupport::write_text(work.file("out.xml"), "old report\n");
+            int status = -1;
+            std::string output;
+            {
+                const Rhythm rhythm(150, 300);  // the first adapter's update takes its time
+                ProgramRun run(m.args);
+                const auto give_up = Clock::now() + std::chrono::seconds(30);
+                while (flashtest::image("r4v0") == old0 && Clock::now() < give_up) ::usleep(20000);
+                ASSERT_TRUE(flashtest::image("r4v0") != old0) << "the first adapter was not written\n" << run.output();
+                status = run.signal_and_wait(sig, 120000);
+                output = run.output();
+            }
+            EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            EXPECT_TRUE(flashtest::unstamped(flashtest::image("r4v0")) == new0) << "the first adapter did not end new";
+            EXPECT_TRUE(flashtest::image("r4v1") == old1) << "the second adapter was begun";
+            m.told(m.to_stdout() ? output : testsupport::read_text(work.file("out.xml")));
+            EXPECT_EQ(flashtest::violations(), "");
+        }
+    }
+    ::unlink(rows.c_str());
+    testsupport::reset_sim_host();
+}
+
 }  // namespace signal_waits

@@ -4,6 +4,7 @@
 #include "driver/vn_flash.h"
 #include "simhost_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -22,6 +23,19 @@ inline std::string adapter_file(const std::string& adapter, const std::string& n
 inline std::string image(const std::string& adapter) { return testsupport::sim_read(adapter_file(adapter, "flash.bin")); }
 inline void set_image(const std::string& adapter, const std::string& img) {
     testsupport::sim_write(adapter_file(adapter, "flash.bin"), img);
+}
+
+// The flash without what every update stamps anew: the time of the update in
+// each copy of the image layout table, and the table's checksum.
+inline std::string unstamped(std::string f) {
+    for (size_t at = f.find("VFIM"); at != std::string::npos && at + 12 <= f.size(); at = f.find("VFIM", at + 1)) {
+        const size_t entries = static_cast<unsigned char>(f[at + 10]) | static_cast<unsigned char>(f[at + 11]) << 8;
+        const size_t stamp = at + 32 * entries;  // the last entry
+        if (entries == 0 || stamp + 32 > f.size()) continue;
+        f[at + 8] = f[at + 9] = '\0';
+        std::fill_n(f.begin() + static_cast<std::ptrdiff_t>(stamp + 6), 6, '\0');  // date and time
+    }
+    return f;
 }
 
 inline uint32_t word_at(const std::string& img, uint32_t at) {

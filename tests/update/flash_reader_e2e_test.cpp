@@ -32,19 +32,6 @@ const std::vector<std::string> kHost = {"--adapters", "r4v", "--boot", "0,0"};
 
 std::string flash() { return flashtest::image("r4v0"); }
 
-// The flash without what every update stamps anew: the time of the update in
-// each copy of the image layout table, and the table's checksum.
-std::string unstamped(std::string f) {
-    for (size_t at = f.find("VFIM"); at != std::string::npos && at + 12 <= f.size(); at = f.find("VFIM", at + 1)) {
-        const size_t entries = static_cast<unsigned char>(f[at + 10]) | static_cast<unsigned char>(f[at + 11]) << 8;
-        const size_t stamp = at + 32 * entries;  // the last entry
-        if (entries == 0 || stamp + 32 > f.size()) continue;
-        f[at + 8] = f[at + 9] = '\0';
-        std::fill_n(f.begin() + static_cast<std::ptrdiff_t>(stamp + 6), 6, '\0');  // date and time
-    }
-    return f;
-}
-
 // Where two flash contents first differ, for a failure message.
 std::string first_difference(const std::string& a, const std::string& b) {
     const auto d = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
@@ -157,7 +144,7 @@ public:
         testsupport::reset_sim_host(kHost);
         const auto r = update(false);
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-        return unstamped(flash());
+        return flashtest::unstamped(flash());
     }
 
 private:
@@ -201,9 +188,9 @@ TEST(FlashReaderE2E, AnUpdateEndsNewWhileAnotherProcessReadsTheFlash) {
             testsupport::sim_set_faults("");
             EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
             EXPECT_GT(answers, 0u);
-            const std::string now = unstamped(flash());
+            const std::string now = flashtest::unstamped(flash());
             EXPECT_TRUE(now == updated) << "first difference at " << first_difference(now, updated)
-                                        << (now == unstamped(before) ? " (the old content)" : "");
+                                        << (now == flashtest::unstamped(before) ? " (the old content)" : "");
             EXPECT_EQ(flashtest::violations(), "");
         }
     }
@@ -225,7 +212,7 @@ TEST(FlashReaderE2E, AModelDiscoveryCouldNotReadIsReadAgainBeforeTheImagesGetIt)
     testsupport::sim_set_faults("");
     EXPECT_NE(r.out.find("CNA Model: \n"), std::string::npos) << "the model was read after all\n" << r.out;
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    const std::string now = unstamped(flash());
+    const std::string now = flashtest::unstamped(flash());
     EXPECT_TRUE(now == updated) << "first difference at " << first_difference(now, updated);
 
     // Never granted again: nothing is written.
