@@ -29,7 +29,9 @@ int cfi_signalPending() { return g_signal.load(); }
 
 void cfi_signalCheck() {
     const int sig = g_signal.load();
-    if (sig == 0 || g_shuttingDown.exchange(true)) return;
+    // A check reached inside a flash write that has begun (a nested step, a
+    // callback) waits for the write's end: the next check after it acts.
+    if (sig == 0 || plat::write_sequence_begun() || g_shuttingDown.exchange(true)) return;
     cfi_signalShutdown(sig);
     plat::end_by_signal(sig);
 }

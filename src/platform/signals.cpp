@@ -60,6 +60,8 @@ bool WriteSequence::wrote() const { return t_writes != writes_at_start_; }
 
 void flash_write_begins() { ++t_writes; }
 
+bool write_sequence_begun() { return writing_a_sequence(); }
+
 void input_interrupt() {
     g_interrupted.store(true);
     const int fd = g_wake_write.load();

@@ -16,7 +16,8 @@ void cfi_signalRecord(int sig);
 // The recorded signal, 0 when none.
 int cfi_signalPending();
 // The check point: with a signal recorded, runs the shutdown (once) and ends
-// the process by the signal; otherwise returns at once.
+// the process by the signal; otherwise, or inside a flash write that has
+// begun on this thread, returns at once.
 void cfi_signalCheck();
 // The last look, just before the process exits: the termination signals get
 // their default action back and the record is looked at once more, so that

@@ -295,6 +295,8 @@ private:
 };
 // A flash write, erase or status change is about to be made on this thread.
 void flash_write_begins();
+// True while a write sequence on the calling thread has begun writing.
+bool write_sequence_begun();
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
 // flushes the console and ends the process by `sig`.
 [[noreturn]] void end_by_signal(int sig);

@@ -1,0 +1,60 @@
+// The check point of a termination signal against a flash write that has
+// begun: a check reached inside it (a nested step, a callback) leaves the
+// write to its end, and the first check after it ends the run.
+#include "framework/cfi_signal.h"
+
+#include <platform/platform.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `body` in a child; its exit code, or 128 + the signal that ended it.
+template <typename F>
+int in_child(F body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(SignalCheck, ACheckInsideAWriteThatBegunWaitsForItsEnd) {
+    const struct {
+        const char* what;
+        bool wrote, check_after;
+        int expected;  // 1: every check returned; 128 + SIGTERM: one ended the run
+    } cases[] = {
+        {"before the first write", false, false, 128 + SIGTERM},
+        {"after the first write", true, false, 1},
+        {"after the write's end", true, true, 128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int code = in_child([&c] {
+            cfi_signalRecord(SIGTERM);
+            {
+                plat::WriteSequence update;
+                if (c.wrote) plat::flash_write_begins();
+                cfi_signalCheck();
+                {
+                    plat::WriteSequence region;  // nested: still the same write
+                    cfi_signalCheck();
+                }
+                cfi_signalCheck();
+            }
+            if (c.check_after) cfi_signalCheck();
+            return 1;
+        });
+        EXPECT_EQ(code, c.expected);
+    }
+}
+
+}  // namespace
