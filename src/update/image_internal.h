@@ -22,4 +22,10 @@ constexpr size_t kMaxImagePath = 255;
 // cfi_signalWriteStep.
 int write_step(const std::function<int()>& step);
 
+// Whether a run that updates device after device may begin the next one.
+// Told to end before any began, the run ends here (nothing changed); after
+// one, false: the caller reports the device as not begun and finishes its
+// report, which tells what the begun ones became.
+bool further_update_may_begin(bool any_begun);
+
 }  // namespace image_update

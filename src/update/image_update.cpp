@@ -124,6 +124,11 @@ int image_update::write_step(const std::function<int()>& step) {
     return cfi_signalWriteStep(step);
 }
 
+bool image_update::further_update_may_begin(bool any_begun) {
+    if (!any_begun) cfi_signalCheck();
+    return cfi_signalPending() == 0;
+}
+
 int image_update_images_by_instance(int instance, const char* imagePath, int reset) {
     TRACEN_ENTER();
     return image_update_images_by_instance_implementation(instance, imagePath, reset, nullptr);
@@ -135,7 +140,7 @@ int image_update_images_by_instance_implementation(int instance, const char* ima
     const int count = getFlashUpdateLoopsCount(key.value, key.active);
     int rc = 0;
     for (int loop_idx = 0; loop_idx < count; ++loop_idx) {
-        cfi_signalCheck();  // no update (nor another attempt) starts once the run is told to end
+        // No update (nor another attempt) starts once the run is told to end.
         rc = image_update::write_step([&] {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "Flash update loop_idx=%d\n", loop_idx);
             return image_update_images_by_instance_implementation_of_imp(instance, imagePath, reset, result);

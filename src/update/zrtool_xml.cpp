@@ -5,9 +5,9 @@
 #include "update/image_update.h"
 #include "update/zrtool.h"
 #include "zrtool_internal.h"
+#include "image_internal.h"
 
 #include "framework/cfi_params.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -138,11 +138,7 @@ Decision decide(const char* imagePath, int instance, int update, const zrtool_de
     if (error) {
         rc = CLI_ERR_CLI_INV;
     } else if (flash) {
-        // Told to end: no further device is begun. Before any was, nothing
-        // changed and the run ends here; after one, the report must reach
-        // its file to tell what that one became.
-        if (!g_update_begun) cfi_signalCheck();
-        if (cfi_signalPending() != 0) {
+        if (!image_update::further_update_may_begin(g_update_begun)) {
             rc = CLI_ERR_CLI_USER_CANCELED;
         } else {
             g_update_begun = true;

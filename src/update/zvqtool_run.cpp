@@ -3,9 +3,9 @@
 #include "update/zvqtool.h"
 
 #include "update/image_update.h"
+#include "image_internal.h"
 
 #include "framework/cfi_params.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -191,11 +191,7 @@ int xmltool_doExecution() {
         tag("\t\t\t<Package version=\"%s\"/>", g.formatted_image_version);
         if (adapter_reported++ == 0) {
             if (g.comment != 0) xmltool_println("\t\t\t<!-- Updating flash ... -->");
-            // Told to end: no further adapter is begun. Before any was,
-            // nothing changed and the run ends here; after one, the whole
-            // execution XML still tells what that one became.
-            if (!kept) cfi_signalCheck();
-            if (cfi_signalPending() != 0) {
+            if (!image_update::further_update_may_begin(kept.has_value())) {
                 flash_rc = CLI_ERR_CLI_USER_CANCELED;
             } else {
                 if (!kept) kept.emplace();
