@@ -4,6 +4,7 @@
 #include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
 #include "framework/cliret.h"
@@ -42,6 +43,7 @@ int cardreset_all() {
     const int count = nicadapter_get_number_of_active_ports();
     int result = 0;
     for (int instance = 0; instance < count; ++instance) {
+        cfi_signalNext();  // no further card once the run is told to end
         const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
         if (adapter != nullptr && !reset.insert(adapter).second) continue;
         const int rc = cl2_cardreset_impl(instance);
@@ -58,6 +60,7 @@ int validate_all() {
     const int count = nicadapter_get_number_of_active_ports();
     bool failed = false;
     for (int instance = 0; instance < count; ++instance) {
+        cfi_signalNext();
         nicadapter_set_current_instance(instance);
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== Validating flash for %lld. CNA Port Index ===\n",

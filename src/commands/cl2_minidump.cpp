@@ -3,6 +3,7 @@
 #include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cfgn.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
@@ -60,6 +61,7 @@ int each_port(const char* heading, int (*one_port)(int instance, int state, int 
     const int count = nicadapter_get_number_of_active_ports();
     std::vector<int> codes;
     for (int instance = 0; instance < count; ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_USER, heading, static_cast<long long>(instance) + 1);
         codes.push_back(one_port(instance, state, level));
     }

@@ -7,6 +7,7 @@
 #include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_parser.h"
@@ -154,6 +155,7 @@ int cl2_SETCNAPORTCFG() {
     std::vector<int> codes;
     bool first = true;
     for (int instance : target_ports()) {
+        cfi_signalNext();  // no further port once the run is told to end
         nicadapter_set_current_instance(instance);
         cl2_port_banner("Changing Values", instance);
         int rc = actionValidateNamesForMultipleParameters(PortParam, instance, PORTPARAM_GROUP_ALIASES) +
@@ -201,6 +203,7 @@ int cl2_SETCNACFG() {
     const int chosen = cl2_selected_instance();
     std::vector<int> codes;
     for (int instance : target_ports()) {
+        cfi_signalNext();
         if (chosen < 0) cl2_port_banner("Changing CNA Values", instance);
         const int rc = actionSetForMultipleParameters(nicAdapterTable, instance, NICADAPTER_GROUP_ALIAS);
         codes.push_back(rc);

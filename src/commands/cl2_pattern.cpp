@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_parser.h"
@@ -85,6 +86,7 @@ int cl2_run_each_port(const char* words, int (*one_port)(int instance), CL2_ALL_
     std::vector<int> codes;
     codes.reserve(static_cast<size_t>(count > 0 ? count : 0));
     for (int instance = 0; instance < count; ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         if (words != nullptr) cl2_port_banner(words, instance);
         codes.push_back(one_port(instance));
     }

@@ -5,6 +5,7 @@
 
 #include "display/dsp_diag.h"
 #include "display/menu_items.h"
+#include "framework/cfi_signal.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
 #include "framework/cliret.h"
@@ -109,6 +110,7 @@ int cl2_beacon() {
     bool failed = false;
     const int ports = nicadapter_get_number_of_active_ports();
     for (int instance = 0; instance < ports; ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== About to set Port Beacon to: %s for %lld. CNA Port Index ===\n",
                    on ? "Enabled" : "Disabled", static_cast<long long>(instance) + 1);
         if (portDiag_DisableEnableBeacon_implementation(instance, on) != 0) failed = true;
@@ -122,6 +124,7 @@ int cl2_beacon_status() {
     bool failed = false;
     const int ports = nicadapter_get_number_of_active_ports();
     for (int instance = 0; instance < ports; ++instance) {
+        cfi_signalNext();
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== About to Check Status for Port Beacon of %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         if (portDiag_displayPortBeaconStatus_implementation(instance) != 0) failed = true;

@@ -50,7 +50,7 @@ int cl2_gen_test(int (*test)(), const char* name) {
     const int last = selected >= 0 ? selected : nicadapter_get_number_of_active_ports() - 1;
     int result = 0;
     for (int instance = first; instance <= last; ++instance) {
-        cfi_signalCheck();  // no port's test starts once the run is told to end
+        cfi_signalNext();  // no port's test starts once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", name, static_cast<long long>(instance) + 1);
         int rc = loc_set_inst(instance);
         if (rc == 0) rc = test();

@@ -78,7 +78,7 @@ VN_STATUS vn_kestra_read_flash_from_offset(char* interface, VN_UINT64 offset, vo
 
 VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return VN_STATUS_SYSCALL_FAILED;
     plat::Fd f = open_flash(interface);
     if (!f) return VN_STATUS_SYSCALL_FAILED;
     // A command field is taken whole or not at all.
@@ -88,14 +88,14 @@ VN_STATUS vn_kestra_erase_flash_secotr(char* interface, VN_UINT64 sector_addr) {
 
 VN_STATUS vn_kestra_write_flash_chunck(int fd, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
     if (size == 0 || size > VN_FLASH_PAGE_SIZE || !buffer) return VN_STATUS_INVALID_PARAM;
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return VN_STATUS_SYSCALL_FAILED;
     ssize_t n = plat::pwrite_full(fd, buffer, size, offset);
     return n == static_cast<ssize_t>(size) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_RESULT;
 }
 
 VN_STATUS vn_kestra_write_flash_from_offset(char* interface, VN_UINT64 offset, const void* buffer, VN_UINT32 size) {
     if (!interface) return VN_STATUS_INVALID_PARAM;
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return VN_STATUS_SYSCALL_FAILED;
     plat::Fd f = open_flash(interface);
     if (!f) return VN_STATUS_SYSCALL_FAILED;
     if (plat::pwrite(f.get(), kWriteCommand, sizeof kWriteCommand, 0) != static_cast<ssize_t>(sizeof kWriteCommand))

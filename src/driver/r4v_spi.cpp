@@ -187,7 +187,7 @@ int rom_wip_poll() {
 }
 
 int rom_wrsr(VN_UINT32 data) {
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return -1;
     if (rom_wren() != 0 || !put(kRomWdata, data) || !put(kRomInstr, kOpWrsr) || wait_rom_done() != 0) return -1;
     return rom_wip_poll();
 }
@@ -195,7 +195,7 @@ int rom_wrsr(VN_UINT32 data) {
 // An erase that goes ahead without confirmed write enable reports success on
 // a flash that ignored it; it is refused instead.
 int do_rom_se(VN_UINT32 addr) {
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return -1;
     if (rom_wren() != 0 || !put(kRomAddr, addr) || !put(kRomAbyteCnt, 3) || !put(kRomInstr, kOpSectorErase) ||
         wait_rom_done() != 0)
         return -1;
@@ -205,7 +205,7 @@ int do_rom_se(VN_UINT32 addr) {
 int rom_se(VN_UINT32 addr) { return do_rom_se(addr); }
 
 int do_rom_be(VN_UINT32 addr) {
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return -1;
     if (rom_wren() != 0 || !put(kRomAddr, addr) || !put(kRomInstr, kOpBulkErase) || wait_rom_done() != 0) return -1;
     return rom_wip_poll();
 }
@@ -239,7 +239,7 @@ int do_rom_direct_read(VN_UINT32 addr, VN_UINT32* data) {
 }
 
 int do_rom_fast_write(VN_UINT32 addr, VN_UINT32 data) {
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return -1;
     if (rom_wren() != 0 || !put(kRomWdata, data) || !put(kRomAddr, addr) || !put(kRomAbyteCnt, 3) ||
         !put(kRomInstr, kOpPp) || wait_busy_seen() != 0 || wait_rom_done() != 0)
         return -1;

@@ -31,8 +31,10 @@ const std::string& ip_tool() {
     return path;
 }
 
-// Runs `ip` with the arguments; 0 when it ran and exited with 0.
+// Runs `ip` to set something; 0 when it ran and exited with 0. A program
+// run is no request the seam can tell a set by: the change begins here.
 VN_STATUS run_ip(const std::vector<std::string>& args, std::string* output) {
+    if (!plat::change_write_may_begin()) return VN_STATUS_SYSCALL_FAILED;
     std::vector<std::string> argv{ip_tool()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;

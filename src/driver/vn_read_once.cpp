@@ -428,10 +428,11 @@ void keep_words(const char* device, uint32_t addr, const uint32_t* values, size_
 void forget_flash() { g_changes.fetch_add(1, std::memory_order_acq_rel); }
 
 // Every write, erase and status change of the library passes here: it is
-// also where a write sequence begins writing.
-void flash_changed() {
+// also where a change begins, or is refused when told to end before it.
+bool flash_changed() {
+    if (!plat::change_write_may_begin()) return false;
     forget_flash();
-    plat::flash_write_begins();
+    return true;
 }
 
 void setting_changed() { g_changes.fetch_add(1, std::memory_order_acq_rel); }

@@ -21,7 +21,7 @@ std::string g_extErrStr;  // the text shown for return code 99
 int final_cleanup(int rc) {
     // A signal taken during the command is acted on here, while the trace
     // file still takes its line.
-    cfi_signalCheck();
+    cfi_signalNext();
     // Once per run: a signal taken after the normal end finds the model
     // already unloaded and the handles closed.
     static bool done = false;
@@ -84,7 +84,7 @@ void cfi_CORE_printErr(int rc) {
 
 void CORE_onExit(int status) {
     // A signal taken on the way out still ends the run by the signal.
-    cfi_signalCheck();
+    cfi_signalNext();
     if (status != 0) cfi_CORE_printErr(status);
     tracen_flush_console();
     std::fflush(stdout);

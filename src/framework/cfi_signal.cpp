@@ -29,16 +29,26 @@ int cfi_signalPending() { return g_signal.load(); }
 
 void cfi_signalCheck() {
     const int sig = g_signal.load();
-    // A check reached inside a flash write that has begun (a nested step, a
-    // callback) waits for the write's end: the next check after it acts.
-    if (sig == 0 || plat::write_sequence_begun() || g_shuttingDown.exchange(true)) return;
+    // Passed without a signal: what the command changed so far was told.
+    if (sig == 0) {
+        plat::change_over();
+        return;
+    }
+    // A check reached inside a change that has begun (a nested step, a
+    // callback, the lines about its result) waits for the change's end.
+    if (plat::change_begun() || g_shuttingDown.exchange(true)) return;
     cfi_signalShutdown(sig);
     plat::end_by_signal(sig);
+}
+
+void cfi_signalNext() {
+    plat::change_over();
+    cfi_signalCheck();
 }
 
 void cfi_signalLastLook() {
     // Taken between the caller's look and this one it is only recorded; from
     // the restore on, one ends the process by its default action.
     plat::signals_default_after_last_look(kCfiTerminationSignals, std::size(kCfiTerminationSignals));
-    cfi_signalCheck();
+    cfi_signalNext();
 }

@@ -2,6 +2,7 @@
 // value differs from the copy taken at the last load goes to the adapter,
 // one set call per group in a fixed order; then the activation, then
 // Wake-on-LAN and PXE, and the copies follow what the adapter took.
+#include <platform/platform.h>
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
 #include "params/conf_upper.h"
@@ -406,6 +407,9 @@ int conf_save_configured_port_for_inst(int instance) {
     upper.setVlanRefreshNeeded(1);
     if (cfi_in_interactive_mode()) c.saveAll = nutils_ProceedQuestion("Only save parameters that were modified?") ? 0 : 1;
     TRACEN_LOG(TRACEN_LEVEL_USER, "About to save configured values ... Please wait ...\n");
+    // One change from the first request to the activation: once begun, its
+    // settle waits keep their length and the activation is sent.
+    const plat::WriteSequence commit;
 
     for (size_t i = 0; i < std::size(kGroups); ++i) {
         const Group& g = kGroups[i];

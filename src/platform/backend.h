@@ -98,6 +98,9 @@ public:
     // give the signals their default action back (a simulated host may
     // deliver one in between).
     virtual void after_last_signal_look() {}
+    // The first write of a change is about to be decided on (`begun` false)
+    // or was let through (`begun` true).
+    virtual void change_point(bool begun) { (void)begun; }
 
     virtual bool simulated() const = 0;
     virtual std::string root() const = 0;
@@ -107,6 +110,16 @@ public:
 // clock: the clock does not move while the poll waits for the workers, so
 // such a worker counts as done for the poll until it goes on.
 void background_worker_parked(bool parked);
+
+// Requests that set something on an adapter (setting_requests.cpp): a write
+// of a change each.
+bool is_ethtool_set(uint32_t cmd);
+bool is_interface_set(unsigned long request);
+bool is_setting_attr_path(const std::string& path);
+// Descriptors opened for writing on such an attribute, until closed.
+void remember_setting_fd(int fd);
+void forget_setting_fd(int fd);
+bool setting_fd(int fd);
 
 // Backend::write_out_records of the backend in use.
 void write_out_backend_records();

@@ -82,8 +82,9 @@ ConsoleKept::~ConsoleKept() {
 void console_write(int fd, const char* data, size_t len, bool hold) {
     if (data == nullptr || len == 0) return;
     // The one gate of everything a command prints: whichever loop, wait or
-    // worker is still on its way to the next check says nothing more.
-    if (interrupted() && t_kept == 0) return;
+    // worker is still on its way to the next check says nothing more; a
+    // change that began still tells its result.
+    if (interrupted() && t_kept == 0 && !change_to_tell()) return;
     if (fd != 2) fd = 1;
     Console& c = console();
     std::lock_guard<std::recursive_mutex> guard(c.lock);

@@ -74,7 +74,9 @@ int open(const std::string& path, int flags, unsigned mode) {
     // A refused path helper answers "": that must open nothing anywhere.
     if (path.empty()) return -ENOENT;
     g_opens.fetch_add(1, std::memory_order_relaxed);
-    return backend().open(path, flags, mode);
+    const int fd = backend().open(path, flags, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY && is_setting_attr_path(path)) remember_setting_fd(fd);
+    return fd;
 }
 ssize_t read(int fd, void* buf, size_t len) {
     // Whatever asked for the input must show before the answer is read.
@@ -84,11 +86,20 @@ ssize_t read(int fd, void* buf, size_t len) {
     }
     return backend().read(fd, buf, len);
 }
-ssize_t write(int fd, const void* buf, size_t len) { return backend().write(fd, buf, len); }
+ssize_t write(int fd, const void* buf, size_t len) {
+    if (setting_fd(fd) && !change_write_may_begin()) return -EINTR;
+    return backend().write(fd, buf, len);
+}
 ssize_t pread(int fd, void* buf, size_t len, uint64_t off) { return backend().pread(fd, buf, len, off); }
-ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) { return backend().pwrite(fd, buf, len, off); }
+ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t off) {
+    if (setting_fd(fd) && !change_write_may_begin()) return -EINTR;
+    return backend().pwrite(fd, buf, len, off);
+}
 off_t lseek(int fd, off_t offset, int whence) { return backend().lseek(fd, offset, whence); }
-int close(int fd) { return backend().close(fd); }
+int close(int fd) {
+    forget_setting_fd(fd);
+    return backend().close(fd);
+}
 int read_link(const std::string& path, std::string& target) { return backend().read_link(path, target); }
 
 int read_file(const std::string& path, std::string& out, size_t max_size) {
@@ -243,11 +254,14 @@ int current_dir(std::string& dir) {
 int ethtool(const std::string& ifname, void* cmd) {
     if (!valid_ifname(ifname)) return -ENODEV;
     g_requests.fetch_add(1, std::memory_order_relaxed);
+    if (cmd != nullptr && is_ethtool_set(*static_cast<const uint32_t*>(cmd)) && !change_write_may_begin())
+        return -EINTR;
     return backend().ethtool(ifname, cmd);
 }
 int if_ioctl(unsigned long request, struct ifreq* ifr) {
     if (!ifr || !valid_ifname(std::string(ifr->ifr_name, ::strnlen(ifr->ifr_name, IFNAMSIZ)))) return -ENODEV;
     g_requests.fetch_add(1, std::memory_order_relaxed);
+    if (is_interface_set(request) && !change_write_may_begin()) return -EINTR;
     return backend().if_ioctl(request, ifr);
 }
 int run(const std::vector<std::string>& argv, std::string& output, int& exit_status) {

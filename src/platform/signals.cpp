@@ -15,6 +15,10 @@
 
 namespace plat {
 
+namespace detail {
+Backend& current_backend();
+}  // namespace detail
+
 namespace {
 
 // The self-pipe: a handler writes one byte; a read of standard input polls
@@ -38,29 +42,57 @@ int input_interrupt_prepare() {
 
 namespace {
 
-// Per thread: the writes it made, how deep in write sequences it is, and
-// its writes when the outermost sequence began.
-thread_local uint64_t t_writes = 0;
+// Per thread: how deep in write sequences it is, whether its change has
+// begun (a write passed the gate and the change is not over yet), whether a
+// change that ended still has its result to tell, and its writes so far.
 thread_local int t_depth = 0;
-thread_local uint64_t t_writes_at_outermost = 0;
-
-bool writing_a_sequence() { return t_depth > 0 && t_writes != t_writes_at_outermost; }
+thread_local bool t_begun = false;
+thread_local bool t_untold = false;
+thread_local uint64_t t_writes = 0;
 
 }  // namespace
 
-bool interrupted() { return g_interrupted.load() && !writing_a_sequence(); }
+bool interrupted() { return g_interrupted.load() && !t_begun; }
+
+bool told_to_end() { return g_interrupted.load(); }
 
 WriteSequence::WriteSequence() : writes_at_start_(t_writes) {
-    if (t_depth++ == 0) t_writes_at_outermost = t_writes;
+    if (t_depth++ == 0) outer_begun_ = t_begun;
 }
 
-WriteSequence::~WriteSequence() { --t_depth; }
+WriteSequence::~WriteSequence() {
+    // A change the sequence began is over with it; one begun before it (a
+    // change made outside any sequence) goes on.
+    if (--t_depth == 0 && t_begun && !outer_begun_) {
+        t_begun = false;
+        t_untold = true;
+    }
+}
 
 bool WriteSequence::wrote() const { return t_writes != writes_at_start_; }
 
-void flash_write_begins() { ++t_writes; }
+bool change_write_may_begin() {
+    if (!t_begun) {
+        // Just before the first write of a change: a signal recorded by now
+        // means the change never begins.
+        detail::current_backend().change_point(false);
+        if (g_interrupted.load()) return false;
+        t_begun = true;
+        detail::current_backend().change_point(true);
+    }
+    ++t_writes;
+    return true;
+}
 
-bool write_sequence_begun() { return writing_a_sequence(); }
+void change_over() {
+    if (t_depth > 0) return;
+    t_begun = false;
+    t_untold = false;
+}
+
+bool change_begun() { return t_begun; }
+
+bool change_to_tell() { return t_begun || t_untold; }
 
 void input_interrupt() {
     g_interrupted.store(true);

@@ -3,6 +3,7 @@
 #include "update/image_update.h"
 #include "image_internal.h"
 
+#include <platform/platform.h>
 #include "framework/cfi_params.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
@@ -100,6 +101,12 @@ int image_card_reset_v2(int instance, int doReset, int* resetDone) {
     if (instance == -1) instance = nicadapter_get_current_instance();
     NICADAPTER_ADAPTER_ENTRY* adapter = adapter_of(instance);
     if (adapter == nullptr) return CLI_ERR_CLI_NO_PORT;
+    // A run told to end begins no reset: what changed before it is activated
+    // by a reboot.
+    if (plat::told_to_end()) {
+        image_msg_reboot_msg_implementation();
+        return 0;
+    }
     const bool supported = image_is_card_reset_supported(instance) == 1;
     if (!supported || image_allow_reset_from_SAN(instance) == 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "This card does not supprt reset ot its boot settings do not allow it.\n");

@@ -171,10 +171,6 @@ int image_update_images_by_instance_implementation_of_imp(int instance, const ch
     std::string path;
     if (int rc = image_path_of(instance, imagePath, path); rc != 0) return rc;
     if (int rc = decide_reset(instance, boot_read, boot, reset); rc != 0) return rc;
-    // An update under way when a signal comes runs to its end and reports
-    // its result (its progress, the outcome, the reboot notice) before the
-    // signal ends the run.
-    const plat::ConsoleKept report(!plat::interrupted());
     TRACEN_LOG(TRACEN_LEVEL_USER, "Loading file %s, please wait ...\n", path.c_str());
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Value in reset=%d\n", reset);
     const bool supported = image_is_card_reset_supported(instance) == 1;

@@ -7,6 +7,7 @@
 #include "image_internal.h"
 #include "zrtool_internal.h"
 
+#include <platform/platform.h>
 #include "framework/cfgn.h"
 #include "framework/cfi_signal.h"
 #include "framework/cliret.h"
@@ -406,6 +407,11 @@ int board_selection(const BoardOperation& op, const char* file) {
 // Resets the adapter of `instance`, which answers to `serial`.
 int reset_adapter(int instance, const std::string& serial) {
     const char* sn = serial.c_str();
+    // Told to end, the run resets no card: a reboot activates the new flash.
+    if (plat::told_to_end()) {
+        image_msg_reboot_msg_implementation();
+        return 0;
+    }
     if (image_is_card_reset_supported(instance) != 1) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adapter with sn %s does not support reset \n", sn);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Adapter with serial number %s does not support reset.\n", sn);

@@ -123,7 +123,7 @@ TEST(ReadOnceFamily, EachInterfaceGetsItsOwnSpaceAcrossADrop) {
     VN_UINT32 family = 0;
     ASSERT_EQ(vn_internal_get_device(eth1, &family), 0u);
     ASSERT_EQ(vn_internal_get_device(eth3, &family), 0u);
-    vn::read_once::flash_changed();
+    EXPECT_TRUE(vn::read_once::flash_changed());
     const struct {
         char* port;
         VN_UINT32 family;

@@ -67,7 +67,7 @@ TEST(ReadOnceWords, NothingIsKeptOutsideAPassOrAcrossAFlashChange) {
         keep_word(dev, 0x100, 7);
         keep_word(dev, 0x104, 8);
         EXPECT_EQ(word(dev, 0x104), 8u);
-        vn::read_once::flash_changed();
+        EXPECT_TRUE(vn::read_once::flash_changed());
         EXPECT_EQ(word(dev, 0x100), std::nullopt);
         EXPECT_EQ(word(dev, 0x104), std::nullopt);
         keep_word(dev, 0x104, 9);

@@ -26,23 +26,24 @@ int in_child(F body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(SignalCheck, ACheckInsideAWriteThatBegunWaitsForItsEnd) {
+TEST(SignalCheck, ACheckInsideAChangeThatBegunWaitsForItsEnd) {
     const struct {
         const char* what;
-        bool wrote, check_after;
+        bool wrote, check_after, next_after;
         int expected;  // 1: every check returned; 128 + SIGTERM: one ended the run
     } cases[] = {
-        {"before the first write", false, false, 128 + SIGTERM},
-        {"after the first write", true, false, 1},
-        {"after the write's end", true, true, 128 + SIGTERM},
+        {"before the first write", false, false, false, 128 + SIGTERM},
+        {"after the first write", true, false, false, 1},
+        {"after the write's end", true, true, false, 128 + SIGTERM},
+        {"the next item after the write's end", true, false, true, 128 + SIGTERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int code = in_child([&c] {
-            cfi_signalRecord(SIGTERM);
             {
                 plat::WriteSequence update;
-                if (c.wrote) plat::flash_write_begins();
+                if (c.wrote && !plat::change_write_may_begin()) return 2;
+                cfi_signalRecord(SIGTERM);
                 cfi_signalCheck();
                 {
                     plat::WriteSequence region;  // nested: still the same write
@@ -51,10 +52,25 @@ TEST(SignalCheck, ACheckInsideAWriteThatBegunWaitsForItsEnd) {
                 cfi_signalCheck();
             }
             if (c.check_after) cfi_signalCheck();
+            if (c.next_after) cfi_signalNext();
             return 1;
         });
         EXPECT_EQ(code, c.expected);
     }
+}
+
+// A change begun outside any write sequence (a setting's request) lasts
+// until the next item or the run's end: checks inside it wait.
+TEST(SignalCheck, AChangeOutsideASequenceEndsAtTheNextItem) {
+    const int code = in_child([] {
+        if (!plat::change_write_may_begin()) return 2;
+        cfi_signalRecord(SIGTERM);
+        cfi_signalCheck();
+        if (!plat::change_write_may_begin()) return 3;
+        cfi_signalNext();
+        return 1;
+    });
+    EXPECT_EQ(code, 128 + SIGTERM);
 }
 
 }  // namespace

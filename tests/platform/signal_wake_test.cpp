@@ -51,33 +51,57 @@ TEST(SignalWake, InterruptWakesAWaitingReadAndEveryLaterOne) {
     }
 }
 
-// A write sequence that began writing keeps its waits on the thread that
-// runs it until its outermost scope ends; before its first write, after it,
-// and on other threads a signal still ends them.
-TEST(SignalWake, AWriteSequenceThatWroteKeepsItsWaitsToItsEnd) {
-    const int code = in_child([] {
-        plat::input_interrupt();
-        plat::flash_write_begins();  // outside any sequence: nothing held on
-        if (!plat::interrupted()) return 10;
-        {
-            plat::WriteSequence update;
-            if (!plat::interrupted() || update.wrote()) return 11;
-            plat::flash_write_begins();
-            if (plat::interrupted() || !update.wrote()) return 12;
-            bool other = false;
-            std::thread([&other] { other = plat::interrupted(); }).join();
-            if (!other) return 13;
-            {
-                plat::WriteSequence region;
-                if (plat::interrupted() || region.wrote()) return 14;
-            }
-            if (plat::interrupted()) return 15;
-        }
-        if (!plat::interrupted()) return 16;
-        plat::WriteSequence next;
-        return plat::interrupted() && !next.wrote() ? 0 : 17;
-    });
-    EXPECT_EQ(code, 0);
+// A change told to end before its first write never begins: none of its
+// writes pass. One the signal finds begun runs to its end on the thread that
+// runs it: its writes pass, its waits keep their bounds and its text shows,
+// until it is over (its outermost write sequence ends, or change_over for a
+// change made outside any sequence); other threads are told at once.
+TEST(SignalWake, AChangeBegunRunsToItsEndAndOneNotBegunNeverBegins) {
+    const struct {
+        const char* what;
+        int (*body)();
+    } cases[] = {
+        {"told before the first write", [] {
+             plat::input_interrupt();
+             if (plat::change_write_may_begin()) return 10;  // outside any sequence
+             plat::WriteSequence update;
+             if (plat::change_write_may_begin() || update.wrote()) return 11;
+             return plat::interrupted() && !plat::change_to_tell() ? 0 : 12;
+         }},
+        {"told inside a sequence that wrote", [] {
+             {
+                 plat::WriteSequence update;
+                 if (!plat::change_write_may_begin()) return 10;
+                 plat::input_interrupt();
+                 if (plat::interrupted() || !update.wrote()) return 11;
+                 bool other = false;
+                 std::thread([&other] { other = plat::interrupted(); }).join();
+                 if (!other) return 12;
+                 {
+                     plat::WriteSequence region;  // the same change
+                     if (plat::interrupted() || !plat::change_write_may_begin() || !region.wrote()) return 13;
+                 }
+                 if (plat::interrupted()) return 14;
+             }
+             // Over, its result still to tell; the next change never begins.
+             if (!plat::interrupted() || !plat::change_to_tell()) return 15;
+             if (plat::change_write_may_begin()) return 16;
+             plat::change_over();
+             return plat::change_to_tell() ? 17 : 0;
+         }},
+        {"told inside a change outside any sequence", [] {
+             if (!plat::change_write_may_begin()) return 10;
+             plat::input_interrupt();
+             {
+                 plat::WriteSequence part;  // part of the change begun before it
+                 if (plat::interrupted() || !plat::change_write_may_begin()) return 11;
+             }
+             if (plat::interrupted() || !plat::change_write_may_begin()) return 12;
+             plat::change_over();
+             return plat::interrupted() && !plat::change_write_may_begin() ? 0 : 13;
+         }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(in_child(c.body), 0) << c.what;
 }
 
 TEST(SignalWake, ReadWithoutInterruptReadsTheInput) {

@@ -247,6 +247,9 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
         CNA_STATUS st = health_monitoring(adapterHandle, true, 1, nullptr);
         if (st != 0 && status == 0) status = st;
     }
+    // A run told to end during the load resets nothing: a reboot activates
+    // the new flash.
+    if (status == 0 && resetChip && plat::told_to_end()) status = 46;
     if (status == 0 && resetChip) {
         if (callback) callback(kProgressChipReset);
         CNA_STATUS st = cnaChipReset(adapterHandle);

@@ -200,7 +200,7 @@ WQ_UINT32 wqWQUpdateOptionRomEx(int Device, WQ_UINT16 HbaDevPortNum, WQ_PUINT8 p
                                 WQ_UINT32 Region) {
     auto fn = entry(&CNA_VNWQM_FP::fpWQUpdateOptionRomEx);
     if (!fn) return WQ_STATUS_LIBRARY_UNAVAILABLE;
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return WQ_STATUS_LIBRARY_UNAVAILABLE;
     return fn(Device, option_rom_port(Device, HbaDevPortNum), pBuffer, BufferSize, Region);
 }
 
@@ -208,7 +208,7 @@ WQ_UINT32 wqWQUpdateOptionRomEx2(int Device, WQ_UINT16 HbaDevPortNum, WQ_PUINT8 
                                  WQ_UINT32 Region) {
     auto fn = entry(&CNA_VNWQM_FP::fpWQUpdateOptionRomEx2);
     if (!fn) return WQ_STATUS_LIBRARY_UNAVAILABLE;
-    vn::read_once::flash_changed();
+    if (!vn::read_once::flash_changed()) return WQ_STATUS_LIBRARY_UNAVAILABLE;
     return fn(Device, option_rom_port(Device, HbaDevPortNum), pBuffer, BufferSize, Region);
 }
 

@@ -415,6 +415,13 @@ public:
         uint64_t sig = 0;
         if (sim::fault_for(*host_ctx_, "exit", "*", sig) == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
     }
+    // A signal at an exact point of a change: just before its first write
+    // is decided on, or just after it was let through.
+    void change_point(bool begun) override {
+        uint64_t sig = 0;
+        if (sim::fault_for(*host_ctx_, "change", begun ? "after" : "before", sig) == sim::kRaiseSignal)
+            ::kill(::getpid(), static_cast<int>(sig));
+    }
     // A kill fault: the run ends there as by kill -9.
     void killed() {
         write_out_records();

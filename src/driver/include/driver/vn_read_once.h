@@ -84,10 +84,10 @@ public:
     Unkept& operator=(const Unkept&) = delete;
 };
 
-// The flash of some adapter is about to change (write, erase, status); a
-// write sequence open on this thread has begun writing
-// (plat::WriteSequence).
-void flash_changed();
+// The flash of some adapter is about to change (write, erase, status): the
+// change begins here (plat::change_write_may_begin). False when the run was
+// told to end before the change began: the write must not be made.
+[[nodiscard]] bool flash_changed();
 
 // What is kept of the flash is dropped: another process may have changed it.
 void forget_flash();

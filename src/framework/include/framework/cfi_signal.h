@@ -16,19 +16,24 @@ void cfi_signalRecord(int sig);
 // The recorded signal, 0 when none.
 int cfi_signalPending();
 // The check point: with a signal recorded, runs the shutdown (once) and ends
-// the process by the signal; otherwise, or inside a flash write that has
-// begun on this thread, returns at once.
+// the process by the signal; otherwise, or inside a change that has begun on
+// this thread (plat::change_begun), returns at once.
 void cfi_signalCheck();
+// The check before the next port, card or adapter of a loop, a reset or
+// reload that was to follow a change, and the run's end: the change before
+// it is over and was told, and a recorded signal ends the run here. Every
+// loop over ports, cards or adapters passes it before each item.
+void cfi_signalNext();
 // The last look, just before the process exits: the termination signals get
 // their default action back and the record is looked at once more, so that
 // a signal arriving at any moment before the end ends the run by itself.
 void cfi_signalLastLook();
 
-// Runs `step`, a part of the run that may write a flash, and answers its
-// result. Told to end before it wrote anything, the run ends right after it:
-// the flash is as it was and nothing is left to tell. Once it wrote, it ran
-// to its end (plat::WriteSequence), and the caller tells its result before
-// its next check ends the run.
+// Runs `step`, a change (a flash update, a board configuration), as one
+// write sequence and answers its result. Told to end before it wrote
+// anything, the run ends right after it: nothing was written and nothing is
+// left to tell. Once it wrote, it ran to its end (plat::WriteSequence), and
+// the caller tells its result before its next check ends the run.
 template <typename Step>
 auto cfi_signalWriteStep(Step step) {
     plat::WriteSequence sequence;

@@ -272,31 +272,52 @@ private:
 int input_interrupt_prepare();
 void input_interrupt();
 // True once input_interrupt was called: a wait on another process (a file
-// lock) ends then, so that the program reaches its next check. Not while a
-// write sequence on the calling thread has begun writing (below).
+// lock) ends then, so that the program reaches its next check. Not on a
+// thread whose change has begun (below).
 bool interrupted();
+// True once input_interrupt was called, on every thread and inside a change
+// as well: what was to follow a change (a reset) does not begin.
+bool told_to_end();
+
+// ---- changes -------------------------------------------------------------------
+// A change (a flash write, erase or status change; a driver request that
+// sets something: an ethtool or interface set, a command word to a setting
+// attribute, a program run that sets something) begins with its first write.
+// Every such write asks change_write_may_begin first, at the seam: false
+// means a termination was recorded before the change began, and the write
+// must not be made. Once begun, a change runs to its end: its further writes
+// pass, interrupted() answers false on its thread (its waits keep their
+// bounds) and its text still shows, until it is over. A change begun inside
+// a write sequence is over when the outermost sequence ends; one begun
+// outside any sequence lasts until change_over. Either way, what it printed
+// until then, and the caller's lines about it up to change_over, still show.
+[[nodiscard]] bool change_write_may_begin();
+// The change of this thread is over and told: the next write begins a new
+// change. Inside a write sequence it does nothing (the sequence decides).
+void change_over();
+// True while a change of this thread has begun and is not over.
+bool change_begun();
+// True while a change of this thread has begun, or ended with its result
+// still to tell (until change_over).
+bool change_to_tell();
 
 // A write sequence (an image update, a region write, a board-data change)
-// that has begun to change a flash runs to its end: from its first write on,
-// interrupted() answers false on the thread that runs it until the outermost
-// sequence ends, so that the waits of its remaining writes, restores and
-// checks keep their bounds. Before its first write a signal still ends them.
+// is one change: told to end before its first write, none of its writes
+// are made; from its first write on it runs to its end. A sequence inside
+// a change that began outside any sequence is part of that change.
 class WriteSequence {
 public:
     WriteSequence();
     ~WriteSequence();
     WriteSequence(const WriteSequence&) = delete;
     WriteSequence& operator=(const WriteSequence&) = delete;
-    // Whether a flash was written since this sequence began.
+    // Whether a write was made since this sequence began.
     bool wrote() const;
 
 private:
     uint64_t writes_at_start_;
+    bool outer_begun_ = false;
 };
-// A flash write, erase or status change is about to be made on this thread.
-void flash_write_begins();
-// True while a write sequence on the calling thread has begun writing.
-bool write_sequence_begun();
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
 // flushes the console and ends the process by `sig`.
 [[noreturn]] void end_by_signal(int sig);

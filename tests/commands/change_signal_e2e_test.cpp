@@ -1,0 +1,139 @@
+// A change told to end just before its first write never begins: the host's
+// state stays as it was and the run ends by the signal. One told just after
+// its first write runs to its end and tells its result, then the run ends by
+// the signal; nothing further (a next port or card, a reset that was to
+// follow) begins. The simulated host sends the signal at those two exact
+// points of the run's first change.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_host.h"
+#include "image_builder.h"
+#include "testsupport.h"
+
+namespace change_signal {
+
+namespace fs = std::filesystem;
+
+// Every state file of a host, by its path in the host. What a read or a lock
+// leaves (registers, the clock, logs of the simulator) is no change.
+std::map<std::string, std::string> state_of(const std::string& root) {
+    static const std::set<std::string> kNoState = {"clock",       "faults",        "counters",   "sem_keys",
+                                                   "crb_regs",    "diag_mode_log", "flash_ops",  "flash_counters",
+                                                   "flash_write_open", "flash_sem", "fault_log", "clock.lock"};
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || kNoState.count(e.path().filename().string()) != 0) continue;
+        files[fs::relative(e.path(), root).string()] = testsupport::read_text(e.path().string());
+    }
+    return files;
+}
+
+std::vector<std::string> differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b) {
+    std::vector<std::string> out;
+    for (const auto& [name, text] : a)
+        if (auto it = b.find(name); it == b.end() || it->second != text) out.push_back(name);
+    for (const auto& [name, text] : b)
+        if (a.find(name) == a.end()) out.push_back(name);
+    return out;
+}
+
+struct ChangeCase {
+    const char* what;
+    std::vector<std::string> args;  // "IMG" names the image written beside the host
+    uint16_t image_device;          // 0: no image
+    const char* image_name;
+    const char* result;             // the line that tells the change's result
+    std::vector<std::string> changed;    // state the whole change leaves new
+    std::vector<std::string> untouched;  // state of what was not to begin after the signal
+    const char* never_after;             // text of what was not to begin
+    bool no_reset = false;               // the card reset that was to follow does not begin
+};
+
+const ChangeCase kCases[] = {
+    {"beacon of one port", {"-beacon", "1", "on"}, 0, "", "Successfully set Beacon to: Enabled",
+     {"sim/if/eth1/requests"}, {}, nullptr},
+    {"beacon of every port", {"-beacon", "on"}, 0, "", "Successfully set Beacon to: Enabled",
+     {"sim/if/eth1/requests"}, {"sim/if/eth2/driver", "sim/if/eth3/driver"}, "2. CNA Port Index"},
+    {"frame size of one port", {"-n", "1", "Frame_Size", "9000"}, 0, "",
+     "Successfully saved configured value(s) for 1. CNA Port Index", {"sys/class/net/eth1/mtu"}, {}, nullptr},
+    {"frame size of every port", {"-n", "Frame_Size", "9000"}, 0, "",
+     "Successfully saved configured value(s) for 1. CNA Port Index", {"sys/class/net/eth1/mtu"},
+     {"sys/class/net/eth2/mtu", "sys/class/net/eth3/mtu", "sys/class/net/eth4/mtu"}, "2. CNA Port Index"},
+    {"port defaults", {"-rd", "1"}, 0, "", "Successfully restored port default values.",
+     {"sim/adapters/r4v0/flash.bin"}, {}, nullptr},
+    {"SR-IOV counts", {"-sriov", "3", "4"}, 0, "", "Successfully saved SR-IOV info.",
+     {"sim/adapters/kestra0/flash.bin"}, {}, nullptr},
+    {"parity with the reset after it", {"-parity", "1", "data=enable", "reset=yes"}, 0, "",
+     "Successfully set parity for port instance 1.", {"sim/adapters/r4v0/flash.bin"},
+     {}, "About to reset card", true},
+    {"firmware dump taken", {"-minidump", "1", "md.bin", "force"}, 0, "", "Successfully created FW minidump file",
+     {"sim/adapters/r4v0/fwdump"}, {}, nullptr},
+    {"card reset of one card", {"-cardreset", "1"}, 0, "", "Successfully reset card.",
+     {"sim/adapters/r4v0/fwdump"}, {}, nullptr},
+    {"card reset of every card", {"-cardreset"}, 0, "", "Successfully reset card.", {"sim/adapters/r4v0/fwdump"},
+     {"sim/adapters/kestra0/fwdump"}, "3. CNA Port Index"},
+    // The resets that were to follow do not begin: a reboot activates the flash.
+    {"R4V update, default image, with its reset", {"-flashsupport", "-i", "1", "-a"}, 0x8020, "vn_romimage",
+     "a reboot is required to activate this flash update", {"sim/adapters/r4v0/flash.bin"}, {}, "reset card",
+     true},
+    {"R4V update, named image, with its reset", {"-updimages", "1", "reset", "IMG"}, 0x8020, "img.bin",
+     "a reboot is required to activate this flash update", {"sim/adapters/r4v0/flash.bin"}, {}, "reset card",
+     true},
+    {"Kestra update, named image", {"-updimages", "3", "noreset", "IMG"}, 0x8030, "img.bin",
+     "Updating Adapter VPD... Success", {"sim/adapters/kestra0/flash.bin"}, {}, nullptr},
+    {"update of every adapter", {"-updimages", "noreset", "IMG"}, 0x8020, "img.bin",
+     "Updating Adapter VPD... Success", {"sim/adapters/r4v0/flash.bin"}, {"sim/adapters/kestra0/flash.bin"},
+     "3. CNA Port Index"},
+};
+
+TEST(ChangeSignalE2E, ToldBeforeItsFirstWriteNoChangeBeginsAndOnceBegunItEndsWhole) {
+    for (const ChangeCase& c : kCases) {
+        for (const bool begun : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (begun ? ": signal after the first write" : ": signal before it"));
+            const e2e::SimHost host({"--adapters", "r4v,kestra", "--boot", "0,0"});
+            const std::string folder = fs::path(host.root()).parent_path().string();
+            std::vector<std::string> args = c.args;
+            if (c.image_device != 0) {
+                const auto bytes = flashtest::host_image(c.image_device, 4, 10, 12);
+                testsupport::write_text(folder + "/" + c.image_name, std::string(bytes.begin(), bytes.end()));
+                for (auto& a : args)
+                    if (a == "IMG") a = c.image_name;
+            }
+            testsupport::write_text(host.root() + "/sim/faults",
+                                    std::string("* change ") + (begun ? "after" : "before") + " signal=15\n");
+            const auto old_state = state_of(host.root());
+            const auto r = host.lanvora(args);
+            const std::string said = r.out + r.err;
+            EXPECT_EQ(r.exit_code, 128 + SIGTERM) << said;
+            auto new_state = state_of(host.root());
+            if (!begun) {
+                EXPECT_EQ(differences(old_state, new_state), std::vector<std::string>{}) << said;
+                EXPECT_EQ(said.find(c.result), std::string::npos) << said;
+                continue;
+            }
+            EXPECT_NE(said.find(c.result), std::string::npos) << said;
+            const auto old_text = [&old_state](const std::string& name) {
+                const auto it = old_state.find(name);
+                return it == old_state.end() ? std::string() : it->second;
+            };
+            for (const auto& name : c.changed) EXPECT_TRUE(new_state[name] != old_text(name)) << name << "\n" << said;
+            for (const auto& name : c.untouched) EXPECT_TRUE(new_state[name] == old_text(name)) << name << "\n" << said;
+            if (c.no_reset) {
+                EXPECT_EQ(new_state["sim/adapters/r4v0/fwdump"].find("resets="), std::string::npos) << said;
+            }
+            if (c.never_after != nullptr) {
+                EXPECT_EQ(said.find(c.never_after), std::string::npos) << said;
+            }
+        }
+    }
+}
+
+}  // namespace change_signal
