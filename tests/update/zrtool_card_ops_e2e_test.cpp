@@ -258,6 +258,20 @@ TEST(CardOperationsE2E, AnAdapterLeftQuiescentIsUpdatedAndLeftOutOfIt) {
     }
 }
 
+// An update whose report names a folder flashes nothing: the report could
+// not record what it flashed.
+TEST(CardOperationsE2E, AnUpdateWhoseReportNamesAFolderFlashesNothing) {
+    const Host host("r4v,kestra");
+    const auto d = host.flashsupport({"-d", "img.bin", "d.xml"});
+    ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
+    const std::string before = host.flashes();
+    const auto r = host.flashsupport({"-u", "img.bin", "d.xml", "sub/"});
+    EXPECT_EQ(r.exit_code, 125) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out + r.err, "Unable to open file for writing: sub/\n"), 1) << r.out << r.err;
+    EXPECT_TRUE(host.flashes() == before);
+    EXPECT_FALSE(std::filesystem::exists(host.file("sub")));
+}
+
 TEST(CardOperationsE2E, ImageSupportCheckWithoutAdapters) {
     const e2e::SimHost empty({}, false);
     const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);
