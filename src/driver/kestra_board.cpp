@@ -223,6 +223,8 @@ VN_STATUS kestra_crb_read(int crb_fd, VN_UINT32 addr, VN_INT32* value) {
     VN_INT32 v = 0;
     ssize_t n = plat::pread(crb_fd, &v, 4, crb_offset(addr));
     if (n < 0) return static_cast<VN_STATUS>(n);
+    // Bytes a short read did not fill are no part of the register.
+    if (n != 4) return VN_STATUS_SYSCALL_FAILED;
     *value = v;
     return VN_STATUS_SUCCESS;
 }
@@ -253,7 +255,9 @@ VN_STATUS vn_kestra_get_camram_macaddr(char* interface, VN_UINT8* mac_list) {
     VN_STATUS st = vn_kestra_open_crb_fd(interface, &raw);
     if (st != VN_STATUS_SUCCESS) return st;
     plat::Fd fd(raw);
-    // The two MACs of a group come from one read of its three words.
+    // The two MACs of a group come from one read of its three words. A word
+    // that could not be read is no part of an address: nothing is handed out.
+    VN_UINT8 macs[6 * kCamMacs];
     VN_UINT8 group[12] = {};
     for (unsigned n = 0; n < kCamMacs; ++n) {
         for (unsigned w = 0; n % 2 == 0 && w < 3; ++w) {
@@ -263,8 +267,9 @@ VN_STATUS vn_kestra_get_camram_macaddr(char* interface, VN_UINT8* mac_list) {
             std::memcpy(group + 4 * w, &v, 4);
         }
         const VN_UINT8* mac = group + 6 * (n % 2);
-        for (unsigned b = 0; b < 6; ++b) mac_list[6 * n + b] = mac[5 - b];
+        for (unsigned b = 0; b < 6; ++b) macs[6 * n + b] = mac[5 - b];
     }
+    std::memcpy(mac_list, macs, sizeof macs);
     return VN_STATUS_SUCCESS;
 }
 

@@ -201,16 +201,20 @@ namespace {
 // other name does (set-id bits were its owner's to give, not ours). Another
 // user's file passes on nothing, or that user could write into the new
 // report; so does one with a second name, which may be anyone's choice of
-// a file. What was checked is what the one descriptor showed. -ENOENT when
-// nothing stands there.
+// a file. What was checked is what the one descriptor showed; it is opened
+// without reading, so a file its owner may only write is replaced as an open
+// for writing would replace it. -ENOENT when nothing stands there.
 int kept_mode(int folder, const std::string& name, bool& keep, unsigned& mode) {
     keep = false;
-    const int fd = open_in(folder, name, O_RDONLY);
+    Backend& be = detail::current_backend();
+    const int fd = be.open_at(folder, name, O_PATH | O_NOFOLLOW, 0);
     if (fd < 0) return fd;
     struct stat st;
-    const int rc = detail::current_backend().stat_fd(fd, st);
+    const int rc = be.stat_fd(fd, st);
     plat::close(fd);
     if (rc < 0) return rc;
+    if (S_ISLNK(st.st_mode)) return -ELOOP;
+    if (!S_ISREG(st.st_mode)) return -EINVAL;
     keep = st.st_nlink == 1 && st.st_uid == effective_uid();
     mode = static_cast<unsigned>(st.st_mode & 0777);
     return 0;
@@ -219,6 +223,9 @@ int kept_mode(int folder, const std::string& name, bool& keep, unsigned& mode) {
 
 int Replacement::begin(const std::string& path, unsigned mode) {
     drop();
+    // A name for a folder is never a file to write, whether or not the
+    // folder exists.
+    if (!path.empty() && path.back() == '/') return -EISDIR;
     std::string name;
     int folder = open_folder_of(path, name);
     if (folder < 0) return folder;

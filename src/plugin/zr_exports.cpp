@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <libxml/parser.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,8 +174,9 @@ public:
     PrivateFolder() {
         // A TMPDIR naming no usable folder (missing, a file), or one whose
         // path, its links followed once here, passes through a folder of
-        // another user's or one others may rename names in, gives way to
-        // /tmp: the launcher looks the path up again later.
+        // another user's or one others may rename names in, or is too long
+        // to name the files in it by, gives way to /tmp: the launcher looks
+        // the path up again later.
         const char* base = std::getenv("TMPDIR");
         if (!(base && *base && make(base))) make("/tmp");
     }
@@ -202,10 +204,17 @@ private:
         if (!folder) return false;
         plat::Fd own(plat::make_private_folder_in(folder.get(), "zrvenlib-", name));
         if (!own) return false;
+        std::string path = (resolved == "/" ? "" : resolved) + "/" + name;
+        // Every name the folder can hold must make a path the launcher can open.
+        if (path.size() + 1 + NAME_MAX >= PATH_MAX) {
+            own.close();
+            (void)plat::remove_folder_in(folder.get(), name);
+            return false;
+        }
         base_ = std::move(folder);
         own_ = std::move(own);
         name_ = name;
-        path_ = (resolved == "/" ? "" : resolved) + "/" + name;
+        path_ = std::move(path);
         return true;
     }
     plat::Fd base_, own_;

@@ -58,7 +58,7 @@ bool unavailable(const std::string& line) {
 
 struct Case {
     const char* iface;
-    const char* fault;  // without the position
+    const char* fault;  // the read and how it fails, without the position
     int first, last;    // after=first..last, one failed read each
     std::set<std::string> left_out;  // ports a failed identity read leaves out
 };
@@ -115,25 +115,29 @@ TEST_F(DiscoveryFaults, OneFailedReadNeverListsAWrongValue) {
         // the flash semaphore) comes first; a port whose serial number cannot
         // be read is no port of the listing. The 1st and 12th reads take the
         // semaphore, the 11th gives it back: each is tried again.
-        {"eth1", "read crb", 0, 0, {}},
-        {"eth1", "read crb", 1, 9, {"eth1"}},
-        {"eth1", "read crb", 10, 11, {}},
-        {"eth1", "read crb", 12, 12, {"eth1"}},
+        {"eth1", "read crb errno=EIO", 0, 0, {}},
+        {"eth1", "read crb errno=EIO", 1, 9, {"eth1"}},
+        {"eth1", "read crb errno=EIO", 10, 11, {}},
+        {"eth1", "read crb errno=EIO", 12, 12, {"eth1"}},
         // R4V port 2 (its flash words were read through port 1): chip model,
         // subsystem IDs, chip revision, then the twelve CAM RAM words whose
         // all-ones stood in the port's address.
-        {"eth2", "read crb", 0, 15, {}},
+        {"eth2", "read crb errno=EIO", 0, 15, {}},
         // Kestra: serial number, subsystem IDs, VPD, boot code versions,
         // then the CAM RAM words.
-        {"eth3", "read flash", 0, 2, {"eth3"}},
-        {"eth3", "read flash", 3, 12, {}},
-        {"eth3", "read crb", 0, 12, {}},
-        {"eth4", "read flash", 0, 12, {}},
-        {"eth4", "read crb", 0, 12, {}},
+        {"eth3", "read flash errno=EIO", 0, 2, {"eth3"}},
+        {"eth3", "read flash errno=EIO", 3, 12, {}},
+        {"eth3", "read crb errno=EIO", 0, 23, {}},
+        {"eth4", "read flash errno=EIO", 0, 12, {}},
+        {"eth4", "read crb errno=EIO", 0, 23, {}},
+        // The 24 CAM RAM words of the Kestra ports, one coming
+        // back short: no address is made of the bytes that did come.
+        {"eth3", "read crb short", 0, 23, {}},
+        {"eth4", "read crb short", 0, 23, {}},
     };
     for (const Case& c : cases) {
         for (int n = c.first; n <= c.last; ++n) {
-            const std::string fault = std::string(c.iface) + " " + c.fault + " errno=EIO times=1 after=" + std::to_string(n);
+            const std::string fault = std::string(c.iface) + " " + c.fault + " times=1 after=" + std::to_string(n);
             for (const char* sw : {"-i", "-pinfo"}) {
                 const auto r = run(fault + "\n", sw);
                 const std::string what = fault + " " + sw;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -219,6 +220,7 @@ TEST_F(UpdateFiles, ANewReportFollowsTheUmaskAndAnOldOneKeepsItsMode) {
         unsigned after;
     } cases[] = {
         {077, 0, 0600}, {077, 0600, 0600}, {077, 0644, 0644}, {022, 0, 0644}, {002, 0, 0664}, {022, 0640, 0640},
+        {022, 0200, 0200},  // its owner may only write it: replaced all the same
     };
     const std::string out = file("out.xml");
     for (const ReportSwitch& w : kReportSwitches) {
@@ -293,6 +295,43 @@ TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
         }
         fs::remove(out);
     }
+}
+
+// A name ending in '/' names a folder, never a file, whether or not the
+// folder is there: refused before the run begins, and nothing is made. The
+// report writers answer as for any name they cannot write (the inventory's
+// mode is silent); the mini-dump and the host export with their own answers.
+TEST_F(UpdateFiles, AReportNameOfAFolderIsRefusedBeforeTheRunBegins) {
+    const std::string kUnwritable = "Unable to open file for writing: ";
+    const std::map<std::string, std::pair<int, std::string>> answers = {
+        {"discovery report", {kWriteFailed, kUnwritable}},
+        {"command-table discovery", {kWriteFailed, kUnwritable}},
+        {"update result", {kWriteFailed, kUnwritable}},
+        {"update result, flashing run", {kWriteFailed, kUnwritable}},
+        {"inventory", {kWriteFailed, ""}},
+        {"mini-dump", {102, "Failed to create FW minidump file: "}},
+        {"host export", {110, "That filename is invalid.\n"}},
+    };
+    std::vector<ReportSwitch> writers(std::begin(kReportSwitches), std::end(kReportSwitches));
+    writers.push_back({"update result, flashing run",
+                       [](const std::string& out) {
+                           return std::vector<std::string>{"-flashsupport", "-u", "img.bin", "input.xml", out};
+                       },
+                       kLongestName});
+    fs::create_directory(file("there"));
+    for (const ReportSwitch& w : writers) {
+        const auto& [code, shown] = answers.at(w.what);
+        for (const char* name : {"new/", "there/", "new//"}) {
+            SCOPED_TRACE(std::string(w.what) + ", " + name);
+            const auto r = host_->lanvora(w.args(name));
+            EXPECT_EQ(r.exit_code, code) << r.out << r.err;
+            const std::string said = shown == kUnwritable ? shown + name : shown;
+            EXPECT_NE((r.out + r.err).find(said), std::string::npos) << r.out << r.err;
+            EXPECT_EQ(beside(), std::vector<std::string>{"there"});
+            EXPECT_TRUE(fs::is_empty(file("there")));
+        }
+    }
+    fs::remove(file("there"));
 }
 
 TEST_F(UpdateFiles, AKillAtTheRenameLeavesWhatTheNextRunRemoves) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -166,6 +168,24 @@ TEST_F(Kestra, CamRamReadLeavesDiagnosticModeAsItWas) {
     VN_INT32 v = 0;
     EXPECT_EQ(kestra_crb_read(fd, 0x4000000, &v), VN_STATUS_INVALID_PARAM);
     plat::close(fd);
+}
+
+// The sixteen addresses come from 24 register words (two to three words);
+// any one that fails or comes back short gives no address at all.
+TEST_F(Kestra, ACamRamWordNotWhollyReadGivesNoAddress) {
+    for (const char* how : {"short", "errno=EIO"}) {
+        for (int n = 0; n < 24; ++n) {
+            SCOPED_TRACE(std::string(how) + " at word " + std::to_string(n));
+            testsupport::sim_set_faults(std::string("eth3 read crb ") + how + " times=1 after=" + std::to_string(n) + "\n");
+            VN_UINT8 macs[96];
+            std::memset(macs, 0xA5, sizeof macs);
+            EXPECT_NE(vn_get_camram_macaddr(kPort0, macs), 0u);
+            EXPECT_EQ(std::count(std::begin(macs), std::end(macs), 0xA5), 96) << "nothing handed out";
+        }
+    }
+    testsupport::sim_set_faults("");
+    VN_UINT8 macs[96] = {};
+    EXPECT_EQ(vn_get_camram_macaddr(kPort0, macs), 0u);
 }
 
 TEST_F(Kestra, HardwareTestWatchesTheFirmwareHeartbeat) {

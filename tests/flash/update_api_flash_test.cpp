@@ -45,6 +45,20 @@ protected:
         image = r4v_image();
         gSteps.clear();
     }
+    // Quiescent mode around the write only eases it: a refused change is a
+    // warning, and the load leaves the adapter out of quiescent mode.
+    void load_past_quiescent_mode(const char* faults, const char* before, const char* after) {
+        testsupport::sim_write("sim/adapters/r4v0/fwdump", before);
+        testsupport::sim_write("sim/adapters/r4v0/flash_ops", "");
+        testsupport::sim_set_faults(faults);
+        EXPECT_EQ(cnaLoadFlashImageBufferV3(handle, image.data(), static_cast<CNA_UINT32>(image.size()), 0, 0, 0, step),
+                  0u);
+        testsupport::sim_set_faults("");
+        EXPECT_EQ(gSteps.back(), 102u);
+        EXPECT_GT(count_of(flash_ops(), "program"), 0u);
+        EXPECT_EQ(vpdfix::field(vpd_region(), "RM"), "040901");
+        EXPECT_EQ(testsupport::sim_read("sim/adapters/r4v0/fwdump"), after);
+    }
     Buf image;
 };
 
@@ -121,7 +135,7 @@ TEST_F(ApiFlash, SuspendedHealthMonitoringComesBackWhateverTheLoadDid) {
     } rows[] = {
         {"load written", "", "", false},
         {"flash write refused", "", "eth1 write * errno=EIO\n", true},
-        {"quiescent mode refused", "eth1 write fw_dump errno=EBUSY\n", "", true},
+        {"quiescent mode refused", "eth1 write fw_dump errno=EBUSY\n", "", false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -140,12 +154,12 @@ TEST_F(ApiFlash, SuspendedHealthMonitoringComesBackWhateverTheLoadDid) {
     }
 }
 
-TEST_F(ApiFlash, RefusedQuiescentModeStopsTheLoadBeforeAnyWrite) {
-    testsupport::sim_set_faults("eth1 write fw_dump errno=EBUSY\n");
-    testsupport::sim_write("sim/adapters/r4v0/flash_ops", "");
-    EXPECT_NE(cnaLoadFlashImageBufferV3(handle, image.data(), static_cast<CNA_UINT32>(image.size()), 0, 0, 0, step), 0u);
-    EXPECT_EQ(gSteps, std::vector<CNA_UINT32>{102}) << "no library step, no post-validation";
-    EXPECT_EQ(count_of(flash_ops(), "program"), 0u);
+TEST_F(ApiFlash, QuiescentModeRefusedIsOnlyAWarning) {
+    load_past_quiescent_mode("eth1 write fw_dump errno=EBUSY\n", "quiescent=0\n", "quiescent=0\n");
+}
+
+TEST_F(ApiFlash, QuiescentModeLeftOnByAKilledRunIsLeftAfterTheLoad) {
+    load_past_quiescent_mode("", "quiescent=1\n", "quiescent=0\n");
 }
 
 // Renames a region of the simulated adapter's flash layout table (at

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +54,11 @@ TEST(FolderFiles, OnlyAPlainFileIsOpenedOrReplaced) {
     }
     plat::Replacement dev;
     EXPECT_NE(dev.begin("/dev/null"), 0);
+    // A name of a folder, there or not, is no file.
+    for (const char* name : {"new/", "folder/"}) {
+        plat::Replacement r;
+        EXPECT_EQ(r.begin(dir.file(name)), -EISDIR) << name;
+    }
     EXPECT_EQ(read_text(dir.file("victim")), "root's own\n");
     EXPECT_EQ(entries(dir.path()), 5u);
 }
@@ -221,6 +228,43 @@ TEST(FolderFiles, OnlyTheRunningUsersFileWithOneNamePassesItsModeOn) {
         }
     }
     ::umask(was);
+}
+
+// A file its owner may only write is replaced as an open for writing would
+// replace it, keeping its mode. Root may read any file, so as root the
+// writer is another user, in a folder of that user's.
+TEST(FolderFiles, AFileItsOwnerMayOnlyWriteIsReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("report.xml");
+    const bool root = ::geteuid() == 0;
+    const unsigned owner = root ? 65534 : ::geteuid();
+    write_text(path, "old\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    if (root) {
+        ASSERT_EQ(::chown(dir.path().c_str(), owner, owner), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(owner, owner, owner) != 0 ||
+                     ::setresuid(owner, owner, owner) != 0))
+            ::_exit(9);
+        plat::Replacement r;
+        if (r.begin(path) != 0) ::_exit(10);
+        if (r.write("new\n") != 0) ::_exit(11);
+        ::_exit(r.commit() == 0 ? 0 : 12);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0200u) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_uid, owner);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(read_text(path), "new\n");
+    EXPECT_EQ(entries(dir.path()), 1u);
 }
 
 // What a killed commit left beside a file (its named temporary file) goes

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <malloc.h>
@@ -531,13 +532,49 @@ TEST(PluginArguments, MissingOrEmptyArgumentsAreRefusedBeforeAnythingRuns) {
     EXPECT_EQ(entries(host.root("cwd")), std::vector<std::string>{});
 }
 
-TEST(PluginArguments, TmpdirThatIsNoFolderGivesWayToTmp) {
-    for (const bool is_file : {false, true}) {
-        SCOPED_TRACE(is_file ? "a file" : "missing");
+// Folders below `top`, each named with 200 characters, until their path is
+// longer than `length`; made one below the other, as no path that long can
+// be opened. The path of the last.
+std::string deep_folders(const std::string& top, size_t length) {
+    std::string path = top;
+    int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (at >= 0 && path.size() <= length) {
+        const std::string name(200, 'd');
+        if (::mkdirat(at, name.c_str(), 0755) != 0) break;
+        const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+        path += "/" + name;
+    }
+    if (at >= 0) ::close(at);
+    return path;
+}
+
+// Removes what deep_folders made below `top`, from the bottom up.
+void remove_deep_folders(const std::string& top) {
+    const std::string name(200, 'd');
+    std::vector<int> held{::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    while (held.back() >= 0) held.push_back(::openat(held.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    held.pop_back();
+    for (; !held.empty(); held.pop_back()) {
+        ::unlinkat(held.back(), name.c_str(), AT_REMOVEDIR);
+        ::close(held.back());
+    }
+}
+
+TEST(PluginArguments, TmpdirThePluginCannotUseGivesWayToTmp) {
+    enum Kind { kMissing, kFile, kTooLong };
+    for (const Kind kind : {kMissing, kFile, kTooLong}) {
+        SCOPED_TRACE(kind == kMissing ? "missing" : kind == kFile ? "a file" : "longer than a path may be");
         PluginHost host;
         host.install_driver_file();
-        const std::string tmpdir = host.root("tmpdir");
-        if (is_file) write_text(tmpdir, "not a folder\n");
+        std::string tmpdir = host.root("tmpdir");
+        if (kind == kFile) write_text(tmpdir, "not a folder\n");
+        if (kind == kTooLong) {
+            fs::create_directory(tmpdir);
+            tmpdir = deep_folders(tmpdir, 4500);
+            ASSERT_GT(tmpdir.size(), 4500u);
+        }
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
         std::string dir = host.image_dir(), in = host.root("in.xml"), report = host.root("cwd/report.xml");
         int count = 0;
@@ -549,6 +586,7 @@ TEST(PluginArguments, TmpdirThatIsNoFolderGivesWayToTmp) {
         const std::string priv = read_text(host.root("private"));
         EXPECT_EQ(priv.rfind("700 /tmp/zrvenlib-", 0), 0u) << priv;
         EXPECT_FALSE(fs::exists(priv.substr(4, priv.size() - 5)));
+        if (kind == kTooLong) remove_deep_folders(host.root("tmpdir"));
     }
 }
 

@@ -221,6 +221,57 @@ TEST(CardOperationsE2E, ImageSupportCheck) {
     EXPECT_EQ(count_of(r.out, "Using File"), 0) << r.out;
 }
 
+// An update killed while the adapter was quiescent leaves it so, and
+// entering quiescent mode then fails: the next update still writes the
+// image and leaves the adapter out of quiescent mode.
+TEST(CardOperationsE2E, AnAdapterLeftQuiescentIsUpdatedAndLeftOutOfIt) {
+    const struct {
+        const char* family;
+        const char* port;
+        const char* folder;
+        const char* ifname;
+        const char* image;
+        uint16_t device;
+    } families[] = {{"r4v", "1", "r4v0", "eth1", "img.bin", 0x8020},
+                    {"kestra", "3", "kestra0", "eth3", "kestra.bin", 0x8030}};
+    for (const auto& f : families) {
+        const std::vector<std::vector<std::string>> runs = {
+            {"-i", f.port, "-a", f.image}, {"-i", f.port, "-a"}, {"-u", f.image, "d.xml", "u.xml"}};
+        for (const auto& args : runs) {
+            const std::string where = std::string(f.family) + ": " + joined(args);
+            const Host host("r4v,kestra");
+            host.write_image("vn_romimage", f.device);
+            if (args[0] == "-u") {
+                const auto d = host.flashsupport({"-d", f.image, "d.xml"});
+                ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
+            }
+            const std::string state = host.sim.root() + "/sim/adapters/" + f.folder + "/fwdump";
+            testsupport::write_text(state, "quiescent=1\n");
+            const std::string before = host.flashes();
+            const auto r = host.flashsupport(args);
+            EXPECT_EQ(r.exit_code, 0) << where << "\n" << r.out << r.err;
+            EXPECT_NE(host.flashes(), before) << where;
+            EXPECT_EQ(count_of(testsupport::read_text(state), "quiescent=0\n"), 1) << where;
+            const std::string asked = testsupport::read_text(host.sim.root() + "/sim/if/" + f.ifname + "/requests");
+            EXPECT_EQ(count_of(asked, "fw_dump 0xadd00020\n"), 1) << where << ": left after the write";
+        }
+    }
+}
+
+// An update whose report names a folder flashes nothing: the report could
+// not record what it flashed.
+TEST(CardOperationsE2E, AnUpdateWhoseReportNamesAFolderFlashesNothing) {
+    const Host host("r4v,kestra");
+    const auto d = host.flashsupport({"-d", "img.bin", "d.xml"});
+    ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
+    const std::string before = host.flashes();
+    const auto r = host.flashsupport({"-u", "img.bin", "d.xml", "sub/"});
+    EXPECT_EQ(r.exit_code, 125) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out + r.err, "Unable to open file for writing: sub/\n"), 1) << r.out << r.err;
+    EXPECT_TRUE(host.flashes() == before);
+    EXPECT_FALSE(std::filesystem::exists(host.file("sub")));
+}
+
 TEST(CardOperationsE2E, ImageSupportCheckWithoutAdapters) {
     const e2e::SimHost empty({}, false);
     const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);

@@ -131,6 +131,20 @@ TEST(ZvqtoolE2E, ExecutionFlashesEachSelectedAdapterOnce) {
     EXPECT_EQ(host.resets("eth1") + host.resets("eth2"), 1);
 }
 
+// An adapter a killed update left quiescent is flashed all the same and
+// left out of quiescent mode.
+TEST(ZvqtoolE2E, ExecutionFlashesAnAdapterLeftQuiescent) {
+    const Host host("r4v");
+    host.rows(kR4vRow);
+    const std::string state = host.sim.root() + "/sim/adapters/r4v0/fwdump";
+    testsupport::write_text(state, "quiescent=1\n");
+    const auto r = host.tool({"mode=update", "fwup=img.bin", "output=stdout"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "\t\t\t<SPStatus result=\"true\">\n"), 2) << r.out;
+    EXPECT_NE(host.flash_work("r4v0"), "");
+    EXPECT_EQ(count_of(testsupport::read_text(state), "quiescent=1"), 0);
+}
+
 TEST(ZvqtoolE2E, ExecutionWithoutASelectingRow) {
     const Host host("r4v");
     host.rows("1077 1077 8020 3733 = 4.10.13\n");

@@ -209,29 +209,26 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
         if (vs != 0) {
             status = cnaVNStatusToCNAStatus(vs);
         } else {
-            // A load that runs while the adapter is not quiescent is not safe:
-            // a refused change is reported, not ignored.
+            // Quiescent mode only eases the write: an adapter a killed run left
+            // quiescent refuses to enter it again, and must still take an image.
             vs = vn_change_quiescent_mode(th.h, 1);
-            if (vs != 0) {
-                CNA_LOG_ERROR("cnaMkLoadFlashImage() Enable Quiescent Mode failed with error [%u]", vs);
-                if (status == 0) status = cnaVNStatusToCNAStatus(vs);
-            } else {
-                const CNA_ADAPTER_PROPERTIES& p = rec->CnaAdapterProperty;
-                gCallback = callback;
-                VNFU_STATUS us = vnfuUpdateFirmwareImage2(th.h, device_id_of(*a, rec), chip_revision(th.h), p.SubSystemID,
-                                                          p.SubVendorID, p.Model, imageBufferSize, imageBuffer,
-                                                          callback ? relay_progress : nullptr);
-                gCallback = nullptr;
-                if (us != 0) {
-                    CNA_LOG_ERROR("cnaMkLoadFlashImage(): vnfuUpdateFirmwareImage failed with error %d", us);
-                    if (status == 0) status = cnaVNFUStatusToCNAStatus(us);
-                }
-                vs = vn_change_quiescent_mode(th.h, 0);
-                if (vs != 0) {
-                    CNA_LOG_ERROR("cnaMkLoadFlashImage() Disable Quiescent Mode failed with error [%u]", vs);
-                    if (status == 0) status = cnaVNStatusToCNAStatus(vs);
-                }
+            if (vs != 0)
+                CNA_LOG_WARNING("cnaMkLoadFlashImage() Enable Quiescent Mode failed with error [%u] - ignoring failure",
+                                vs);
+            const CNA_ADAPTER_PROPERTIES& p = rec->CnaAdapterProperty;
+            gCallback = callback;
+            VNFU_STATUS us = vnfuUpdateFirmwareImage2(th.h, device_id_of(*a, rec), chip_revision(th.h), p.SubSystemID,
+                                                      p.SubVendorID, p.Model, imageBufferSize, imageBuffer,
+                                                      callback ? relay_progress : nullptr);
+            gCallback = nullptr;
+            if (us != 0) {
+                CNA_LOG_ERROR("cnaMkLoadFlashImage(): vnfuUpdateFirmwareImage failed with error %d", us);
+                if (status == 0) status = cnaVNFUStatusToCNAStatus(us);
             }
+            vs = vn_change_quiescent_mode(th.h, 0);
+            if (vs != 0)
+                CNA_LOG_WARNING("cnaMkLoadFlashImage() Disable Quiescent Mode failed with error [%u] - ignoring failure",
+                                vs);
         }
     }
     if (status == 0 && postValidate) {

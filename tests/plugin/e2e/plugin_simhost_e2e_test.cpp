@@ -338,6 +338,16 @@ TEST_F(PluginOnSimulatedHost, ResultsTheRenameCannotReplaceStopsTheUpdateBeforeT
     }
 }
 
+// An update killed while its adapter was quiescent left it so: the next
+// one still flashes it, and leaves it out of quiescent mode.
+TEST_F(PluginOnSimulatedHost, AnAdapterLeftQuiescentIsFlashed) {
+    testsupport::sim_write("sim/adapters/r4v0/fwdump", "quiescent=1\n");
+    EXPECT_EQ(host_.x().full_flash_pci(image_.data(), 0, 0, 5, 0, 0), 1);
+    const auto recs = fill(2);
+    EXPECT_EQ(active(recs[0]), (std::vector<int>{4, 10, 12}));
+    EXPECT_EQ(count_of(testsupport::sim_read("sim/adapters/r4v0/fwdump"), "quiescent=1"), 0);
+}
+
 TEST_F(PluginOnSimulatedHost, FullFlashOfOnePciFunctionAndItsFailure) {
     EXPECT_EQ(host_.x().full_flash_pci(image_.data(), 0, 0, 5, 0, 0), 1);
     auto recs = fill(2);
