@@ -23,6 +23,7 @@
 #include "params/conf_alias.h"
 #include "params/conf_caps.h"
 #include "params/conf_cna_level.h"
+#include "params/conf_help.h"
 #include "params/conf_model.h"
 #include "params/conf_upper.h"
 #include "params/menu_items.h"
@@ -160,5 +161,6 @@ void commands_bind() {
     dsp_set_param_tables(PortParam, nicAdapterTable);
     nparity_bind_card_reset(&kCardReset);
     cfi_setPortParamTable(PortParam);
+    cfi_bind_helpParams(conf_help_port_params());
     params_bind_allow_cnas_in_802_3(&cl2_getAllowCNAsIn802_3Teams);
 }

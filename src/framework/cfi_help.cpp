@@ -6,7 +6,12 @@
 #include "framework/cfi_ui.h"
 #include "framework/tracen.h"
 
-const char* const cfi_help[CFI_HELP_LINES + 1] = {
+#include <cstdio>
+
+// Its address, not its text, marks the place of the port parameters.
+const char CFI_HELP_PORT_PARAMS[] = "";
+
+const char* const cfi_help[] = {
     "",
     "The following is a simplified help.",
     "Interactive mode syntax:",
@@ -91,63 +96,7 @@ const char* const cfi_help[CFI_HELP_LINES + 1] = {
     "     lanvora -n         [cna_port_inst] <param_name> <param_value> [<param_name> <param_value> ...]  // Set CNA Port Configuration",
     "     NOTE: One or more name/value pairs can be given in one command.",
     "           The following port parameters can be set:",
-    "             Port_Alias                          <text>",
-    "                 name shown for the port",
-    "             Port_Physical_MAC_Alias             <text>",
-    "                 name of the physical MAC address",
-    "             Port_LAA_MAC_Alias                  <text>",
-    "                 name of the locally administered MAC address",
-    "             Checksum_Offload_Enable             <on|off>",
-    "                 all checksum offloads at once",
-    "             IPv4_Checksum_Offload_Enable        <on|off>",
-    "             IPv4_TCP_Checksum_Offload_Enable    <on|off>",
-    "             IPv6_TCP_Checksum_Offload_Enable    <on|off>",
-    "             IPv4_UDP_Checksum_Offload_Enable    <on|off>",
-    "             IPv6_UDP_Checksum_Offload_Enable    <on|off>",
-    "             Large_Send_Offload_Enable           <on|off>",
-    "             IPv4_Large_Send_Offload_v1_Enable   <on|off>",
-    "             IPv4_Large_Send_Offload_v2_Enable   <on|off>",
-    "             IPv6_Large_Send_Offload_v2_Enable   <on|off>",
-    "             Receive_Side_Scaling_Enable         <on|off>",
-    "             Header_Data_Split_Enable            <on|off>",
-    "             LOCAL_Administered_Address_MAC      <xxxxxxxxxxxx|off>",
-    "                 12 hex digits, no separators; off removes it",
-    "             Port_Wake_On_LAN_Option             <on|off>",
-    "                 wake the host on a magic packet",
-    "             VLAN_ID                             <0-4094>",
-    "                 VLAN of the port without the VLAN/Teaming driver; 0 none",
-    "             Chimney_Mode                        <on|off>",
-    "             Large_Receive_Offload               <on|off>",
-    "             Priority_Tagging                    <off|auto|Rx|Tx|RxTx>",
-    "                 802.1p priority tags",
-    "             Vlan_Tagging                        <on|off>",
-    "             Receive_Side_Scaling_Ring           <number of rings, see -allowedvalues>",
-    "                 receive rings used by RSS",
-    "             Health_Monitoring                   <on|off>",
-    "                 firmware health monitoring",
-    "             Max_Jumbo_Buffers                   <count, see -allowedvalues>",
-    "             Max_Offload_Connections             <count, see -allowedvalues>",
-    "             Receive_Buffer_Size                 <count, see -allowedvalues>",
-    "             Transmit_Buffer_Size                <count, see -allowedvalues>",
-    "             Port_Optimize                       <see -allowedvalues>",
-    "                 optimize the port for throughput or latency",
-    "             TCP_Connection_Offload_IPv4         <on|off>",
-    "             Completion_Queue_Size               <count, see -allowedvalues>",
-    "                 entries of the completion queue",
-    "             Interrupt_Moderation                <on|off>",
-    "             Port_PXE_Enable                     <on|off>",
-    "                 PXE boot from this port",
-    "             Flow_Control                        <off|auto|Rx|Tx|RxTx>",
-    "                 pause frames sent and honoured",
-    "             Frame_Size                          <1500-9000, see -allowedvalues>",
-    "                 MTU of the port in bytes",
-    "             Jumbo_Frames_MTU_Enable             <on|off>",
-    "             Jumbo_Frames_MTU_Enable_Rx          <on|off>",
-    "             Jumbo_Frames_MTU_Enable_Tx          <on|off>",
-    "           Deprecated names, still accepted:",
-    "             Jumbo_Frames_MTU_Value              same as Frame_Size",
-    "             Receive_Buffer_Count                same as Receive_Buffer_Size",
-    "             Transmit_Buffer_Count               same as Transmit_Buffer_Size",
+    CFI_HELP_PORT_PARAMS,
     "     NOTE: Not every parameter is supported by every CNA model; use",
     "           -allowedvalues to see what a port supports.",
     "     lanvora -nh        [cna_port_inst] CNA_Alias <alias>  // Set CNA Configuration",
@@ -401,8 +350,46 @@ const char* const cfi_help[CFI_HELP_LINES + 1] = {
 namespace {
 constexpr int kHelpPauseEvery = 20;
 
+const CFI_HELP_PARAM* g_helpParams = nullptr;
+
 bool help_may_pause() { return cfi_checkPause() == 0 && checkInteractiveController_2() != 1; }
+
+std::string param_line(const char* name, const std::string& text) {
+    char line[256];
+    std::snprintf(line, sizeof line, "             %-36s%s", name, text.c_str());
+    return line;
+}
+
+void add_port_params(std::vector<std::string>& lines) {
+    if (g_helpParams == nullptr) return;
+    bool deprecated = false;
+    for (const CFI_HELP_PARAM* p = g_helpParams; p->name != nullptr; ++p) {
+        if (p->sameAs != nullptr) {
+            deprecated = true;
+            continue;
+        }
+        lines.push_back(param_line(p->name, p->values != nullptr ? p->values : ""));
+        if (p->note != nullptr) lines.push_back(std::string("                 ") + p->note);
+    }
+    if (!deprecated) return;
+    lines.emplace_back("           Deprecated names, still accepted:");
+    for (const CFI_HELP_PARAM* p = g_helpParams; p->name != nullptr; ++p)
+        if (p->sameAs != nullptr) lines.push_back(param_line(p->name, std::string("same as ") + p->sameAs));
+}
 }  // namespace
+
+void cfi_bind_helpParams(const CFI_HELP_PARAM* params) { g_helpParams = params; }
+
+std::vector<std::string> cfi_helpLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; cfi_help[i] != nullptr; ++i) {
+        if (cfi_help[i] == CFI_HELP_PORT_PARAMS)
+            add_port_params(lines);
+        else
+            lines.emplace_back(cfi_help[i]);
+    }
+    return lines;
+}
 
 int cfi_printHelpLine(const char* line) {
     if (line != nullptr) TRACEN_LOG(TRACEN_LEVEL_USER, "%s\n", line);
@@ -411,15 +398,15 @@ int cfi_printHelpLine(const char* line) {
 
 int cfi_printHelp() {
     TRACEN_ENTER();
-    for (int i = 0; cfi_help[i] != nullptr; ++i) cfi_printHelpLine(cfi_help[i]);
+    for (const std::string& line : cfi_helpLines()) cfi_printHelpLine(line.c_str());
     return 0;
 }
 
 int cfi_printHelpInteractive() {
     TRACEN_ENTER();
     int printed = 0;
-    for (int i = 0; cfi_help[i] != nullptr; ++i) {
-        cfi_printHelpLine(cfi_help[i]);
+    for (const std::string& line : cfi_helpLines()) {
+        cfi_printHelpLine(line.c_str());
         ++printed;
         if (printed % kHelpPauseEvery == 0 && help_may_pause()) cfi_ui_pause(nullptr);
     }

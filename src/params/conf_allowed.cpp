@@ -5,6 +5,8 @@
 #include "params/conf_caps.h"
 #include "params/port_params.h"
 
+#include "value_forms.h"
+
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -16,58 +18,98 @@
 
 namespace {
 
-// Where an allowed-values text comes from: a fixed text, or the capability
-// help of a port parameter row.
-struct AllowedRow {
-    const char* name;
-    int mask;       // 1 or 2: which Set mask holds the bit
-    uint32_t bit;
-    int help_row;   // -1: the fixed text
-    const char* text;
+// How the allowed values of a parameter are written. The fixed ones are
+// made from the value forms that the rows' checks read.
+enum class Shown {
+    OnOff,  // "(on, off)"
+    Caps,   // the capability help of the row
+    Codes,  // "(0 = Disabled, 1 = Wake on Magic Frame)"
+    Modes,  // "Modes :\n 1 = CPU,\n 2 = Throughput,\n"
+    UpTo,   // "(1..4094) "
+    Span,   // "{0 .. 1024}"
+    Sizes,  // "(1024, 2048, ...)"
 };
 
-constexpr const char* kOnOff = "(on, off)";
-constexpr const char* kWol = "(0 = Disabled, 1 = Wake on Magic Frame)";
-constexpr const char* kVlan = "(1..4094) ";
-constexpr const char* kChimney = "Modes :\n 1 = CPU,\n 2 = Throughput,\n";
-constexpr const char* kOptimize = "Modes :\n 1 = Default,\n 2 = IP Forward,\n";
+struct AllowedRow {
+    int row;        // in PortParam: its name, its value form or its capability help
+    int mask;       // 1 or 2: which Set mask holds the bit
+    uint32_t bit;
+    Shown shown;
+};
 
 // In the order they are compared and listed.
 constexpr AllowedRow kAllowed[] = {
-    {"Checksum_Offload_Enable", 1, 0x1, -1, kOnOff},
-    {"IPv4_Checksum_Offload_Enable", 1, 0x4, 11, nullptr},
-    {"IPv4_TCP_Checksum_Offload_Enable", 1, 0x8, 12, nullptr},
-    {"IPv6_TCP_Checksum_Offload_Enable", 1, 0x10, 13, nullptr},
-    {"IPv4_UDP_Checksum_Offload_Enable", 1, 0x20, 14, nullptr},
-    {"IPv6_UDP_Checksum_Offload_Enable", 1, 0x40, 15, nullptr},
-    {"Large_Send_Offload_Enable", 1, 0x2, -1, kOnOff},
-    {"IPv4_Large_Send_Offload_v1_Enable", 1, 0x80, -1, kOnOff},
-    {"IPv4_Large_Send_Offload_v2_Enable", 1, 0x100, -1, kOnOff},
-    {"IPv6_Large_Send_Offload_v2_Enable", 1, 0x200, -1, kOnOff},
-    {"Receive_Side_Scaling_Enable", 1, 0x400, -1, kOnOff},
-    {"Header_Data_Split_Enable", 1, 0x800, -1, kOnOff},
-    {"Frame_Size", 1, 0x1000, 67, nullptr},
-    {"Jumbo_Frames_MTU_Enable", 1, 0x1000, -1, kOnOff},
-    {"Jumbo_Frames_MTU_Enable_Rx", 1, 0x2000, -1, kOnOff},
-    {"Jumbo_Frames_MTU_Enable_Tx", 1, 0x4000, -1, kOnOff},
-    {"Port_Wake_On_LAN_Option", 1, 0x8000, -1, kWol},
-    {"VLAN_ID", 1, 0x20000, -1, kVlan},
-    {"Chimney_Mode", 1, 0x40000, -1, kChimney},
-    {"Large_Receive_Offload", 1, 0x80000, -1, kOnOff},
-    {"Priority_Tagging", 1, 0x100000, 36, nullptr},
-    {"Flow_Control", 2, 0x2, 49, nullptr},
-    {"Vlan_Tagging", 1, 0x200000, -1, kOnOff},
-    {"Receive_Side_Scaling_Ring", 1, 0x400000, 38, nullptr},
-    {"Health_Monitoring", 1, 0x800000, -1, kOnOff},
-    {"Max_Jumbo_Buffers", 1, 0x1000000, 40, nullptr},
-    {"Max_Offload_Connections", 1, 0x2000000, -1, "{0 .. 1024}"},
-    {"Receive_Buffer_Size", 1, 0x4000000, 42, nullptr},
-    {"Transmit_Buffer_Size", 1, 0x8000000, 43, nullptr},
-    {"Port_Optimize", 1, 0x10000000, -1, kOptimize},
-    {"TCP_Connection_Offload_IPv4", 1, 0x20000000, -1, kOnOff},
-    {"Completion_Queue_Size", 1, 0x40000000, -1, "(1024, 2048, 4096, 8192, 16384, 32768)"},
-    {"Interrupt_Moderation", 1, 0x80000000, -1, kOnOff},
+    {10, 1, 0x1, Shown::OnOff},  // Checksum_Offload_Enable
+    {11, 1, 0x4, Shown::Caps},  // IPv4_Checksum_Offload_Enable
+    {12, 1, 0x8, Shown::Caps},  // IPv4_TCP_Checksum_Offload_Enable
+    {13, 1, 0x10, Shown::Caps},  // IPv6_TCP_Checksum_Offload_Enable
+    {14, 1, 0x20, Shown::Caps},  // IPv4_UDP_Checksum_Offload_Enable
+    {15, 1, 0x40, Shown::Caps},  // IPv6_UDP_Checksum_Offload_Enable
+    {16, 1, 0x2, Shown::OnOff},  // Large_Send_Offload_Enable
+    {17, 1, 0x80, Shown::OnOff},  // IPv4_Large_Send_Offload_v1_Enable
+    {18, 1, 0x100, Shown::OnOff},  // IPv4_Large_Send_Offload_v2_Enable
+    {19, 1, 0x200, Shown::OnOff},  // IPv6_Large_Send_Offload_v2_Enable
+    {20, 1, 0x400, Shown::OnOff},  // Receive_Side_Scaling_Enable
+    {21, 1, 0x800, Shown::OnOff},  // Header_Data_Split_Enable
+    {67, 1, 0x1000, Shown::Caps},  // Frame_Size
+    {68, 1, 0x1000, Shown::OnOff},  // Jumbo_Frames_MTU_Enable
+    {69, 1, 0x2000, Shown::OnOff},  // Jumbo_Frames_MTU_Enable_Rx
+    {70, 1, 0x4000, Shown::OnOff},  // Jumbo_Frames_MTU_Enable_Tx
+    {26, 1, 0x8000, Shown::Codes},  // Port_Wake_On_LAN_Option
+    {33, 1, 0x20000, Shown::UpTo},  // VLAN_ID
+    {34, 1, 0x40000, Shown::Modes},  // Chimney_Mode
+    {35, 1, 0x80000, Shown::OnOff},  // Large_Receive_Offload
+    {36, 1, 0x100000, Shown::Caps},  // Priority_Tagging
+    {49, 2, 0x2, Shown::Caps},  // Flow_Control
+    {37, 1, 0x200000, Shown::OnOff},  // Vlan_Tagging
+    {38, 1, 0x400000, Shown::Caps},  // Receive_Side_Scaling_Ring
+    {39, 1, 0x800000, Shown::OnOff},  // Health_Monitoring
+    {40, 1, 0x1000000, Shown::Caps},  // Max_Jumbo_Buffers
+    {41, 1, 0x2000000, Shown::Span},  // Max_Offload_Connections
+    {42, 1, 0x4000000, Shown::Caps},  // Receive_Buffer_Size
+    {43, 1, 0x8000000, Shown::Caps},  // Transmit_Buffer_Size
+    {44, 1, 0x10000000, Shown::Modes},  // Port_Optimize
+    {45, 1, 0x20000000, Shown::OnOff},  // TCP_Connection_Offload_IPv4
+    {46, 1, 0x40000000, Shown::Sizes},  // Completion_Queue_Size
+    {47, 1, 0x80000000, Shown::OnOff},  // Interrupt_Moderation
 };
+
+const char* name_of(const AllowedRow& row) { return PortParam[row.row].name; }
+
+std::string allowed_text(int instance, const AllowedRow& row) {
+    const vf::Form* form = vf::find(row.row);
+    std::string text;
+    char part[160];
+    switch (row.shown) {
+        case Shown::OnOff:
+            return std::string("(") + vf::kOn + ", " + vf::kOff + ")";
+        case Shown::Caps:
+            return conf_get_help_for_params(instance, row.row);
+        case Shown::Codes:
+            for (const vf::Code& c : form->codes) {
+                std::snprintf(part, sizeof part, "%s%lld = %s", text.empty() ? "" : ", ", c.value, c.word);
+                text += part;
+            }
+            return "(" + text + ")";
+        case Shown::Modes:
+            text = "Modes :\n";
+            for (const vf::Code& c : form->codes) {
+                std::snprintf(part, sizeof part, " %lld = %s,\n", c.value, c.word);
+                text += part;
+            }
+            return text;
+        case Shown::UpTo:
+            std::snprintf(part, sizeof part, "(1..%lld) ", form->hi);
+            return part;
+        case Shown::Span:
+            std::snprintf(part, sizeof part, "{%lld .. %lld}", form->lo, form->hi);
+            return part;
+        case Shown::Sizes:
+            for (long long size : form->sizes) text += (text.empty() ? "" : ", ") + std::to_string(size);
+            return "(" + text + ")";
+    }
+    return text;
+}
 
 // The instance must name a loaded port of a detected adapter.
 int port_ready(int instance) {
@@ -92,20 +134,20 @@ CNA_PARAM_SUPPORT set_masks(int instance) {
 bool allowed_here(const AllowedRow& row, const CNA_PARAM_SUPPORT& support) {
     const CNA_UINT32 mask = row.mask == 2 ? support.SetSupportedMask2 : support.SetSupportedMask;
     if ((mask & row.bit) == 0) return false;
-    return std::strcmp(row.name, "Large_Receive_Offload") != 0 || conf_is_LARGE_RECEIVE_OFFLOAD_supported();
+    return row.row != 35 || conf_is_LARGE_RECEIVE_OFFLOAD_supported();
 }
 
 int show_allowed(int instance, const char* name, int verbose, const CNA_PARAM_SUPPORT& support) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "The value in cfgparam=%s\n", name);
     for (const AllowedRow& row : kAllowed) {
-        if (std::strcmp(row.name, name) != 0) continue;
+        if (std::strcmp(name_of(row), name) != 0) continue;
         if (!allowed_here(row, support)) {
             TRACEN_LOG(verbose ? TRACEN_LEVEL_USER : TRACEN_LEVEL_TRACE,
                        "Parameter %s not supported for the selected port\n", name);
             return 0;
         }
         // The help text is copied: the next help call reuses its buffer.
-        const std::string text = row.help_row >= 0 ? conf_get_help_for_params(instance, row.help_row) : row.text;
+        const std::string text = allowed_text(instance, row);
         TRACEN_LOG(TRACEN_LEVEL_USER, "%s : %s\n", name, text.c_str());
         return 0;
     }
@@ -136,7 +178,8 @@ int disp_allowedConfigurationValuesForAllPorts(int instance) {
                static_cast<long long>(instance) + 1);
     TRACEN_LOG(TRACEN_LEVEL_USER, "---------------------------------------------------------------\n");
     for (const AllowedRow& row : kAllowed)
-        if (std::strcmp(row.name, "Jumbo_Frames_MTU_Enable") != 0) show_allowed(instance, row.name, 0, support);
+        // Jumbo_Frames_MTU_Enable is left out: its Rx and Tx rows are listed.
+        if (row.row != 68) show_allowed(instance, name_of(row), 0, support);
     return 0;
 }
 

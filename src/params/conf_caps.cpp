@@ -2,6 +2,8 @@
 // records allow, and the help texts built from them.
 #include "params/conf_caps.h"
 
+#include "value_forms.h"
+
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -73,19 +75,14 @@ const CapRow* cap_row(int row) {
     return nullptr;
 }
 
-// Mode words by value; the order in which help texts list them.
-struct ModeWord {
-    int value;
-    const char* word;
-};
-constexpr ModeWord kModeWords[] = {{1, "off"}, {3, "Rx"}, {4, "Tx"}, {5, "RxTx"}, {2, "auto"}};
+using vf::kModeWords;
 
 const char* mode_words(char* buffer, size_t size, const CNA_UINT32* values, int count) {
     buffer[0] = '\0';
     if (values == nullptr || count <= 0) return buffer;
     std::string text;
-    for (const ModeWord& m : kModeWords)
-        if (conf_capabilities__is_supported(values, static_cast<CNA_UINT32>(count), m.value))
+    for (const vf::Code& m : kModeWords)
+        if (conf_capabilities__is_supported(values, static_cast<CNA_UINT32>(count), static_cast<int>(m.value)))
             text += std::string(m.word) + ", ";
     if (text.size() > 1 && text.compare(text.size() - 2, 2, ", ") == 0) text.resize(text.size() - 2);
     std::snprintf(buffer, size, "%s", text.c_str());
@@ -240,8 +237,8 @@ int conf_on_CAPS_list(const CNA_PROPERTY_CAPS* caps, CNA_UINT32 value) {
 
 int conf_get_define_value_of_str(int form, const char* text) {
     if ((form != 0 && form != 1) || text == nullptr) return -1;
-    for (const ModeWord& m : kModeWords)
-        if (strcasecmp(text, m.word) == 0) return m.value;
+    for (const vf::Code& m : kModeWords)
+        if (strcasecmp(text, m.word) == 0) return static_cast<int>(m.value);
     return -1;
 }
 
@@ -308,15 +305,21 @@ int conf_is_value_valid_for_params(int instance, int row, const char* text) {
     return 0;
 }
 
-int wol_state_validate(uint64_t value) { return value <= 1 ? 0 : 1; }
-int chimney_mode_validate(uint64_t value) { return value <= 2 ? 0 : 1; }
-int conf_port_optimize_mode_validate(uint64_t value) { return value <= 2 ? 0 : 1; }
+namespace {
+int by_form(int row, uint64_t value) {
+    return value <= INT64_MAX && vf::accepts(vf::form(row), static_cast<long long>(value)) ? 0 : 1;
+}
+}  // namespace
+
+int wol_state_validate(uint64_t value) { return by_form(26, value); }
+int chimney_mode_validate(uint64_t value) { return by_form(34, value); }
+int conf_port_optimize_mode_validate(uint64_t value) { return by_form(44, value); }
 int conf_priority_tagging_validate(uint64_t value) { return value <= 5 ? 0 : static_cast<int>(CLI_ERR_CLI_INV); }
-int conf_max_offload_connections_validate(int32_t value) { return value >= 0 && value <= 1024 ? 0 : 1; }
+int conf_max_offload_connections_validate(int32_t value) {
+    return vf::accepts(vf::form(41), value) ? 0 : 1;
+}
 int conf_completion_queue_size_validate(int32_t value) {
-    for (int32_t allowed : {0, 1024, 2048, 4096, 8192, 16384, 32768})
-        if (value == allowed) return 0;
-    return 1;
+    return vf::accepts(vf::form(46), value) ? 0 : 1;
 }
 
 int conf_max_jumbo_buffers_validate_str(const char* text) { return current_port_value_rule(40, text); }

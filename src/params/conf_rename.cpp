@@ -8,10 +8,7 @@
 
 namespace {
 
-struct Renamed {
-    const char* deprecated;
-    const char* current;
-};
+using Renamed = CONF_RENAMED;
 
 constexpr Renamed kRenamed[] = {
     {"Jumbo_Frames_MTU_Value", "Frame_Size"},
@@ -31,3 +28,5 @@ const char* conf_rename_deprecated(const char* name) {
         if (std::strcmp(trimmed, r.deprecated) == 0) return r.current;
     return nullptr;
 }
+
+std::span<const CONF_RENAMED> conf_deprecated_names() { return kRenamed; }

@@ -360,7 +360,7 @@ int put_Flow_Control2(void* record, void*) {
 }
 int put_vlanid_without_vtdriver(void* record, void*) {
     if (record == nullptr || cell(33) == nullptr) return 1;
-    if (!digits(cell(33)) || number_in_range(33, 0, 4094) != 0) return kInvalid;
+    if (!digits(cell(33)) || number_in_range(33, vf::form(33).lo, vf::form(33).hi) != 0) return kInvalid;
     entry(record)->VLANID_without_VT_driver = static_cast<CNA_UINT32>(number(cell(33)));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "params/port_params.h"
 
 #include "param_row.h"
+#include "value_forms.h"
 
 #include "display/dsp_words.h"
 #include "framework/cfi_parser.h"
@@ -31,8 +32,8 @@ constexpr int kUnsupported = CLI_ERR_CLI_PARAM_CONFIG_UNSUPPORTED_ERROR;
 constexpr size_t kShortText = 60;
 
 inline const char* cell(int row) { return params_cell(PortParam, row); }
-inline bool is_on(const char* t) { return t != nullptr && strcasecmp(t, "on") == 0; }
-inline bool is_on_off(const char* t) { return t != nullptr && (strcasecmp(t, "on") == 0 || strcasecmp(t, "off") == 0); }
+inline bool is_on(const char* t) { return t != nullptr && strcasecmp(t, vf::kOn) == 0; }
+inline bool is_on_off(const char* t) { return t != nullptr && (strcasecmp(t, vf::kOn) == 0 || strcasecmp(t, vf::kOff) == 0); }
 // A text read as a decimal integer the way atoi reads it (leading blanks and
 // a sign, then digits; 0 without any), held wide enough that no text wraps.
 inline long long number(const char* t) {
@@ -78,6 +79,11 @@ int check_range_bit() {
     if (!digits(cell(Row))) return kInvalid;
     if (const int rc = number_in_range(Row, Lo, Hi); rc != 0) return rc;
     return cap(Bit);
+}
+// A number within the range of the row's value form.
+template <int Row, uint32_t Bit>
+int check_form_bit() {
+    return check_range_bit<Row, vf::form(Row).lo, vf::form(Row).hi, Bit>();
 }
 // Values ruled by the port's capability records; Bit 0 and Selector 0:
 // nothing further.

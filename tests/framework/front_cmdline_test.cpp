@@ -127,15 +127,42 @@ TEST_F(FrontCmdline, SwitchCheck) {
     EXPECT_EQ(checkOnLineParam(2, nullptr), 100);
 }
 
+// Two port parameters and a deprecated name in place of the parameter
+// tables' list.
+const CFI_HELP_PARAM kHelpParams[] = {
+    {"Frame_Size", "<size>", "MTU of the port in bytes", nullptr},
+    {"Jumbo_Frames_MTU_Value", nullptr, nullptr, "Frame_Size"},
+    {"VLAN_ID", "<0-4094>", nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
 TEST_F(FrontCmdline, HelpText) {
     int n = 0;
     while (cfi_help[n] != nullptr) ++n;
-    ASSERT_EQ(n, 388);
-    EXPECT_STREQ(cfi_help[0], "");
-    EXPECT_STREQ(cfi_help[387], "");
-    EXPECT_STREQ(cfi_help[1], "The following is a simplified help.");
-    EXPECT_STREQ(cfi_help[6], "where switch is one of the following:");
-    std::set<std::string> lines(cfi_help, cfi_help + n);
+    cfi_bind_helpParams(kHelpParams);
+    const std::vector<std::string> help = cfi_helpLines();
+    cfi_bind_helpParams(nullptr);
+    // The marker gives way to the list: three parameter lines, one note, the
+    // deprecated names' heading.
+    ASSERT_EQ(help.size(), static_cast<size_t>(n) - 1 + 5);
+    EXPECT_EQ(help.front(), "");
+    EXPECT_EQ(help.back(), "");
+    EXPECT_EQ(help[1], "The following is a simplified help.");
+    EXPECT_EQ(help[6], "where switch is one of the following:");
+    std::string text;
+    for (const std::string& line : help) text += line + "\n";
+    EXPECT_NE(text.find("           The following port parameters can be set:\n"
+                        "             Frame_Size                          <size>\n"
+                        "                 MTU of the port in bytes\n"
+                        "             VLAN_ID                             <0-4094>\n"
+                        "           Deprecated names, still accepted:\n"
+                        "             Jumbo_Frames_MTU_Value              same as Frame_Size\n"
+                        "     NOTE: Not every parameter is supported by every CNA model; use\n"),
+              std::string::npos)
+        << text;
+    // Nothing bound: no parameter lines.
+    EXPECT_EQ(cfi_helpLines().size(), static_cast<size_t>(n) - 1);
+    std::set<std::string> lines(help.begin(), help.end());
     for (const char* expected :
          {"     VLANs and Teaming", "     ZVQ FW Update Tool  ", "   Flash Support Tool  ",
           "   VNDiag Diagnostic Tool  ", "   SR-IOV  ", "Description:", "*** The End ***",
@@ -146,24 +173,25 @@ TEST_F(FrontCmdline, HelpText) {
         EXPECT_EQ(lines.count(expected), 1u) << expected;
     // The description's sentence on the trace file ends before the next
     // paragraph starts.
-    for (int i = 0; i + 1 < n; ++i) {
-        if (std::string(cfi_help[i]).find("when tracing to a file is") != std::string::npos) {
-            EXPECT_STREQ(cfi_help[i + 1], "     switched on there.");
+    for (size_t i = 0; i + 1 < help.size(); ++i) {
+        if (help[i].find("when tracing to a file is") != std::string::npos) {
+            EXPECT_EQ(help[i + 1], "     switched on there.");
         }
     }
     // Every section heading is underlined with '='.
-    for (int i = 0; i + 1 < n; ++i) {
-        const std::string line = cfi_help[i];
-        if (line == "     VLANs and Teaming" || line == "   VNDiag Diagnostic Tool  ") {
-            EXPECT_NE(std::string(cfi_help[i + 1]).find("==="), std::string::npos) << line;
+    for (size_t i = 0; i + 1 < help.size(); ++i) {
+        if (help[i] == "     VLANs and Teaming" || help[i] == "   VNDiag Diagnostic Tool  ") {
+            EXPECT_NE(help[i + 1].find("==="), std::string::npos) << help[i];
         }
     }
 }
 
 TEST_F(FrontCmdline, HelpPrintsEveryLine) {
+    cfi_bind_helpParams(kHelpParams);
     CaptureStdout();
     EXPECT_EQ(cfi_printHelp(), 0);
-    EXPECT_EQ(testsupport::split_lines(GetCapturedStdout()).size(), 388u);
+    EXPECT_EQ(testsupport::split_lines(GetCapturedStdout()), cfi_helpLines());
+    cfi_bind_helpParams(nullptr);
     CaptureStdout();
     EXPECT_EQ(cfi_printHelpLine(nullptr), 0);
     EXPECT_EQ(GetCapturedStdout(), "");

@@ -1,6 +1,8 @@
 // The port and adapter parameter tables: their layout, finding rows by name,
 // the value rules of the checks, and what the puts and gets write and show.
 #include "params/conf_caps.h"
+#include "params/conf_help.h"
+#include "params/conf_rename.h"
 #include "params/port_params.h"
 
 #include "framework/cfgn.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -169,6 +172,61 @@ TEST_F(ParamTables, ValueRulesOfTheChecks) {
         EXPECT_EQ(cfi_FW_searchSetParam(c.table, c.name, c.value), c.rc) << c.name << "=" << c.value;
         clear_port_cells();
         cfi_FW_clearParamTbl(nicAdapterTable);
+    }
+}
+
+// The help's "-n" list is the parameter table's: every alias and port
+// setting in table order, each with the values its check takes, then the
+// deprecated names the setting switch renames.
+TEST_F(ParamTables, HelpListsEverySettableRowWithItsValues) {
+    std::vector<std::string> settable;
+    for (int i = 0; i < PORTPARAM_END_ROW; ++i)
+        if ((PortParam[i].groupMask & (PORTPARAM_GROUP_ALIASES | PORTPARAM_GROUP_SETTINGS)) != 0)
+            settable.emplace_back(PortParam[i].name);
+    std::vector<std::string> listed;
+    const CFI_HELP_PARAM* p = conf_help_port_params();
+    for (; p->name != nullptr && p->sameAs == nullptr; ++p) {
+        listed.emplace_back(p->name);
+        ASSERT_NE(p->values, nullptr) << p->name;
+        EXPECT_EQ(p->values[0], '<') << p->name;
+    }
+    EXPECT_EQ(listed, settable);
+    for (; p->name != nullptr; ++p) EXPECT_STREQ(conf_rename_deprecated(p->name), p->sameAs) << p->name;
+    EXPECT_EQ(conf_deprecated_names().size(), 3u);
+
+    // The values shown for the rows with fixed rules, and what the checks say
+    // of them and of their neighbours (199: valid, but no port to have it).
+    struct Shown {
+        const char* name;
+        const char* values;
+        const char* note;
+        std::vector<std::pair<const char*, int>> checks;
+    };
+    const Shown shown[] = {
+        {"Port_Wake_On_LAN_Option", "<0|1>", "0 = Disabled, 1 = Wake on Magic Frame",
+         {{"0", 199}, {"1", 199}, {"on", 100}, {"2", 100}}},
+        {"Chimney_Mode", "<1|2>", "1 = CPU, 2 = Throughput", {{"1", 199}, {"2", 199}, {"on", 100}, {"3", 100}}},
+        {"Port_Optimize", "<1|2>", "1 = Default, 2 = IP Forward", {{"2", 199}, {"3", 100}}},
+        {"VLAN_ID", "<0-4094>", "VLAN of the port without the VLAN/Teaming driver; 0 none",
+         {{"0", 199}, {"4094", 199}, {"4095", 100}}},
+        {"Max_Offload_Connections", "<0-1024>", nullptr, {{"1024", 199}, {"1025", 100}}},
+        {"Completion_Queue_Size", "<1024|2048|4096|8192|16384|32768>", "entries of the completion queue",
+         {{"1024", 199}, {"32768", 199}, {"1000", 100}}},
+        {"Health_Monitoring", "<on|off>", nullptr, {{"on", 199}, {"off", 199}}},
+        {"IPv4_Checksum_Offload_Enable", "<port's modes of off|Rx|Tx|RxTx|auto, see -allowedvalues>", nullptr,
+         {}},
+        {"Frame_Size", "<size in bytes the port offers, see -allowedvalues>", "MTU of the port in bytes", {}},
+    };
+    for (const Shown& s : shown) {
+        const CFI_HELP_PARAM* row = conf_help_port_params();
+        while (row->name != nullptr && std::strcmp(row->name, s.name) != 0) ++row;
+        ASSERT_NE(row->name, nullptr) << s.name;
+        EXPECT_STREQ(row->values, s.values) << s.name;
+        EXPECT_STREQ(row->note, s.note) << s.name;
+        for (const auto& [value, rc] : s.checks) {
+            EXPECT_EQ(cfi_FW_searchSetParam(PortParam, s.name, value), rc) << s.name << "=" << value;
+            clear_port_cells();
+        }
     }
 }
 
