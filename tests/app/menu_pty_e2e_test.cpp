@@ -2,7 +2,8 @@
 // drives it: the built program runs on a pseudo-terminal of a simulated
 // host, each item is reached from the main menu, given the answers it asks
 // for, and left again. No item may answer "Function not supported." (131)
-// or "Function not implemented." (190): each one has work to do.
+// or "Function not implemented." (190): each one has work to do. Only ping
+// answers 131, as it must for a port that offers no ping.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -317,6 +318,7 @@ protected:
                                 "net.cli.trace.level = 400\n"
                                 "net.cli.trace.output.file = true\n"
                                 "net.cli.trace.output.console = false\n"
+                                "net.cli.trace.output.file.maxsize = 0\n"
                                 "net.cli.trace.output.file.dir = " +
                                     work_.path() + "\n");
         testsupport::write_text(host_.root() + "/etc/agent.properties", "");
