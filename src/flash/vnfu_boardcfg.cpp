@@ -4,6 +4,7 @@
 #include "flash/byte_reader.h"
 #include "flash/vnfu_ilt.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,19 @@ bool width_of(std::string_view digits, const std::string& item, VN_UINT32* bits)
     return ok;
 }
 
+// The value behind "=": hexadecimal digits, "0x" allowed in front, read up
+// to the first character that is none; a sign is no digit ("-1" is 0).
+VN_UINT32 hex_value(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    VN_UINT32 value = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) break;
+        const int lower = std::tolower(static_cast<unsigned char>(c));
+        value = value * 16 + static_cast<VN_UINT32>(lower <= '9' ? lower - '0' : lower - 'a' + 10);
+    }
+    return value;
+}
+
 // One item line into `e`; false (logged) on a syntax error.
 bool parse_item(std::string_view line, DATFILE_ENTRY_T* e) {
     const std::string item(line);
@@ -74,8 +88,7 @@ bool parse_item(std::string_view line, DATFILE_ENTRY_T* e) {
     std::size_t v = eq + 1;
     while (v < line.size() && blank(line[v])) ++v;
     if (v == line.size()) return fail("parseBoardConfigBuffer() - missing VALUE for item '%s'");
-    std::string value(line.substr(v));
-    e->value = static_cast<VN_UINT32>(std::strtoul(value.c_str(), nullptr, 16));
+    e->value = hex_value(line.substr(v));
     copy_text(e->ID, id);
     copy_text(e->range, range);
     return true;

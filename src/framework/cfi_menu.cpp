@@ -222,7 +222,10 @@ int lnvui_internalEnterMenu(CFI_MENU* menu) {
             cfi_CORE_printErr(rc);
             cfi_CORE_pause(nullptr);
         } else {
-            cfi_runAction(item);
+            // The menu goes on whatever the action answered; the trace keeps it.
+            const int answered = cfi_runAction(item);
+            tracen_LogMessage(__LINE__, __FILE__, TRACEN_LEVEL_TRACE, "Menu item %d (%s) answered %d\n", item->id,
+                              item->text != nullptr ? item->text : "", answered);
         }
         cfi_FW_clearParamTbl(g_pTbl);
     }

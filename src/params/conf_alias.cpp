@@ -37,8 +37,14 @@ void replace_alias(int rc, char (&target)[32], const std::string& value) {
     std::strncpy(target, value.c_str(), sizeof target - 1);
 }
 
-int set_mac_alias(int instance, int row, CNA_UINT32 type, const char* label, CNA_MACADDR CNA_PORT_PROPERTIES::*address,
-                  char (NICADAPTER_PORT_MISC::*alias)[32]) {
+// In the menus the value is asked first; on the command line it is the one
+// given for the row. An empty answer (44) or a refused one ends here.
+int read_interactively(void* record, CFI_PARAM_ROW* rows, int row, const char* prompt) {
+    return cfi_in_interactive_mode() ? params_upper().readParam(record, rows, row, prompt) : 0;
+}
+
+int set_mac_alias(int instance, int row, CNA_UINT32 type, const char* label, const char* prompt,
+                  CNA_MACADDR CNA_PORT_PROPERTIES::*address, char (NICADAPTER_PORT_MISC::*alias)[32]) {
     if (!has_entries(instance)) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to set MAC Alias(es)\n");
         return CLI_ERR_CLI_NO_PORT;
@@ -46,6 +52,7 @@ int set_mac_alias(int instance, int row, CNA_UINT32 type, const char* label, CNA
     NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
     NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s: %s\n", label, get_CNA_MACADDR_string(&(port->port.*address)));
+    if (const int read = read_interactively(port, PortParam, row, prompt); read != 0) return read;
     const char* value = params_cell(PortParam, row);
     if (value == nullptr) return 1;
     std::string text(value);
@@ -62,9 +69,11 @@ int conf_change_port_Alias_by_instance(int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to set Port Alias\n");
         return CLI_ERR_CLI_NO_PORT;
     }
+    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
+    if (const int read = read_interactively(port, PortParam, PORTPARAM_PORT_ALIAS, "Port_Alias [%s]: "); read != 0)
+        return read;
     const char* value = params_cell(PortParam, PORTPARAM_PORT_ALIAS);
     if (value == nullptr) return 1;
-    NICADAPTER_PORT_ENTRY* port = nicadapter_get_instance_port(instance);
     std::string text(value);
     const int rc = cnainterface_setPortAlias(static_cast<CNA_HANDLE>(port->info.port_handle), text.data());
     replace_alias(rc, port->port.Alias, text);
@@ -73,12 +82,14 @@ int conf_change_port_Alias_by_instance(int instance) {
 
 int conf_set_Physical_MAC_Alias_by_instance(int instance) {
     return set_mac_alias(instance, PORTPARAM_PHYS_MAC_ALIAS, 1, "Physical MAC Address        ",
-                         &CNA_PORT_PROPERTIES::PhysicalAddr, &NICADAPTER_PORT_MISC::alias_phys_mac);
+                         "Enter Port_Physical_MAC_Alias [%s]: ", &CNA_PORT_PROPERTIES::PhysicalAddr,
+                         &NICADAPTER_PORT_MISC::alias_phys_mac);
 }
 
 int conf_set_LAA_MAC_Alias_by_instance(int instance) {
     return set_mac_alias(instance, PORTPARAM_LAA_MAC_ALIAS, 2, "Active/LAA MAC Address      ",
-                         &CNA_PORT_PROPERTIES::LocalAdminAddr, &NICADAPTER_PORT_MISC::alias_laa_mac);
+                         "Enter Port_LAA_MAC_Alias [%s]: ", &CNA_PORT_PROPERTIES::LocalAdminAddr,
+                         &NICADAPTER_PORT_MISC::alias_laa_mac);
 }
 
 int conf_set_MAC_Aliases_by_instance(int instance) {
@@ -96,10 +107,7 @@ int conf_change_CNA_Alias(int instance) {
         return CLI_ERR_CLI_NO_PORT;
     }
     NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
-    if (cfi_in_interactive_mode()) {
-        const int read = params_upper().readParam(adapter, nicAdapterTable, 0, "CNA_Alias [%s]: ");
-        if (read != 0) return read;
-    }
+    if (const int read = read_interactively(adapter, nicAdapterTable, 0, "CNA_Alias [%s]: "); read != 0) return read;
     const char* value = params_cell(nicAdapterTable, 0);
     if (value == nullptr) return 1;
     std::string text(value);

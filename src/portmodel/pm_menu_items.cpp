@@ -3,7 +3,6 @@
 // adapter-level items.
 #include "portmodel/menu_items.h"
 
-#include "framework/cfi_main.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_ui.h"
 #include "framework/cliret.h"
@@ -62,14 +61,6 @@ int leave(const char* function, CFI_MENU& menu, bool pending) {
 // Its items come from the parameter layer, which owns their actions.
 CFI_MENU cnaLevelParamsTbl{"CNA Level Parameters Menu", "CNA Level Parameters Menu", "enter selection", 0, 0, nullptr,
                            nullptr, 0, "End Of Table", {}};
-
-int pm_menu::port_item(const char* function) {
-    entering(function);
-    if (!nicadapter_CNAS_detected()) return nicadapter_noCNAs();
-    cfi_CORE_printErr(CLI_ERR_CLI_NOT_SUPPORTED);
-    nicadapter_pause();
-    return CLI_ERR_CLI_NOT_SUPPORTED;
-}
 
 int CNA_dispCNAInfo() {
     entering(__func__);

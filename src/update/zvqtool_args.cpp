@@ -77,7 +77,9 @@ bool parse_version(const char* text, VT_VERSION* out) {
 }
 
 // One hexadecimal ID of a row: digits only (a "0x" may lead), at most 0xFFFF.
+// Eight digits are read; a token of more reads as 0.
 bool parse_id(std::string_view token, uint16_t& id) {
+    constexpr size_t kMaxDigits = 8;
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) token.remove_prefix(2);
     if (token.empty()) return false;
     unsigned value = 0;
@@ -85,8 +87,9 @@ bool parse_id(std::string_view token, uint16_t& id) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
         value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                                                                                                  : (std::tolower(c) - 'a' + 10));
-        if (value > 0xFFFF) return false;
     }
+    if (token.size() > kMaxDigits) value = 0;
+    if (value > 0xFFFF) return false;
     id = static_cast<uint16_t>(value);
     return true;
 }
@@ -159,17 +162,18 @@ int xmltool_parse_cfg_text(const std::string& data, xmltool_cfg_info& holder) {
     for (size_t pos = 0; pos < data.size();) {
         size_t end = data.find('\n', pos);
         if (end == std::string::npos) end = data.size();
-        std::string_view line(data.data() + pos, end - pos);
+        const std::string_view line(data.data() + pos, end - pos);
         pos = end + 1;
-        // A longer line is dropped whole: a piece of it is no row.
-        if (line.size() > XMLTOOL_MAX_CFG_LINE) {
-            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Line longer than %d characters not kept\n", XMLTOOL_MAX_CFG_LINE);
-            rc = 1;
-            continue;
+        // Lines are read in pieces, each handled as a line of its own; after
+        // a "#" the rest of the line is comment, whatever piece it falls in.
+        for (size_t at = 0; at < line.size(); at += XMLTOOL_MAX_CFG_LINE) {
+            std::string_view piece = line.substr(at, XMLTOOL_MAX_CFG_LINE);
+            const bool comment = piece.find('#') != std::string_view::npos;
+            if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+            const int kept = read_cfg_line(piece, holder);
+            if (kept >= 0) rc = kept;
+            if (comment) break;
         }
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const int kept = read_cfg_line(line, holder);
-        if (kept >= 0) rc = kept;
     }
     return rc;
 }
@@ -211,8 +215,10 @@ int xmltool_analyze_user_input(int argc, char** argv) {
         const size_t eq = text.find('=');
         if (eq == std::string::npos || text.size() > XMLTOOL_MAX_ARGUMENT) return CLI_ERR_CLI_INV;
         const std::string key = text.substr(0, eq);
-        // Everything after the first "=" is the value: a path may hold "=".
-        const std::string value = text.substr(eq + 1);
+        // "=" after the key, once or several times, separates; the value is
+        // all that follows, since a path may hold "=".
+        const size_t start = text.find_first_not_of('=', eq);
+        const std::string value = start == std::string::npos ? std::string() : text.substr(start);
         if (value.empty()) return CLI_ERR_CLI_INV;
         const char* k = key.c_str();
         const char* v = value.c_str();

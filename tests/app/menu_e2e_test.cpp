@@ -167,10 +167,10 @@ TEST_F(Menus, EveryItemOfEveryMenuReachesItsAction) {
         "5\n" + items({1}) + "2\n\n\n" + items({5}, 6) +                     // CNA level (the alias asks first)
         "3\n" + "1\n\n\n" + items({}, 2) + "E\n" +                           // utilities (no file typed)
         "4\n" + items({1, 2, 3, 4, 5, 6, 7}, 8) + "E\n" + "E\n" +          // hardware diagnostics
-        "6\n" + items({1, 2, 7}, 9) +                                         // port level
+        "6\n" + items({1, 2}) + "7\n\n\n\n" + items({}, 9) +                   // port level (two MAC aliases asked)
         "3\n" + items({1, 2}, 3) + "E\n" +                                   // link
         "4\n" + items({1}) + "2\n" + std::string(9, '\n') + "\n" +          // settings: configure asks nine rows,
-        items({3, 4}) + "5\n\n\n" +                                           // the save asks first
+        "3\n\n\n" + items({4}) + "5\n\n\n" +                                  // the alias and the save ask first
         items({6, 7, 8, 9, 10, 11}, 12) + "E\n" +
         "5\n" + items({1, 2, 3}, 4) + "E\n" +                                // statistics
         "6\n" + "1\n" + std::string(6, '\n') +                                // port diagnostics: ping, its

@@ -64,6 +64,17 @@ TEST(BoardConfigParser, Table) {
     std::vector<DATFILE_ENTRY_T> items;
     ASSERT_EQ(parse("A [0-FFh] = 42", items), 0);
     EXPECT_EQ(items[0].value, 0x42u);
+    // Values: hexadecimal up to the first other character; a sign is none.
+    const struct {
+        const char* value;
+        uint32_t read;
+    } values[] = {{"-1", 0}, {"+5", 0}, {"0x1F", 0x1F}, {"0X1f", 0x1F}, {"1Fz", 0x1F},
+                  {"0x", 0},  {"ffffffff", 0xFFFFFFFF}, {"12 34", 0x12}};
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.value);
+        ASSERT_EQ(parse(std::string("A [0-FFFFFFFFh] = ") + v.value + "\n", items), 0);
+        EXPECT_EQ(items[0].value, v.read);
+    }
     ASSERT_EQ(parse("A [0-ffh] = 1\n", items), 9);
     EXPECT_EQ(std::count_if(fake().log.begin(), fake().log.end(),
                             [](const auto& l) { return l.second.find("unexpected char") != std::string::npos; }),

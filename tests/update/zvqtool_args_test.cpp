@@ -59,10 +59,17 @@ TEST_F(Zvqtool, ConfigurationRows) {
         {"10077 1077 8020 1077 = 4.10.12\n", {}},
         {"8020 zz 8020 1077 = 4.10.12\n", {}},
         {"0x8020 1077 8020 1077 = 1.2\n", {"8020 1077 8020 1077 1.2"}},
-        // A long line is dropped whole: no piece of it becomes a row.
-        {"8020 1077 8020 1077 = " + std::string(278, '1') + "\n" + std::string(100, ' ') + "\n",
-         {}},
+        // Eight digits at most; a longer token reads as 0.
+        {"000001077 1077 8020 1077 = 1.2\n", {"0000 1077 8020 1077 1.2"}},
+        {"00001077 1077 8020 1077 = 1.2\n", {"1077 1077 8020 1077 1.2"}},
+        {"0x000001077 1077 8020 1077 = 1.2\n", {"0000 1077 8020 1077 1.2"}},
+        // Lines are read in pieces of 255 characters: a row followed by a
+        // long comment is kept, and nothing of the comment becomes a row.
+        {"8020 1077 8020 1077 = 4.10.12 #" + std::string(240, '-') + " 1 2 3 4 = 5\n",
+         {"8020 1077 8020 1077 4.10.12"}},
+        {"#" + std::string(254, '-') + "1 2 3 4 = 5\n", {}},
         {std::string(240, ' ') + "8020 1077 8020 1077 = 4.10.12\n", {}},
+        {std::string(255, ' ') + "8020 1077 8020 1077 = 4.10.12\n", {"8020 1077 8020 1077 4.10.12"}},
         {"8020 1077 8020 1077 = 1.0\n" + std::string(300, '#') + "\n1 2 3 4 = 5\n",
          {"8020 1077 8020 1077 1.0", "0001 0002 0003 0004 5"}},
     };
@@ -95,6 +102,10 @@ TEST_F(Zvqtool, ArgumentResults) {
         {{"mode=version", "output=stderr"}, XMLTOOL_VERSION_SHOWN, XMLTOOL_MODE_VERSION, XMLTOOL_OUT_STDOUT},
         {{"MODE=Ver", "foo"}, XMLTOOL_VERSION_SHOWN, XMLTOOL_MODE_VERSION, XMLTOOL_OUT_STDOUT},
         {{"mode=inventory"}, 0, XMLTOOL_MODE_INVENTORY, 0},
+        // "=" after the key, once or more, is one separator.
+        {{"mode==inventory"}, 0, XMLTOOL_MODE_INVENTORY, 0},
+        {{"Output===stderr", "mode==update"}, 0, XMLTOOL_MODE_UPDATE, XMLTOOL_OUT_STDERR},
+        {{"mode==="}, 100, XMLTOOL_MODE_NONE, 0},
         {{"mode=update", "output=stdout", "output=stderr"}, 0, XMLTOOL_MODE_UPDATE, 3},
         {{"mode=bogus"}, 100, XMLTOOL_MODE_NONE, 0},
         {{"foo"}, 100, XMLTOOL_MODE_NONE, 0},

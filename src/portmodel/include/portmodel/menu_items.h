@@ -38,11 +38,6 @@ int CNA_LoopBackTestExitMenu();
 int CNA_CnaLevelParamsExitMenu();
 
 namespace pm_menu {
-// What a menu item that works on the current port does while the port model
-// has no port: "No CNAs Detected in system", the pause, 103. With a port it
-// reports that the function is not supported (131).
-int port_item(const char* function);
-
 // The rows that close most menus: select a port, refresh, and the exit row
 // with the menu's own exit action.
 constexpr CFI_PARAM_ROW select_port_item() {
