@@ -196,6 +196,18 @@ const ReportSwitch kReportSwitches[] = {
     {"host export", [](const std::string& out) { return std::vector<std::string>{"-save", out}; }, kLongestCell},
 };
 
+// The report switches and the update run that may flash as well (the
+// input's devices ask for none).
+std::vector<ReportSwitch> every_writer() {
+    std::vector<ReportSwitch> writers(std::begin(kReportSwitches), std::end(kReportSwitches));
+    writers.push_back({"update result, flashing run",
+                       [](const std::string& out) {
+                           return std::vector<std::string>{"-flashsupport", "-u", "img.bin", "input.xml", out};
+                       },
+                       kLongestName});
+    return writers;
+}
+
 unsigned mode_at(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -263,13 +275,7 @@ TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
         {"mine", 0, 0600, false, 022, 0600},
         {"mine with a second name", 0, 0600, true, 022, 0644},
     };
-    // The update run that may flash as well (the input's devices ask for none).
-    std::vector<ReportSwitch> writers(std::begin(kReportSwitches), std::end(kReportSwitches));
-    writers.push_back({"update result, flashing run",
-                       [](const std::string& out) {
-                           return std::vector<std::string>{"-flashsupport", "-u", "img.bin", "input.xml", out};
-                       },
-                       kLongestName});
+    const std::vector<ReportSwitch> writers = every_writer();
     const std::string out = file("r.xml"), other = file("other.xml");
     for (const ReportSwitch& w : writers) {
         for (const auto& c : cases) {
@@ -297,6 +303,56 @@ TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
     }
 }
 
+// Whether a user other than root may reach `path` through its folders.
+bool reachable_by_others(const fs::path& path) {
+    for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
+}
+
+// A user's own report that the user may only write is replaced as an open
+// for writing would replace it, and keeps its mode. Root may read any file,
+// so the runs are another user's, on a host whose simulated user that is.
+TEST(UpdateFilesOfAUser, AWriteOnlyReportOfTheUsersOwnIsReplaced) {
+    const std::string setpriv = "/usr/bin/setpriv", lanvora = testsupport::bin_dir() + "/lanvora";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    if (!fs::exists(setpriv)) GTEST_SKIP() << "no setpriv to run as another user";
+    if (!reachable_by_others(lanvora)) GTEST_SKIP() << "the program is out of other users' reach";
+    const e2e::SimHost host({"--adapters", "r4v"});
+    const fs::path cwd = fs::path(host.root()).parent_path();
+    ASSERT_TRUE(reachable_by_others(cwd));
+    testsupport::write_text(host.root() + "/sim/identity", "uid=65534\neuid=65534\negid=65534\n");
+    fs::permissions(cwd, fs::perms::all);
+    for (const auto& e : fs::recursive_directory_iterator(host.root())) fs::permissions(e.path(), fs::perms::all);
+    fs::permissions(host.root(), fs::perms::all);
+    write_text((cwd / "img.bin").string(), "image");
+    const auto run = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", lanvora};
+        all.insert(all.end(), args.begin(), args.end());
+        return testsupport::run_program(setpriv, all, host.root(), "", cwd.string());
+    };
+    const auto d = run({"-flashsupport", "-d", "img.bin", "input.xml"});
+    ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
+    const std::vector<ReportSwitch> writers = every_writer();
+    const std::string out = (cwd / "r.xml").string();
+    for (const ReportSwitch& w : writers) {
+        SCOPED_TRACE(w.what);
+        write_text(out, "old\n");
+        ASSERT_EQ(::chown(out.c_str(), kOtherUid, kOtherUid), 0);
+        ASSERT_EQ(::chmod(out.c_str(), 0200), 0);
+        const auto r = run(w.args("r.xml"));
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        struct stat st {};
+        ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOtherUid);
+        EXPECT_EQ(st.st_mode & 07777, 0200u) << std::oct << (st.st_mode & 07777);
+        EXPECT_NE(read_text(out), "old\n");
+    }
+}
+
 // A name ending in '/' names a folder, never a file, whether or not the
 // folder is there: refused before the run begins, and nothing is made. The
 // report writers answer as for any name they cannot write (the inventory's
@@ -312,12 +368,7 @@ TEST_F(UpdateFiles, AReportNameOfAFolderIsRefusedBeforeTheRunBegins) {
         {"mini-dump", {102, "Failed to create FW minidump file: "}},
         {"host export", {110, "That filename is invalid.\n"}},
     };
-    std::vector<ReportSwitch> writers(std::begin(kReportSwitches), std::end(kReportSwitches));
-    writers.push_back({"update result, flashing run",
-                       [](const std::string& out) {
-                           return std::vector<std::string>{"-flashsupport", "-u", "img.bin", "input.xml", out};
-                       },
-                       kLongestName});
+    const std::vector<ReportSwitch> writers = every_writer();
     fs::create_directory(file("there"));
     for (const ReportSwitch& w : writers) {
         const auto& [code, shown] = answers.at(w.what);
