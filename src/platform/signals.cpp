@@ -56,7 +56,7 @@ bool interrupted() { return g_interrupted.load() && !t_begun; }
 
 bool told_to_end() { return g_interrupted.load(); }
 
-WriteSequence::WriteSequence() : writes_at_start_(t_writes) {
+WriteSequence::WriteSequence() : writes_at_start_(t_writes), outermost_(t_depth == 0) {
     if (t_depth++ == 0) outer_begun_ = t_begun;
 }
 
@@ -91,6 +91,8 @@ void change_over() {
 }
 
 bool change_begun() { return t_begun; }
+
+void changes_still_to_tell() { t_untold = true; }
 
 bool change_to_tell() { return t_begun || t_untold; }
 

@@ -119,9 +119,29 @@ int getFlashUpdateLoopsCount(const char* text, int isSet) {
     return n > kMaxAttempts ? kMaxAttempts : static_cast<int>(n);
 }
 
+namespace {
+// Whether a step of this run wrote a device. From then on the run's report
+// still tells what the written devices became: a step told to end before
+// its own first write is reported as not begun instead of ending the run.
+bool g_step_wrote = false;
+}  // namespace
+
 int image_update::write_step(const std::function<int()>& step) {
-    cfi_signalCheck();
-    return cfi_signalWriteStep(step);
+    const auto not_begun = [] {
+        plat::changes_still_to_tell();  // the report of the devices written
+        return static_cast<int>(CLI_ERR_CLI_USER_CANCELED);
+    };
+    if (!g_step_wrote) cfi_signalCheck();
+    else if (cfi_signalPending() != 0) return not_begun();
+    const plat::WriteSequence sequence;
+    const int rc = step();
+    if (sequence.wrote()) {
+        g_step_wrote = true;
+        return rc;
+    }
+    if (cfi_signalPending() == 0) return rc;
+    if (!g_step_wrote) cfi_signalCheck();  // nothing of the run was written: it ends here
+    return not_begun();
 }
 
 bool image_update::further_update_may_begin(bool any_begun) {

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -132,6 +133,83 @@ TEST(ChangeSignalE2E, ToldBeforeItsFirstWriteNoChangeBeginsAndOnceBegunItEndsWho
             if (c.never_after != nullptr) {
                 EXPECT_EQ(said.find(c.never_after), std::string::npos) << said;
             }
+        }
+    }
+}
+
+}  // namespace change_signal
+
+namespace change_signal {
+
+// An update of two adapters: told before the first one's first write,
+// nothing is written and the old report stays; told after it, or just
+// before the second one's first write, the first ends new, the second is
+// reported as not begun, and the report is whole.
+TEST(ChangeSignalE2E, AMultiAdapterUpdateTellsWhatItWroteAndBeginsNoOther) {
+    const e2e::SimHost host({"--adapters", "r4v,r4v"});
+    const std::string folder = fs::path(host.root()).parent_path().string();
+    const auto file = [&folder](const char* name) { return folder + "/" + name; };
+    const auto bytes = flashtest::host_image(0x8020, 4, 10, 12);
+    testsupport::write_text(file("img.bin"), std::string(bytes.begin(), bytes.end()));
+    testsupport::write_text(host.root() + "/install/zvqtool.cfg", "1077 1077 8020 3733 = 4.10.12\n");
+    const auto d = host.lanvora({"-flashsupport", "-d", file("img.bin"), file("in.xml")});
+    ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
+    const std::string flash0 = host.root() + "/sim/adapters/r4v0/flash.bin";
+    const std::string flash1 = host.root() + "/sim/adapters/r4v1/flash.bin";
+    const std::string old0 = testsupport::read_text(flash0), old1 = testsupport::read_text(flash1);
+
+    const auto tool_told = [](const std::string& xml) {
+        EXPECT_NE(xml.find("</ZVQExecution>"), std::string::npos) << xml;
+        EXPECT_EQ(testsupport::count_of(xml, "<SPStatus result=\"true\">"), 2) << xml;
+        EXPECT_EQ(testsupport::count_of(xml, "<SPStatus result=\"false\">"), 2) << xml;
+    };
+    const struct Mode {
+        const char* what;
+        std::vector<std::string> args;
+        bool to_stdout;
+        std::function<void(const std::string&)> told;
+    } modes[] = {
+        {"flash-support update", {"-flashsupport", "-u", file("img.bin"), file("in.xml"), file("out.xml")}, false,
+         [](const std::string& xml) {
+             EXPECT_NE(xml.find("</zr_rom_discovery>"), std::string::npos) << xml;
+             EXPECT_EQ(testsupport::count_of(xml, "<action value=\"upgrade\""), 1) << xml;
+             EXPECT_NE(xml.find("Flash update Error: User Canceled."), std::string::npos) << xml;
+         }},
+        {"update-inventory tool", {"-zvqtool", "mode=update", "fwup=" + file("img.bin"), "output=" + file("out.xml")},
+         false, tool_told},
+        {"update-inventory tool on standard output",
+         {"-zvqtool", "mode=update", "fwup=" + file("img.bin"), "output=stdout"}, true, tool_told},
+    };
+    const struct Point {
+        const char* what;
+        const char* fault;
+        bool first_written;
+    } points[] = {
+        {"before the first adapter's first write", "* change before signal=15\n", false},
+        {"after the first adapter's first write", "* change after signal=15\n", true},
+        {"before the second adapter's first write", "* change before signal=15 after=1\n", true},
+    };
+    for (const Mode& m : modes) {
+        for (const Point& p : points) {
+            SCOPED_TRACE(std::string(m.what) + ", signal " + p.what);
+            testsupport::write_text(flash0, old0);
+            testsupport::write_text(flash1, old1);
+            testsupport::write_text(file("out.xml"), "old report\n");
+            testsupport::write_text(host.root() + "/sim/faults", p.fault);
+            const auto r = host.lanvora(m.args);
+            EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+            EXPECT_TRUE(testsupport::read_text(flash1) == old1) << "the second adapter was begun";
+            const std::string report = m.to_stdout ? r.out : testsupport::read_text(file("out.xml"));
+            if (!p.first_written) {
+                EXPECT_TRUE(testsupport::read_text(flash0) == old0) << "the first adapter was written";
+                EXPECT_EQ(report.find("</Z"), std::string::npos) << report;
+                if (!m.to_stdout) {
+                    EXPECT_EQ(report, "old report\n");
+                }
+                continue;
+            }
+            EXPECT_TRUE(testsupport::read_text(flash0) != old0) << "the first adapter was not written";
+            m.told(report);
         }
     }
 }

@@ -33,11 +33,12 @@ void cfi_signalLastLook();
 // write sequence and answers its result. Told to end before it wrote
 // anything, the run ends right after it: nothing was written and nothing is
 // left to tell. Once it wrote, it ran to its end (plat::WriteSequence), and
-// the caller tells its result before its next check ends the run.
+// the caller tells its result before its next check ends the run. Inside
+// another sequence the outer one decides.
 template <typename Step>
 auto cfi_signalWriteStep(Step step) {
     plat::WriteSequence sequence;
     auto result = step();
-    if (!sequence.wrote()) cfi_signalCheck();
+    if (!sequence.wrote() && sequence.outermost()) cfi_signalCheck();
     return result;
 }

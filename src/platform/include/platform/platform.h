@@ -297,6 +297,9 @@ bool told_to_end();
 void change_over();
 // True while a change of this thread has begun and is not over.
 bool change_begun();
+// What the run changed before is still to tell (a report that goes on past
+// a device not begun): its text shows until change_over.
+void changes_still_to_tell();
 // True while a change of this thread has begun, or ended with its result
 // still to tell (until change_over).
 bool change_to_tell();
@@ -313,9 +316,12 @@ public:
     WriteSequence& operator=(const WriteSequence&) = delete;
     // Whether a write was made since this sequence began.
     bool wrote() const;
+    // Whether no other sequence of this thread holds this one.
+    bool outermost() const { return outermost_; }
 
 private:
     uint64_t writes_at_start_;
+    bool outermost_;
     bool outer_begun_ = false;
 };
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
