@@ -36,7 +36,9 @@ bool read_byte(char& c) {
         const ssize_t n = plat::read(0, &c, 1);
         if (n == 1) return true;
         if (n == -EINTR) {
-            cfi_signalCheck();  // a signal woke the read: the run ends here
+            // A signal woke the read: what came before it was told, and the
+            // run ends here.
+            cfi_signalNext();
             // Woken during the shutdown itself: no more input for it.
             if (cfi_signalPending() == 0) continue;
         }
