@@ -67,6 +67,9 @@ void strip_newline(char* text) {
 }
 
 void pause_for_enter(const char* text) {
+    // A pause follows what an item told: told to end, the run ends here
+    // instead of asking for Enter.
+    cfi_signalNext();
     tracen_LogMessage(__LINE__, __FILE__, TRACEN_LEVEL_USER, "%s\n",
                       text ? text : "Press the Enter key to continue.");
     char chunk[32] = {};
@@ -195,6 +198,7 @@ int lnvui_internalEnterMenu(CFI_MENU* menu) {
     TRACEN_ENTER();
     if (menu == nullptr) return 0;
     while (menu->active == 1) {
+        cfi_signalNext();  // no further item, nor the menu again, once the run is told to end
         if (g_input_ended) {
             menu->active = 0;
             break;

@@ -256,7 +256,7 @@ int flash_set(const char* imagePath, int (*one_card)(int, const char*), const Su
     const Walk walk = walk_of_selection();
     Tally tally;
     for (int instance : selected_adapters(walk)) {
-        if (cfi_signalPending() != 0) break;  // no further card once the run is told to end
+        cfi_signalNext();  // no further card (nor the set's summary) once the run is told to end
         tally.count(one_card(instance, imagePath), walk == Walk::All);
     }
     return summary(texts, tally, no_card);
@@ -382,10 +382,10 @@ int board_selection(const BoardOperation& op, const char* file) {
     if (get_pglob() == nullptr) return CLI_ERR_CLI_MEMFAIL;
     const zrtool_globals& g = *pzrtool_globals;
     Tally tally;
-    // No further card once the run is told to end.
+    // No further card (nor the set's summary) once the run is told to end.
     const auto each = [&](Walk walk, bool skip_allowed) {
         for (int instance : selected_adapters(walk)) {
-            if (cfi_signalPending() != 0) break;
+            cfi_signalNext();
             tally.count(board_by_instance(op, instance, file), skip_allowed);
         }
     };

@@ -12,10 +12,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_host.h"
 #include "image_builder.h"
+#include "pty_conversation.h"
 #include "testsupport.h"
 
 namespace change_signal {
@@ -46,93 +48,167 @@ std::vector<std::string> differences(const std::map<std::string, std::string>& a
     return out;
 }
 
+// A fresh host whose run's first change is signalled just before its first
+// write or just after it; its state as it was when armed.
+struct SignalledHost {
+    SignalledHost() : folder(fs::path(host.root()).parent_path().string()) {}
+    void image(uint16_t device, const std::string& name) const {
+        const auto bytes = flashtest::host_image(device, 4, 10, 12);
+        testsupport::write_text(folder + "/" + name, std::string(bytes.begin(), bytes.end()));
+    }
+    void arm(bool begun) {
+        testsupport::write_text(host.root() + "/sim/faults",
+                                std::string("* change ") + (begun ? "after" : "before") + " signal=15\n");
+        old_state = state_of(host.root());
+    }
+    std::string old_text(const std::string& name) const {
+        const auto it = old_state.find(name);
+        return it == old_state.end() ? std::string() : it->second;
+    }
+    // The run ended by the signal; told before the first write, nothing of
+    // the host changed and `result` was not told; told after it, `changed`
+    // is new, `result` told, and no reset followed when `no_reset`.
+    void expect_ended(bool begun, int exit_code, const std::string& told, const std::string& said, const char* result,
+                      const std::vector<std::string>& changed, bool no_reset) const {
+        EXPECT_EQ(exit_code, 128 + SIGTERM) << said;
+        const auto new_state = state_of(host.root());
+        if (!begun) {
+            EXPECT_EQ(differences(old_state, new_state), std::vector<std::string>{}) << said;
+            EXPECT_EQ(told.find(result), std::string::npos) << said;
+            return;
+        }
+        EXPECT_NE(told.find(result), std::string::npos) << told << "\n" << said;
+        for (const auto& name : changed) EXPECT_TRUE(new_state.at(name) != old_text(name)) << name << "\n" << said;
+        if (no_reset) {
+            EXPECT_EQ(new_state.at("sim/adapters/r4v0/fwdump").find("resets="), std::string::npos) << said;
+        }
+    }
+    e2e::SimHost host{{"--adapters", "r4v,kestra", "--boot", "0,0"}};
+    std::string folder;
+    std::map<std::string, std::string> old_state;
+};
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 struct ChangeCase {
     const char* what;
     std::vector<std::string> args;  // "IMG" names the image written beside the host
     uint16_t image_device;          // 0: no image
     const char* image_name;
-    const char* result;             // the line that tells the change's result
-    std::vector<std::string> changed;    // state the whole change leaves new
-    std::vector<std::string> untouched;  // state of what was not to begin after the signal
-    const char* never_after;             // text of what was not to begin
-    bool no_reset = false;               // the card reset that was to follow does not begin
+    const char* result;                     // the line that tells the change's result
+    std::vector<std::string> changed;       // state the whole change leaves new
+    std::vector<std::string> untouched;     // state of what was not to begin after the signal
+    std::vector<std::string> never_after;   // texts of what was not to begin
+    bool no_reset = false;                  // the card reset that was to follow does not begin
+    Files files = {};                       // written beside the host (name, text) before the run
+    Files host_files = {};                  // written in the host (path, text) before the run
+    std::vector<std::string> prepare = {};  // a run before the signalled one ("IMG" as above)
+    const char* report = nullptr;           // a report beside the host that tells `result`; when
+                                            // the change was not begun, the old one stays
 };
+
+// A board description that sets one byte of the R4V adapter's board data.
+const char* const kBoardFile =
+    "SUBVEND_SUBDEV_0 [0-FFFFFFFFh] = 0x37331077\n"
+    "DEVICE_ID_0 [0-FFFFh] = 8020\n"
+    "BYTE [0-FFh] = 7\n"
+    "PAD [0-FFh] = 0\n"
+    "CHECKSUM [0-FFFFFFFFh] = 0\n";
+
+// The update-inventory tool's row that selects the R4V adapter for its image.
+const Files kToolRow = {{"install/zvqtool.cfg", "1077 1077 8020 3733 = 4.10.12\n"}};
 
 const ChangeCase kCases[] = {
     {"beacon of one port", {"-beacon", "1", "on"}, 0, "", "Successfully set Beacon to: Enabled",
-     {"sim/if/eth1/requests"}, {}, nullptr},
+     {"sim/if/eth1/requests"}, {}, {}},
     {"beacon of every port", {"-beacon", "on"}, 0, "", "Successfully set Beacon to: Enabled",
-     {"sim/if/eth1/requests"}, {"sim/if/eth2/driver", "sim/if/eth3/driver"}, "2. CNA Port Index"},
+     {"sim/if/eth1/requests"}, {"sim/if/eth2/driver", "sim/if/eth3/driver"}, {"2. CNA Port Index"}},
     {"frame size of one port", {"-n", "1", "Frame_Size", "9000"}, 0, "",
-     "Successfully saved configured value(s) for 1. CNA Port Index", {"sys/class/net/eth1/mtu"}, {}, nullptr},
+     "Successfully saved configured value(s) for 1. CNA Port Index", {"sys/class/net/eth1/mtu"}, {}, {}},
     {"frame size of every port", {"-n", "Frame_Size", "9000"}, 0, "",
      "Successfully saved configured value(s) for 1. CNA Port Index", {"sys/class/net/eth1/mtu"},
-     {"sys/class/net/eth2/mtu", "sys/class/net/eth3/mtu", "sys/class/net/eth4/mtu"}, "2. CNA Port Index"},
+     {"sys/class/net/eth2/mtu", "sys/class/net/eth3/mtu", "sys/class/net/eth4/mtu"}, {"2. CNA Port Index"}},
     {"port defaults", {"-rd", "1"}, 0, "", "Successfully restored port default values.",
-     {"sim/adapters/r4v0/flash.bin"}, {}, nullptr},
+     {"sim/adapters/r4v0/flash.bin"}, {}, {}},
     {"SR-IOV counts", {"-sriov", "3", "4"}, 0, "", "Successfully saved SR-IOV info.",
-     {"sim/adapters/kestra0/flash.bin"}, {}, nullptr},
+     {"sim/adapters/kestra0/flash.bin"}, {}, {}},
     {"parity with the reset after it", {"-parity", "1", "data=enable", "reset=yes"}, 0, "",
      "Successfully set parity for port instance 1.", {"sim/adapters/r4v0/flash.bin"},
-     {}, "About to reset card", true},
+     {}, {"About to reset card"}, true},
     {"firmware dump taken", {"-minidump", "1", "md.bin", "force"}, 0, "", "Successfully created FW minidump file",
-     {"sim/adapters/r4v0/fwdump"}, {}, nullptr},
+     {"sim/adapters/r4v0/fwdump"}, {}, {}},
     {"card reset of one card", {"-cardreset", "1"}, 0, "", "Successfully reset card.",
-     {"sim/adapters/r4v0/fwdump"}, {}, nullptr},
+     {"sim/adapters/r4v0/fwdump"}, {}, {}},
     {"card reset of every card", {"-cardreset"}, 0, "", "Successfully reset card.", {"sim/adapters/r4v0/fwdump"},
-     {"sim/adapters/kestra0/fwdump"}, "3. CNA Port Index"},
+     {"sim/adapters/kestra0/fwdump"}, {"3. CNA Port Index"}},
     // The resets that were to follow do not begin: a reboot activates the flash.
     {"R4V update, default image, with its reset", {"-flashsupport", "-i", "1", "-a"}, 0x8020, "vn_romimage",
-     "a reboot is required to activate this flash update", {"sim/adapters/r4v0/flash.bin"}, {}, "reset card",
+     "a reboot is required to activate this flash update", {"sim/adapters/r4v0/flash.bin"}, {}, {"reset card"},
      true},
     {"R4V update, named image, with its reset", {"-updimages", "1", "reset", "IMG"}, 0x8020, "img.bin",
-     "a reboot is required to activate this flash update", {"sim/adapters/r4v0/flash.bin"}, {}, "reset card",
+     "a reboot is required to activate this flash update", {"sim/adapters/r4v0/flash.bin"}, {}, {"reset card"},
      true},
     {"Kestra update, named image", {"-updimages", "3", "noreset", "IMG"}, 0x8030, "img.bin",
-     "Updating Adapter VPD... Success", {"sim/adapters/kestra0/flash.bin"}, {}, nullptr},
+     "Updating Adapter VPD... Success", {"sim/adapters/kestra0/flash.bin"}, {}, {}},
     {"update of every adapter", {"-updimages", "noreset", "IMG"}, 0x8020, "img.bin",
      "Updating Adapter VPD... Success", {"sim/adapters/r4v0/flash.bin"}, {"sim/adapters/kestra0/flash.bin"},
-     "3. CNA Port Index"},
+     {"3. CNA Port Index"}},
+    {"wake-on-LAN of one port", {"-n", "1", "Port_Wake_On_LAN_Option", "1"}, 0, "",
+     "Successfully saved configured value(s) for 1. CNA Port Index", {"sim/adapters/r4v0/flash.bin"}, {}, {}},
+    {"PXE of one port", {"-n", "1", "Port_PXE_Enable", "off"}, 0, "",
+     "Successfully saved configured value(s) for 1. CNA Port Index", {"sim/adapters/r4v0/flash.bin"}, {}, {}},
+    {"board data of one card", {"-flashsupport", "-i", "1", "-b", "board.txt"}, 0, "",
+     "Successfully updated board cfg.", {"sim/adapters/r4v0/flash.bin"}, {}, {}, false,
+     {{"board.txt", kBoardFile}}},
+    {"board data of every card", {"-flashsupport", "-i", "ALL", "-b", "board.txt"}, 0, "",
+     "Successfully updated board cfg.", {"sim/adapters/r4v0/flash.bin"}, {"sim/adapters/kestra0/flash.bin"},
+     {" 3. CNA: 2", "Done with update(s)."}, false, {{"board.txt", kBoardFile}}},
+    {"flash-support update of every card", {"-flashsupport", "-i", "ALL", "-a", "IMG"}, 0x8020, "img.bin",
+     "Successfully updated flash.", {"sim/adapters/r4v0/flash.bin"}, {"sim/adapters/kestra0/flash.bin"},
+     {" 3. CNA: 2", "Done with flash update(s)."}},
+    {"flash-support update of one adapter from its discovery", {"-flashsupport", "-u", "IMG", "in.xml", "out.xml"},
+     0x8020, "img.bin", "<action value=\"upgrade\"", {"sim/adapters/r4v0/flash.bin"}, {}, {}, true, {}, {},
+     {"-flashsupport", "-d", "IMG", "in.xml"}, "out.xml"},
+    {"update-inventory tool on one adapter", {"-zvqtool", "mode=update", "fwup=IMG", "output=stdout"}, 0x8020,
+     "img.bin", "<SPStatus result=\"true\">", {"sim/adapters/r4v0/flash.bin"}, {}, {}, true, {}, kToolRow},
 };
 
 TEST(ChangeSignalE2E, ToldBeforeItsFirstWriteNoChangeBeginsAndOnceBegunItEndsWhole) {
     for (const ChangeCase& c : kCases) {
         for (const bool begun : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (begun ? ": signal after the first write" : ": signal before it"));
-            const e2e::SimHost host({"--adapters", "r4v,kestra", "--boot", "0,0"});
-            const std::string folder = fs::path(host.root()).parent_path().string();
-            std::vector<std::string> args = c.args;
+            SignalledHost h;
+            std::vector<std::string> args = c.args, prepare = c.prepare;
             if (c.image_device != 0) {
-                const auto bytes = flashtest::host_image(c.image_device, 4, 10, 12);
-                testsupport::write_text(folder + "/" + c.image_name, std::string(bytes.begin(), bytes.end()));
-                for (auto& a : args)
-                    if (a == "IMG") a = c.image_name;
+                h.image(c.image_device, c.image_name);
+                for (auto* words : {&args, &prepare})
+                    for (auto& a : *words)
+                        if (a == "IMG" || a == "fwup=IMG") a.replace(a.size() - 3, 3, c.image_name);
             }
-            testsupport::write_text(host.root() + "/sim/faults",
-                                    std::string("* change ") + (begun ? "after" : "before") + " signal=15\n");
-            const auto old_state = state_of(host.root());
-            const auto r = host.lanvora(args);
+            for (const auto& [name, text] : c.files) testsupport::write_text(h.folder + "/" + name, text);
+            for (const auto& [path, text] : c.host_files) testsupport::write_text(h.host.root() + "/" + path, text);
+            if (!prepare.empty()) {
+                const auto p = h.host.lanvora(prepare);
+                ASSERT_EQ(p.exit_code, 0) << p.out << p.err;
+            }
+            const std::string report = c.report != nullptr ? h.folder + "/" + c.report : "";
+            if (c.report != nullptr) testsupport::write_text(report, "old report\n");
+            h.arm(begun);
+            const auto r = h.host.lanvora(args);
             const std::string said = r.out + r.err;
-            EXPECT_EQ(r.exit_code, 128 + SIGTERM) << said;
-            auto new_state = state_of(host.root());
+            const std::string told = c.report != nullptr ? testsupport::read_text(report) : said;
+            h.expect_ended(begun, r.exit_code, told, said, c.result, c.changed, c.no_reset);
             if (!begun) {
-                EXPECT_EQ(differences(old_state, new_state), std::vector<std::string>{}) << said;
-                EXPECT_EQ(said.find(c.result), std::string::npos) << said;
+                if (c.report != nullptr) {
+                    EXPECT_EQ(told, "old report\n");
+                }
                 continue;
             }
-            EXPECT_NE(said.find(c.result), std::string::npos) << said;
-            const auto old_text = [&old_state](const std::string& name) {
-                const auto it = old_state.find(name);
-                return it == old_state.end() ? std::string() : it->second;
-            };
-            for (const auto& name : c.changed) EXPECT_TRUE(new_state[name] != old_text(name)) << name << "\n" << said;
-            for (const auto& name : c.untouched) EXPECT_TRUE(new_state[name] == old_text(name)) << name << "\n" << said;
-            if (c.no_reset) {
-                EXPECT_EQ(new_state["sim/adapters/r4v0/fwdump"].find("resets="), std::string::npos) << said;
-            }
-            if (c.never_after != nullptr) {
-                EXPECT_EQ(said.find(c.never_after), std::string::npos) << said;
-            }
+            const auto new_state = state_of(h.host.root());
+            for (const auto& name : c.untouched)
+                EXPECT_TRUE(new_state.at(name) == h.old_text(name)) << name << "\n" << said;
+            for (const auto& text : c.never_after)
+                EXPECT_EQ(said.find(text), std::string::npos) << text << "\n" << said;
         }
     }
 }
@@ -175,7 +251,7 @@ TEST(ChangeSignalE2E, AMultiAdapterUpdateTellsWhatItWroteAndBeginsNoOther) {
              EXPECT_EQ(testsupport::count_of(xml, "<action value=\"upgrade\""), 1) << xml;
              EXPECT_NE(xml.find("Flash update Error: User Canceled."), std::string::npos) << xml;
          }},
-        {"update-inventory tool", {"-zvqtool", "mode=update", "fwup=" + file("img.bin"), "output=" + file("out.xml")},
+        {"update-inventory tool on one adapter", {"-zvqtool", "mode=update", "fwup=" + file("img.bin"), "output=" + file("out.xml")},
          false, tool_told},
         {"update-inventory tool on standard output",
          {"-zvqtool", "mode=update", "fwup=" + file("img.bin"), "output=stdout"}, true, tool_told},
@@ -210,6 +286,65 @@ TEST(ChangeSignalE2E, AMultiAdapterUpdateTellsWhatItWroteAndBeginsNoOther) {
             }
             EXPECT_TRUE(testsupport::read_text(flash0) != old0) << "the first adapter was not written";
             m.told(report);
+        }
+    }
+}
+
+}  // namespace change_signal
+
+namespace change_signal {
+
+using menu_pty::kMenuPrompt;
+
+// Port level, settings menu: the frame size configured, then saved.
+std::vector<menu_pty::Step> settings_saved() {
+    std::vector<menu_pty::Step> steps{{kMenuPrompt, "6"}, {kMenuPrompt, "4"}, {kMenuPrompt, "2"}};
+    for (const auto& step : menu_pty::port_settings_answers("9000")) steps.push_back(step);
+    steps.push_back({kMenuPrompt, "5"});
+    steps.push_back({"Only save parameters that were modified? (yes, no) [yes]: ", ""});
+    return steps;
+}
+
+// The menus' update and settings actions at a terminal, told just before
+// and just after the first write of their change: as on the command line,
+// and the menu is not shown again.
+TEST(ChangeSignalE2E, MenuActionsAtATerminal) {
+    const struct MenuCase {
+        const char* what;
+        std::vector<menu_pty::Step> steps;
+        const char* result;
+        std::vector<std::string> changed;
+        bool no_reset;  // the card reset that was to follow does not begin
+    } cases[] = {
+        {"update of the selected adapter",
+         {{kMenuPrompt, "5"},
+          {kMenuPrompt, "3"},
+          {kMenuPrompt, "1"},
+          {"Enter a file name or Hit <RETURN> to abort: ", "img.bin"},
+          {"Load Flash (Boot & Firmware images)? (yes, no) [yes]: ", ""},
+          {"Activate flash update when update complete (card reset) (yes, no, cancel) [yes]: ", ""}},
+         "a reboot is required to activate this flash update",
+         {"sim/adapters/r4v0/flash.bin"},
+         true},
+        {"port settings configured and saved",
+         settings_saved(),
+         "Successfully saved configured values.",
+         {"sys/class/net/eth1/mtu"},
+         false},
+    };
+    for (const MenuCase& c : cases) {
+        for (const bool begun : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (begun ? ": signal after the first write" : ": signal before it"));
+            SignalledHost h;
+            h.image(0x8020, "img.bin");
+            h.arm(begun);
+            const menu_pty::Conversation r = menu_pty::converse(h.host.root(), h.folder, c.steps);
+            h.expect_ended(begun, r.exit_code, r.out, r.out, c.result, c.changed, c.no_reset);
+            const size_t told = r.out.find(c.result);
+            if (!begun || told == std::string::npos) continue;
+            // Neither a pause nor the menu after the result.
+            EXPECT_EQ(r.out.find(menu_pty::kPause, told), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find(kMenuPrompt, told), std::string::npos) << r.out;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <linux/fs.h>
@@ -279,6 +280,36 @@ TEST_F(PluginOnSimulatedHost, UpdateRunFlashesTheAdaptersTheInputNames) {
     const std::string results = read_text(host_.root("cwd/results.xml"));
     EXPECT_EQ(count_of(results, "<device>"), 2) << results;
     EXPECT_EQ(count_of(results, "<action value=\"upgrade\" />"), 2) << results;
+    EXPECT_EQ(host_.temp_entries(), 0);
+}
+
+// The launched lanvora told to end just before the first write of its
+// update: nothing is flashed and the host's results stay as they were.
+// Told just after it: the first adapter's update runs to its end and the
+// second is not begun, and the results tell so.
+TEST_F(PluginOnSimulatedHost, UpdateToldToEndBeginsNoChangeOrEndsItWhole) {
+    ASSERT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
+    const std::string results = host_.root("cwd/results.xml");
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "signal after the first write" : "signal before it");
+        reset();
+        testsupport::write_text(results, "old report\n");
+        testsupport::sim_set_faults(std::string("* change ") + (begun ? "after" : "before") + " signal=15\n");
+        EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 128 + SIGTERM);
+        testsupport::sim_set_faults("");
+        const auto recs = fill(2);
+        const std::string text = read_text(results);
+        EXPECT_EQ(active(recs[1]), (std::vector<int>{4, 9, 15}));
+        if (!begun) {
+            EXPECT_EQ(active(recs[0]), (std::vector<int>{4, 9, 15}));
+            EXPECT_EQ(text, "old report\n");
+            continue;
+        }
+        EXPECT_EQ(active(recs[0]), (std::vector<int>{4, 10, 12}));
+        EXPECT_EQ(count_of(text, "<device>"), 2) << text;
+        EXPECT_EQ(count_of(text, "<action value=\"upgrade\" />"), 1) << text;
+        EXPECT_EQ(count_of(text, "Flash update Error: User Canceled."), 1) << text;
+    }
     EXPECT_EQ(host_.temp_entries(), 0);
 }
 
