@@ -27,5 +27,7 @@ int write_step(const std::function<int()>& step);
 // one, false: the caller reports the device as not begun and finishes its
 // report, which tells what the begun ones became.
 bool further_update_may_begin(bool any_begun);
+// Whether a write step of this run wrote a device.
+bool any_written();
 
 }  // namespace image_update

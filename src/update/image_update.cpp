@@ -145,9 +145,16 @@ int image_update::write_step(const std::function<int()>& step) {
 }
 
 bool image_update::further_update_may_begin(bool any_begun) {
-    if (!any_begun) cfi_signalCheck();
-    return cfi_signalPending() == 0;
+    if (!any_begun) cfi_signalNext();
+    if (cfi_signalPending() != 0) {
+        plat::changes_still_to_tell();  // the report of the devices begun
+        return false;
+    }
+    plat::change_over();  // what the device before said was told
+    return true;
 }
+
+bool image_update::any_written() { return g_step_wrote; }
 
 int image_update_images_by_instance(int instance, const char* imagePath, int reset) {
     TRACEN_ENTER();

@@ -256,8 +256,12 @@ int flash_set(const char* imagePath, int (*one_card)(int, const char*), const Su
     const Walk walk = walk_of_selection();
     Tally tally;
     for (int instance : selected_adapters(walk)) {
-        cfi_signalNext();  // no further card (nor the set's summary) once the run is told to end
-        tally.count(one_card(instance, imagePath), walk == Walk::All);
+        // No further card once the run is told to end; once one was written,
+        // the set's summary still tells the cards not begun.
+        if (!image_update::further_update_may_begin(image_update::any_written()))
+            tally.count(CLI_ERR_CLI_USER_CANCELED, false);
+        else
+            tally.count(one_card(instance, imagePath), walk == Walk::All);
     }
     return summary(texts, tally, no_card);
 }
@@ -382,11 +386,14 @@ int board_selection(const BoardOperation& op, const char* file) {
     if (get_pglob() == nullptr) return CLI_ERR_CLI_MEMFAIL;
     const zrtool_globals& g = *pzrtool_globals;
     Tally tally;
-    // No further card (nor the set's summary) once the run is told to end.
+    // No further card once the run is told to end; once one was written,
+    // the set's summary still tells the cards not begun.
     const auto each = [&](Walk walk, bool skip_allowed) {
         for (int instance : selected_adapters(walk)) {
-            cfi_signalNext();
-            tally.count(board_by_instance(op, instance, file), skip_allowed);
+            if (!image_update::further_update_may_begin(image_update::any_written()))
+                tally.count(CLI_ERR_CLI_USER_CANCELED, false);
+            else
+                tally.count(board_by_instance(op, instance, file), skip_allowed);
         }
     };
     if (g.inventory_run == 0) {
