@@ -290,9 +290,11 @@ TEST_F(PluginOnSimulatedHost, UpdateRunFlashesTheAdaptersTheInputNames) {
 TEST_F(PluginOnSimulatedHost, UpdateToldToEndBeginsNoChangeOrEndsItWhole) {
     ASSERT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
     const std::string results = host_.root("cwd/results.xml");
+    // The run told before its first write leaves the host as it was: the
+    // second run begins on the same host (a new one would be made below the
+    // plug-in's TMPDIR).
     for (const bool begun : {false, true}) {
         SCOPED_TRACE(begun ? "signal after the first write" : "signal before it");
-        reset();
         testsupport::write_text(results, "old report\n");
         testsupport::sim_set_faults(std::string("* change ") + (begun ? "after" : "before") + " signal=15\n");
         EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 128 + SIGTERM);
