@@ -22,12 +22,14 @@ constexpr size_t kMaxImagePath = 255;
 // cfi_signalWriteStep.
 int write_step(const std::function<int()>& step);
 
-// Whether a run that updates device after device may begin the next one.
-// Told to end before any began, the run ends here (nothing changed); after
-// one, false: the caller reports the device as not begun and finishes its
-// report, which tells what the begun ones became.
-bool further_update_may_begin(bool any_begun);
-// Whether a write step of this run wrote a device.
-bool any_written();
+// Whether a run that goes from device to device may begin the next one.
+// Told to end before a step of the run wrote, the run ends here (nothing
+// changed); after one, false: the caller reports the device as not begun and
+// finishes its report, which tells what the written ones became.
+bool further_update_may_begin();
+
+// Whether a card reset that was to follow a change may begin: told to end,
+// none begins, and the notice says that a reboot activates what changed.
+bool reset_may_begin();
 
 }  // namespace image_update

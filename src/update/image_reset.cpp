@@ -94,6 +94,12 @@ int image_allow_reset_from_SAN(int instance) {
     return allowed ? 1 : 0;
 }
 
+bool image_update::reset_may_begin() {
+    if (!plat::told_to_end()) return true;
+    image_msg_reboot_msg_implementation();
+    return false;
+}
+
 int image_card_reset(int instance, int doReset) { return image_card_reset_v2(instance, doReset, nullptr); }
 
 int image_card_reset_v2(int instance, int doReset, int* resetDone) {
@@ -101,12 +107,7 @@ int image_card_reset_v2(int instance, int doReset, int* resetDone) {
     if (instance == -1) instance = nicadapter_get_current_instance();
     NICADAPTER_ADAPTER_ENTRY* adapter = adapter_of(instance);
     if (adapter == nullptr) return CLI_ERR_CLI_NO_PORT;
-    // A run told to end begins no reset: what changed before it is activated
-    // by a reboot.
-    if (plat::told_to_end()) {
-        image_msg_reboot_msg_implementation();
-        return 0;
-    }
+    if (!image_update::reset_may_begin()) return 0;
     const bool supported = image_is_card_reset_supported(instance) == 1;
     if (!supported || image_allow_reset_from_SAN(instance) == 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "This card does not supprt reset ot its boot settings do not allow it.\n");

@@ -144,8 +144,8 @@ int image_update::write_step(const std::function<int()>& step) {
     return not_begun();
 }
 
-bool image_update::further_update_may_begin(bool any_begun) {
-    if (!any_begun) cfi_signalNext();
+bool image_update::further_update_may_begin() {
+    if (!g_step_wrote) cfi_signalNext();
     if (cfi_signalPending() != 0) {
         plat::changes_still_to_tell();  // the report of the devices begun
         return false;
@@ -154,7 +154,6 @@ bool image_update::further_update_may_begin(bool any_begun) {
     return true;
 }
 
-bool image_update::any_written() { return g_step_wrote; }
 
 int image_update_images_by_instance(int instance, const char* imagePath, int reset) {
     TRACEN_ENTER();
@@ -228,10 +227,11 @@ int image_update_images_for_all_ports(const char* imagePath, int reset) {
     std::set<const NICADAPTER_ADAPTER_ENTRY*> updated;
     int result = 0;
     const int count = nicadapter_get_number_of_active_ports();
-    // A run told to end updates no further adapter.
-    for (int instance = 0; instance < count && cfi_signalPending() == 0; ++instance) {
+    for (int instance = 0; instance < count; ++instance) {
         const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
         if (adapter == nullptr || !updated.insert(adapter).second) continue;
+        // A run told to end updates no further adapter.
+        if (!image_update::further_update_may_begin()) break;
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== Updating images for %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         const int rc = image_update_images_by_instance(instance, imagePath, reset);

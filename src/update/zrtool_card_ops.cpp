@@ -7,7 +7,6 @@
 #include "image_internal.h"
 #include "zrtool_internal.h"
 
-#include <platform/platform.h>
 #include "framework/cfgn.h"
 #include "framework/cfi_signal.h"
 #include "framework/cliret.h"
@@ -258,7 +257,7 @@ int flash_set(const char* imagePath, int (*one_card)(int, const char*), const Su
     for (int instance : selected_adapters(walk)) {
         // No further card once the run is told to end; once one was written,
         // the set's summary still tells the cards not begun.
-        if (!image_update::further_update_may_begin(image_update::any_written()))
+        if (!image_update::further_update_may_begin())
             tally.count(CLI_ERR_CLI_USER_CANCELED, false);
         else
             tally.count(one_card(instance, imagePath), walk == Walk::All);
@@ -390,7 +389,7 @@ int board_selection(const BoardOperation& op, const char* file) {
     // the set's summary still tells the cards not begun.
     const auto each = [&](Walk walk, bool skip_allowed) {
         for (int instance : selected_adapters(walk)) {
-            if (!image_update::further_update_may_begin(image_update::any_written()))
+            if (!image_update::further_update_may_begin())
                 tally.count(CLI_ERR_CLI_USER_CANCELED, false);
             else
                 tally.count(board_by_instance(op, instance, file), skip_allowed);
@@ -414,11 +413,7 @@ int board_selection(const BoardOperation& op, const char* file) {
 // Resets the adapter of `instance`, which answers to `serial`.
 int reset_adapter(int instance, const std::string& serial) {
     const char* sn = serial.c_str();
-    // Told to end, the run resets no card: a reboot activates the new flash.
-    if (plat::told_to_end()) {
-        image_msg_reboot_msg_implementation();
-        return 0;
-    }
+    if (!image_update::reset_may_begin()) return 0;
     if (image_is_card_reset_supported(instance) != 1) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adapter with sn %s does not support reset \n", sn);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Adapter with serial number %s does not support reset.\n", sn);

@@ -101,11 +101,6 @@ const zrtool_device_entry* matching_entry(const std::string& deviceId, const std
     return nullptr;
 }
 
-// Whether this run began a flash update: once one did, a signal lets the
-// report tell its result (and that no further device was begun) before the
-// signal ends the run.
-bool g_update_begun = false;
-
 struct Decision {
     std::string action;
     long long duration = kDiscoveryDuration;
@@ -138,10 +133,9 @@ Decision decide(const char* imagePath, int instance, int update, const zrtool_de
     if (error) {
         rc = CLI_ERR_CLI_INV;
     } else if (flash) {
-        if (!image_update::further_update_may_begin(g_update_begun)) {
+        if (!image_update::further_update_may_begin()) {
             rc = CLI_ERR_CLI_USER_CANCELED;
         } else {
-            g_update_begun = true;
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "Flash image\n");
             rc = zrtool_update_images_by_instance_implementation(instance, imagePath, reset ? 1 : 0);
         }

@@ -171,7 +171,6 @@ int xmltool_doExecution() {
     const NICADAPTER_ADAPTER_ENTRY* current = nullptr;
     int adapter_reported = 0;
     int flash_rc = 0;
-    bool any_begun = false;
     for_each_port([&](const PortView& v) {
         if (v.adapter != current) {
             current = v.adapter;
@@ -189,10 +188,9 @@ int xmltool_doExecution() {
         tag("\t\t\t<Package version=\"%s\"/>", g.formatted_image_version);
         if (adapter_reported++ == 0) {
             if (g.comment != 0) xmltool_println("\t\t\t<!-- Updating flash ... -->");
-            if (!image_update::further_update_may_begin(any_begun)) {
+            if (!image_update::further_update_may_begin()) {
                 flash_rc = CLI_ERR_CLI_USER_CANCELED;
             } else {
-                any_begun = true;
                 // One update per adapter; its other ports report the same result.
                 flash_rc = image_update_images_by_instance_implementation(v.instance, g.update_image_path, 1, nullptr);
             }
