@@ -146,7 +146,7 @@ CFI_RECORD_COMPLETE(params_upperComplete(kParamServices));
 
 // The card reset the parity command may run after a change.
 constexpr NPARITY_CARD_RESET_SERVICES kCardReset = {&image_is_card_reset_supported, &image_allow_reset_from_SAN,
-                                                    &image_boot_info_supported, &image_card_reset};
+                                                    &image_boot_info_supported, &image_card_reset_after_settings};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "display/reports.h"
 #include "dsp_report_internal.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -113,6 +114,7 @@ int nparity_display_info(int instance) {
     bool failed = false;
     const int count = nicadapter_get_number_of_active_ports();
     for (int i = 0; i < count; ++i) {
+        cfi_signalNext();
         // The last port stays current afterwards, as the menus expect.
         nicadapter_set_current_instance(i);
         failed = nparity_display_info_impl(i) != 0 || failed;

@@ -33,6 +33,7 @@ VN_STATUS vn_nic_chip_reset(char* hDevice) {
     }
     plat::Fd fd = plat::Fd::open(path, O_RDWR);
     if (!fd) return VN_STATUS_SYSCALL_FAILED;
-    plat::write(fd.get(), kResetCommand, sizeof kResetCommand);
-    return VN_STATUS_SUCCESS;
+    // A write refused or cut short sent no reset: never report one.
+    const auto n = plat::write(fd.get(), kResetCommand, sizeof kResetCommand);
+    return n == static_cast<ssize_t>(sizeof kResetCommand) ? VN_STATUS_SUCCESS : VN_STATUS_SYSCALL_FAILED;
 }

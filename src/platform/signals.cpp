@@ -71,6 +71,24 @@ WriteSequence::~WriteSequence() {
 
 bool WriteSequence::wrote() const { return t_writes != writes_at_start_; }
 
+OwnChange::OwnChange()
+    : writes_at_start_(t_writes), outer_depth_(t_depth), outer_begun_(t_begun), outer_untold_(t_untold) {
+    t_depth = 1;
+    t_begun = false;
+    t_untold = false;
+}
+
+OwnChange::~OwnChange() {
+    // Begun, or a change of its own inside it began and is still to tell.
+    const bool began = t_begun || t_untold;
+    t_depth = outer_depth_;
+    t_begun = outer_begun_;
+    // What it changed is still to tell by its caller.
+    t_untold = outer_untold_ || (began && !outer_begun_);
+}
+
+bool OwnChange::wrote() const { return t_writes != writes_at_start_; }
+
 bool change_write_may_begin() {
     if (!t_begun) {
         // Just before the first write of a change: a signal recorded by now

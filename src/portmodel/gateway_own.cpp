@@ -6,6 +6,7 @@
 #include "framework/tracen.h"
 
 #include <cna/cna_pref.h>
+#include <platform/platform.h>
 
 #include <cstddef>
 
@@ -121,9 +122,11 @@ int cnainterface_getOperBandwidthConfig(CNA_HANDLE portHandle, CNA_BANDWIDTH_CON
 
 // After the defaults are back the model is read again, so the displays show
 // them; a failure, also one that asks for a reboot, leaves the model as is.
+// The reading back belongs to the change: its result depends on it.
 int cnainterface_RestoreDefaultsForPort(CNA_HANDLE portHandle) {
     static constexpr const char* kName = "cnainterface_RestoreDefaultsForPort";
     static constexpr int kRebootRequired = 50;  // done, a reboot completes it
+    const plat::WriteSequence change;
     GW_ENTER(kName);
     const CNA_STATUS status = cnainterface_calls().RestoreDefaultsForPort(portHandle);
     int rc = 0;

@@ -5,6 +5,7 @@
 #include "nicsriov_internal.h"
 
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -298,6 +299,7 @@ int nicsriov_display_status_for_all_adapters(NICSRIOV_ADAPTER_OPERATION operatio
     bool failed = false;
     const int adapters = static_cast<int>(nicadapter_get_number_of_adapters());
     for (int j = 0; j < adapters; ++j) {
+        cfi_signalNext();
         const int selected = adapter_selected(input, j, &listed);
         if (selected < 0) continue;
         int operating = -1;
@@ -329,6 +331,7 @@ int nicsriov_display_status_for_all_ports(NICSRIOV_PORT_OPERATION operation, int
             const int instance = nicsriov::instance_of(j, p);
             if (instance < 0) continue;
             if (input.target_kind != NICSRIOV_TARGET_ALL && instance + 1 != input.port_instance) continue;
+            cfi_signalNext();
             if (input.port_lines == 1) print_port_line(*nicadapter_get_port_struct(j, p), instance);
             if (operation == nullptr) continue;
             if (needs_sriov_enabled(operation) && nicsriov_is_sriov_status_enabled(instance) == 0) {

@@ -22,14 +22,27 @@ constexpr size_t kMaxImagePath = 255;
 // cfi_signalWriteStep.
 int write_step(const std::function<int()>& step);
 
+// Whether `rc` is write_step's answer for a step told to end before its
+// first write: that device never began and has nothing to tell; the run's
+// report or summary counts it as not begun.
+bool never_began(int rc);
+
 // Whether a run that goes from device to device may begin the next one.
 // Told to end before a step of the run wrote, the run ends here (nothing
 // changed); after one, false: the caller reports the device as not begun and
 // finishes its report, which tells what the written ones became.
 bool further_update_may_begin();
 
-// Whether a card reset that was to follow a change may begin: told to end,
-// none begins, and the notice says that a reboot activates what changed.
-bool reset_may_begin();
+// What a reboot activates when the card reset that was to follow a change
+// does not run: nothing (a reset asked for on its own), the new flash, or
+// changed settings (a parity change).
+enum class Pending { Nothing, Flash, Settings };
+void tell_reboot_activates(Pending pending);
+// Whether a card reset may begin: told to end, none begins, and the notice
+// says what a reboot activates.
+bool reset_may_begin(Pending pending);
+// The card reset of image_card_reset_v2, `pending` being what it was to
+// activate.
+int card_reset(int instance, int doReset, int* resetDone, Pending pending);
 
 }  // namespace image_update

@@ -94,20 +94,26 @@ int image_allow_reset_from_SAN(int instance) {
     return allowed ? 1 : 0;
 }
 
-bool image_update::reset_may_begin() {
+void image_update::tell_reboot_activates(Pending pending) {
+    switch (pending) {
+    case Pending::Nothing: break;
+    case Pending::Flash: image_msg_reboot_msg_implementation(); break;
+    case Pending::Settings: TRACEN_LOG(TRACEN_LEVEL_USER, "Reboot is required for the changes to take effect.\n"); break;
+    }
+}
+
+bool image_update::reset_may_begin(Pending pending) {
     if (!plat::told_to_end()) return true;
-    image_msg_reboot_msg_implementation();
+    tell_reboot_activates(pending);
     return false;
 }
 
-int image_card_reset(int instance, int doReset) { return image_card_reset_v2(instance, doReset, nullptr); }
-
-int image_card_reset_v2(int instance, int doReset, int* resetDone) {
+int image_update::card_reset(int instance, int doReset, int* resetDone, Pending pending) {
     if (resetDone != nullptr) *resetDone = 0;
     if (instance == -1) instance = nicadapter_get_current_instance();
     NICADAPTER_ADAPTER_ENTRY* adapter = adapter_of(instance);
     if (adapter == nullptr) return CLI_ERR_CLI_NO_PORT;
-    if (!image_update::reset_may_begin()) return 0;
+    if (!reset_may_begin(pending)) return 0;
     const bool supported = image_is_card_reset_supported(instance) == 1;
     if (!supported || image_allow_reset_from_SAN(instance) == 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "This card does not supprt reset ot its boot settings do not allow it.\n");
@@ -120,8 +126,20 @@ int image_card_reset_v2(int instance, int doReset, int* resetDone) {
         return 0;
     }
     if (doReset != 1) return 0;
-    TRACEN_LOG(TRACEN_LEVEL_USER, "About to reset card. Please wait ...\n");
-    const int rc = cnainterface_chipReset(adapter->handle);
+    int rc = 0;
+    bool never_began = false;
+    {
+        // The reset is a change of its own: told to end at any moment before
+        // its write, no card is reset and nothing of it is said.
+        const plat::OwnChange reset;
+        TRACEN_LOG(TRACEN_LEVEL_USER, "About to reset card. Please wait ...\n");
+        rc = cnainterface_chipReset(adapter->handle);
+        never_began = reset.never_began();
+    }
+    if (never_began) {
+        tell_reboot_activates(pending);
+        return 0;
+    }
     if (rc != 0) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Failed to reset card.\n");
         return rc;
@@ -129,4 +147,14 @@ int image_card_reset_v2(int instance, int doReset, int* resetDone) {
     if (resetDone != nullptr) *resetDone = 1;
     TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully reset card.\n");
     return cfi_in_interactive_mode() ? nicadapter_refreshAdapters() : 0;
+}
+
+int image_card_reset(int instance, int doReset) { return image_card_reset_v2(instance, doReset, nullptr); }
+
+int image_card_reset_v2(int instance, int doReset, int* resetDone) {
+    return image_update::card_reset(instance, doReset, resetDone, image_update::Pending::Nothing);
+}
+
+int image_card_reset_after_settings(int instance, int doReset) {
+    return image_update::card_reset(instance, doReset, nullptr, image_update::Pending::Settings);
 }

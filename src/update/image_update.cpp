@@ -144,6 +144,8 @@ int image_update::write_step(const std::function<int()>& step) {
     return not_begun();
 }
 
+bool image_update::never_began(int rc) { return rc == CLI_ERR_CLI_USER_CANCELED && cfi_signalPending() != 0; }
+
 bool image_update::further_update_may_begin() {
     if (!g_step_wrote) cfi_signalNext();
     if (cfi_signalPending() != 0) {

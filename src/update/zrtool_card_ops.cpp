@@ -318,7 +318,7 @@ int one_card(const CardOperation& op, int instance, const char* imagePath) {
     } else {
         TRACEN_LOG(TRACEN_LEVEL_USER, op.fake, kIndent);
     }
-    report_result(*op.texts, rc, instance, true);
+    if (!image_update::never_began(rc)) report_result(*op.texts, rc, instance, true);
     return rc;
 }
 
@@ -376,7 +376,7 @@ int board_by_instance(const BoardOperation& op, int instance, const char* file) 
     } else {
         TRACEN_LOG(TRACEN_LEVEL_USER, op.fake, kIndent);
     }
-    report_result(*op.texts, rc, instance, false);
+    if (!image_update::never_began(rc)) report_result(*op.texts, rc, instance, false);
     return rc;
 }
 
@@ -413,7 +413,7 @@ int board_selection(const BoardOperation& op, const char* file) {
 // Resets the adapter of `instance`, which answers to `serial`.
 int reset_adapter(int instance, const std::string& serial) {
     const char* sn = serial.c_str();
-    if (!image_update::reset_may_begin()) return 0;
+    if (!image_update::reset_may_begin(image_update::Pending::Nothing)) return 0;
     if (image_is_card_reset_supported(instance) != 1) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adapter with sn %s does not support reset \n", sn);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Adapter with serial number %s does not support reset.\n", sn);
@@ -540,6 +540,7 @@ int zrtool_main_activate_all_adapters() {
     // Each adapter through its own port: a serial number shared with an
     // earlier adapter would find that one again.
     for (int instance : selected_adapters(Walk::All)) {
+        cfi_signalNext();
         const std::string sn = serial_of(nicadapter_get_instance_adapter(instance));
         TRACEN_LOG(TRACEN_LEVEL_TRACE, " Abaout to call zrtool_main_activate_one_adapter with SN=%s\n", sn.c_str());
         sum += reset_adapter(instance, sn);

@@ -8,6 +8,7 @@
 #include "display/dsp_ports.h"
 #include "display/dsp_reports.h"
 #include "display/dsp_words.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -114,6 +115,7 @@ int set_selected(const SettingRow& row, CNA_UINT8 state) {
     int last = 0;
     const int count = nicadapter_get_number_of_active_ports();
     for (int i = 0; i < count; ++i) {
+        cfi_signalNext();
         if (!zrtool_isPortActive(i)) continue;
         PortRecords r;
         if (!port_records(i, &r)) {
@@ -150,6 +152,7 @@ int walk_selected(bool withInfo) {
     }
     const int count = nicadapter_get_number_of_active_ports();
     for (int i = 0; i < count; ++i) {
+        cfi_signalNext();
         if (!zrtool_isPortActive(i)) continue;
         zrtool_display_header_info(i);
         if (withInfo) show_port_info(i);

@@ -6,6 +6,7 @@
 // points of the run's first change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -51,7 +52,8 @@ std::vector<std::string> differences(const std::map<std::string, std::string>& a
 // A fresh host whose run's first change is signalled just before its first
 // write or just after it; its state as it was when armed.
 struct SignalledHost {
-    SignalledHost() : folder(fs::path(host.root()).parent_path().string()) {}
+    explicit SignalledHost(const std::vector<std::string>& adapters = {"--adapters", "r4v,kestra", "--boot", "0,0"})
+        : host(adapters), folder(fs::path(host.root()).parent_path().string()) {}
     void image(uint16_t device, const std::string& name) const {
         const auto bytes = flashtest::host_image(device, 4, 10, 12);
         testsupport::write_text(folder + "/" + name, std::string(bytes.begin(), bytes.end()));
@@ -83,7 +85,7 @@ struct SignalledHost {
             EXPECT_EQ(new_state.at("sim/adapters/r4v0/fwdump").find("resets="), std::string::npos) << said;
         }
     }
-    e2e::SimHost host{{"--adapters", "r4v,kestra", "--boot", "0,0"}};
+    e2e::SimHost host;
     std::string folder;
     std::map<std::string, std::string> old_state;
 };
@@ -209,6 +211,98 @@ TEST(ChangeSignalE2E, ToldBeforeItsFirstWriteNoChangeBeginsAndOnceBegunItEndsWho
                 EXPECT_TRUE(new_state.at(name) == h.old_text(name)) << name << "\n" << said;
             for (const auto& text : c.never_after)
                 EXPECT_EQ(said.find(text), std::string::npos) << text << "\n" << said;
+        }
+    }
+}
+
+// A change that follows another asks the gate at its own first write: a card
+// reset after an update or a parity change, another card's reset, the next
+// adapter or card of a set. Signalled just before that write, the first
+// change is whole and told, the second never begins and tells nothing, and
+// the run ends by the signal.
+TEST(ChangeSignalE2E, TheChangeThatFollowsAnotherAsksTheGateAtItsOwnFirstWrite) {
+    const std::vector<std::string> kTwoR4v = {"--adapters", "r4v,r4v", "--boot", "0,0"};
+    const std::vector<std::string> kTwoKestra = {"--adapters", "kestra,kestra", "--boot", "0,0"};
+    const struct FollowCase {
+        const char* what;
+        std::vector<std::string> adapters;  // empty: R4V and Kestra
+        std::vector<std::string> args;      // "IMG" names the image written beside the host
+        uint16_t image_device;              // 0: no image
+        const char* image_name;
+        const char* fault;
+        std::vector<std::string> told;   // lines of the first change, and about it
+        std::vector<std::string> never;  // texts of what never began
+        std::vector<std::string> changed;
+        std::vector<std::string> untouched;
+        Files files = {};
+    } cases[] = {
+        {"R4V update, default image, just before its reset's write", {}, {"-flashsupport", "-i", "1", "-a"}, 0x8020,
+         "vn_romimage", "* change before signal=15 after=1\n",
+         {"a reboot is required to activate this flash update"}, {"Successfully reset card", "Failed"},
+         {"sim/adapters/r4v0/flash.bin"}, {}},
+        {"R4V update, named image, just before its reset's write", {}, {"-updimages", "1", "reset", "IMG"}, 0x8020,
+         "img.bin", "* change before signal=15 after=1\n", {"a reboot is required to activate this flash update"},
+         {"Successfully reset card", "Failed"}, {"sim/adapters/r4v0/flash.bin"}, {}},
+        {"parity, just before its reset's write", {}, {"-parity", "1", "data=enable", "reset=yes"}, 0, "",
+         "* change before signal=15 after=1\n",
+         {"Successfully set parity for port instance 1.", "Reboot is required for the changes to take effect."},
+         {"Successfully reset card.", "Flash update", "Failed"}, {"sim/adapters/r4v0/flash.bin"},
+         {"sim/adapters/r4v0/fwdump"}},
+        {"parity, told during its write", {}, {"-parity", "1", "data=enable", "reset=yes"}, 0, "",
+         "* change after signal=15\n",
+         {"Successfully set parity for port instance 1.", "Reboot is required for the changes to take effect."},
+         {"About to reset card", "Flash update", "Failed"}, {"sim/adapters/r4v0/flash.bin"},
+         {"sim/adapters/r4v0/fwdump"}},
+        {"card reset of every card, told during the first", kTwoR4v, {"-flashsupport", "-asn", "ALL"}, 0, "",
+         "* change after signal=15\n", {"Successful reset for card with serial number: SIM201000000"},
+         {"SIM201001001", "Flash update", "adapters failed"}, {"sim/adapters/r4v0/fwdump"},
+         {"sim/adapters/r4v1/fwdump"}},
+        {"card reset of every card, just before the second's write", kTwoR4v, {"-flashsupport", "-asn", "ALL"}, 0, "",
+         "* change before signal=15 after=1\n", {"Successful reset for card with serial number: SIM201000000"},
+         {"Successful reset for card with serial number: SIM201001001", "Flash update", "Failed", "adapters failed"},
+         {"sim/adapters/r4v0/fwdump"}, {"sim/adapters/r4v1/fwdump"}},
+        {"SR-IOV of every adapter, told during the first", kTwoKestra, {"-sriov", "all", "4"}, 0, "",
+         "* change after signal=15\n", {"Successfully saved SR-IOV info."},
+         {"2. Adapter Serial Number", "Failed/unable"}, {"sim/adapters/kestra0/flash.bin"},
+         {"sim/adapters/kestra1/flash.bin"}},
+        {"SR-IOV of every adapter, just before the second's write", kTwoKestra, {"-sriov", "all", "4"}, 0, "",
+         "* change before signal=15 after=1\n", {"Successfully saved SR-IOV info."}, {"Failed/unable"},
+         {"sim/adapters/kestra0/flash.bin"}, {"sim/adapters/kestra1/flash.bin"}},
+        {"flash-support update of every card, just before the second's write", kTwoR4v,
+         {"-flashsupport", "-i", "ALL", "-a", "IMG"}, 0x8020, "img.bin", "* change before signal=15 after=1\n",
+         {"Number of cards with failed flash update   : 1"}, {"Failed to update flash."},
+         {"sim/adapters/r4v0/flash.bin"}, {"sim/adapters/r4v1/flash.bin"}},
+        {"board data of every card, just before the second's write", kTwoR4v,
+         {"-flashsupport", "-i", "ALL", "-b", "board.txt"}, 0, "", "* change before signal=15 after=1\n",
+         {"Successfully updated board cfg."}, {"Failed to update board cfg."}, {"sim/adapters/r4v0/flash.bin"},
+         {"sim/adapters/r4v1/flash.bin"}, {{"board.txt", kBoardFile}}},
+    };
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignalledHost h = c.adapters.empty() ? SignalledHost() : SignalledHost(c.adapters);
+        std::vector<std::string> args = c.args;
+        if (c.image_device != 0) {
+            h.image(c.image_device, c.image_name);
+            for (auto& a : args)
+                if (a == "IMG") a = c.image_name;
+        }
+        for (const auto& [name, text] : c.files) testsupport::write_text(h.folder + "/" + name, text);
+        const auto old_state = state_of(h.host.root());
+        testsupport::write_text(h.host.root() + "/sim/faults", c.fault);
+        const auto r = h.host.lanvora(args);
+        const std::string said = r.out + r.err;
+        EXPECT_EQ(r.exit_code, 128 + SIGTERM) << said;
+        for (const auto& line : c.told) EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+        for (const auto& text : c.never) EXPECT_EQ(said.find(text), std::string::npos) << text << "\n" << said;
+        const auto new_state = state_of(h.host.root());
+        for (const auto& name : c.changed) EXPECT_TRUE(new_state.at(name) != old_state.at(name)) << name << "\n" << said;
+        for (const auto& name : c.untouched)
+            EXPECT_TRUE(new_state.at(name) == old_state.at(name)) << name << "\n" << said;
+        // No card was reset but the ones the case resets.
+        for (const char* card : {"r4v0", "r4v1"}) {
+            const std::string dump = std::string("sim/adapters/") + card + "/fwdump";
+            if (old_state.count(dump) == 0 || std::count(c.changed.begin(), c.changed.end(), dump) != 0) continue;
+            EXPECT_EQ(new_state.at(dump).find("resets="), std::string::npos) << dump << "\n" << said;
         }
     }
 }

@@ -145,6 +145,10 @@ CNA_STATUS cnaChipReset(CNA_HANDLE adapterHandle) {
         CNA_LOG_ERROR("cnaChipReset(): Unable to find Cached Adapter by Serial Number");
         return CNA_STATUS_INVALID_HANDLE;
     }
+    // A change of its own, also after an update or another card's reset:
+    // it asks the gate at its own write, and its waits keep their bounds
+    // once the card was told to reset.
+    const plat::OwnChange reset;
     cnaflash::PortList base;
     CNA_STATUS status = installed(base);
     if (status != 0) CNA_LOG_ERROR("cnaChipReset(): mkGetInstalledPorts() failed with error %u", status);
@@ -248,6 +252,9 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
     // the new flash.
     if (status == 0 && resetChip && plat::told_to_end()) status = 46;
     if (status == 0 && resetChip) {
+        // Told to end before the reset's write, the reset's step is not
+        // announced and a reboot activates the new flash (46).
+        const plat::OwnChange reset;
         if (callback) callback(kProgressChipReset);
         CNA_STATUS st = cnaChipReset(adapterHandle);
         if (st != 0) {

@@ -1,5 +1,6 @@
 // Whole flash regions read and written for the API's back ends, through the
 // storage-management library or the hardware tool library.
+#include <platform/platform.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,7 @@ CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, 
 }
 
 CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, CNA_UINT32 length) {
+    const plat::WriteSequence change;  // one change: over when the call returns
     WQ_UINT32 status = wqWQUpdateOptionRomEx2(device, 0, buffer, length, region);
     if (status == WQ_STATUS_SUCCESS) return CNA_STATUS_SUCCESS;
     CNA_LOG_ERROR("Error writing Region %d changes to Flash: %d:%s", region, status, wqWQGetErrorString(status));

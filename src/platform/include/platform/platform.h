@@ -316,6 +316,9 @@ public:
     WriteSequence& operator=(const WriteSequence&) = delete;
     // Whether a write was made since this sequence began.
     bool wrote() const;
+    // Told to end before its first write: none of its writes was made and
+    // it has nothing to tell.
+    bool never_began() const { return !wrote() && told_to_end(); }
     // Whether no other sequence of this thread holds this one.
     bool outermost() const { return outermost_; }
 
@@ -323,6 +326,28 @@ private:
     uint64_t writes_at_start_;
     bool outermost_;
     bool outer_begun_ = false;
+};
+// A change of its own wherever it is made (a card reset that follows an
+// update or a parity change): it asks the gate at its own first write even
+// inside another change, so a signal at any moment before that write means
+// it never begins; it is over when the scope ends, and the change around it
+// (if any) goes on as it was.
+class OwnChange {
+public:
+    OwnChange();
+    ~OwnChange();
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+    bool wrote() const;
+    // Told to end before its first write: it never began and has nothing
+    // to tell.
+    bool never_began() const { return !wrote() && told_to_end(); }
+
+private:
+    uint64_t writes_at_start_;
+    int outer_depth_;
+    bool outer_begun_;
+    bool outer_untold_;
 };
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
 // flushes the console and ends the process by `sig`.

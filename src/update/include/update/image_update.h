@@ -31,6 +31,9 @@ int image_card_reset(int instance, int doReset);
 // As image_card_reset; `resetDone` (when given) tells whether the card was
 // actually reset, which the result alone does not.
 int image_card_reset_v2(int instance, int doReset, int* resetDone);
+// As image_card_reset, after a change of settings that the reset activates:
+// told to end, the notice says a reboot makes them take effect.
+int image_card_reset_after_settings(int instance, int doReset);
 
 // ---- validation and versions --------------------------------------------------
 int image_validate_images_by_instance_implementation(int instance, const char* imagePath);
