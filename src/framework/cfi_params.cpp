@@ -116,8 +116,13 @@ int set_param(int number, const char* text) {
 
 // A file name longer than the value holds is refused and leaves the value
 // unset: cut short, it would name another file (written, flashed or read
-// in its place).
+// in its place). An empty name names no file: the value stays unset, and
+// the cell's check (or the command) answers as for a missing name.
 int set_file_param(int number, const char* text) {
+    if (text != nullptr && text[0] == '\0') {
+        cfi_FW_clearParam(cfi_paramTable, number);
+        return 0;
+    }
     if (text != nullptr && std::strlen(text) >= static_cast<size_t>(CFI_TEXT_VALUE_SIZE)) {
         cfi_FW_clearParam(cfi_paramTable, number);
         return CLI_ERR_CLI_INV;

@@ -91,6 +91,10 @@ Step help_and_invalid(Walk& w) {
 
 bool is_r4(const char* token) { return token != nullptr && spelled(token, {"-r4", "/r4"}); }
 
+// A file position holding an empty word names no file: the form is refused
+// as a wrong one is, before any adapter is read or report begun.
+bool names_a_file(const char* word) { return word == nullptr || word[0] != '\0'; }
+
 Step discovery(Walk& w, const char*) {
     const char* image = w.next();
     const char* third = w.at(w.pos + 2);
@@ -101,6 +105,7 @@ Step discovery(Walk& w, const char*) {
     case 4: ok = ok && is_r4(w.at(w.pos + 3)); break;
     default: ok = false;
     }
+    ok = ok && names_a_file(image) && names_a_file(third);
     if (!ok) return help_and_invalid(w);
     if (w.argc == 4) zrtool_set_r4_compatibility(1);
     return end_with(w, zrtool_main_discovery(image, w.argc >= 3 ? third : nullptr, nullptr, 0, nullptr, 0, 0));
@@ -115,6 +120,7 @@ Step update(Walk& w, const char* token) {
     case 5: ok = ok && is_r4(w.at(w.pos + 4)); break;
     default: ok = false;
     }
+    for (int i = 1; i <= 3; ++i) ok = ok && names_a_file(w.at(w.pos + i));
     if (!ok) return help_and_invalid(w);
     if (w.argc == 5) zrtool_set_r4_compatibility(1);
     return end_with(w, zrtool_main_update(w.next(), w.argc >= 4 ? w.at(w.pos + 3) : nullptr, w.at(w.pos + 2)));

@@ -76,22 +76,21 @@ bool parse_version(const char* text, VT_VERSION* out) {
     return nutils_getVersionFromVerString(out, text) == 0;
 }
 
-// One hexadecimal ID of a row: digits only (a "0x" may lead), at most 0xFFFF.
-// Eight digits are read; a token of more reads as 0.
-bool parse_id(std::string_view token, uint16_t& id) {
+// One hexadecimal ID of a row (a "0x" may lead). Eight digits are read; a
+// longer token reads as 0, and so does one that is no hexadecimal number
+// or does not fit the 16-bit ID: read digit by digit or cut to its low
+// bits it would name another device.
+uint16_t parse_id(std::string_view token) {
     constexpr size_t kMaxDigits = 8;
-    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) token.remove_prefix(2);
-    if (token.empty()) return false;
+    if (token.size() >= 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) token.remove_prefix(2);
+    if (token.size() > kMaxDigits) return 0;
     unsigned value = 0;
     for (char c : token) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
         value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                                                                                                  : (std::tolower(c) - 'a' + 10));
     }
-    if (token.size() > kMaxDigits) value = 0;
-    if (value > 0xFFFF) return false;
-    id = static_cast<uint16_t>(value);
-    return true;
+    return value > 0xFFFF ? 0 : static_cast<uint16_t>(value);
 }
 
 // One line of the file (line end dropped): 0 kept, 1 not kept, -1 nothing
@@ -115,10 +114,7 @@ int read_cfg_line(std::string_view line, xmltool_cfg_info& holder) {
         size_t end = pos;
         while (end < name.size() && !is_blank(name[end])) ++end;
         if (end == pos) break;
-        if (tokens >= 4 || !parse_id(name.substr(pos, end - pos), *ids[tokens])) {
-            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Not kept: %.*s\n", static_cast<int>(line.size()), line.data());
-            return 1;
-        }
+        if (tokens < 4) *ids[tokens] = parse_id(name.substr(pos, end - pos));
         ++tokens;
         pos = end;
     }

@@ -102,6 +102,14 @@ TEST(ZvqtoolE2E, InventoryOfAFourPortAdapter) {
     host.rows("1077 1077 8020 3733 = 4.10.12\n");
     EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout"}).out, "\t<Device "), 0);
     EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout", "all"}).out, "\t<Device "), 4);
+    // A row with a token that names no 16-bit ID is still a row: it selects
+    // no adapter and leaves the listing to the rows, even when its low bits
+    // would name this one.
+    for (const char* row : {"1077 1077 8040 00010240 = 6.1.4\n", "1077 1077 8040 024g = 6.1.4\n",
+                            "0x 1077 8040 0240 = 6.1.4\n"}) {
+        host.rows(row);
+        EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout"}).out, "\t<Device "), 0) << row;
+    }
     host.rows("");
     const auto unlisted = host.tool({"mode=inventory", "output=stdout"});
     EXPECT_EQ(count_of(unlisted.out, "\t<Device "), 4) << unlisted.out;
