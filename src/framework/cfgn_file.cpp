@@ -265,6 +265,10 @@ int cfgn_update_config_file(const char* path, const char* name, const char* valu
     }
     const std::string out = cfgn_updated_config_text(data, name, value);
 
+    // The file keeps settings: its update is one change, not begun once the
+    // run was told to end, else finished.
+    const plat::WriteSequence update;
+    if (!plat::change_write_may_begin()) return CFGN_FAIL;
     // The new content goes to a file beside the old one, which is replaced
     // only once the new one is complete: a failure leaves the old file as it was.
     const std::string temp = std::string(path) + ".tmp";

@@ -6,6 +6,7 @@
 #include "params/conf_upper.h"
 #include "params/port_params.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -95,6 +96,8 @@ int conf_set_LAA_MAC_Alias_by_instance(int instance) {
 int conf_set_MAC_Aliases_by_instance(int instance) {
     const int phys = conf_set_Physical_MAC_Alias_by_instance(instance);
     if (phys == 0) TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved MAC Alias\n");
+    // Two saves: the second is not asked for once the run is told to end.
+    cfi_signalNext();
     const int laa = conf_set_LAA_MAC_Alias_by_instance(instance);
     if (laa == 0) TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully saved MAC Alias\n");
     return phys != 0 || laa != 0 ? 1 : 0;

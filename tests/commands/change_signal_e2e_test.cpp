@@ -444,3 +444,113 @@ TEST(ChangeSignalE2E, MenuActionsAtATerminal) {
 }
 
 }  // namespace change_signal
+
+namespace change_signal {
+
+// An alias is kept in the properties store: the host's shared file, or the
+// demo file in the working folder. Its save is a change like any other:
+// told before the store's write, nothing is saved and nothing is told;
+// told as the write begins or at its sync and rename, the alias is saved
+// and its result shows. Either way the run ends by the signal.
+TEST(ChangeSignalE2E, AnAliasIsSavedWholeOrNotAtAll) {
+    using menu_pty::Step;
+    const struct AliasForm {
+        const char* what;
+        std::vector<std::string> args;  // on the command line, else in the menus
+        std::vector<Step> steps;
+        const char* value;   // the alias set
+        const char* result;  // the line that tells it was saved
+    } forms[] = {
+        {"CNA alias", {"-nh", "1", "CNA_Alias", "sig-a"}, {}, "sig-a", "CNA_Alias                 : sig-a"},
+        {"port alias", {"-n", "1", "Port_Alias", "sig-p"}, {}, "sig-p",
+         "Successfully saved configured value(s) for 1. CNA Port Index"},
+        {"physical MAC alias", {"-n", "1", "Port_Physical_MAC_Alias", "sig-ph"}, {}, "sig-ph",
+         "Successfully saved configured value(s) for 1. CNA Port Index"},
+        {"LAA MAC alias", {"-n", "1", "Port_LAA_MAC_Alias", "sig-la"}, {}, "sig-la",
+         "Successfully saved configured value(s) for 1. CNA Port Index"},
+        {"menu: Change CNA Alias Name",
+         {},
+         {{kMenuPrompt, "5"}, {kMenuPrompt, "2"}, {"CNA_Alias [", "sig-a"}},
+         "sig-a",
+         "Successfully saved CNA Alias"},
+        {"menu: Change Port Alias Name",
+         {},
+         {{kMenuPrompt, "6"}, {kMenuPrompt, "4"}, {kMenuPrompt, "3"}, {"Port_Alias [", "sig-p"}},
+         "sig-p",
+         "Successfully saved Port Alias"},
+        {"menu: Set MAC Aliases",
+         {},
+         {{kMenuPrompt, "6"},
+          {kMenuPrompt, "7"},
+          {"Enter Port_Physical_MAC_Alias [", "sig-ph"},
+          {"Enter Port_LAA_MAC_Alias [", "sig-la"}},
+         "sig-ph",
+         "Successfully saved MAC Alias"},
+    };
+    const struct Point {
+        const char* what;
+        const char* fault;
+        bool begun;
+    } points[] = {
+        {"just before the store's write", "* change before signal=15\n", false},
+        {"as the store's write begins", "* change after signal=15\n", true},
+        {"at the store's sync and rename", "* commit agent.properties signal=15\n", true},
+    };
+    for (const bool demo : {false, true}) {
+        for (const AliasForm& f : forms) {
+            for (const Point& p : points) {
+                SCOPED_TRACE(std::string(demo ? "demo file, " : "host's file, ") + f.what + ", signal " + p.what);
+                SignalledHost h;
+                const std::string store =
+                    demo ? h.folder + "/agent.properties" : h.host.root() + "/etc/agent.properties";
+                testsupport::write_text(
+                    store, demo ? testsupport::read_text(LANVORA_SOURCE_DIR "/demo/agent.properties") : "");
+                // The ports are registered in the store before the signalled run.
+                const auto prepared = h.host.lanvora({"-n", "1", "Port_Alias", "old"});
+                ASSERT_EQ(prepared.exit_code, 0) << prepared.out << prepared.err;
+                const std::string old_store = testsupport::read_text(store);
+                testsupport::write_text(h.host.root() + "/sim/faults", p.fault);
+                const auto host_before = state_of(h.host.root());
+                std::string said;
+                int exit_code = -1;
+                if (f.steps.empty()) {
+                    const auto r = h.host.lanvora(f.args);
+                    said = r.out + r.err;
+                    exit_code = r.exit_code;
+                } else {
+                    const menu_pty::Conversation c = menu_pty::converse(h.host.root(), h.folder, f.steps);
+                    said = c.out;
+                    exit_code = c.exit_code;
+                }
+                EXPECT_EQ(exit_code, 128 + SIGTERM) << said;
+                const std::string new_store = testsupport::read_text(store);
+                // No failure is told, whether or not the alias was saved.
+                for (const char* failure : {"Failed", "Unable", "Error"})
+                    EXPECT_EQ(said.find(failure), std::string::npos) << failure << "\n" << said;
+                std::vector<std::string> host_changed = differences(host_before, state_of(h.host.root()));
+                if (!p.begun) {
+                    EXPECT_TRUE(new_store == old_store) << "the alias was saved";
+                    EXPECT_EQ(host_changed, std::vector<std::string>{});
+                    EXPECT_EQ(said.find(f.result), std::string::npos) << said;
+                    continue;
+                }
+                EXPECT_EQ(testsupport::count_of(new_store, std::string("=") + f.value + "\n"), 1) << new_store;
+                EXPECT_EQ(testsupport::count_of(said, f.result), 1) << said;
+                EXPECT_EQ(host_changed, demo ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"etc/agent.properties"});
+                // Nothing after the result: no further alias (the menu's LAA
+                // one after the physical one), pause or menu.
+                if (!f.steps.empty()) {
+                    EXPECT_EQ(new_store.find("=sig-la\n"), std::string::npos) << new_store;
+                }
+                const size_t told = said.find(f.result);
+                if (told == std::string::npos) continue;
+                const size_t rest = said.find('\n', told);
+                EXPECT_EQ(rest == std::string::npos ? rest : said.find_first_not_of(" \r\n", rest), std::string::npos)
+                    << said;
+            }
+        }
+    }
+}
+
+}  // namespace change_signal

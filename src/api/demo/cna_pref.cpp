@@ -293,8 +293,13 @@ int open_locked(const std::string& path, Fd& folder, Fd& fd, std::string& name) 
 
 // Writes `data` to a new file beside the store in the folder held open and
 // renames it over the store there. On failure the store is untouched and
-// the new file is gone.
+// the new file is gone. The store keeps settings: its rewrite is a change,
+// refused whole when the run was told to end before it, else finished.
 bool replace_file(int folder, const std::string& name, int old_fd, const std::string& data) {
+    if (!plat::change_write_may_begin()) {
+        CNA_LOG_DEBUG("Preference file %s not written: the run is ending", name.c_str());
+        return false;
+    }
     unsigned mode = 0644;
     plat::file_mode(old_fd, mode);
     plat::Replacement out;

@@ -7,6 +7,7 @@
 #include "cna/cna_log.h"
 #include "cna/cna_pref.h"
 #include "cna/cna_status.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,6 +169,9 @@ CNA_STATUS demoGetPortIndex(CNA_HANDLE portHandle, CNA_UINT32* pAdapterIndex, CN
     if (CNA_STATUS st = scan_for_port(fp, stored, *id, r)) return st;
     if (!r.adapterFound) r.adapter = r.observedCount++;
 
+    // The registration is one change: its writes are made all or, told to
+    // end before the first, none.
+    const plat::WriteSequence registration;
     if (CNA_STATUS st = raise_adapter_count(fp, r.observedCount)) return st;
     if (r.portFound) return answer(r.foundAdapter, r.foundPort);
 
@@ -324,8 +328,10 @@ CNA_STATUS getAdapterDemoIndex(CNA_HANDLE adapterHandle, CNA_UINT32* pIndex) {
             if (same_serial(serial, own)) return answer(a);
         }
     }
-    // A new adapter: the slot after the last one with a port.
+    // A new adapter: the slot after the last one with a port, registered
+    // in one change.
     const CNA_UINT32 a = observed++;
+    const plat::WriteSequence registration;
     if (CNA_STATUS st = raise_adapter_count(fp, observed)) return st;
     std::memcpy(serial, adapter->serialNo, kSerialSize);
     serial[kSerialSize - 1] = '\0';

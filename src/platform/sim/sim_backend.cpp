@@ -405,8 +405,11 @@ public:
         return Backend::open_unnamed_at(folder, mode);
     }
     int replace_step(const std::string& name, bool commit) override {
-        const int f = sim::fault_for(*host_ctx_, commit ? "commit" : "replace", name);
+        uint64_t sig = 0;
+        const int f = sim::fault_for(*host_ctx_, commit ? "commit" : "replace", name, sig);
         if (f == sim::kKillProcess) killed();
+        // A signal while the new content is written, or at its sync and rename.
+        if (f == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
         return f < 0 ? f : 0;
     }
     // A signal that comes after the run's last look at one, before the

@@ -282,7 +282,8 @@ bool told_to_end();
 // ---- changes -------------------------------------------------------------------
 // A change (a flash write, erase or status change; a driver request that
 // sets something: an ethtool or interface set, a command word to a setting
-// attribute, a program run that sets something) begins with its first write.
+// attribute, a program run that sets something, the rewrite of a file that
+// keeps settings) begins with its first write.
 // Every such write asks change_write_may_begin first, at the seam: false
 // means a termination was recorded before the change began, and the write
 // must not be made. Once begun, a change runs to its end: its further writes
