@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string_view>
-#include <vector>
 
 namespace plat {
 
@@ -43,9 +43,25 @@ constexpr std::string_view kSettingAttrs[] = {
     "npar_config", "esw_config", "pm_config",   "dcb_config",   "flash",
 };
 
-std::mutex g_fds_lock;
-std::vector<int> g_setting_fds;
-std::atomic<size_t> g_setting_fd_count{0};
+// Descriptors open for writing on a setting attribute, one bit each. Every
+// write of the program asks here, so the table is read without a lock and
+// found by the descriptor's number alone: a leaf of bits for each range of
+// numbers that held such a descriptor (a simulated host numbers its
+// descriptors far above the system's), made under a lock when the first of
+// them is opened and kept to the end of the process. Pages of the table of
+// leaves that no such range touches take no memory.
+constexpr unsigned kLeafBits = 16;
+
+struct Leaf {
+    std::atomic<uint64_t> words[(1u << kLeafBits) / 64] = {};
+};
+
+std::atomic<Leaf*> g_leaves[1u << (31 - kLeafBits)] = {};
+std::mutex g_grow;
+
+std::atomic<Leaf*>& leaf_of(uint32_t fd) { return g_leaves[fd >> kLeafBits]; }
+uint32_t word_in_leaf(uint32_t fd) { return (fd & ((1u << kLeafBits) - 1)) / 64; }
+uint64_t bit_of(uint32_t fd) { return uint64_t{1} << (fd % 64); }
 
 }  // namespace
 
@@ -66,22 +82,33 @@ bool is_setting_attr_path(const std::string& path) {
 }
 
 void remember_setting_fd(int fd) {
-    std::lock_guard<std::mutex> guard(g_fds_lock);
-    g_setting_fds.push_back(fd);
-    g_setting_fd_count.store(g_setting_fds.size());
+    if (fd < 0) return;
+    const auto u = static_cast<uint32_t>(fd);
+    std::atomic<Leaf*>& slot = leaf_of(u);
+    Leaf* leaf = slot.load(std::memory_order_acquire);
+    if (!leaf) {
+        std::lock_guard<std::mutex> guard(g_grow);
+        leaf = slot.load(std::memory_order_relaxed);
+        if (!leaf) {
+            leaf = new Leaf;
+            slot.store(leaf, std::memory_order_release);
+        }
+    }
+    leaf->words[word_in_leaf(u)].fetch_or(bit_of(u), std::memory_order_relaxed);
 }
 
 void forget_setting_fd(int fd) {
-    if (g_setting_fd_count.load() == 0) return;
-    std::lock_guard<std::mutex> guard(g_fds_lock);
-    g_setting_fds.erase(std::remove(g_setting_fds.begin(), g_setting_fds.end(), fd), g_setting_fds.end());
-    g_setting_fd_count.store(g_setting_fds.size());
+    if (fd < 0) return;
+    const auto u = static_cast<uint32_t>(fd);
+    if (Leaf* leaf = leaf_of(u).load(std::memory_order_acquire))
+        leaf->words[word_in_leaf(u)].fetch_and(~bit_of(u), std::memory_order_relaxed);
 }
 
 bool setting_fd(int fd) {
-    if (g_setting_fd_count.load() == 0) return false;
-    std::lock_guard<std::mutex> guard(g_fds_lock);
-    return std::find(g_setting_fds.begin(), g_setting_fds.end(), fd) != g_setting_fds.end();
+    if (fd < 0) return false;
+    const auto u = static_cast<uint32_t>(fd);
+    const Leaf* leaf = leaf_of(u).load(std::memory_order_acquire);
+    return leaf && (leaf->words[word_in_leaf(u)].load(std::memory_order_relaxed) & bit_of(u)) != 0;
 }
 
 }  // namespace plat

@@ -150,7 +150,14 @@ bool wait_unless_interrupted_ms(uint64_t ms) {
         const auto now = Clock::now();
         if (now >= end) return true;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
-        if (wake >= 0) {
+        if (told_to_end()) {
+            // A signal is recorded, yet the wait goes on: a change begun on
+            // this thread stays begun through its own wait, so it sleeps to
+            // its bound (the wake byte, left for other waits, would wake
+            // every poll at once).
+            struct timespec ts = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+            ::nanosleep(&ts, nullptr);
+        } else if (wake >= 0) {
             // The wake byte ends the wait the moment a handler writes it;
             // an interrupted poll just looks again.
             pollfd p{wake, POLLIN, 0};

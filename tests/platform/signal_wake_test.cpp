@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +103,29 @@ TEST(SignalWake, AChangeBegunRunsToItsEndAndOneNotBegunNeverBegins) {
          }},
     };
     for (const auto& c : cases) EXPECT_EQ(in_child(c.body), 0) << c.what;
+}
+
+// The wake byte a signal leaves stays for every later wait for input; a
+// begun change's own wait must still sleep to its bound, not look at the
+// byte again and again. Told by the processor time the waiting thread
+// used, a small share of the wait whatever the machine's load.
+TEST(SignalWake, ABegunChangesWaitAfterASignalSleepsToItsBound) {
+    const int code = in_child([] {
+        if (plat::input_interrupt_prepare() != 0) return 10;
+        plat::WriteSequence update;
+        if (!plat::change_write_may_begin()) return 11;
+        plat::input_interrupt();
+        const auto cpu_ms = [] {
+            struct timespec ts {};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+        };
+        constexpr uint64_t kWaitMs = 400;
+        const double before = cpu_ms();
+        if (!plat::sleep_unless_interrupted_ms(kWaitMs)) return 12;  // ran its full length
+        return cpu_ms() - before < kWaitMs / 10.0 ? 0 : 13;
+    });
+    EXPECT_EQ(code, 0) << "13: the wait kept the processor busy";
 }
 
 TEST(SignalWake, ReadWithoutInterruptReadsTheInput) {
