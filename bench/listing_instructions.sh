@@ -3,13 +3,12 @@
 #   bench/listing_instructions.sh [BUILD_DIR]
 # A simulated host of 32 adapters (8 of each family) is written and
 # `lanvora -i` lists it, then lists it again under valgrind's callgrind, in
-# an empty folder (a store there would be listed instead). Prints the instructions of the
-# run and the share of them spent deciding whether a write is a change's
-# (plat::setting_fd, which every register write asks). A count, not a time:
+# an empty folder (a store there would be listed instead). Prints the
+# instructions of the run, which every register write's check whether it is
+# a change's adds to. A count, not a time:
 # it does not move with the machine's load, but it does with the compiler
 # and the C library.
-# Exits 1 when a goal is missed: at most 146 million instructions, at most
-# 2 % of them in the write check.
+# Exits 1 when the goal is missed: at most 146 million instructions.
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
@@ -38,11 +37,7 @@ mkdir "$dir/run"
     "$lanvora" -i >/dev/null 2>"$dir/log") || true
 total=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$dir/log")
 [ -n "$total" ] || { echo "callgrind gave no count (see valgrind's log)" >&2; cat "$dir/log" >&2; exit 1; }
-check=$(callgrind_annotate --inclusive=yes "$dir/out" 2>/dev/null |
-    awk '/:plat::setting_fd\(int\) \[/ { gsub(/,/, "", $1); print $1 + 0; exit }')
-awk -v t="$total" -v c="$check" 'BEGIN {
-    printf "mixed 32 adapters, lanvora -i: %.1f million instructions, %.2f million (%.2f %%) in the write check\n",
-        t / 1e6, c / 1e6, 100 * c / t
-    printf "(goals: at most 146 million, at most 2 %% in the write check)\n"
-    exit !(t <= 146e6 && c <= 0.02 * t)
+awk -v t="$total" 'BEGIN {
+    printf "mixed 32 adapters, lanvora -i: %.1f million instructions (goal: at most 146 million)\n", t / 1e6
+    exit !(t <= 146e6)
 }' || { echo "a goal was missed" >&2; exit 1; }

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <atomic>
 #include <memory>
 #include <sys/stat.h>
 
@@ -116,10 +117,25 @@ void background_worker_parked(bool parked);
 bool is_ethtool_set(uint32_t cmd);
 bool is_interface_set(unsigned long request);
 bool is_setting_attr_path(const std::string& path);
-// Descriptors opened for writing on such an attribute, until closed.
+// Descriptors opened for writing on such an attribute, until closed. Every
+// write of the program asks setting_fd, so it finds a descriptor by its
+// number alone, without a lock or a search: a slot per number modulo the
+// table's size holds the one setting descriptor there; the rare second one
+// whose slot was taken waits in a list looked at only while it is there.
 void remember_setting_fd(int fd);
 void forget_setting_fd(int fd);
-bool setting_fd(int fd);
+namespace setting_fds {
+inline constexpr unsigned kSlots = 1024;
+extern std::atomic<int> slot[kSlots];  // the descriptor + 1, 0 for none
+extern std::atomic<size_t> crowded;   // setting descriptors whose slot was taken
+bool crowded_holds(int fd);
+}  // namespace setting_fds
+inline bool setting_fd(int fd) {
+    if (fd < 0) return false;
+    if (setting_fds::slot[static_cast<unsigned>(fd) % setting_fds::kSlots].load(std::memory_order_relaxed) == fd + 1)
+        return true;
+    return setting_fds::crowded.load(std::memory_order_relaxed) != 0 && setting_fds::crowded_holds(fd);
+}
 
 // Backend::write_out_records of the backend in use.
 void write_out_backend_records();

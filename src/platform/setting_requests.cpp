@@ -16,6 +16,7 @@
 #include <iterator>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -43,25 +44,8 @@ constexpr std::string_view kSettingAttrs[] = {
     "npar_config", "esw_config", "pm_config",   "dcb_config",   "flash",
 };
 
-// Descriptors open for writing on a setting attribute, one bit each. Every
-// write of the program asks here, so the table is read without a lock and
-// found by the descriptor's number alone: a leaf of bits for each range of
-// numbers that held such a descriptor (a simulated host numbers its
-// descriptors far above the system's), made under a lock when the first of
-// them is opened and kept to the end of the process. Pages of the table of
-// leaves that no such range touches take no memory.
-constexpr unsigned kLeafBits = 16;
-
-struct Leaf {
-    std::atomic<uint64_t> words[(1u << kLeafBits) / 64] = {};
-};
-
-std::atomic<Leaf*> g_leaves[1u << (31 - kLeafBits)] = {};
-std::mutex g_grow;
-
-std::atomic<Leaf*>& leaf_of(uint32_t fd) { return g_leaves[fd >> kLeafBits]; }
-uint32_t word_in_leaf(uint32_t fd) { return (fd & ((1u << kLeafBits) - 1)) / 64; }
-uint64_t bit_of(uint32_t fd) { return uint64_t{1} << (fd % 64); }
+std::mutex g_crowded_lock;
+std::vector<int> g_crowded;
 
 }  // namespace
 
@@ -81,34 +65,34 @@ bool is_setting_attr_path(const std::string& path) {
     return is_device_attr_path(path.c_str());
 }
 
+namespace setting_fds {
+std::atomic<int> slot[kSlots] = {};
+std::atomic<size_t> crowded{0};
+
+bool crowded_holds(int fd) {
+    std::lock_guard<std::mutex> guard(g_crowded_lock);
+    return std::find(g_crowded.begin(), g_crowded.end(), fd) != g_crowded.end();
+}
+}  // namespace setting_fds
+
 void remember_setting_fd(int fd) {
     if (fd < 0) return;
-    const auto u = static_cast<uint32_t>(fd);
-    std::atomic<Leaf*>& slot = leaf_of(u);
-    Leaf* leaf = slot.load(std::memory_order_acquire);
-    if (!leaf) {
-        std::lock_guard<std::mutex> guard(g_grow);
-        leaf = slot.load(std::memory_order_relaxed);
-        if (!leaf) {
-            leaf = new Leaf;
-            slot.store(leaf, std::memory_order_release);
-        }
-    }
-    leaf->words[word_in_leaf(u)].fetch_or(bit_of(u), std::memory_order_relaxed);
+    int none = 0;
+    if (setting_fds::slot[static_cast<unsigned>(fd) % setting_fds::kSlots].compare_exchange_strong(none, fd + 1))
+        return;
+    std::lock_guard<std::mutex> guard(g_crowded_lock);
+    g_crowded.push_back(fd);
+    setting_fds::crowded.store(g_crowded.size());
 }
 
 void forget_setting_fd(int fd) {
     if (fd < 0) return;
-    const auto u = static_cast<uint32_t>(fd);
-    if (Leaf* leaf = leaf_of(u).load(std::memory_order_acquire))
-        leaf->words[word_in_leaf(u)].fetch_and(~bit_of(u), std::memory_order_relaxed);
-}
-
-bool setting_fd(int fd) {
-    if (fd < 0) return false;
-    const auto u = static_cast<uint32_t>(fd);
-    const Leaf* leaf = leaf_of(u).load(std::memory_order_acquire);
-    return leaf && (leaf->words[word_in_leaf(u)].load(std::memory_order_relaxed) & bit_of(u)) != 0;
+    int held = fd + 1;
+    if (setting_fds::slot[static_cast<unsigned>(fd) % setting_fds::kSlots].compare_exchange_strong(held, 0)) return;
+    if (setting_fds::crowded.load() == 0) return;
+    std::lock_guard<std::mutex> guard(g_crowded_lock);
+    g_crowded.erase(std::remove(g_crowded.begin(), g_crowded.end(), fd), g_crowded.end());
+    setting_fds::crowded.store(g_crowded.size());
 }
 
 }  // namespace plat
