@@ -17,6 +17,11 @@
 #include "simhost_fixture.h"
 #include "vpd_fixture.h"
 
+#include <platform/platform.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using flashtest::Buf;
@@ -76,6 +81,30 @@ TEST_F(ApiFlash, LoadWithPostValidationAndResetReportsEachStep) {
     auto ops = flash_ops();
     EXPECT_EQ(count_of(ops, "erase"), 0u);
     EXPECT_EQ(count_of(ops, "program"), 0u);
+}
+
+// A chip reset asked for after the run was told to end is never sent and
+// never reported as made; without the signal the card is reset.
+TEST_F(ApiFlash, AChipResetToldToEndBeforeItsWriteIsRefused) {
+    const auto resets = [] {
+        const std::string dump = testsupport::sim_read("sim/adapters/r4v0/fwdump");
+        return dump.find("resets=") == std::string::npos ? std::string("resets=0") : dump.substr(dump.find("resets="));
+    };
+    const std::string before = resets();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(60);
+        plat::change_over();  // what an earlier test of this process changed is over
+        plat::input_interrupt();
+        ::_exit(cnaChipReset(handle) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a refused reset answered success";
+    EXPECT_EQ(resets(), before);
+    ASSERT_EQ(cnaChipReset(handle), 0u);
+    EXPECT_NE(resets(), before);
 }
 
 TEST_F(ApiFlash, ValidationDowngradeAndArgumentChecks) {
