@@ -38,9 +38,6 @@ bool further_update_may_begin();
 // changed settings (a parity change).
 enum class Pending { Nothing, Flash, Settings };
 void tell_reboot_activates(Pending pending);
-// Whether a card reset may begin: told to end, none begins, and the notice
-// says what a reboot activates.
-bool reset_may_begin(Pending pending);
 // The card reset of image_card_reset_v2, `pending` being what it was to
 // activate.
 int card_reset(int instance, int doReset, int* resetDone, Pending pending);

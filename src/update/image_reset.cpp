@@ -102,18 +102,10 @@ void image_update::tell_reboot_activates(Pending pending) {
     }
 }
 
-bool image_update::reset_may_begin(Pending pending) {
-    if (!plat::told_to_end()) return true;
-    tell_reboot_activates(pending);
-    return false;
-}
+namespace {
 
-int image_update::card_reset(int instance, int doReset, int* resetDone, Pending pending) {
-    if (resetDone != nullptr) *resetDone = 0;
-    if (instance == -1) instance = nicadapter_get_current_instance();
-    NICADAPTER_ADAPTER_ENTRY* adapter = adapter_of(instance);
-    if (adapter == nullptr) return CLI_ERR_CLI_NO_PORT;
-    if (!reset_may_begin(pending)) return 0;
+// The reset and all it says; `done` when the card was reset.
+int reset_and_tell(NICADAPTER_ADAPTER_ENTRY* adapter, int instance, int doReset, bool& done) {
     const bool supported = image_is_card_reset_supported(instance) == 1;
     if (!supported || image_allow_reset_from_SAN(instance) == 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "This card does not supprt reset ot its boot settings do not allow it.\n");
@@ -126,26 +118,41 @@ int image_update::card_reset(int instance, int doReset, int* resetDone, Pending 
         return 0;
     }
     if (doReset != 1) return 0;
+    TRACEN_LOG(TRACEN_LEVEL_USER, "About to reset card. Please wait ...\n");
+    const int rc = cnainterface_chipReset(adapter->handle);
+    if (rc != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Failed to reset card.\n");
+        return rc;
+    }
+    done = true;
+    TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully reset card.\n");
+    return 0;
+}
+
+}  // namespace
+
+int image_update::card_reset(int instance, int doReset, int* resetDone, Pending pending) {
+    if (resetDone != nullptr) *resetDone = 0;
+    if (instance == -1) instance = nicadapter_get_current_instance();
+    NICADAPTER_ADAPTER_ENTRY* adapter = adapter_of(instance);
+    if (adapter == nullptr) return CLI_ERR_CLI_NO_PORT;
+    bool done = false;
     int rc = 0;
     bool never_began = false;
     {
         // The reset is a change of its own: told to end at any moment before
-        // its write, no card is reset and nothing of it is said.
+        // its write, no card is reset and nothing of it is said; what is
+        // said instead is what a reboot activates.
         const plat::OwnChange reset;
-        TRACEN_LOG(TRACEN_LEVEL_USER, "About to reset card. Please wait ...\n");
-        rc = cnainterface_chipReset(adapter->handle);
+        rc = reset_and_tell(adapter, instance, doReset, done);
         never_began = reset.never_began();
     }
     if (never_began) {
         tell_reboot_activates(pending);
         return 0;
     }
-    if (rc != 0) {
-        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Failed to reset card.\n");
-        return rc;
-    }
+    if (rc != 0 || !done) return rc;
     if (resetDone != nullptr) *resetDone = 1;
-    TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully reset card.\n");
     return cfi_in_interactive_mode() ? nicadapter_refreshAdapters() : 0;
 }
 

@@ -413,7 +413,6 @@ int board_selection(const BoardOperation& op, const char* file) {
 // Resets the adapter of `instance`, which answers to `serial`.
 int reset_adapter(int instance, const std::string& serial) {
     const char* sn = serial.c_str();
-    if (!image_update::reset_may_begin(image_update::Pending::Nothing)) return 0;
     if (image_is_card_reset_supported(instance) != 1) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adapter with sn %s does not support reset \n", sn);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Adapter with serial number %s does not support reset.\n", sn);

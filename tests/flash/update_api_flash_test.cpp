@@ -84,27 +84,34 @@ TEST_F(ApiFlash, LoadWithPostValidationAndResetReportsEachStep) {
 }
 
 // A chip reset asked for after the run was told to end is never sent and
-// never reported as made; without the signal the card is reset.
+// never reported as made; without the signal the card is reset. Both ways
+// of sending it: the dump attribute's command word, and the driver's dump
+// request where the attribute cannot be opened.
 TEST_F(ApiFlash, AChipResetToldToEndBeforeItsWriteIsRefused) {
     const auto resets = [] {
         const std::string dump = testsupport::sim_read("sim/adapters/r4v0/fwdump");
         return dump.find("resets=") == std::string::npos ? std::string("resets=0") : dump.substr(dump.find("resets="));
     };
-    const std::string before = resets();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::alarm(60);
-        plat::change_over();  // what an earlier test of this process changed is over
-        plat::input_interrupt();
-        ::_exit(cnaChipReset(handle) != 0 ? 0 : 1);
+    for (const char* faults : {"", "eth1 open fw_dump absent\n"}) {
+        SCOPED_TRACE(faults);
+        testsupport::sim_set_faults(faults);
+        const std::string before = resets();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(60);
+            plat::change_over();  // what an earlier test of this process changed is over
+            plat::input_interrupt();
+            ::_exit(cnaChipReset(handle) != 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a refused reset answered success";
+        EXPECT_EQ(resets(), before);
+        ASSERT_EQ(cnaChipReset(handle), 0u);
+        EXPECT_NE(resets(), before);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a refused reset answered success";
-    EXPECT_EQ(resets(), before);
-    ASSERT_EQ(cnaChipReset(handle), 0u);
-    EXPECT_NE(resets(), before);
+    testsupport::sim_set_faults("");
 }
 
 TEST_F(ApiFlash, ValidationDowngradeAndArgumentChecks) {

@@ -1,6 +1,5 @@
 // DCBX, FCoE, bandwidth and parity calls of a port. DCBX and bandwidth data
 // live in the adapter's flash; the port cache is never read here.
-#include <platform/platform.h>
 #include "cna/cna_port_api.h"
 
 #include "cna_portcalls.h"
@@ -123,7 +122,7 @@ CNA_STATUS cnaGetDCBXConfig(CNA_HANDLE portHandle, CNA_DCBX_PORT_CONFIG* dcbxCon
 }
 
 CNA_STATUS cnaSetDCBXConfig(CNA_HANDLE portHandle, CNA_DCBX_PORT_CONFIG* dcbxConfig) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (!dcbxConfig) return CNA_STATUS_INVALID_PARAM;
     Port p = look_up(portHandle);
@@ -140,7 +139,7 @@ CNA_STATUS cnaGetDCBXCapabilities(CNA_HANDLE portHandle, CNA_DCBX_CAPABILITIES* 
 }
 
 CNA_STATUS cnaSetDCBXEnabled(CNA_HANDLE portHandle, CNA_BOOLEAN enabled) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     Port p = look_up(portHandle);
     if (p.status) return p.status;
@@ -176,7 +175,7 @@ CNA_STATUS cnaGetParityInfo(CNA_HANDLE portHandle, CNA_PORT_PARITY* info) {
 }
 
 CNA_STATUS cnaSetParityControl(CNA_HANDLE portHandle, CNA_UINT32 setting) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (setting > (CNA_PARITY_INSTRUCTION | CNA_PARITY_DATA)) return CNA_STATUS_OUT_OF_RANGE;
     Port p = look_up(portHandle);
@@ -205,7 +204,7 @@ CNA_STATUS cnaGetFCTrafficCOS(CNA_HANDLE portHandle, CNA_UINT8* COS) {
 }
 
 CNA_STATUS cnaSetFCTrafficCOS(CNA_HANDLE portHandle, CNA_UINT8 COS) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     Port p = look_up(portHandle);
     if (p.status) return p.status;
@@ -236,7 +235,7 @@ CNA_STATUS cnaGetOperBandwidthConfig(CNA_HANDLE portHandle, CNA_BANDWIDTH_CONFIG
 }
 
 CNA_STATUS cnaSetBandwidthConfig(CNA_HANDLE portHandle, CNA_BANDWIDTH_CONFIG bandwidthConfig) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     unsigned value = 0, top = 0;
     if (const char* field = out_of_range(bandwidthConfig, value, top)) {

@@ -1,7 +1,6 @@
 // Restore of a port's settings to the defaults of the shared properties
 // file: one table of rows for wq ports and one for mk ports, applied in
 // order through the back end's setters.
-#include <platform/platform.h>
 #include "cna/cna_defaults.h"
 
 #include "cna_portcalls.h"
@@ -201,7 +200,7 @@ CNA_STATUS getPortDefaultConfigKey(const cna_port_data* port, const char* settin
 }
 
 CNA_STATUS cnaSetPortDefaultConfigParameters(CNA_HANDLE portHandle) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     cna_port_data* pd = nullptr;
     if (CNA_STATUS st = cna::portcalls::check_port(cna::portcalls::Check::P, nullptr, portHandle, &pd)) return st;

@@ -1,5 +1,4 @@
 // Pass-through port calls: checked here, served by the mk back end.
-#include <platform/platform.h>
 #include "cna/cna_passthru.h"
 
 #include "cna_portcalls.h"
@@ -93,7 +92,7 @@ CNA_STATUS cnaGetSRIOVStatus_v2(CNA_HANDLE portHandle, CNA_UINT32* s, CNA_UINT32
 
 CNA_STATUS cnaSetSRIOVStatus(CNA_HANDLE portHandle, CNA_UINT32* s, CNA_UINT32* vf1, CNA_UINT32* vf2,
                              CNA_UINT32* reserved) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSetSRIOVStatus", portHandle, true, kNotServed,
                 [&](cna_port_data*) { return mkChangeSRIOVStatus(portHandle, s, vf1, vf2, reserved); });
@@ -115,14 +114,14 @@ CNA_STATUS cnaSRIOVGetVfInfo(CNA_HANDLE portHandle, CNA_UINT32 vf_num, CNA_SRIOV
 }
 
 CNA_STATUS cnaSRIOVCreateVfs(CNA_HANDLE portHandle, CNA_UINT32 vf_count, CNA_UINT64* reserved) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSRIOVCreateVfs", portHandle, true, kNotServed,
                 [&](cna_port_data*) { return mkSRIOVCreateVfs(portHandle, vf_count, reserved); });
 }
 
 CNA_STATUS cnaSRIOVSetVfMacAddress(CNA_HANDLE portHandle, CNA_UINT32 vf_num, cna_mac_t mac, CNA_UINT64* reserved) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSRIOVSetVfMacAddress", portHandle, true, kNotServed,
                 [&](cna_port_data*) { return mkSRIOVSetVfMacAddress(portHandle, vf_num, mac, reserved); });
@@ -130,7 +129,7 @@ CNA_STATUS cnaSRIOVSetVfMacAddress(CNA_HANDLE portHandle, CNA_UINT32 vf_num, cna
 
 CNA_STATUS cnaSRIOVSetVfPortVlanId(CNA_HANDLE portHandle, CNA_UINT32 vf_num, CNA_UINT32 vlanId,
                                    CNA_UINT64* reserved) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSRIOVSetVfPortVlanId", portHandle, true, kNotServed,
                 [&](cna_port_data*) { return mkSRIOVSetVfPortVlanId(portHandle, vf_num, vlanId, reserved); });
@@ -138,7 +137,7 @@ CNA_STATUS cnaSRIOVSetVfPortVlanId(CNA_HANDLE portHandle, CNA_UINT32 vf_num, CNA
 
 CNA_STATUS cnaSRIOVSetVfAntiMacSpoofChk(CNA_HANDLE portHandle, CNA_UINT32 vf_num, CNA_UINT32 spoof,
                                         CNA_UINT64* reserved) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSRIOVSetVfAntiMacSpoofChk", portHandle, true, kNotServed,
                 [&](cna_port_data*) { return mkSRIOVSetVfAntiMacSpoofChk(portHandle, vf_num, spoof, reserved); });
@@ -146,7 +145,7 @@ CNA_STATUS cnaSRIOVSetVfAntiMacSpoofChk(CNA_HANDLE portHandle, CNA_UINT32 vf_num
 
 CNA_STATUS cnaSRIOVSetVfBandwidth(CNA_HANDLE portHandle, CNA_UINT32 vf_num, CNA_UINT32 min_bw, CNA_UINT32 max_bw,
                                   CNA_UINT64* reserved) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSRIOVSetVfBandwidth", portHandle, true, kNotServed, [&](cna_port_data*) {
         return mkSRIOVSetVfBandwidth(portHandle, vf_num, min_bw, max_bw, reserved);
@@ -173,14 +172,14 @@ CNA_STATUS cnaGetMiniDumpPhase2Caps(CNA_HANDLE portHandle, CNA_MINIDUMP_PHASE2_C
 }
 
 CNA_STATUS cnaSetFwMiniDumpState(CNA_HANDLE portHandle, CNA_UINT32 state) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSetFwMiniDumpState", portHandle, false, kDemoQuiet,
                 [&](cna_port_data*) { return mkSetFwMiniDumpState(portHandle, state); });
 }
 
 CNA_STATUS cnaSetFwMiniDumpCaptureMask(CNA_HANDLE portHandle, CNA_INT32 mask) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     return pass("cnaSetFwMiniDumpCaptureMask", portHandle, false, kDemoQuiet,
                 [&](cna_port_data*) { return mkSetFwMiniDumpCaptureMask(portHandle, mask); });

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "cna_portcalls.h"
-#include <platform/platform.h>
 
 #include "cna/cna_library.h"
 #include "cna/cna_log.h"
@@ -146,7 +145,7 @@ CNA_STATUS run_get(const GetRow<T>& r, CNA_HANDLE portHandle, T* out, CNA_BOOLEA
 // caller's).
 template <class T>
 CNA_STATUS run_set(const SetRow<T>& r, CNA_HANDLE portHandle, T value, bool plain, CNA_BOOLEAN needReset) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (!gLibLoaded.load()) return CNA_STATUS_LIBRARY_NOT_LOADED;
     cna_port_data* pd = nullptr;
     if (CNA_STATUS st = check_port(r.check, r.name, portHandle, &pd)) return st;

@@ -85,7 +85,7 @@ bool listed(CNA_UINT32 value, const CNA_UINT32 (&values)[31], CNA_UINT32 count) 
 }
 
 CNA_STATUS set_checksum(CNA_HANDLE portHandle, CNA_TOE_CFG config, CNA_BOOLEAN needReset) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (!gLibLoaded.load()) return CNA_STATUS_LIBRARY_NOT_LOADED;
     CNA_TOE_CAPABILITIES caps{};
     if (CNA_STATUS st = cnaGetChecksumOffloadCapabilities(portHandle, &caps)) return st;
@@ -220,7 +220,7 @@ CNA_STATUS cnaSetPortAlias(CNA_HANDLE portHandle, char* alias) {
 }
 
 CNA_STATUS cnaActivateConfigParameters(CNA_HANDLE portHandle) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (!gLibLoaded.load()) return CNA_STATUS_LIBRARY_NOT_LOADED;
     cna_port_data* pd = nullptr;
     if (CNA_STATUS st = check_port(Check::V, "cnaActivateConfigParameters", portHandle, &pd)) return st;

@@ -1,5 +1,4 @@
 // The port beacon (identification LED).
-#include <platform/platform.h>
 #include "cna/cna_demo.h"
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
@@ -78,7 +77,7 @@ CNA_STATUS cnaGetPortBeaconStatus(CNA_HANDLE portHandle, CNA_UINT32* beaconStatu
 }
 
 CNA_STATUS cnaSetPortBeaconStatus(CNA_HANDLE portHandle, CNA_UINT32 beaconStatus) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     if (beaconStatus != CNA_BEACON_ON && beaconStatus != CNA_BEACON_OFF) return CNA_STATUS_INVALID_PARAM;
     cna_port_data* pd = nullptr;

@@ -136,7 +136,7 @@ CNA_STATUS cnaWQGetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA
 }
 
 CNA_STATUS cnaWQSetOptionRomRegion(CNA_HANDLE portHandle, CNA_UINT32 region, CNA_UINT32 bufsize, CNA_UINT8* buffer) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     ToolHandle th;
     if (CNA_STATUS st = open_port(portHandle, th)) return st;
     if (!buffer || !fits_region(th, region, bufsize) || cnaVNFUWriteFlashRegion(th.h, region, bufsize, buffer) != 0) {
@@ -157,7 +157,6 @@ CNA_STATUS cnaGetFirmwareDump(CNA_HANDLE portHandle, CNA_INT8* minidump_file, CN
 // ---- mini-dump state of every port ----
 
 CNA_STATUS cnaSetAdapterFwMiniDumpState(CNA_HANDLE adapterHandle, CNA_UINT32 cna_state) {
-    const plat::WriteSequence change;  // one change: over when the call returns
     if (CNA_STATUS st = cnaCheckLoaded()) return st;
     cna::AccessMutexGuard guard;
     if (CNA_STATUS st = guard.take()) return st;

@@ -248,12 +248,10 @@ CNA_STATUS cnaMkLoadFlashImage(CNA_HANDLE adapterHandle, CNA_UINT8* imageBuffer,
         CNA_STATUS st = health_monitoring(adapterHandle, true, 1, nullptr);
         if (st != 0 && status == 0) status = st;
     }
-    // A run told to end during the load resets nothing: a reboot activates
-    // the new flash.
-    if (status == 0 && resetChip && plat::told_to_end()) status = 46;
     if (status == 0 && resetChip) {
-        // Told to end before the reset's write, the reset's step is not
-        // announced and a reboot activates the new flash (46).
+        // A change of its own: told to end at any moment before the reset's
+        // write (during the load too), the step is not announced, nothing is
+        // reset and a reboot activates the new flash (46).
         const plat::OwnChange reset;
         if (callback) callback(kProgressChipReset);
         CNA_STATUS st = cnaChipReset(adapterHandle);

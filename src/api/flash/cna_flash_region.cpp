@@ -1,6 +1,5 @@
 // Whole flash regions read and written for the API's back ends, through the
 // storage-management library or the hardware tool library.
-#include <platform/platform.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "cna/cna_flash.h"
+#include "cna/cna_library.h"
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
 #include "cna/cna_util.h"
@@ -116,7 +116,7 @@ CNA_STATUS cnaGetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8** buffer, 
 }
 
 CNA_STATUS cnaSetFlashRegion(int device, CNA_UINT32 region, CNA_UINT8* buffer, CNA_UINT32 length) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     WQ_UINT32 status = wqWQUpdateOptionRomEx2(device, 0, buffer, length, region);
     if (status == WQ_STATUS_SUCCESS) return CNA_STATUS_SUCCESS;
     CNA_LOG_ERROR("Error writing Region %d changes to Flash: %d:%s", region, status, wqWQGetErrorString(status));

@@ -143,17 +143,14 @@ CNA_STATUS board_config(CNA_HANDLE adapterHandle, CNA_UINT8* filePath, bool repl
 }  // namespace
 
 CNA_STATUS cnaUpdateBoardConfig(CNA_HANDLE adapterHandle, CNA_UINT8* filePath) {
-    const plat::WriteSequence change;  // one change: over when the call returns
     return board_config(adapterHandle, filePath, false);
 }
 
 CNA_STATUS cnaReplaceBoardConfig(CNA_HANDLE adapterHandle, CNA_UINT8* filePath) {
-    const plat::WriteSequence change;  // one change: over when the call returns
     return board_config(adapterHandle, filePath, true);
 }
 
 CNA_STATUS cnavnfuPreserveCHXDefaults(CNA_UINT8* biosOriBuf, CNA_UINT8* pBuffer, CNA_UINT32 iMaxSize) {
-    const plat::WriteSequence change;  // one change: over when the call returns
     if (!biosOriBuf || !pBuffer) return CNA_STATUS_INVALID_PARAM;
     const int rc =
         vnfuPreserveCHXDefaults(flash::Bytes(biosOriBuf, iMaxSize), flash::MutableBytes(pBuffer, iMaxSize), iMaxSize);

@@ -137,7 +137,7 @@ CNA_STATUS cnaNparGetNparConfig(char* d, CNA_NPAR_CFG_T* data) {
     return wrapped(NPAR_MSG("cnaNparGetNparConfig", "vn_get_npar_config"), d, [&] { return vn_get_npar_config(d, data); });
 }
 CNA_STATUS cnaNparSetNparConfig(char* d, CNA_NPAR_CFG_T* data) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     return wrapped(NPAR_MSG("cnaNparSetNparConfig", "vn_set_npar_config"), d, [&] { return vn_set_npar_config(d, data); });
 }
 CNA_STATUS cnaNparGetESwitchConfig(char* d, CNA_NPAR_ESW_CFG_T* data) {
@@ -146,7 +146,7 @@ CNA_STATUS cnaNparGetESwitchConfig(char* d, CNA_NPAR_ESW_CFG_T* data) {
 }
 // The failure names the setter that failed.
 CNA_STATUS cnaNparSetESwitchConfig(char* d, CNA_NPAR_ESW_CFG_T* data) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     return wrapped(NPAR_MSG("cnaNparSetESwitchConfig", "vn_set_eswitch_config"), d,
                    [&] { return vn_set_eswitch_config(d, data); });
 }
@@ -155,7 +155,7 @@ CNA_STATUS cnaNparGetPortMirrorConfig(char* d, CNA_NPAR_PM_T* data) {
                    [&] { return vn_get_port_mirror_config(d, data); });
 }
 CNA_STATUS cnaNparSetPortMirrorConfig(char* d, CNA_NPAR_PM_T* data) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     return wrapped(NPAR_MSG("cnaNparSetPortMirrorConfig", "vn_set_port_mirror_config"), d,
                    [&] { return vn_set_port_mirror_config(d, data); });
 }
@@ -168,7 +168,7 @@ CNA_STATUS cnaNparR4VReadActiveNparRegion(char* d, CNA_SIZE size, CNA_UINT32* p)
                    [&] { return vn_r4v_read_active_npar_region(d, static_cast<VN_UINT32>(size), p); });
 }
 CNA_STATUS cnaNparR4VWriteActiveNparRegion(char* d, CNA_SIZE size, CNA_UINT32* p) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     return wrapped(NPAR_MSG("cnaNparR4VWriteActiveNparRegion", "vn_r4v_write_active_npar_region"), d,
                    [&] { return vn_r4v_write_active_npar_region(d, static_cast<VN_UINT32>(size), p); });
 }
@@ -230,7 +230,7 @@ CNA_STATUS cnaNparGetNparConfig_V2(char* d, CNA_UINT32* n, CNA_UINT32* size, CNA
                    [&] { return vn_get_npar_config_v2(d, n, size, data); });
 }
 CNA_STATUS cnaNparSetNparConfig_V2(char* d, CNA_UINT32* n, CNA_UINT32* size, CNA_NPAR_CFG_V2* data) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     return wrapped(NPAR_MSG("cnaNparSetNparConfig_v2", "vn_set_npar_config_v2"), d,
                    [&] { return vn_set_npar_config_v2(d, n, size, data); });
 }
@@ -239,7 +239,7 @@ CNA_STATUS cnaNparR4VReadActiveNparRegion_V2(char* d, CNA_UINT32* n, CNA_UINT32*
                    [&] { return vn_r4v_read_active_npar_region_v2(d, n, size, buffer); });
 }
 CNA_STATUS cnaNparR4VWriteActiveNparRegion_V2(char* d, CNA_UINT32* n, CNA_UINT32* size, CNA_UINT32* buffer) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     return wrapped(NPAR_MSG("cnaNparR4VWriteActiveNparRegion_v2", "vn_r4v_write_active_npar_region_v2"), d,
                    [&] { return vn_r4v_write_active_npar_region_v2(d, n, size, buffer); });
 }
@@ -256,7 +256,7 @@ CNA_STATUS cnaNparGetESwitchConfig_V2(char* d, CNA_UINT32* n, CNA_UINT32* size, 
                    [&] { return vn_get_eswitch_config_v2(d, n, size, data); });
 }
 CNA_STATUS cnaNparSetESwitchConfig_V2(char* d, CNA_UINT32* n, CNA_UINT32* size, CNA_NPAR_ESW_CFG_T_V2* data) {
-    const plat::WriteSequence change;  // one change: over when the call returns
+    const cna::ChangeCall change;
     return wrapped("cnaNparSetESwitchConfig_V2:vn_set_eswitch_config_v2( %s ) failed with VN_STATUS: %u", d,
                    [&] { return vn_set_eswitch_config_v2(d, n, size, data); });
 }
@@ -328,7 +328,6 @@ CNA_STATUS cnaNparGetPCIFunctionConfigBySerialID(char* serialID, CNA_NPAR_PCI_CF
 
 CNA_STATUS cnaNparEnableOrChangePersonality(char* device, CNA_UINT32 nparEnable, CNA_UINT32 nparNum,
                                             CNA_UINT32 NparMode) {
-    const plat::WriteSequence change;  // one change: over when the call returns
     if (!device) return CNA_STATUS_INVALID_PARAM;
     if (NparMode > 1) return CNA_STATUS_OUT_OF_RANGE;  // no region to work on
     cna::AccessMutexGuard guard;
@@ -366,7 +365,6 @@ CNA_STATUS cnaNparEnableOrChangePersonality(char* device, CNA_UINT32 nparEnable,
 }
 
 CNA_STATUS cnaSaveNparSettings(char* device, CNA_NPAR_CFG_T* data) {
-    const plat::WriteSequence change;  // one change: over when the call returns
     if (!device || !data) return CNA_STATUS_INVALID_PARAM;
     cna::AccessMutexGuard guard;
     if (CNA_STATUS st = guard.take()) return st;

@@ -6,6 +6,8 @@
 #include "cna/cna_types.h"
 #include "cna/vn_lock.h"
 
+#include <platform/platform.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -22,6 +24,14 @@ extern int gStoredHandle;
 // Directories searched for driver utilities; emptied by every load.
 extern char gModuleDir[256];
 extern char gSystemDir[256];
+
+namespace cna {
+// The scope of an API call that changes something: the call is one change,
+// told to end before its first write it writes nothing, and it is over when
+// the call returns, so the next change call asks the gate afresh. Inside a
+// caller's change (an update, the settings commit) it is part of that one.
+using ChangeCall = plat::WriteSequence;
+}  // namespace cna
 
 inline constexpr const char kCnaLibraryVersion[] = "02.00.25";
 

@@ -317,9 +317,6 @@ public:
     WriteSequence& operator=(const WriteSequence&) = delete;
     // Whether a write was made since this sequence began.
     bool wrote() const;
-    // Told to end before its first write: none of its writes was made and
-    // it has nothing to tell.
-    bool never_began() const { return !wrote() && told_to_end(); }
     // Whether no other sequence of this thread holds this one.
     bool outermost() const { return outermost_; }
 
