@@ -10,6 +10,7 @@
 #include "framework/cfi_menu.h"
 #include "framework/cfi_mode.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cfi_parser.h"
 #include "framework/cliret.h"
 #include "framework/hostos.h"
@@ -290,6 +291,11 @@ void cfi_main(int argc, char** argv) {
     if (cfi_program().loadModel() != 0)
         fail_startup("Error Init CNA tbl\n");
     setInteractiveController_2(0);
+    // What the start-up wrote (the ports' registration) was its own change;
+    // from here on, what the command or a menu action asks of one item is
+    // one change, over at the check before the next item.
+    cfi_signalNext();
+    plat::changes_by_item();
 
     int code = 0;
     if (cfi_in_interactive_mode()) {

@@ -49,10 +49,19 @@ thread_local int t_depth = 0;
 thread_local bool t_begun = false;
 thread_local bool t_untold = false;
 thread_local uint64_t t_writes = 0;
+// With changes by item, whether the item's change has begun: it lasts past
+// the sequences inside it until change_over, so that every write one
+// request asks of one item is made once its first one was.
+thread_local bool t_by_item = false;
+thread_local bool t_item_begun = false;
+
+bool begun() { return t_begun || t_item_begun; }
 
 }  // namespace
 
-bool interrupted() { return g_interrupted.load() && !t_begun; }
+void changes_by_item() { t_by_item = true; }
+
+bool interrupted() { return g_interrupted.load() && !begun(); }
 
 bool told_to_end() { return g_interrupted.load(); }
 
@@ -72,30 +81,38 @@ WriteSequence::~WriteSequence() {
 bool WriteSequence::wrote() const { return t_writes != writes_at_start_; }
 
 OwnChange::OwnChange()
-    : writes_at_start_(t_writes), outer_depth_(t_depth), outer_begun_(t_begun), outer_untold_(t_untold) {
+    : writes_at_start_(t_writes),
+      outer_depth_(t_depth),
+      outer_begun_(t_begun),
+      outer_item_begun_(t_item_begun),
+      outer_untold_(t_untold) {
     t_depth = 1;
     t_begun = false;
+    t_item_begun = false;
     t_untold = false;
 }
 
 OwnChange::~OwnChange() {
     // Begun, or a change of its own inside it began and is still to tell.
-    const bool began = t_begun || t_untold;
+    const bool began = begun() || t_untold;
     t_depth = outer_depth_;
     t_begun = outer_begun_;
+    t_item_begun = outer_item_begun_;
     // What it changed is still to tell by its caller.
-    t_untold = outer_untold_ || (began && !outer_begun_);
+    t_untold = outer_untold_ || (began && !outer_begun_ && !outer_item_begun_);
 }
 
 bool OwnChange::wrote() const { return t_writes != writes_at_start_; }
 
 bool change_write_may_begin() {
     if (!t_begun) {
-        // Just before the first write of a change: a signal recorded by now
-        // means the change never begins.
+        // Just before the first write of a change call: a signal recorded by
+        // now means the change never begins, unless the item it belongs to
+        // already began (then it is part of a change that runs whole).
         detail::current_backend().change_point(false);
-        if (g_interrupted.load()) return false;
+        if (g_interrupted.load() && !t_item_begun) return false;
         t_begun = true;
+        if (t_by_item) t_item_begun = true;
         detail::current_backend().change_point(true);
     }
     ++t_writes;
@@ -105,14 +122,20 @@ bool change_write_may_begin() {
 void change_over() {
     if (t_depth > 0) return;
     t_begun = false;
+    t_item_begun = false;
     t_untold = false;
 }
 
-bool change_begun() { return t_begun; }
+bool change_begun() { return begun(); }
 
-void changes_still_to_tell() { t_untold = true; }
+void changes_still_to_tell() {
+    // The item's change is over: nothing more of it is written, what it did
+    // is still told.
+    if (t_depth == 0) t_item_begun = false;
+    t_untold = true;
+}
 
-bool change_to_tell() { return t_begun || t_untold; }
+bool change_to_tell() { return begun() || t_untold; }
 
 void input_interrupt() {
     g_interrupted.store(true);

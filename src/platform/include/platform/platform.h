@@ -298,6 +298,13 @@ bool told_to_end();
 void change_over();
 // True while a change of this thread has begun and is not over.
 bool change_begun();
+// From now on, on this thread, a change lasts from its first write to the
+// next change_over, whatever write sequences end in between: what a
+// command asks of one item (its settings and its alias, a capture state
+// and its level) is one change, written whole or not at all. Without it
+// (a program of its own calling the adapters' API) each outermost write
+// sequence is a change.
+void changes_by_item();
 // What the run changed before is still to tell (a report that goes on past
 // a device not begun): its text shows until change_over.
 void changes_still_to_tell();
@@ -345,6 +352,7 @@ private:
     uint64_t writes_at_start_;
     int outer_depth_;
     bool outer_begun_;
+    bool outer_item_begun_;
     bool outer_untold_;
 };
 // Restores the default action of SIGINT, SIGHUP, SIGTERM, SIGPIPE and `sig`,
