@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -553,6 +554,136 @@ TEST(ChangeSignalE2E, AnAliasIsSavedWholeOrNotAtAll) {
                 EXPECT_EQ(rest == std::string::npos ? rest : said.find_first_not_of(" \r\n", rest), std::string::npos)
                     << said;
             }
+        }
+    }
+}
+
+}  // namespace change_signal
+
+namespace change_signal {
+
+// What one command line asks of one port or adapter (an alias and the
+// settings, two aliases, a capture state and its level) is one change. The
+// run is signalled just before each of its change calls' first writes in
+// turn (K = 0, 1, ...) and just after the first: every item whose first
+// write came before the signal ends whole, exactly as the one-item form of
+// the command leaves it, and tells its result; the item the signal met
+// before its first write, and every item after it, is untouched and tells
+// nothing. Nothing is printed that an undisturbed run would not print.
+TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
+    const std::vector<std::string> kKestra = {"--adapters", "kestra"};
+    const std::vector<std::string> kR4v = {"--adapters", "r4v", "--boot", "0,0"};
+    const Files kDumpMask = {{"install/lanvora.cfg", "net.cli.trace.param.lanvora.mask.1.bit.27 = L64-1\n"}};
+    const Files kStore = {{"etc/agent.properties", "host.x=1\n"}};
+    // The store's registration of the ports, made before the signalled run.
+    const std::vector<std::string> kRegistered = {"-n", "1", "Port_Alias", "old"};
+    struct Item {
+        int calls;                      // change calls it makes
+        std::vector<std::string> args;  // the command for this item alone
+    };
+    const struct ItemCase {
+        const char* what;
+        std::vector<std::string> adapters;
+        Files host_files;
+        std::vector<std::string> prepare;
+        std::vector<std::string> args;
+        const char* result;  // told once by each item made whole
+        std::vector<Item> items;
+    } cases[] = {
+        {"dump capture state and level of one port", kKestra, kDumpMask, {"-minidump_mask", "set", "1", "off", "2"},
+         {"-minidump_mask", "set", "1", "on", "5"}, "Dump Level         : 5 (0x3f)",
+         {{2, {"-minidump_mask", "set", "1", "on", "5"}}}},
+        {"dump capture state and level of every port", kKestra, kDumpMask, {"-minidump_mask", "set", "all", "off", "2"},
+         {"-minidump_mask", "set", "all", "on", "5"}, "Dump Level         : 5 (0x3f)",
+         {{2, {"-minidump_mask", "set", "1", "on", "5"}}, {2, {"-minidump_mask", "set", "2", "on", "5"}}}},
+        {"port alias and frame size", kR4v, kStore, kRegistered, {"-n", "1", "Port_Alias", "abc", "Frame_Size", "9000"},
+         "Successfully saved configured value(s) for 1. CNA Port Index",
+         {{2, {"-n", "1", "Port_Alias", "abc", "Frame_Size", "9000"}}}},
+        {"both MAC aliases", kR4v, kStore, kRegistered,
+         {"-n", "1", "Port_Physical_MAC_Alias", "ph1", "Port_LAA_MAC_Alias", "la1"},
+         "Successfully saved configured value(s) for 1. CNA Port Index",
+         {{2, {"-n", "1", "Port_Physical_MAC_Alias", "ph1", "Port_LAA_MAC_Alias", "la1"}}}},
+        {"three aliases and frame size", kR4v, kStore, kRegistered,
+         {"-n", "1", "Port_Alias", "abc", "Port_Physical_MAC_Alias", "ph1", "Port_LAA_MAC_Alias", "la1", "Frame_Size",
+          "9000"},
+         "Successfully saved configured value(s) for 1. CNA Port Index",
+         {{4,
+           {"-n", "1", "Port_Alias", "abc", "Port_Physical_MAC_Alias", "ph1", "Port_LAA_MAC_Alias", "la1", "Frame_Size",
+            "9000"}}}},
+        {"port alias and frame size of every port", kR4v, kStore, kRegistered,
+         {"-n", "Port_Alias", "abc", "Frame_Size", "9000"},
+         "Successfully saved configured value(s) for ",
+         {{2, {"-n", "1", "Port_Alias", "abc", "Frame_Size", "9000"}},
+          {2, {"-n", "2", "Port_Alias", "abc", "Frame_Size", "9000"}}}},
+        {"adapter alias", kR4v, kStore, kRegistered, {"-nh", "1", "CNA_Alias", "lab1"},
+         "CNA_Alias                 : lab1", {{1, {"-nh", "1", "CNA_Alias", "lab1"}}}},
+        {"SR-IOV counts", kKestra, {}, {}, {"-sriov", "1", "4"}, "Successfully saved SR-IOV info.",
+         {{1, {"-sriov", "1", "4"}}}},
+        {"parity, both kinds", kR4v, {}, {}, {"-parity", "1", "data=enable", "instruct=enable"},
+         "Successfully set parity for port instance 1.", {{1, {"-parity", "1", "data=enable", "instruct=enable"}}}},
+        {"port defaults", kR4v, {}, {}, {"-rd", "1"}, "Successfully restored port default values.",
+         {{1, {"-rd", "1"}}}},
+        {"VF bandwidth", kKestra, {{"sim/if/eth1/vfs", "02:00:00:00:00:01 0 0 1\n00:00:00:00:00:00 0 0 0\n"}},
+         {"-sriov", "all", "2"}, {"-sriov", "1", "1", "vfset_bandwidth", "10,80"},
+         "Successfully saved Minimum and Maximum Bandwidth",
+         {{1, {"-sriov", "1", "1", "vfset_bandwidth", "10,80"}}}},
+    };
+    for (const ItemCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A host as the case needs it, then the runs of `runs` on it.
+        const auto host_after = [&c](const std::vector<std::vector<std::string>>& runs, const char* fault) {
+            auto h = std::make_unique<SignalledHost>(c.adapters);
+            for (const auto& [path, text] : c.host_files) {
+                const std::string name = h->host.root() + "/" + path;
+                testsupport::write_text(name, (path == "install/lanvora.cfg" ? testsupport::read_text(name) : "") + text);
+            }
+            if (!c.prepare.empty()) {
+                const auto p = h->host.lanvora(c.prepare);
+                EXPECT_EQ(p.exit_code, 0) << p.out << p.err;
+            }
+            for (const auto& run : runs) {
+                const auto r = h->host.lanvora(run);
+                EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+            }
+            h->old_state = state_of(h->host.root());
+            if (fault != nullptr) testsupport::write_text(h->host.root() + "/sim/faults", fault);
+            return h;
+        };
+        // What the host holds once the first `whole` items were made, each alone.
+        std::vector<std::map<std::string, std::string>> made;
+        std::vector<std::vector<std::string>> item_runs;
+        for (size_t whole = 0; whole <= c.items.size(); ++whole) {
+            made.push_back(host_after(item_runs, nullptr)->old_state);
+            if (whole < c.items.size()) item_runs.push_back(c.items[whole].args);
+        }
+        const auto undisturbed_host = host_after({}, nullptr);
+        const auto undisturbed = undisturbed_host->host.lanvora(c.args);
+        ASSERT_EQ(undisturbed.exit_code, 0) << undisturbed.out << undisturbed.err;
+        EXPECT_EQ(differences(state_of(undisturbed_host->host.root()), made.back()), std::vector<std::string>{});
+
+        int calls = 0;
+        for (const Item& item : c.items) calls += item.calls;
+        for (int k = -1; k <= calls; ++k) {
+            // -1: just after the first write; `calls`: no change call is left
+            // to signal, the run ends undisturbed.
+            const std::string fault = k < 0 ? std::string("* change after signal=15\n")
+                                            : "* change before signal=15 after=" + std::to_string(k) + "\n";
+            SCOPED_TRACE(fault);
+            const auto h = host_after({}, fault.c_str());
+            const auto r = h->host.lanvora(c.args);
+            const std::string said = r.out + r.err;
+            if (k == calls) {
+                EXPECT_EQ(r.exit_code, 0) << "more change calls than the table says\n" << said;
+                continue;
+            }
+            EXPECT_EQ(r.exit_code, 128 + SIGTERM) << said;
+            EXPECT_EQ(undisturbed.out.compare(0, r.out.size(), r.out), 0) << r.out;
+            EXPECT_EQ(undisturbed.err.compare(0, r.err.size(), r.err), 0) << r.err;
+            size_t whole = 0;
+            for (int first = 0; whole < c.items.size() && (k < 0 ? whole == 0 : first < k); ++whole)
+                first += c.items[whole].calls;
+            EXPECT_EQ(differences(state_of(h->host.root()), made[whole]), std::vector<std::string>{}) << said;
+            EXPECT_EQ(testsupport::count_of(said, c.result), static_cast<int>(whole)) << said;
         }
     }
 }
