@@ -29,9 +29,10 @@ int cfi_signalPending() { return g_signal.load(); }
 
 void cfi_signalCheck() {
     const int sig = g_signal.load();
-    // Passed without a signal: what the command changed so far was told.
+    // Passed without a signal: what the command changed so far was told
+    // (inside a command's item, its change goes on to the next item).
     if (sig == 0) {
-        plat::change_over();
+        plat::check_passed();
         return;
     }
     // A check reached inside a change that has begun (a nested step, a

@@ -126,6 +126,10 @@ void change_over() {
     t_untold = false;
 }
 
+void check_passed() {
+    if (!t_by_item) change_over();
+}
+
 bool change_begun() { return begun(); }
 
 void changes_still_to_tell() {

@@ -102,7 +102,7 @@ int TEAMS_DeleteTeam_implementation() {
         // Every chosen team is tried; the first failure is the answer. None
         // starts once the run is told to end, and the waits end then too.
         for (const auto& [name, index] : chosen) {
-            cfi_signalCheck();
+            cfi_signalNext();
             rc = first_failure(rc, do_delete_team(name.c_str(), index));
             OSS_Sleep(kAfterDeletionSeconds);
         }

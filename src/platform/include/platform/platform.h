@@ -296,6 +296,9 @@ bool told_to_end();
 // The change of this thread is over and told: the next write begins a new
 // change. Inside a write sequence it does nothing (the sequence decides).
 void change_over();
+// A check passed without a recorded termination: as change_over, except
+// inside a command's item (changes_by_item), whose change goes on.
+void check_passed();
 // True while a change of this thread has begun and is not over.
 bool change_begun();
 // From now on, on this thread, a change lasts from its first write to the
