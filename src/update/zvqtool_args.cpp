@@ -28,9 +28,6 @@ namespace {
 xmltools_globs g_globs;
 
 constexpr const char* kCfgName = "zvqtool.cfg";
-// Far more than 250 rows of 255 characters; the rest of a larger file is
-// never looked at.
-constexpr size_t kMaxCfgBytes = 1u << 20;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -125,19 +122,68 @@ int read_cfg_line(std::string_view line, xmltool_cfg_info& holder) {
     return 0;
 }
 
-int read_cfg_file(const std::string& path, std::string& data) {
+// Takes the file's bytes as they come and hands each line to
+// read_cfg_line in pieces of at most XMLTOOL_MAX_CFG_LINE characters, so
+// a file of any size, or one endless line, is read in bounded memory.
+// After a "#" the rest of the line is comment, whatever piece it falls in.
+class CfgReader {
+public:
+    explicit CfgReader(xmltool_cfg_info& holder) : holder_(holder) {
+        holder_ = xmltool_cfg_info{};
+        piece_.reserve(XMLTOOL_MAX_CFG_LINE);
+    }
+
+    void feed(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (c == '\n') {
+                end_piece();
+                in_comment_ = false;
+            } else if (!in_comment_) {
+                piece_.push_back(c);
+                if (piece_.size() == XMLTOOL_MAX_CFG_LINE) end_piece();
+            }
+        }
+    }
+
+    // The result of the last line holding "=": 1 not kept, else 0.
+    int finish() {
+        end_piece();
+        return rc_;
+    }
+
+private:
+    void end_piece() {
+        if (piece_.empty()) return;
+        in_comment_ = piece_.find('#') != std::string::npos;
+        std::string_view piece(piece_);
+        if (piece.back() == '\r') piece.remove_suffix(1);
+        if (const int kept = read_cfg_line(piece, holder_); kept >= 0) rc_ = kept;
+        piece_.clear();
+    }
+
+    xmltool_cfg_info& holder_;
+    std::string piece_;
+    bool in_comment_ = false;
+    int rc_ = 0;
+};
+
+// The file is opened once and read to its end: the rows' result, or a
+// negative errno with the holder left empty.
+int read_cfg_file(const std::string& path, xmltool_cfg_info& holder) {
     const plat::Fd fd(plat::open_input_file(path));
     if (!fd) return fd.error();
-    data.clear();
+    CfgReader reader(holder);
     char buf[16384];
-    while (data.size() < kMaxCfgBytes) {
+    for (;;) {
         const ssize_t n = plat::read(fd.get(), buf, sizeof buf);
-        if (n < 0) return static_cast<int>(n);
+        if (n < 0) {
+            holder = xmltool_cfg_info{};
+            return static_cast<int>(n);
+        }
         if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
+        reader.feed(std::string_view(buf, static_cast<size_t>(n)));
     }
-    if (data.size() > kMaxCfgBytes) data.resize(kMaxCfgBytes);
-    return 0;
+    return reader.finish();
 }
 
 }  // namespace
@@ -153,25 +199,9 @@ int xmltool_Initialize() {
 int xmltool_Cleanup() { return 0; }
 
 int xmltool_parse_cfg_text(const std::string& data, xmltool_cfg_info& holder) {
-    holder = xmltool_cfg_info{};
-    int rc = 0;
-    for (size_t pos = 0; pos < data.size();) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string::npos) end = data.size();
-        const std::string_view line(data.data() + pos, end - pos);
-        pos = end + 1;
-        // Lines are read in pieces, each handled as a line of its own; after
-        // a "#" the rest of the line is comment, whatever piece it falls in.
-        for (size_t at = 0; at < line.size(); at += XMLTOOL_MAX_CFG_LINE) {
-            std::string_view piece = line.substr(at, XMLTOOL_MAX_CFG_LINE);
-            const bool comment = piece.find('#') != std::string_view::npos;
-            if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-            const int kept = read_cfg_line(piece, holder);
-            if (kept >= 0) rc = kept;
-            if (comment) break;
-        }
-    }
-    return rc;
+    CfgReader reader(holder);
+    reader.feed(data);
+    return reader.finish();
 }
 
 int xmltool_read_ZVQTOOL_CFG() {
@@ -179,12 +209,11 @@ int xmltool_read_ZVQTOOL_CFG() {
     holder = xmltool_cfg_info{};
     char path[600];
     std::snprintf(path, sizeof path, "%s/%s", nutils_get_install_dir(), kCfgName);
-    std::string data;
-    if (read_cfg_file(path, data) != 0) {
+    const int rc = read_cfg_file(path, holder);
+    if (rc < 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Unable to open %s\n", path);
         return 100;
     }
-    const int rc = xmltool_parse_cfg_text(data, holder);
     for (int i = 0; i < holder.count; ++i) {
         const xmltool_pci_data& row = holder.pci_data[i];
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "%04x %04x %04x %04x = %s    (idx=%lld )\n", row.VendorID, row.SubVendorID,

@@ -360,4 +360,9 @@ TEST_F(R4v, ChipResetSendsTheResetCommandWordToTheDumpAttribute) {
     reset_sim_host();
     EXPECT_EQ(vn_nic_chip_reset(kestra), VN_STATUS_NOT_SUPPORTED);
     EXPECT_EQ(sim_read("sim/if/eth3/requests").find("fw_dump"), std::string::npos);
+    // A command refused or cut short sent no reset.
+    for (const char* fault : {"eth1 write fw_dump errno=EIO", "eth1 write fw_dump short"}) {
+        reset_sim_host({"--fault", fault});
+        EXPECT_EQ(vn_nic_chip_reset(kPort0), VN_STATUS_SYSCALL_FAILED) << fault;
+    }
 }

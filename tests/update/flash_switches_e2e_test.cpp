@@ -129,6 +129,20 @@ TEST(FlashSwitchesE2E, CardResetResetsEachCardOnce) {
     EXPECT_EQ(one.resets("eth1") + one.resets("eth2"), 1);
 }
 
+// A reset command the attribute refused or took only in part reset
+// nothing, and the switch says so.
+TEST(FlashSwitchesE2E, CardResetWhoseCommandWriteFailsFails) {
+    for (const char* fault : {"eth1 write fw_dump errno=EIO\n", "eth1 write fw_dump short\n"}) {
+        const Host host("r4v");
+        testsupport::write_text(host.sim.root() + "/sim/faults", fault);
+        const auto r = host.run({"-cardreset", "1"});
+        EXPECT_EQ(r.exit_code, 102) << fault << r.out << r.err;
+        EXPECT_EQ(count_of(r.err, "Failed to reset card.\n"), 1) << fault << r.err;
+        EXPECT_EQ(count_of(r.out, "Successfully reset card."), 0) << fault << r.out;
+        EXPECT_EQ(host.resets("eth1") + host.resets("eth2"), 0) << fault;
+    }
+}
+
 TEST(FlashSwitchesE2E, ParityChangeResetsTheCardOnce) {
     const Host host("r4v");
     const auto r = host.run({"-parity", "1", "data=enable", "reset=yes"});

@@ -79,12 +79,23 @@ TEST_F(Zvqtool, ConfigurationRows) {
         {std::string(255, ' ') + "8020 1077 8020 1077 = 4.10.12\n", {"8020 1077 8020 1077 4.10.12"}},
         {"8020 1077 8020 1077 = 1.0\n" + std::string(300, '#') + "\n1 2 3 4 = 5\n",
          {"8020 1077 8020 1077 1.0", "0001 0002 0003 0004 5"}},
+        // The file is read to its end: rows after a megabyte of comment
+        // lines, or after one comment line of two megabytes, count. The
+        // last row crosses the 2 MiB mark, where reads of any power-of-two
+        // size part it.
+        {[] {
+             std::string lines;
+             while (lines.size() <= (1u << 20)) lines += "# " + std::string(253, '-') + "\n";
+             return lines;
+         }() + "8020 1077 8020 1077 = 4.10.12\n",
+         {"8020 1077 8020 1077 4.10.12"}},
+        {std::string((2u << 20) - 9, '#') + "\n8020 1077 8020 1077 = 4.10.12\n", {"8020 1077 8020 1077 4.10.12"}},
     };
     for (const auto& c : cases) {
         const xmltool_cfg_info& holder = rows_of(c.file);
         std::vector<std::string> kept;
         for (int i = 0; i < holder.count; ++i) kept.push_back(row_text(holder.pci_data[i]));
-        EXPECT_EQ(kept, c.kept) << c.file;
+        EXPECT_EQ(kept, c.kept) << c.file.size() << " bytes: " << c.file.substr(0, 400);
     }
 }
 

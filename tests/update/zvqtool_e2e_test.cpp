@@ -101,6 +101,9 @@ TEST(ZvqtoolE2E, InventoryOfAFourPortAdapter) {
     // A row for other IDs lists nothing; no row at all lists every port.
     host.rows("1077 1077 8020 3733 = 4.10.12\n");
     EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout"}).out, "\t<Device "), 0);
+    // However far down the file the row stands.
+    host.rows(std::string(2u << 20, '#') + "\n1077 1077 8020 3733 = 4.10.12\n");
+    EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout"}).out, "\t<Device "), 0);
     EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout", "all"}).out, "\t<Device "), 4);
     // A row with a token that names no 16-bit ID is still a row: it selects
     // no adapter and leaves the listing to the rows, even when its low bits
