@@ -14,27 +14,40 @@
 #include <vector>
 
 #include "platform/device_path.h"
+#include "platform/held_folder.h"
 #include "platform/platform.h"
 
 namespace {
+
+constexpr size_t kMaxSettingsFile = 64u << 20;
 
 // The settings file is read only when it is a plain file: opened without
 // blocking and checked, so a FIFO or device put in its place cannot stall
 // start-up; such a file counts as unreadable, like a missing one.
 int read_settings_file(const char* path, std::string& data) {
-    return plat::read_input_file(path, data, 64u << 20);
+    return plat::read_input_file(path, data, kMaxSettingsFile);
 }
 
-// The replacement is created afresh and never through a link: a stale name
-// (a leftover file or a planted link) is removed first, and should one
-// appear again before the create, the create fails instead of following it.
-int write_new_file(const std::string& path, const std::string& data) {
-    plat::remove_file(path);
-    plat::Fd fd = plat::Fd::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-    if (!fd) return fd.error();
-    const int rc = plat::write_all(fd.get(), data);
-    const int closed = fd.close();
-    return rc != 0 ? rc : closed;
+// The settings file to update, read through one descriptor opened in its
+// folder held open: never through a link, without waiting on a FIFO, only a
+// plain file. Only a file of root's or this user's that nobody else may
+// write and that has no other name passes its content and mode on: another
+// user may have written it, or linked some file of root's here to have it
+// rewritten. Null, or why the file is not taken.
+const char* read_settings_to_update(const std::string& path, plat::Fd& folder, std::string& name,
+                                    std::string& data, unsigned& mode) {
+    folder.reset(plat::open_folder_of(path, name));
+    if (!folder) return "its folder cannot be opened";
+    const plat::Fd file(plat::open_in(folder.get(), name, O_RDONLY | O_CLOEXEC));
+    if (file.error() == -ELOOP) return "it is a link";
+    if (file.error() == -EINVAL) return "it is not a regular file";
+    if (!file) return "it cannot be opened";
+    uint64_t links = 0;
+    if (!plat::owned_by_root_or_me(file.get())) return "it belongs to another user";
+    if (plat::file_mode(file.get(), mode) != 0 || (mode & 022) != 0) return "group or others may write to it";
+    if (plat::file_links(file.get(), links) != 0 || links > 1) return "it has more than one link";
+    if (plat::read_rest(file.get(), data, kMaxSettingsFile) != 0) return "it cannot be read";
+    return nullptr;
 }
 
 bool is_trim_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -258,9 +271,12 @@ std::string cfgn_updated_config_text(const std::string& data, const char* name, 
 
 int cfgn_update_config_file(const char* path, const char* name, const char* value) {
     if (!path || !*path) return CFGN_FAIL;
-    std::string data;
-    if (read_settings_file(path, data) != 0) {
+    plat::Fd folder;
+    std::string file_name, data;
+    unsigned mode = 0;
+    if (const char* why = read_settings_to_update(path, folder, file_name, data, mode)) {
         TRACEN_LOG(700, "Unable to open %s\n", path);
+        TRACEN_LOG(700, "The settings file %s is not updated: %s.\n", path, why);
         return CFGN_FAIL;
     }
     const std::string out = cfgn_updated_config_text(data, name, value);
@@ -269,17 +285,16 @@ int cfgn_update_config_file(const char* path, const char* name, const char* valu
     // run was told to end, else finished.
     const plat::WriteSequence update;
     if (!plat::change_write_may_begin()) return CFGN_FAIL;
-    // The new content goes to a file beside the old one, which is replaced
-    // only once the new one is complete: a failure leaves the old file as it was.
-    const std::string temp = std::string(path) + ".tmp";
-    if (const int rc = write_new_file(temp, out); rc != 0) {
-        if (rc != -EEXIST && rc != -ELOOP) plat::remove_file(temp);
-        TRACEN_LOG(700, "Unable to open %s\n", temp.c_str());
+    // The old file stays as it was until the new one is complete and synced.
+    // An own file keeps its mode; root's, updated by another user, lends it
+    // to the new file as a create would (less the umask).
+    plat::Replacement replacement;
+    if (const int rc = replacement.begin_in(folder.get(), file_name, mode & 0777); rc != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to create the new file for %s: %s\n", path, std::strerror(-rc));
         return CFGN_FAIL;
     }
-    if (plat::rename_file(temp, path) != 0) {
-        plat::remove_file(temp);
-        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to rename file: %s to %s\n", temp.c_str(), path);
+    if (replacement.write(out) != 0 || replacement.commit() != 0) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to write file: %s\n", path);
         return CFGN_FAIL;
     }
     return CFGN_OK;

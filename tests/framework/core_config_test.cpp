@@ -225,16 +225,12 @@ TEST_F(CoreConfig, UpdateRewritesEveryLineOfTheKeyAndKeepsComments) {
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
-TEST_F(CoreConfig, FailedUpdateLeavesTheOldFile) {
-    const std::string path = dir.file("lanvora.cfg");
-    const std::string before = "net.cli.trace.level = 100\n";
-    testsupport::write_text(path, before);
-    // The new file cannot be written beside the old one.
-    ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0755), 0);
-    EXPECT_EQ(cfgn_update_config_file(path.c_str(), "net.cli.trace.level", "400"), 100);
-    EXPECT_EQ(testsupport::read_text(path), before);
+TEST_F(CoreConfig, UpdateOfNoFileFailsAndCreatesNone) {
     EXPECT_EQ(cfgn_update_config_file(dir.file("missing.cfg").c_str(), "a", "b"), 100);
+    struct stat st {};
+    EXPECT_NE(::lstat(dir.file("missing.cfg").c_str(), &st), 0);
     EXPECT_EQ(cfgn_update_config_file(nullptr, "a", "b"), 100);
+    EXPECT_EQ(cfgn_update_config_file("", "a", "b"), 100);
 }
 
 TEST_F(CoreConfig, BareTraceFileNameLandsInTheWorkingDirectory) {

@@ -39,8 +39,11 @@ void cfgn_free_name_value_list(CFI_LISTM* list);       // texts and storage
 void cfgn_view_name_value_list(CFI_LISTM* list);
 int cfgn_check_names_uniqueness(CFI_LISTM* list);      // 1 unique, 0 repeated
 // Sets `name` to `value` in the file (every line of that name, appended when
-// absent). The new file is written beside the old one and renamed over it;
-// on any failure the old file stays as it was. 0, or 100.
+// absent). Only a plain file of root's or the running user's that nobody
+// else may write and that has no other name is updated; a link at the name
+// is not followed. The new file, with the old one's mode, is written beside
+// it and renamed over it; on any failure the old file stays as it was.
+// 0, or 100.
 int cfgn_update_config_file(const char* path, const char* name, const char* value);
 
 // ---- configuration record -----------------------------------------------------
