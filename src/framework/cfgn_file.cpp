@@ -30,7 +30,7 @@ int read_settings_file(const char* path, std::string& data) {
 
 // The settings file to update, read through one descriptor opened in its
 // folder held open: never through a link, without waiting on a FIFO, only a
-// plain file. Only a file of root's or this user's that nobody else may
+// plain file. Only a file of root's or this user's that others may not
 // write and that has no other name passes its content and mode on: another
 // user may have written it, or linked some file of root's here to have it
 // rewritten. Null, or why the file is not taken.
@@ -44,7 +44,7 @@ const char* read_settings_to_update(const std::string& path, plat::Fd& folder, s
     if (!file) return "it cannot be opened";
     uint64_t links = 0;
     if (!plat::owned_by_root_or_me(file.get())) return "it belongs to another user";
-    if (plat::file_mode(file.get(), mode) != 0 || (mode & 022) != 0) return "group or others may write to it";
+    if (plat::file_mode(file.get(), mode) != 0 || (mode & 0002) != 0) return "others may write to it";
     if (plat::file_links(file.get(), links) != 0 || links > 1) return "it has more than one link";
     if (plat::read_rest(file.get(), data, kMaxSettingsFile) != 0) return "it cannot be read";
     return nullptr;

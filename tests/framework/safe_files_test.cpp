@@ -99,7 +99,8 @@ TEST(SafeSettingsUpdate, OnlyAnOwnPlainFileIsRewrittenAndKeepsItsMode) {
         {"a folder at NAME.tmp", 0644, folder_at_tmp, CFGN_OK},
         {"a link at the name to a 0600 file", 0, link_at_name, CFGN_FAIL},
         {"a file with a second name", 0600, second_name, CFGN_FAIL},
-        {"a file the group may write", 0660, nullptr, CFGN_FAIL},
+        {"an own file its group may write", 0664, nullptr, CFGN_OK},
+        {"a file others may write", 0666, nullptr, CFGN_FAIL},
         {"another user's file", 0644, given_away, CFGN_FAIL},
     };
     for (const Case& c : cases) {
