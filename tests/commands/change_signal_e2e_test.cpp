@@ -573,6 +573,16 @@ namespace change_signal {
 TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
     const std::vector<std::string> kKestra = {"--adapters", "kestra"};
     const std::vector<std::string> kR4v = {"--adapters", "r4v", "--boot", "0,0"};
+    const std::vector<std::string> kVfs = {"--adapters", "kestra", "--vfs", "eth1:3"};
+    std::string vf_bits;
+    for (int bit = 20; bit <= 23; ++bit)
+        vf_bits += "net.cli.trace.param.lanvora.mask.1.bit." + std::to_string(bit) + " = L64-1\n";
+    // The menus: port 1's "SR-IOV TEST" (VLAN, bandwidth bounds, MAC, spoof
+    // checking, saved), and its settings with a new frame size, saved.
+    const std::string kVfDialogue = "6\n9\n1\n1\n256\n10\n40\n02:00:00:00:00:09\n0\nyes\n\nE\nE\nE\n";
+    std::string settings_saved = "6\n4\n2\n9000\n";
+    for (int answer = 0; answer < 9; ++answer) settings_saved += "\n";  // eight settings, the pause
+    settings_saved += "5\n\n\nE\nE\nE\n";
     const Files kDumpMask = {{"install/lanvora.cfg", "net.cli.trace.param.lanvora.mask.1.bit.27 = L64-1\n"}};
     const Files kStore = {{"etc/agent.properties", "host.x=1\n"}};
     // The store's registration of the ports, made before the signalled run.
@@ -580,6 +590,7 @@ TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
     struct Item {
         int calls;                      // change calls it makes
         std::vector<std::string> args;  // the command for this item alone
+        std::string input = {};         // with no words: the menus' answers
     };
     const struct ItemCase {
         const char* what;
@@ -623,6 +634,10 @@ TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
          "Successfully set parity for port instance 1.", {{1, {"-parity", "1", "data=enable", "instruct=enable"}}}},
         {"port defaults", kR4v, {}, {}, {"-rd", "1"}, "Successfully restored port default values.",
          {{1, {"-rd", "1"}}}},
+        {"menu: a VF's four settings", kVfs, {{"install/lanvora.cfg", vf_bits}}, {}, {},
+         "Successfully saved value(s)", {{4, {}, kVfDialogue}}},
+        {"menu: port settings saved", kR4v, {}, {}, {}, "Successfully saved configured values.",
+         {{1, {}, settings_saved}}},
         {"VF bandwidth", kKestra, {{"sim/if/eth1/vfs", "02:00:00:00:00:01 0 0 1\n00:00:00:00:00:00 0 0 0\n"}},
          {"-sriov", "all", "2"}, {"-sriov", "1", "1", "vfset_bandwidth", "10,80"},
          "Successfully saved Minimum and Maximum Bandwidth",
@@ -631,7 +646,7 @@ TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(c.what);
         // A host as the case needs it, then the runs of `runs` on it.
-        const auto host_after = [&c](const std::vector<std::vector<std::string>>& runs, const char* fault) {
+        const auto host_after = [&c](const std::vector<const Item*>& runs, const char* fault) {
             auto h = std::make_unique<SignalledHost>(c.adapters);
             for (const auto& [path, text] : c.host_files) {
                 const std::string name = h->host.root() + "/" + path;
@@ -641,8 +656,8 @@ TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
                 const auto p = h->host.lanvora(c.prepare);
                 EXPECT_EQ(p.exit_code, 0) << p.out << p.err;
             }
-            for (const auto& run : runs) {
-                const auto r = h->host.lanvora(run);
+            for (const Item* item : runs) {
+                const auto r = h->host.lanvora(item->args, item->input);
                 EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
             }
             h->old_state = state_of(h->host.root());
@@ -651,13 +666,15 @@ TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
         };
         // What the host holds once the first `whole` items were made, each alone.
         std::vector<std::map<std::string, std::string>> made;
-        std::vector<std::vector<std::string>> item_runs;
+        std::vector<const Item*> item_runs;
         for (size_t whole = 0; whole <= c.items.size(); ++whole) {
             made.push_back(host_after(item_runs, nullptr)->old_state);
-            if (whole < c.items.size()) item_runs.push_back(c.items[whole].args);
+            if (whole < c.items.size()) item_runs.push_back(&c.items[whole]);
         }
+        // The menus are answered as their one item is.
+        const std::string input = c.args.empty() ? c.items.front().input : "";
         const auto undisturbed_host = host_after({}, nullptr);
-        const auto undisturbed = undisturbed_host->host.lanvora(c.args);
+        const auto undisturbed = undisturbed_host->host.lanvora(c.args, input);
         ASSERT_EQ(undisturbed.exit_code, 0) << undisturbed.out << undisturbed.err;
         EXPECT_EQ(differences(state_of(undisturbed_host->host.root()), made.back()), std::vector<std::string>{});
 
@@ -670,7 +687,7 @@ TEST(ChangeSignalE2E, EveryWriteOfOneItemsRequestOrNone) {
                                             : "* change before signal=15 after=" + std::to_string(k) + "\n";
             SCOPED_TRACE(fault);
             const auto h = host_after({}, fault.c_str());
-            const auto r = h->host.lanvora(c.args);
+            const auto r = h->host.lanvora(c.args, input);
             const std::string said = r.out + r.err;
             if (k == calls) {
                 EXPECT_EQ(r.exit_code, 0) << "more change calls than the table says\n" << said;
