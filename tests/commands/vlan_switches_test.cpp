@@ -405,12 +405,15 @@ TEST_F(VlanHost, ApiWithoutVlanSupport) {
 }
 
 // SIGTERM during the first of several VLAN changes (a process of its own
-// playing the program): only that interface is written, the pause after an
-// addition (30 s of the host's clock) does not pass, and the run ends by the
-// signal.
+// playing the program, whose change of one interface lasts until the check
+// before the next): that interface's change runs to its end, its pause after
+// an addition (30 s of the host's clock) included; no other interface is
+// written, and the run ends by the signal.
 int g_changesLog = -1;
 
 CNA_STATUS signalling_set(char* name, CNA_VLAN_SETTINGS* list, CNA_UINT32 count, CNA_UINT32* errorIndex) {
+    // The set's first write asks the gate, as the driver's request does.
+    if (!plat::change_write_may_begin()) return CNA_STATUS_SYSTEM_ERROR;
     const std::string line = std::string(name) + "\n";
     if (::write(g_changesLog, line.data(), line.size()) < 0) ::_exit(3);
     static bool first = true;
@@ -422,11 +425,12 @@ TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
     struct Case {
         const char* what;
         Captured (*run)();
-        size_t written;  // without a signal
+        size_t written;     // without a signal
+        uint64_t pause_ms;  // the waits of the interface's change
     };
     const Case cases[] = {
-        {"add", [] { return vlanadd("1,2,3", "100"); }, 3},
-        {"remove", [] { return vlandel("ALL", "ALL"); }, 2},
+        {"add", [] { return vlanadd("1,2,3", "100"); }, 3, 30000},
+        {"remove", [] { return vlandel("ALL", "ALL"); }, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,6 +450,7 @@ TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
             ::close(log[0]);
             g_changesLog = log[1];
             testsupport::record_termination_signals();
+            plat::changes_by_item();
             c.run();
             ::_exit(0);
         }
@@ -458,7 +463,8 @@ TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
         EXPECT_EQ(written, "eth1\n");
-        EXPECT_LT(plat::monotonic_ms() - before, 30000u);
+        EXPECT_GE(plat::monotonic_ms() - before, c.pause_ms);
+        EXPECT_LT(plat::monotonic_ms() - before, c.pause_ms + 30000);
     }
 }
 
