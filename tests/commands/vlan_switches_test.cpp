@@ -409,15 +409,8 @@ TEST_F(VlanHost, ApiWithoutVlanSupport) {
 // before the next): that interface's change runs to its end, its pause after
 // an addition (30 s of the host's clock) included; no other interface is
 // written, and the run ends by the signal.
-int g_changesLog = -1;
-
 CNA_STATUS signalling_set(char* name, CNA_VLAN_SETTINGS* list, CNA_UINT32 count, CNA_UINT32* errorIndex) {
-    // The set's first write asks the gate, as the driver's request does.
-    if (!plat::change_write_may_begin()) return CNA_STATUS_SYSTEM_ERROR;
-    const std::string line = std::string(name) + "\n";
-    if (::write(g_changesLog, line.data(), line.size()) < 0) ::_exit(3);
-    static bool first = true;
-    if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+    if (!testsupport::signalled_change(std::string(name) + "\n")) return CNA_STATUS_SYSTEM_ERROR;
     return fake_set(name, list, count, errorIndex);
 }
 
@@ -442,27 +435,10 @@ TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
         ASSERT_EQ(g_sets.size(), c.written);
         set_refresh_needed_for_VLANS_Global_interfaces(1);
         cnainterface_calls().setVLANIDList = &signalling_set;
-        int log[2];
-        ASSERT_EQ(::pipe(log), 0);
         const uint64_t before = plat::monotonic_ms();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(log[0]);
-            g_changesLog = log[1];
-            testsupport::record_termination_signals();
-            plat::changes_by_item();
-            c.run();
-            ::_exit(0);
-        }
-        ::close(log[1]);
-        std::string written;
-        char buf[256];
-        for (ssize_t n; (n = ::read(log[0], buf, sizeof buf)) > 0;) written.append(buf, static_cast<size_t>(n));
-        ::close(log[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        EXPECT_EQ(written, "eth1\n");
+        const testsupport::ProgramRun r = testsupport::run_as_program([&] { c.run(); });
+        EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status;
+        EXPECT_EQ(r.log, "eth1\n");
         EXPECT_GE(plat::monotonic_ms() - before, c.pause_ms);
         EXPECT_LT(plat::monotonic_ms() - before, c.pause_ms + 30000);
     }
