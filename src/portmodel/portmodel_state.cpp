@@ -8,6 +8,7 @@
 #include "portmodel/nicadapter.h"
 
 #include "framework/cfi_main.h"
+#include "framework/cfi_signal.h"
 #include "framework/cfi_ui.h"
 #include "framework/cliret.h"
 #include "framework/core.h"
@@ -67,6 +68,7 @@ int dcbx_by_instance(const DcbxCommand& cmd, CNA_UINT32 instance) {
 int dcbx_for_all(const DcbxCommand& cmd) {
     int first = 0;
     for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+        cfi_signalNext();  // no further port once the run is told to end
         const int rc = dcbx_by_instance(cmd, static_cast<CNA_UINT32>(i));
         if (first == 0) first = rc;
     }

@@ -100,10 +100,12 @@ int TEAMS_DeleteTeam_implementation() {
             chosen.emplace_back(t->items[n - 1].Name, n - 1);
         }
         // Every chosen team is tried; the first failure is the answer. None
-        // starts once the run is told to end, and the waits end then too.
+        // starts once the run is told to end. The pause after a deletion is
+        // no part of it: it ends then too.
         for (const auto& [name, index] : chosen) {
             cfi_signalNext();
             rc = first_failure(rc, do_delete_team(name.c_str(), index));
+            cfi_signalNext();
             OSS_Sleep(kAfterDeletionSeconds);
         }
         if (rc == 0 && interactive) rc = TEAMS_re_init_adapters();

@@ -309,7 +309,7 @@ int TEAMS_AddMemberToTeam_IMPLEMENTATION() {
     char team_name[sizeof team.Name];
     std::memcpy(team_name, team.Name, sizeof team_name);
     for (CNA_UINT32 c = 0; c < chosen.Count && rc == 0; ++c) {
-        cfi_signalNext();  // no change starts once the run is told to end
+        cfi_signalNext();  // no further member once the run is told to end
         TEAM_PORT_CANDIDATE& port = chosen.foreignPorts[c];
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adding (%s) %s\n", team_name, port.IfName);
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adding (%s) %s\n", team.Description, port.Description);
@@ -394,9 +394,9 @@ int TEAMS_DeleteMemberFromTeam_IMPLEMENTATION() {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "->     Compering: %s\n", list[i].Description);
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "  with Compering: %s\n", TEAMS_get_Interface_Description(member));
             if (!same_name(list[i], member)) continue;
+            cfi_signalNext();
             TRACEN_LOG(TRACEN_LEVEL_USER, "About to delete member: %s\n", list[i].Description);
             removed[static_cast<size_t>(number - 1)] = true;
-            cfi_signalNext();
             rc = cnainterface_removeTeamMember(team_name, member);
             if (rc != 0) break;
         }

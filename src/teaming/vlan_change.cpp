@@ -270,7 +270,7 @@ int VLANS_AddVLANtoPortorTeam() {
 
     const size_t selected = std::min(indices.size(), static_cast<size_t>(kMaxSelected));
     for (size_t s = 0; s < selected; ++s) {
-        cfi_signalNext();  // no change starts once the run is told to end
+        cfi_signalNext();  // no further interface once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_USER, "About to set VLAN ID(s) for ListIndex: %lld\n", indices[s]);
         const int r = VLAN_get_set_vlan_ids_MULTI(rows[static_cast<size_t>(indices[s] - 1)].name, id_values.data(),
                                                   static_cast<int>(id_values.size()));

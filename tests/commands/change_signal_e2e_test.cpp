@@ -224,6 +224,7 @@ TEST(ChangeSignalE2E, ToldBeforeItsFirstWriteNoChangeBeginsAndOnceBegunItEndsWho
 TEST(ChangeSignalE2E, TheChangeThatFollowsAnotherAsksTheGateAtItsOwnFirstWrite) {
     const std::vector<std::string> kTwoR4v = {"--adapters", "r4v,r4v", "--boot", "0,0"};
     const std::vector<std::string> kTwoKestra = {"--adapters", "kestra,kestra", "--boot", "0,0"};
+    const std::vector<std::string> kTwoTazmir = {"--adapters", "tazmir,tazmir"};
     const struct FollowCase {
         const char* what;
         std::vector<std::string> adapters;  // empty: R4V and Kestra
@@ -281,6 +282,9 @@ TEST(ChangeSignalE2E, TheChangeThatFollowsAnotherAsksTheGateAtItsOwnFirstWrite) 
          {"-flashsupport", "-i", "ALL", "-b", "board.txt"}, 0, "", "* change before signal=15 after=1\n",
          {"Successfully updated board cfg."}, {"Failed to update board cfg."}, {"sim/adapters/r4v0/flash.bin"},
          {"sim/adapters/r4v1/flash.bin"}, {{"board.txt", kBoardFile}}},
+        {"DCBX of every port, told during the first", kTwoTazmir, {"-offdcbx"}, 0, "", "* change after signal=15\n",
+         {"Successful DCBX disable for 1. CNA Port"}, {"for 2. CNA Port"}, {"sim/adapters/tazmir0/wqm/flash.bin"},
+         {"sim/adapters/tazmir1/wqm/flash.bin"}},
     };
     for (const FollowCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -405,16 +405,12 @@ TEST_F(VlanHost, ApiWithoutVlanSupport) {
 }
 
 // SIGTERM during the first of several VLAN changes (a process of its own
-// playing the program): only that interface is written, the pause after an
-// addition (30 s of the host's clock) does not pass, and the run ends by the
-// signal.
-int g_changesLog = -1;
-
+// playing the program, whose change of one interface lasts until the check
+// before the next): that interface's change runs to its end, its pause after
+// an addition (30 s of the host's clock) included; no other interface is
+// written, and the run ends by the signal.
 CNA_STATUS signalling_set(char* name, CNA_VLAN_SETTINGS* list, CNA_UINT32 count, CNA_UINT32* errorIndex) {
-    const std::string line = std::string(name) + "\n";
-    if (::write(g_changesLog, line.data(), line.size()) < 0) ::_exit(3);
-    static bool first = true;
-    if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+    if (!testsupport::signalled_change(std::string(name) + "\n")) return CNA_STATUS_SYSTEM_ERROR;
     return fake_set(name, list, count, errorIndex);
 }
 
@@ -422,11 +418,12 @@ TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
     struct Case {
         const char* what;
         Captured (*run)();
-        size_t written;  // without a signal
+        size_t written;     // without a signal
+        uint64_t pause_ms;  // the waits of the interface's change
     };
     const Case cases[] = {
-        {"add", [] { return vlanadd("1,2,3", "100"); }, 3},
-        {"remove", [] { return vlandel("ALL", "ALL"); }, 2},
+        {"add", [] { return vlanadd("1,2,3", "100"); }, 3, 30000},
+        {"remove", [] { return vlandel("ALL", "ALL"); }, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -438,27 +435,12 @@ TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
         ASSERT_EQ(g_sets.size(), c.written);
         set_refresh_needed_for_VLANS_Global_interfaces(1);
         cnainterface_calls().setVLANIDList = &signalling_set;
-        int log[2];
-        ASSERT_EQ(::pipe(log), 0);
         const uint64_t before = plat::monotonic_ms();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(log[0]);
-            g_changesLog = log[1];
-            testsupport::record_termination_signals();
-            c.run();
-            ::_exit(0);
-        }
-        ::close(log[1]);
-        std::string written;
-        char buf[256];
-        for (ssize_t n; (n = ::read(log[0], buf, sizeof buf)) > 0;) written.append(buf, static_cast<size_t>(n));
-        ::close(log[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        EXPECT_EQ(written, "eth1\n");
-        EXPECT_LT(plat::monotonic_ms() - before, 30000u);
+        const testsupport::ProgramRun r = testsupport::run_as_program([&] { c.run(); });
+        EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status;
+        EXPECT_EQ(r.log, "eth1\n");
+        EXPECT_GE(plat::monotonic_ms() - before, c.pause_ms);
+        EXPECT_LT(plat::monotonic_ms() - before, c.pause_ms + 30000);
     }
 }
 

@@ -1,6 +1,7 @@
 // A test process that plays the program: a termination signal is only
 // recorded, as the program's handler does, and the run ends by it at its
-// next check.
+// next check; and a child process that plays it, with faked change requests
+// that pass the gate.
 #pragma once
 
 #include "framework/cfi_signal.h"
@@ -8,6 +9,10 @@
 #include <platform/platform.h>
 
 #include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 namespace testsupport {
 
@@ -20,6 +25,52 @@ inline void record_termination_signals() {
         sigemptyset(&sa.sa_mask);
         ::sigaction(sig, &sa, nullptr);
     }
+}
+
+// The log of the child run_as_program runs (-1 elsewhere).
+inline int g_programLog = -1;
+
+// A faked change request in that child: its first write asks the gate, as a
+// real request's does; let through, `line` goes to the log, and the first one
+// of the child is followed by SIGTERM. False when the gate refused it.
+inline bool signalled_change(const std::string& line) {
+    if (!plat::change_write_may_begin()) return false;
+    if (::write(g_programLog, line.data(), line.size()) < 0) ::_exit(3);
+    static bool first = true;
+    if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+    return true;
+}
+
+// What such a child left: its wait status and its log.
+struct ProgramRun {
+    int status = -1;
+    std::string log;
+    bool ended_by(int sig) const { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+};
+
+// Runs `body` in a child process that plays the program after its start-up:
+// signals only recorded, and what one request asks of one item one change
+// (plat::changes_by_item).
+template <class Body>
+ProgramRun run_as_program(Body body) {
+    ProgramRun run;
+    int log[2];
+    if (::pipe(log) != 0) return run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(log[0]);
+        g_programLog = log[1];
+        record_termination_signals();
+        plat::changes_by_item();
+        body();
+        ::_exit(0);
+    }
+    ::close(log[1]);
+    char buf[256];
+    for (ssize_t n; pid > 0 && (n = ::read(log[0], buf, sizeof buf)) > 0;) run.log.append(buf, static_cast<size_t>(n));
+    ::close(log[0]);
+    if (pid < 0 || ::waitpid(pid, &run.status, 0) != pid) run.status = -1;
+    return run;
 }
 
 }  // namespace testsupport

@@ -351,8 +351,10 @@ TEST_F(TeamChanges, Deletion) {
 
 // SIGTERM during the first of three deletions, with the waits after each
 // (2 s and 30 s) on a real clock: this executable again, on the real
-// platform. Only the first team is asked, and the run ends by the signal at
-// once instead of sitting out the waits.
+// platform, whose change of one team lasts until the check before the next.
+// Only the first team is asked; its deletion keeps its own wait (2 s) and is
+// told, and the run ends by the signal instead of sitting out the pause after
+// it.
 constexpr const char* kDeletionChild = "LANVORA_TEAM_SIGNAL_CHILD";
 
 int64_t steady_ms() {
@@ -380,7 +382,9 @@ TEST(TeamDeletionSignal, OnlyTheFirstIsAskedAndTheRunEndsAtOnce) {
         if (signalled == 0) signalled = at;
     }
     EXPECT_EQ(asked, std::vector<std::string>{"bond0"}) << r.out;
-    EXPECT_LT(ended - signalled, 2000) << r.out;
+    EXPECT_NE(r.out.find("Successfully deleted Team: 1, Team Description: Team bond0.\n"), std::string::npos) << r.out;
+    EXPECT_GE(ended - signalled, 2000) << r.out;
+    EXPECT_LT(ended - signalled, 4000) << r.out;
 }
 
 TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
@@ -389,11 +393,14 @@ TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
     ASSERT_FALSE(plat::is_simulated());
     ::alarm(40);  // waits the signal did not end show as SIGALRM
     testsupport::record_termination_signals();
+    plat::changes_by_item();
     cfgn_init_trace_cfg_values();
     cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00 = {1, 1};
     for (const char* team : {"bond0", "bond1", "bond2"}) tf::add_team(team);
     tf::serve();
     cnainterface_calls().deleteTeam = [](char* name) -> CNA_STATUS {
+        // The deletion's first write asks the gate, as a real one does.
+        if (!plat::change_write_may_begin()) return CNA_STATUS_SYSTEM_ERROR;
         const std::string line = "asked " + std::string(name) + " " + std::to_string(steady_ms()) + "\n";
         if (::write(1, line.data(), line.size()) < 0) ::_exit(3);
         static bool first = true;
@@ -403,6 +410,48 @@ TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
     ASSERT_EQ(CNA_set_TEAM_INST("ALL"), 0);
     TEAMS_DeleteTeam();
     ADD_FAILURE() << "the run went on after the signal";
+}
+
+// SIGTERM as the first of several members is added or removed (a process of
+// its own playing the program, whose change of one member lasts until the
+// check before the next): only that member is asked for, and the run ends by
+// the signal.
+CNA_STATUS signalling_member(const char* verb, const char* name, const char* member) {
+    const bool let = testsupport::signalled_change(std::string(verb) + " " + name + " " + member + "\n");
+    return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
+}
+
+// The dialogue `run` answered with `answers` in a child that plays the program.
+testsupport::ProgramRun member_changes_in_child(int (*run)(), const std::string& answers) {
+    tf::serve();
+    cnainterface_calls().addTeamMember = [](char* name, char* member) { return signalling_member("add", name, member); };
+    cnainterface_calls().removeTeamMember = [](char* name, char* member) {
+        return signalling_member("remove", name, member);
+    };
+    return testsupport::run_as_program([&] {
+        tf::interactive(true);
+        StdinLines input(answers, true);
+        captured(run);
+    });
+}
+
+TEST_F(TeamChanges, ASignalDuringTheFirstMemberChangeEndsTheRun) {
+    ASSERT_GE(other_family.size(), 2u);
+    const std::string r0 = tf::port_member(primary_family[0]);
+    const std::string k0 = tf::port_member(other_family[0]);
+    const std::string k1 = tf::port_member(other_family[1]);
+    tf::add_team("bond0", {1, {r0, k0, k1}, ""});
+    const auto removal = member_changes_in_child(&TEAMS_DeleteMemberFromTeam_IMPLEMENTATION, "1\n2,3\n");
+    EXPECT_TRUE(removal.ended_by(SIGTERM)) << removal.status;
+    EXPECT_EQ(removal.log, "remove bond0 " + k0 + "\n");
+
+    tf::clear();
+    tf::add_team("bond1");
+    std::vector<CNA_INTERFACE_ATTR> list = foreign_ports(3);
+    use_model_list(list);
+    const auto addition = member_changes_in_child(&TEAMS_AddMemberToTeam_IMPLEMENTATION, "1\ny\n1,2,3\n");
+    EXPECT_TRUE(addition.ended_by(SIGTERM)) << addition.status;
+    EXPECT_EQ(addition.log, "add bond1 nic0\n");
 }
 
 TEST_F(TeamChanges, TeamName) {
