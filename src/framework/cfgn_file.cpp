@@ -42,10 +42,7 @@ const char* read_settings_to_update(const std::string& path, plat::Fd& folder, s
     if (file.error() == -ELOOP) return "it is a link";
     if (file.error() == -EINVAL) return "it is not a regular file";
     if (!file) return "it cannot be opened";
-    uint64_t links = 0;
-    if (!plat::owned_by_root_or_me(file.get())) return "it belongs to another user";
-    if (plat::file_mode(file.get(), mode) != 0 || (mode & 0002) != 0) return "others may write to it";
-    if (plat::file_links(file.get(), links) != 0 || links > 1) return "it has more than one link";
+    if (const char* why = plat::distrust_of(file.get(), 0002, mode)) return why;
     if (plat::read_rest(file.get(), data, kMaxSettingsFile) != 0) return "it cannot be read";
     return nullptr;
 }

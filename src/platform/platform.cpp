@@ -158,6 +158,16 @@ bool owned_by_root_or_me(int fd) {
     return st.st_uid == 0 || st.st_uid == effective_uid() || st.st_uid == ::geteuid();
 }
 
+const char* distrust_of(int fd, unsigned foreign_writers, unsigned& mode) {
+    uint64_t links = 0;
+    if (!is_regular_file(fd)) return "it is not a regular file";
+    if (!owned_by_root_or_me(fd)) return "it belongs to another user";
+    if (file_mode(fd, mode) != 0 || (mode & foreign_writers) != 0)
+        return (foreign_writers & 0020) != 0 ? "group or others may write to it" : "others may write to it";
+    if (file_links(fd, links) != 0 || links > 1) return "it has more than one link";
+    return nullptr;
+}
+
 int list_dir(const std::string& path, std::vector<std::string>& names) {
     names.clear();
     int rc = backend().list_dir(path, names);

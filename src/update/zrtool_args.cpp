@@ -191,26 +191,14 @@ const char* const kDefaultImage = "./vn_romimage";
 bool take_default_image(Walk& w) {
     const plat::Fd fd(plat::open(kDefaultImage, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     unsigned mode = 0;
-    uint64_t links = 0;
     std::vector<uint8_t> bytes;
-    const char* why = nullptr;
-    if (fd.error() == -ELOOP)
-        why = "it is a link";
-    else if (!fd)
-        why = nullptr;
-    else if (!plat::is_regular_file(fd.get()))
-        why = "it is not a regular file";
-    else if (!plat::owned_by_root_or_me(fd.get()))
-        why = "it belongs to another user";
-    else if (plat::file_mode(fd.get(), mode) != 0 || (mode & 022) != 0)
-        why = "group or others may write to it";
-    else if (plat::file_links(fd.get(), links) != 0 || links > 1)
-        why = "it has more than one link";
-    else if (image_read_whole_fd(fd.get(), bytes) != 0)
+    const char* why = fd.error() == -ELOOP ? "it is a link" : nullptr;
+    if (fd && (why = plat::distrust_of(fd.get(), 022, mode)) == nullptr) {
+        if (image_read_whole_fd(fd.get(), bytes) == 0) {
+            image_hold(kDefaultImage, std::move(bytes));
+            return true;
+        }
         why = "it could not be read whole";
-    else {
-        image_hold(kDefaultImage, std::move(bytes));
-        return true;
     }
     TRACEN_LOG(TRACEN_LEVEL_USER, "Unable to find/read file: %s\n", kDefaultImage);
     if (why != nullptr)

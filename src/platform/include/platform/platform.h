@@ -89,6 +89,11 @@ int file_links(int fd, uint64_t& links);
 // True when the open file belongs to root or to the running user: only such
 // a file is taken where nobody named it (a default image, the trace).
 bool owned_by_root_or_me(int fd);
+// Why what the open file holds may pass nothing on: not a plain file,
+// another user's (neither root's nor this user's), writable by those whose
+// write bits `foreign_writers` names (0002: others; 0022: group and others),
+// or with a second name; null when none of these. `mode` gets its mode.
+const char* distrust_of(int fd, unsigned foreign_writers, unsigned& mode);
 int sync_file(int fd);
 
 // ---- files in folders other users may write to ------------------------------
