@@ -33,12 +33,13 @@ int read_settings_file(const char* path, std::string& data) {
 // plain file. Only a file of root's or this user's that others may not
 // write and that has no other name passes its content and mode on: another
 // user may have written it, or linked some file of root's here to have it
-// rewritten. Null, or why the file is not taken.
-const char* read_settings_to_update(const std::string& path, plat::Fd& folder, std::string& name,
+// rewritten. Null, or why the file is not taken; `file` stays open for the
+// update to replace that very file.
+const char* read_settings_to_update(const std::string& path, plat::Fd& folder, std::string& name, plat::Fd& file,
                                     std::string& data, unsigned& mode) {
     folder.reset(plat::open_folder_of(path, name));
     if (!folder) return "its folder cannot be opened";
-    const plat::Fd file(plat::open_in(folder.get(), name, O_RDONLY | O_CLOEXEC));
+    file.reset(plat::open_in(folder.get(), name, O_RDONLY | O_CLOEXEC));
     if (file.error() == -ELOOP) return "it is a link";
     if (file.error() == -EINVAL) return "it is not a regular file";
     if (!file) return "it cannot be opened";
@@ -268,10 +269,10 @@ std::string cfgn_updated_config_text(const std::string& data, const char* name, 
 
 int cfgn_update_config_file(const char* path, const char* name, const char* value) {
     if (!path || !*path) return CFGN_FAIL;
-    plat::Fd folder;
+    plat::Fd folder, file;
     std::string file_name, data;
     unsigned mode = 0;
-    if (const char* why = read_settings_to_update(path, folder, file_name, data, mode)) {
+    if (const char* why = read_settings_to_update(path, folder, file_name, file, data, mode)) {
         TRACEN_LOG(700, "Unable to open %s\n", path);
         TRACEN_LOG(700, "The settings file %s is not updated: %s.\n", path, why);
         return CFGN_FAIL;
@@ -284,13 +285,22 @@ int cfgn_update_config_file(const char* path, const char* name, const char* valu
     if (!plat::change_write_may_begin()) return CFGN_FAIL;
     // The old file stays as it was until the new one is complete and synced.
     // An own file keeps its mode; root's, updated by another user, lends it
-    // to the new file as a create would (less the umask).
+    // to the new file as a create would (less the umask). Both are the file
+    // read: another file put at the name meanwhile is not replaced.
     plat::Replacement replacement;
-    if (const int rc = replacement.begin_in(folder.get(), file_name, mode & 0777); rc != 0) {
+    int rc = replacement.begin_rewrite(folder.get(), file_name, file.get(), mode & 0777);
+    if (rc != 0 && rc != -ESTALE) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to create the new file for %s: %s\n", path, std::strerror(-rc));
         return CFGN_FAIL;
     }
-    if (replacement.write(out) != 0 || replacement.commit() != 0) {
+    if (rc == 0) rc = replacement.write(out);
+    if (rc == 0) rc = replacement.commit();
+    if (rc == -ESTALE) {
+        TRACEN_LOG(TRACEN_LEVEL_ERROR, "The settings file %s is not updated: it was replaced while it was being updated.\n",
+                   path);
+        return CFGN_FAIL;
+    }
+    if (rc != 0) {
         TRACEN_LOG(TRACEN_LEVEL_ERROR, "Unable to write file: %s\n", path);
         return CFGN_FAIL;
     }

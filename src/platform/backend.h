@@ -11,7 +11,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 7;
+constexpr unsigned kSeamLayout = 8;
 
 class Backend {
 public:
@@ -66,10 +66,10 @@ public:
     // The file system's attributes of an open file or folder (FS_IOC_GETFLAGS:
     // FS_IMMUTABLE_FL, FS_APPEND_FL, ...); -ENOTTY where it keeps none.
     virtual int inode_flags(int fd, unsigned& flags);
-    // Each step of a file replacement (a write of its content, or its commit
-    // before the new file gets a name): 0, or a failure to give instead. A
-    // simulated host's faults strike here.
-    virtual int replace_step(const std::string& name, bool commit);
+    // Each step of a file replacement of `name` in the folder held open (a
+    // write of its content, or its commit before the new file gets a name):
+    // 0, or a failure to give instead. A simulated host's faults strike here.
+    virtual int replace_step(int folder, const std::string& name, bool commit);
 
     virtual int ethtool(const std::string& ifname, void* cmd) = 0;
     virtual int if_ioctl(unsigned long request, struct ifreq* ifr) = 0;

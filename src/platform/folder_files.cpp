@@ -112,7 +112,7 @@ int Backend::link_unnamed_at(int fd, int folder, const std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : -errno;
 }
-int Backend::replace_step(const std::string&, bool) { return 0; }
+int Backend::replace_step(int, const std::string&, bool) { return 0; }
 
 int open_folder_of(const std::string& path, std::string& name) {
     std::string_view p = path;
@@ -184,6 +184,7 @@ void Replacement::drop_file() {
     if (fd_ >= 0) plat::close(fd_);
     fd_ = -1;
     unnamed_ = false;
+    rewrite_ = false;
     if (!temp_.empty()) remove_in(folder_, temp_);
     temp_.clear();
 }
@@ -196,14 +197,20 @@ void Replacement::drop() {
 }
 
 namespace {
-// Whether the file at `name` passes its permission bits on to its
-// replacement, and which: only a plain file of the running user with no
-// other name does (set-id bits were its owner's to give, not ours). Another
-// user's file passes on nothing, or that user could write into the new
-// report; so does one with a second name, which may be anyone's choice of
-// a file. What was checked is what the one descriptor showed; it is opened
-// without reading, so a file its owner may only write is replaced as an open
-// for writing would replace it. -ENOENT when nothing stands there.
+// Whether a file passes its permission bits on to its replacement, and
+// which: only a plain file of the running user with no other name does
+// (set-id bits were its owner's to give, not ours). Another user's file
+// passes on nothing, or that user could write into the new report; so does
+// one with a second name, which may be anyone's choice of a file.
+void keeps_mode(const struct stat& st, bool& keep, unsigned& mode) {
+    keep = S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == effective_uid();
+    mode = static_cast<unsigned>(st.st_mode & 0777);
+}
+
+// The same for the file at `name`. What was checked is what the one
+// descriptor showed; it is opened without reading, so a file its owner may
+// only write is replaced as an open for writing would replace it. -ENOENT
+// when nothing stands there.
 int kept_mode(int folder, const std::string& name, bool& keep, unsigned& mode) {
     keep = false;
     Backend& be = detail::current_backend();
@@ -215,8 +222,7 @@ int kept_mode(int folder, const std::string& name, bool& keep, unsigned& mode) {
     if (rc < 0) return rc;
     if (S_ISLNK(st.st_mode)) return -ELOOP;
     if (!S_ISREG(st.st_mode)) return -EINVAL;
-    keep = st.st_nlink == 1 && st.st_uid == effective_uid();
-    mode = static_cast<unsigned>(st.st_mode & 0777);
+    keeps_mode(st, keep, mode);
     return 0;
 }
 }  // namespace
@@ -251,6 +257,36 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     unsigned kept = 0;
     (void)kept_mode(folder, name, keep, kept);
     return start(mode, keep, kept);
+}
+
+int Replacement::begin_rewrite(int folder, const std::string& name, int read_fd, unsigned mode) {
+    if (folder != folder_) drop();
+    drop_file();
+    folder_ = folder;
+    name_ = name;
+    struct stat read {};
+    if (int rc = detail::current_backend().stat_fd(read_fd, read); rc < 0) return rc;
+    if (!S_ISREG(read.st_mode)) return -EINVAL;
+    read_dev_ = static_cast<uint64_t>(read.st_dev);
+    read_ino_ = static_cast<uint64_t>(read.st_ino);
+    rewrite_ = true;
+    if (int rc = still_the_file_read(); rc < 0) return rc;
+    if (int rc = replaceable_in(folder, name); rc < 0) return rc;
+    bool keep = false;
+    unsigned kept = 0;
+    keeps_mode(read, keep, kept);
+    return start(mode, keep, kept);
+}
+
+// 0 while the name stands for the file begin_rewrite was given; -ESTALE
+// once another file stands there, or none.
+int Replacement::still_the_file_read() const {
+    struct stat at {};
+    const int rc = detail::current_backend().stat_at(folder_, name_, at);
+    if (rc == -ENOENT) return -ESTALE;
+    if (rc < 0) return rc;
+    return static_cast<uint64_t>(at.st_dev) == read_dev_ && static_cast<uint64_t>(at.st_ino) == read_ino_ ? 0
+                                                                                                       : -ESTALE;
 }
 
 int Replacement::start(unsigned mode, bool keep, unsigned kept) {
@@ -296,7 +332,7 @@ int Replacement::create_named(unsigned mode) {
 
 int Replacement::write(const std::string& data) {
     if (fd_ < 0) return -EBADF;
-    if (int rc = detail::current_backend().replace_step(name_, false); rc < 0) return rc;
+    if (int rc = detail::current_backend().replace_step(folder_, name_, false); rc < 0) return rc;
     return plat::write_all(fd_, data);
 }
 
@@ -329,12 +365,15 @@ void Replacement::remove_leftovers(unsigned owner) {
 
 int Replacement::commit() {
     if (fd_ < 0) return -EBADF;
-    int rc = detail::current_backend().replace_step(name_, true);
+    int rc = detail::current_backend().replace_step(folder_, name_, true);
     if (rc == 0) rc = sync_file(fd_);
     if (rc == 0 && keep_mode_) rc = set_file_mode(fd_, mode_);
     unsigned owner = 0;
     if (rc == 0) rc = file_owner(fd_, owner);
     if (rc == 0 && unnamed_) rc = name_unnamed();
+    // As late as can be: no rename compares what it replaces, so a swap
+    // between this look and the rename still goes unseen.
+    if (rc == 0 && rewrite_) rc = still_the_file_read();
     if (rc == 0) rc = rename_in(folder_, temp_, name_);
     if (rc == 0) temp_.clear();
     // Closed only now: the lock keeps the named file from other runs'

@@ -396,6 +396,43 @@ TEST_F(PrefStore, FailedWriteLeavesTheOldFileWhole) {
     cnaDemoClose(fp);
 }
 
+// Another user who may rename names in /etc puts his file at the store's
+// name while its new content is written, or as it is committed: the store's
+// content never lands under his file's mode, the set fails, and nothing is
+// left beside the store.
+TEST_F(PrefStore, AStoreSwappedDuringItsRewriteIsNotReplaced) {
+    constexpr const char* kTheirs = "/etc/theirs.properties";
+    constexpr const char* kLog = "/var/pref-swap-test.log";
+    ASSERT_EQ(vnCreateLock(&gProcessLock, 0), 1);
+    ASSERT_EQ(cnaSetEventLogFile(kLog), 0u);
+    ASSERT_EQ(cnaSetEventLogFilter(CNA_LOG_LEVEL_ERROR), 0u);
+    for (const char* step : {"replace", "commit"}) {
+        SCOPED_TRACE(step);
+        std::remove(sim_path(kLog).c_str());
+        sim_write(kSharedPropertiesPath, "host.cna.ethernet.hba.count=1\nalias=web\n");
+        ASSERT_EQ(::chmod(sim_path(kSharedPropertiesPath).c_str(), 0600), 0);
+        sim_write(kTheirs, "readable=1\n");
+        ASSERT_EQ(::chmod(sim_path(kTheirs).c_str(), 0644), 0);
+        testsupport::sim_set_faults(std::string("* ") + step + " agent.properties swap=" + kTheirs + "\n");
+        EXPECT_EQ(cnaDemoSetString(nullptr, "alias", "db", CNA_TRUE), 25u);
+        testsupport::sim_set_faults("");
+        EXPECT_NE(read_text(sim_path(kLog)).find("Preference file agent.properties not written: it was replaced while "
+                                                 "it was being updated"),
+                  std::string::npos);
+        EXPECT_EQ(sim_read(kSharedPropertiesPath), "readable=1\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(sim_path(kSharedPropertiesPath).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        std::vector<std::string> names;
+        ASSERT_EQ(plat::list_dir("/etc", names), 0);
+        for (const std::string& n : names) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+    }
+    cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF);
+    cnaSetEventLogFile("stderr");
+    vnDestroyLock(gProcessLock);
+    gProcessLock = nullptr;
+}
+
 TEST_F(PrefStore, OnlyAPlainFileOfThisUserOrRootIsAStore) {
     // A link (or a chain of them) at the store's name, a FIFO, or a file
     // others may write: none is read or rewritten, and what a link points

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -202,8 +204,8 @@ TEST(FolderFiles, OnlyTheRunningUsersFileWithOneNamePassesItsModeOn) {
     const mode_t was = ::umask(027);
     for (const auto& c : cases) {
         if (c.theirs && ::geteuid() != 0) continue;  // only root hands a file to another user
-        for (bool in_folder : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (in_folder ? ", in a folder held open" : ""));
+        for (const char* way : {"by path", "in a folder held open", "as a rewrite of the file read"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + way);
             write_text(path, "old\n");
             ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
             if (c.theirs) {
@@ -213,8 +215,13 @@ TEST(FolderFiles, OnlyTheRunningUsersFileWithOneNamePassesItsModeOn) {
             std::string name;
             plat::Fd folder(plat::open_folder_of(path, name));
             ASSERT_TRUE(folder.ok());
+            plat::Fd read(plat::open_in(folder.get(), name, O_RDONLY));
+            ASSERT_TRUE(read.ok());
             plat::Replacement r;
-            ASSERT_EQ(in_folder ? r.begin_in(folder.get(), name, 0666) : r.begin(path, 0666), 0);
+            const int begun = way[0] == 'b'   ? r.begin(path, 0666)
+                              : way[0] == 'i' ? r.begin_in(folder.get(), name, 0666)
+                                              : r.begin_rewrite(folder.get(), name, read.get(), 0666);
+            ASSERT_EQ(begun, 0);
             ASSERT_EQ(r.write("new\n"), 0);
             ASSERT_EQ(r.commit(), 0);
             struct stat st {};
@@ -228,6 +235,77 @@ TEST(FolderFiles, OnlyTheRunningUsersFileWithOneNamePassesItsModeOn) {
         }
     }
     ::umask(was);
+}
+
+// Another user who may rename names in the folder puts another file at the
+// name at some step between the read and the rename, exchanging the two or
+// renaming his over it: nothing is replaced, the rewrite fails, and no
+// temporary file stays. Else the content read, with the new key, would be
+// written under the mode of his file.
+TEST(FolderFiles, ARewriteReplacesOnlyTheFileItRead) {
+    enum Step { kNever, kAfterRead, kAfterBegin, kAfterAWrite, kBeforeCommit };
+    const struct {
+        const char* what;
+        Step step;
+    } cases[] = {
+        {"no swap", kNever},
+        {"after the read", kAfterRead},
+        {"after begin", kAfterBegin},
+        {"between two writes", kAfterAWrite},
+        {"just before the commit", kBeforeCommit},
+    };
+    for (const auto& c : cases) {
+        for (const bool exchange : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (exchange ? ", names exchanged" : ", renamed over"));
+            TempDir dir;
+            const std::string path = dir.file("settings.cfg"), theirs = dir.file("theirs");
+            write_text(path, "secret = 1\n");
+            ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+            write_text(theirs, "readable\n");
+            ASSERT_EQ(::chmod(theirs.c_str(), 0644), 0);
+            const auto swap_at = [&](Step step) {
+                if (step != c.step) return;
+                const int rc = exchange ? ::renameat2(AT_FDCWD, theirs.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE)
+                                        : ::rename(theirs.c_str(), path.c_str());
+                ASSERT_EQ(rc, 0) << std::strerror(errno);
+            };
+            std::string name;
+            plat::Fd folder(plat::open_folder_of(path, name));
+            plat::Fd read(plat::open_in(folder.get(), name, O_RDONLY));
+            ASSERT_TRUE(folder.ok() && read.ok());
+            char text[64] = {};
+            ASSERT_GT(plat::read(read.get(), text, sizeof text), 0);
+            int rc = 0;
+            {
+                plat::Replacement r;
+                swap_at(kAfterRead);
+                rc = r.begin_rewrite(folder.get(), name, read.get(), 0666);
+                swap_at(kAfterBegin);
+                if (rc == 0) rc = r.write(text);
+                swap_at(kAfterAWrite);
+                if (rc == 0) rc = r.write("key = 2\n");
+                swap_at(kBeforeCommit);
+                if (rc == 0) rc = r.commit();
+            }
+            EXPECT_EQ(rc, c.step == kNever ? 0 : -ESTALE);
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            if (c.step == kNever) {
+                EXPECT_EQ(read_text(path), "secret = 1\nkey = 2\n");
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+                EXPECT_EQ(entries(dir.path()), 2u);
+                continue;
+            }
+            EXPECT_EQ(read_text(path), "readable\n");
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+            if (exchange) {
+                EXPECT_EQ(read_text(theirs), "secret = 1\n");
+                ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+            }
+            EXPECT_EQ(entries(dir.path()), exchange ? 2u : 1u);
+        }
+    }
 }
 
 // A file its owner may only write is replaced as an open for writing would

@@ -302,16 +302,24 @@ bool replace_file(int folder, const std::string& name, int old_fd, const std::st
     }
     unsigned mode = 0644;
     plat::file_mode(old_fd, mode);
+    // Mode and name both of the file read: another file put at the name
+    // meanwhile is not replaced.
     plat::Replacement out;
-    if (int r = out.begin_in(folder, name, mode); r < 0) {
+    int r = out.begin_rewrite(folder, name, old_fd, mode);
+    if (r < 0 && r != -ESTALE) {
         CNA_LOG_ERROR("Failed to create temp file for %s: %s", name.c_str(), std::strerror(-r));
         return false;
     }
-    if (out.write(data) != 0) {
+    if (r == 0 && out.write(data) != 0) {
         CNA_LOG_ERROR("Failed to write to temp file!");
         return false;
     }
-    if (out.commit() != 0) {
+    if (r == 0) r = out.commit();
+    if (r == -ESTALE) {
+        CNA_LOG_ERROR("Preference file %s not written: it was replaced while it was being updated", name.c_str());
+        return false;
+    }
+    if (r != 0) {
         CNA_LOG_ERROR("Failed to write to preference file!");
         return false;
     }

@@ -218,6 +218,21 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
     return logged(dev, take_rule(dev, op, what, true, &value));
 }
 
+int replace_fault(const DevCtx& dev, const std::string& op, const std::string& name, uint64_t& value,
+                  std::string& swap_in) {
+    value = 0;
+    int effect = 0;
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        const Rule* r = take(dev, op, name, true);
+        if (!r) return 0;
+        value = r->value;
+        swap_in = r->link;
+        effect = r->effect;
+    }
+    return logged(dev, effect);
+}
+
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {
     if (faults_quiet()) return false;
     std::lock_guard<std::mutex> g(g_mu);

@@ -69,6 +69,9 @@
 //             errno=E      fails with errno E (a name such as EIO, or a number)
 //             link=T       (op rename, what the name replaced) a symbolic link
 //                          to T is planted at the name just before the rename
+//             swap=P       (op file: just before the open; op replace,
+//                          commit: at that step) the file P is renamed over
+//                          the name, as another user racing the run would
 //             kill         (op replace, commit, rename) the process is killed
 //                          (SIGKILL) there
 //             running=S    (op ethtool, what TEST) the self-test runs for S
@@ -155,6 +158,12 @@ constexpr int kHeld = 8;
 // negative errno, or kPlantLink with the target of a link another user
 // plants at the name just before the rename.
 int rename_fault(const DevCtx& dev, const std::string& name, std::string& link);
+// The fault for a step of a file replacement (`op` "replace" or "commit")
+// of the name `name`: 0, a negative errno, kKillProcess, kRaiseSignal with
+// its signal in `value`, or kSwapIn with the file another user renames over
+// the name there.
+int replace_fault(const DevCtx& dev, const std::string& op, const std::string& name, uint64_t& value,
+                  std::string& swap_in);
 // The fault for opening a file of the user's own (not the host's) by its
 // name `name` (the last part of the path): 0, or kSwapIn with the file to
 // rename over it first.

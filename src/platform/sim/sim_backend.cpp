@@ -404,12 +404,16 @@ public:
         if (!path.empty() && path[0] == '/' && device_attr(path, dev, attr)) return -EOPNOTSUPP;
         return Backend::open_unnamed_at(folder, mode);
     }
-    int replace_step(const std::string& name, bool commit) override {
+    int replace_step(int folder, const std::string& name, bool commit) override {
         uint64_t sig = 0;
-        const int f = sim::fault_for(*host_ctx_, commit ? "commit" : "replace", name, sig);
+        std::string from;
+        const int f = sim::replace_fault(*host_ctx_, commit ? "commit" : "replace", name, sig, from);
         if (f == sim::kKillProcess) killed();
         // A signal while the new content is written, or at its sync and rename.
         if (f == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
+        // Another user who may rename names in the folder puts another file
+        // at the name while the new content is on its way.
+        if (f == sim::kSwapIn) rename_file(from, in_folder(folder, name));
         return f < 0 ? f : 0;
     }
     // A signal that comes after the run's last look at one, before the

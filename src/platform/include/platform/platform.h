@@ -138,6 +138,14 @@ public:
     // Folder and name of a file opened with open_in. Whatever else stands at
     // the name (a link, a FIFO) is replaced, where the rename can replace it.
     int begin_in(int folder, const std::string& name, unsigned mode);
+    // New content for the file open at `read_fd` (opened with open_in as
+    // `name` in `folder`), made from what was read through it. Whether its
+    // mode is kept, and which, is what that descriptor shows, by the rules
+    // above; and the name must still stand for that very file (device and
+    // inode) here and at the commit, just before the rename, else nothing is
+    // replaced (-ESTALE). Another user who may rename names in the folder
+    // would otherwise get this content under the mode of a file he swapped in.
+    int begin_rewrite(int folder, const std::string& name, int read_fd, unsigned mode);
     int fd() const { return fd_; }
     // Every byte of `data` at the end of what is written so far.
     int write(const std::string& data);
@@ -152,12 +160,15 @@ private:
     int create_named(unsigned mode);
     int name_unnamed();
     void remove_leftovers(unsigned owner);
+    int still_the_file_read() const;
     int folder_ = -1;
     bool own_folder_ = false;
     bool unnamed_ = false;
     bool keep_mode_ = false;
     int fd_ = -1;
     unsigned mode_ = 0;  // the permission bits kept, with keep_mode_
+    bool rewrite_ = false;  // of the file read_dev_, read_ino_ (begin_rewrite)
+    uint64_t read_dev_ = 0, read_ino_ = 0;
     std::string name_, temp_;
 };
 
