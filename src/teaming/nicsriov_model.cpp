@@ -120,6 +120,9 @@ int adapter_selected(const NICSRIOV_USER_INPUT& input, int j, int* listed) {
     if (first < 0) return -1;
     if (nicsriov_isAdapterSRIOVCapable(nicsriov::instance_of(j, first)) == 0 && input.all_adapters != 1) return -1;
     if (input.target_kind != NICSRIOV_TARGET_ALL && j != input.adapter_number) return 0;
+    // The header follows the previous adapter's result and the reads above:
+    // told to end by now, it is not printed.
+    cfi_signalNext();
     TRACEN_LOG(TRACEN_LEVEL_USER, "%s%s\n", " ", std::string(87, '-').c_str());
     trace_adapter(j, *nicadapter_get_adapter_struct(j, first), *nicadapter_get_port_struct(j, first),
                   TRACEN_LEVEL_USER);
@@ -326,6 +329,7 @@ int nicsriov_display_status_for_all_ports(NICSRIOV_PORT_OPERATION operation, int
     bool failed = false;
     const int adapters = static_cast<int>(nicadapter_get_number_of_adapters());
     for (int j = 0; j < adapters; ++j) {
+        cfi_signalNext();  // no further adapter once the run is told to end
         if (adapter_selected(input, j, &listed) < 0) continue;
         for (int p = 0; nicadapter_port_exists(j, p); ++p) {
             const int instance = nicsriov::instance_of(j, p);

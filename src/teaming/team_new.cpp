@@ -8,6 +8,7 @@
 #include "framework/cfgn.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/hostos.h"
 #include "framework/nutils.h"
@@ -591,6 +592,9 @@ int create(const Wizard& w, CNA_TEAM_CFG& cfg, CNA_UINT8 lacp, char (&ifName)[25
     }
     TEAMS_set_interface_reload_needed(1);
     set_refresh_needed_for_VLANS_Global_interfaces(1);
+    // The creation is told; told to end by now, neither the reload nor the
+    // dialogue after it begins.
+    cfi_signalNext();
     return interactive() ? TEAMS_re_init_adapters() : 0;
 }
 

@@ -74,6 +74,34 @@ void mark_reloads() {
     set_refresh_needed_for_VLANS_Global_interfaces(1);
 }
 
+// The members of one addition or removal, one change each, told together in
+// the summary after them. Told to end once some were changed, no further
+// member begins and the summary tells those; told before any was, nothing
+// is left to tell and the run ends at once.
+class MemberChanges {
+public:
+    // The check before the next member: false when the dialogue stops.
+    bool next() {
+        if (changed_ > 0 && cfi_signalPending() != 0) return false;
+        cfi_signalNext();
+        return true;
+    }
+    // After a member's request: a success changed it, and so may a request
+    // whose change began.
+    void asked(int rc) {
+        if (rc == 0 || plat::change_to_tell()) ++changed_;
+    }
+    // Before the summary: with no member changed there is none to tell.
+    void summary_due() const {
+        if (changed_ == 0) cfi_signalNext();
+    }
+    // After the summary, the run ends when told to.
+    static void told() { cfi_signalNext(); }
+
+private:
+    int changed_ = 0;
+};
+
 std::string team_description(const TEAM_RECORD& r) { return TEAMS_get_Interface_Description(r.Name); }
 
 // The team's configuration and its primary: 0, or 100 after a failed read.
@@ -308,20 +336,23 @@ int TEAMS_AddMemberToTeam_IMPLEMENTATION() {
     TRACEN_LOG(TRACEN_LEVEL_USER, "About to add member(s)..\n");
     char team_name[sizeof team.Name];
     std::memcpy(team_name, team.Name, sizeof team_name);
-    for (CNA_UINT32 c = 0; c < chosen.Count && rc == 0; ++c) {
-        cfi_signalNext();  // no further member once the run is told to end
+    MemberChanges changes;
+    for (CNA_UINT32 c = 0; c < chosen.Count && rc == 0 && changes.next(); ++c) {
         TEAM_PORT_CANDIDATE& port = chosen.foreignPorts[c];
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adding (%s) %s\n", team_name, port.IfName);
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adding (%s) %s\n", team.Description, port.Description);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Adding %s\n", port.Description);
         rc = cnainterface_addTeamMember(team_name, port.IfName);
+        changes.asked(rc);
     }
+    changes.summary_due();
     mark_reloads();
     const std::string description = TEAMS_get_Interface_Description(team_name);
     if (rc == 0)
         TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully added member(s) to Team: %s\n", description.c_str());
     else
         TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to add members to Team: %s\n", description.c_str());
+    MemberChanges::told();
     return rc;
 }
 
@@ -386,7 +417,9 @@ int TEAMS_DeleteMemberFromTeam_IMPLEMENTATION() {
     char team_name[sizeof team.Name];
     std::memcpy(team_name, team.Name, sizeof team_name);
     std::vector<bool> removed(static_cast<size_t>(members), false);
-    for (int i = 0; i < n && rc == 0; ++i) {
+    MemberChanges changes;
+    bool stopped = false;
+    for (int i = 0; i < n && rc == 0 && !stopped; ++i) {
         for (int number : numbers) {
             if (number < 1 || number > members || removed[static_cast<size_t>(number - 1)]) continue;
             char member[128] = {};
@@ -394,18 +427,24 @@ int TEAMS_DeleteMemberFromTeam_IMPLEMENTATION() {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "->     Compering: %s\n", list[i].Description);
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "  with Compering: %s\n", TEAMS_get_Interface_Description(member));
             if (!same_name(list[i], member)) continue;
-            cfi_signalNext();
+            if (!changes.next()) {
+                stopped = true;
+                break;
+            }
             TRACEN_LOG(TRACEN_LEVEL_USER, "About to delete member: %s\n", list[i].Description);
             removed[static_cast<size_t>(number - 1)] = true;
             rc = cnainterface_removeTeamMember(team_name, member);
+            changes.asked(rc);
             if (rc != 0) break;
         }
     }
+    changes.summary_due();
     mark_reloads();
     if (rc == 0)
         TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully deleted members from Team: %s\n", team.Description);
     else
         TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to delete members from Team: %s\n", team.Description);
+    MemberChanges::told();
     return rc;
 }
 

@@ -408,6 +408,45 @@ std::vector<menu_pty::Step> settings_saved() {
     return steps;
 }
 
+// A VF setting over every port of two adapters, told during a port's change:
+// that change is told and the run ends by the signal; nothing follows it,
+// the next adapter's header included. What shows is what an undisturbed run
+// shows up to that port's result.
+TEST(ChangeSignalE2E, AVfSettingOverEveryPortEndsAtThePortsResult) {
+    const std::vector<std::string> kHost = {"--adapters", "kestra:2", "--vfs", "eth1:2", "--vfs", "eth2:2",
+                                            "--vfs",      "eth3:2"};
+    const std::vector<std::string> kArgs = {"-vfsriov", "all", "1", "vfset_vlanid", "6"};
+    const char* const kTold = "Successfully saved VLAN ID\n";
+    const auto run = [&](const char* fault) {
+        const e2e::SimHost host(kHost);
+        const std::string cfg = host.root() + "/install/lanvora.cfg";
+        testsupport::write_text(cfg, testsupport::read_text(cfg) + "net.cli.trace.param.lanvora.mask.1.bit.22 = L64-1\n");
+        if (fault != nullptr) testsupport::write_text(host.root() + "/sim/faults", fault);
+        return host.lanvora(kArgs);
+    };
+    const auto undisturbed = run(nullptr);
+    ASSERT_NE(undisturbed.out.find(" 2. Adapter Serial Number"), std::string::npos) << undisturbed.out;
+    const struct {
+        const char* what;
+        const char* fault;
+        int told;  // the changes told
+    } cases[] = {
+        {"the first port's", "* change after signal=15 times=1\n", 1},
+        {"the first adapter's last port's", "* change after signal=15 after=1 times=1\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = run(c.fault);
+        EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+        EXPECT_EQ(undisturbed.out.compare(0, r.out.size(), r.out), 0) << r.out << "\n----\n" << undisturbed.out;
+        EXPECT_EQ(testsupport::count_of(r.out, kTold), c.told) << r.out;
+        const std::string end = kTold;
+        EXPECT_TRUE(r.out.size() >= end.size() && r.out.compare(r.out.size() - end.size(), end.size(), end) == 0)
+            << r.out;
+        EXPECT_EQ(r.out.find(" 2. Adapter Serial Number"), std::string::npos) << r.out;
+    }
+}
+
 // The menus' update and settings actions at a terminal, told just before
 // and just after the first write of their change: as on the command line,
 // and the menu is not shown again.

@@ -444,6 +444,48 @@ TEST_F(VlanHost, ASignalDuringTheFirstChangeEndsTheRun) {
     }
 }
 
+// The menus' addition and removal reload the adapters after the last
+// interface's change. Told to end during that change (its pause), the
+// change is told, and neither the reload nor anything after it begins.
+TEST_F(VlanHost, TheReloadAfterAMenuChangeBeginsOnlyWhenNotToldToEnd) {
+    struct Case {
+        const char* what;
+        int (*dialogue)();
+        const char* answers;
+        const char* told;  // the start of the change's last line
+    };
+    const Case cases[] = {
+        {"add", &VLANS_AddVLANtoPortorTeam, "1\n200\n", "Successfully set VLAN ID(s).\n"},
+        {"remove", &VLANS_RemoveVLANfromPortorTeam_Interactive, "1\n10\n", "Successfully removed VLAN ID 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve_lists();
+        g_vlans = {{"eth1", {10}}};
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        interactive(true);
+        {
+            testsupport::StdinLines input(c.answers, true);
+            const Captured undisturbed = captured(c.dialogue);
+            ASSERT_EQ(undisturbed.rc, 0) << undisturbed.out;
+            expect_in_order(undisturbed.out, {c.told, "Refreshing CNA data ...\n"});
+        }
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        cnainterface_calls().setVLANIDList = &signalling_set;
+        const testsupport::ProgramRun r = testsupport::run_as_program([&] {
+            testsupport::StdinLines input(c.answers, true);
+            c.dialogue();
+        });
+        interactive(false);
+        EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+        EXPECT_EQ(r.log, "eth1\n");
+        const size_t last = r.out.rfind('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
+        const std::string last_line = r.out.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(last_line.rfind(c.told, 0), 0u) << r.out;
+        EXPECT_EQ(last_line.back(), '\n') << r.out;
+    }
+}
+
 TEST_F(VlanHost, GateRefusesAfterTheHeading) {
     open_gate(false);
     const Captured r = captured([] { return VLANS_AddVLANtoPortorTeam(); });

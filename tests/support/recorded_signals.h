@@ -9,6 +9,7 @@
 #include <platform/platform.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,10 +42,11 @@ inline bool signalled_change(const std::string& line) {
     return true;
 }
 
-// What such a child left: its wait status and its log.
+// What such a child left: its wait status, its log and what it printed.
 struct ProgramRun {
     int status = -1;
     std::string log;
+    std::string out;  // standard output and error
     bool ended_by(int sig) const { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
 };
 
@@ -56,10 +58,15 @@ ProgramRun run_as_program(Body body) {
     ProgramRun run;
     int log[2];
     if (::pipe(log) != 0) return run;
+    std::FILE* out = std::tmpfile();
+    if (out == nullptr) return run;
+    std::fflush(nullptr);  // nothing buffered before the fork is printed twice
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(log[0]);
         g_programLog = log[1];
+        ::dup2(::fileno(out), 1);
+        ::dup2(::fileno(out), 2);
         record_termination_signals();
         plat::changes_by_item();
         body();
@@ -70,6 +77,9 @@ ProgramRun run_as_program(Body body) {
     for (ssize_t n; pid > 0 && (n = ::read(log[0], buf, sizeof buf)) > 0;) run.log.append(buf, static_cast<size_t>(n));
     ::close(log[0]);
     if (pid < 0 || ::waitpid(pid, &run.status, 0) != pid) run.status = -1;
+    std::rewind(out);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) run.out.append(buf, n);
+    std::fclose(out);
     return run;
 }
 

@@ -4,6 +4,7 @@
 // comes from fakes in the gateway's call table.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "teaming/nicsriov.h"
 #include "testsupport.h"
@@ -296,6 +298,92 @@ TEST_F(Sriov, MacTargetMatchesThePhysicalOrTheLocallyAdministeredAddress) {
     input.target_mac.Data[5] ^= 0xFF;
     EXPECT_EQ(nicsriov_get_adapter_number(&input), -1);
     EXPECT_EQ(nicsriov_get_port_index(&input), -1);
+}
+
+// The walks over every port, told to end just before the next adapter's
+// header: during the first adapter's last change (the VLAN of a VF of its
+// second port), or during the next adapter's SR-IOV status query that comes
+// before its header. What was begun is told, and the run ends by the signal
+// before the header. A process of its own plays the program.
+int g_changes = 0;
+bool g_signal_at_second_change = false;
+CNA_HANDLE g_signal_at_status_of = 0;  // 0: none
+CNA_STATUS vlan_set(CNA_HANDLE, CNA_UINT32, CNA_UINT32, CNA_UINT64*) {
+    if (!plat::change_write_may_begin()) return CNA_STATUS_SYSTEM_ERROR;
+    if (++g_changes == 2 && g_signal_at_second_change) ::kill(::getpid(), SIGTERM);
+    return CNA_STATUS_SUCCESS;
+}
+CNA_STATUS status_then_signal(CNA_HANDLE handle, CNA_UINT32* status, CNA_UINT32* vf1, CNA_UINT32* vf2,
+                              CNA_UINT32* reserved) {
+    if (handle == g_signal_at_status_of) {
+        g_signal_at_status_of = 0;
+        ::kill(::getpid(), SIGTERM);
+    }
+    return sriov_status(handle, status, vf1, vf2, reserved);
+}
+
+TEST_F(Sriov, APortWalkToldToEndPrintsNoFurtherAdapterHeader) {
+    struct Case {
+        const char* what;
+        void (*request)(NICSRIOV_USER_INPUT&);
+        int (*main)();
+        bool at_second_change;  // else at the second adapter's status query
+    };
+    const auto vf_vlan = [](NICSRIOV_USER_INPUT& in) {
+        in.command_kind = NICSRIOV_KIND_VF;
+        in.vf_selection = NICSRIOV_VF_ONE;
+        in.vf_number = 1;
+        in.action = NICSRIOV_ACTION_VF_SET_VLAN;
+        in.vf_vlan = 6;
+    };
+    const auto vp_list = [](NICSRIOV_USER_INPUT& in) {
+        in.command_kind = NICSRIOV_KIND_VP;
+        in.vp_selection = NICSRIOV_VP_ALL;
+        in.action = NICSRIOV_ACTION_VP_LIST;
+    };
+    const auto vmq_details = [](NICSRIOV_USER_INPUT& in) {
+        in.command_kind = NICSRIOV_KIND_VMQ;
+        in.vmq_selection = NICSRIOV_VMQ_ALL;
+        in.action = NICSRIOV_ACTION_VMQ_DETAILS;
+    };
+    const Case cases[] = {
+        {"VF VLAN, during the second port's change", vf_vlan, &nicsriov_vfsriov_implementation_main, true},
+        {"VF VLAN, at the next adapter", vf_vlan, &nicsriov_vfsriov_implementation_main, false},
+        {"virtual ports, at the next adapter", vp_list, &nicsriov_vpsriov_implementation_main, false},
+        {"queues, at the next adapter", vmq_details, &nicsriov_vmqsriov_implementation_main, false},
+    };
+    CNAINTERFACE_API_CALLS& c = cnainterface_calls();
+    c.getSRIOVStatus_v2 = &status_then_signal;
+    c.SRIOVSetVfPortVlanId = &vlan_set;
+    const CNA_HANDLE second_adapter = static_cast<CNA_HANDLE>(nicadapter_get_instance_port(2)->info.port_handle);
+    ASSERT_NE(second_adapter, 0u);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto run = [&k] {
+            nicsriov_init_user_input();
+            NICSRIOV_USER_INPUT& in = *nicsriov_get_user_input();
+            in.target_kind = NICSRIOV_TARGET_ALL;
+            k.request(in);
+            g_changes = 0;
+            return k.main();
+        };
+        g_signal_at_second_change = false;
+        g_signal_at_status_of = 0;
+        const std::string undisturbed = captured(run);
+        ASSERT_TRUE(has(undisturbed, " 2. Adapter Serial Number: ")) << undisturbed;
+        const auto r = testsupport::run_as_program([&] {
+            tracen_init_glob_vars();
+            cfgn_init_trace_cfg_values();
+            g_signal_at_second_change = k.at_second_change;
+            g_signal_at_status_of = k.at_second_change ? 0 : second_adapter;
+            run();
+        });
+        EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+        // Everything up to the second port's result, and not a line more.
+        ASSERT_EQ(undisturbed.compare(0, r.out.size(), r.out), 0) << r.out << "\n----\n" << undisturbed;
+        EXPECT_TRUE(has(r.out, "CNA Port Instance 2\n")) << r.out;
+        EXPECT_EQ(undisturbed.compare(r.out.size(), 4, " ---"), 0) << r.out << "\n----\n" << undisturbed;
+    }
 }
 
 }  // namespace

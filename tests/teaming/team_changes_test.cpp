@@ -414,11 +414,16 @@ TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
 
 // SIGTERM as the first of several members is added or removed (a process of
 // its own playing the program, whose change of one member lasts until the
-// check before the next): only that member is asked for, and the run ends by
-// the signal.
+// check before the next): only that member is asked for, the summary tells
+// what was done for it, and the run ends by the signal.
 CNA_STATUS signalling_member(const char* verb, const char* name, const char* member) {
     const bool let = testsupport::signalled_change(std::string(verb) + " " + name + " " + member + "\n");
     return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
+}
+
+void expect_ends_with(const std::string& text, const std::string& end) {
+    EXPECT_TRUE(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+        << "does not end with " << end << ":\n" << text;
 }
 
 // The dialogue `run` answered with `answers` in a child that plays the program.
@@ -431,7 +436,7 @@ testsupport::ProgramRun member_changes_in_child(int (*run)(), const std::string&
     return testsupport::run_as_program([&] {
         tf::interactive(true);
         StdinLines input(answers, true);
-        captured(run);
+        run();
     });
 }
 
@@ -444,6 +449,8 @@ TEST_F(TeamChanges, ASignalDuringTheFirstMemberChangeEndsTheRun) {
     const auto removal = member_changes_in_child(&TEAMS_DeleteMemberFromTeam_IMPLEMENTATION, "1\n2,3\n");
     EXPECT_TRUE(removal.ended_by(SIGTERM)) << removal.status;
     EXPECT_EQ(removal.log, "remove bond0 " + k0 + "\n");
+    EXPECT_EQ(testsupport::count_of(removal.out, "About to delete member: "), 1) << removal.out;
+    expect_ends_with(removal.out, "Successfully deleted members from Team: Team bond0\n");
 
     tf::clear();
     tf::add_team("bond1");
@@ -452,6 +459,8 @@ TEST_F(TeamChanges, ASignalDuringTheFirstMemberChangeEndsTheRun) {
     const auto addition = member_changes_in_child(&TEAMS_AddMemberToTeam_IMPLEMENTATION, "1\ny\n1,2,3\n");
     EXPECT_TRUE(addition.ended_by(SIGTERM)) << addition.status;
     EXPECT_EQ(addition.log, "add bond1 nic0\n");
+    EXPECT_EQ(testsupport::count_of(addition.out, "Adding "), 1) << addition.out;
+    expect_ends_with(addition.out, "Successfully added member(s) to Team: Team bond1\n");
 }
 
 TEST_F(TeamChanges, TeamName) {

@@ -3,6 +3,7 @@
 // capabilities or teaming settings.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "params/port_params.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "teaming/team_rules.h"
 #include "teaming/teams.h"
@@ -144,6 +146,34 @@ TEST_F(TeamNew, CommandLineRunsReachTheCreation) {
     EXPECT_STREQ(g_created.cfg.balanced.UName, "my team");
     EXPECT_EQ(TEAMS_is_interface_reload_needed(), 1);
     EXPECT_EQ(is_refresh_needed_for_VLANS_Global_interfaces(), 1);
+}
+
+// A creation told to end during its pause (a process of its own playing the
+// program, whose faked request signals): the creation is told, and neither
+// the reload that was to follow nor anything after it begins.
+CNA_STATUS signalling_create(CNA_TEAM_CFG*, char* ifName, CNA_UINT32 size) {
+    if (!testsupport::signalled_change("create\n")) return CNA_STATUS_SYSTEM_ERROR;
+    std::snprintf(ifName, size, "bond9");
+    return 0;
+}
+
+TEST_F(TeamNew, TheReloadAfterACreationBeginsOnlyWhenNotToldToEnd) {
+    const char* const kAnswers = "1\n1\nno\n";  // failsafe, port 1, no primary, no further answers
+    const Captured undisturbed = wizard_typed(kAnswers);
+    ASSERT_EQ(undisturbed.rc, 0) << undisturbed.out;
+    expect_in_order(undisturbed.out, {"Successfully created new team.\n", "Refreshing CNA data ...\n"});
+
+    cnainterface_calls().createTeam = &signalling_create;
+    const auto r = testsupport::run_as_program([&] {
+        interactive(true);
+        StdinLines input(kAnswers, true);
+        TEAMS_ConfigureNewTeam();
+    });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    EXPECT_EQ(r.log, "create\n");
+    const std::string told = "Successfully created new team.\n";
+    ASSERT_GE(r.out.size(), told.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
 }
 
 TEST_F(TeamNew, PortAnswers) {
