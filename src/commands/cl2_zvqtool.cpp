@@ -3,7 +3,8 @@
 
 #include "update/zvqtool.h"
 
-int cl2_zvqtool_params_startup(int argc, char** argv) { return xmltool_analyze_user_input(argc, argv); }
+// Start-up has just read the rows: this look at the words leaves them.
+int cl2_zvqtool_params_startup(int argc, char** argv) { return zvqtool::check_user_input(argc, argv); }
 
 int cl2_zvqtool_params(int argc, char** argv) {
     const int rc = xmltool_analyze_user_input(argc, argv);

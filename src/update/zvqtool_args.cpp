@@ -4,12 +4,14 @@
 #include "update/update.h"
 
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/hostos.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -125,7 +127,10 @@ int read_cfg_line(std::string_view line, xmltool_cfg_info& holder) {
 // Takes the file's bytes as they come and hands each line to
 // read_cfg_line in pieces of at most XMLTOOL_MAX_CFG_LINE characters, so
 // a file of any size, or one endless line, is read in bounded memory.
-// After a "#" the rest of the line is comment, whatever piece it falls in.
+// After a "#" the rest of the line is comment, whatever piece it falls in;
+// a NUL byte ends the line's text, as it ends a C string, and the rest up
+// to the line end is not read. Once XMLTOOL_MAX_CFG_ROWS rows are kept,
+// nothing more is taken.
 class CfgReader {
 public:
     explicit CfgReader(xmltool_cfg_info& holder) : holder_(holder) {
@@ -134,27 +139,41 @@ public:
     }
 
     void feed(std::string_view bytes) {
-        for (const char c : bytes) {
+        for (size_t i = 0; i < bytes.size() && !full(); ++i) {
+            const char c = bytes[i];
             if (c == '\n') {
                 end_piece();
-                in_comment_ = false;
-            } else if (!in_comment_) {
+                rest_skipped_ = false;
+            } else if (rest_skipped_) {
+                // On to the line end at once: a file of zeros is one such
+                // line.
+                const size_t end = bytes.find('\n', i);
+                if (end == std::string_view::npos) return;
+                i = end - 1;
+            } else if (c == '\0') {
+                end_piece();
+                rest_skipped_ = true;
+            } else {
                 piece_.push_back(c);
                 if (piece_.size() == XMLTOOL_MAX_CFG_LINE) end_piece();
             }
         }
     }
 
-    // The result of the last line holding "=": 1 not kept, else 0.
-    int finish() {
-        end_piece();
+    bool full() const { return holder_.count >= XMLTOOL_MAX_CFG_ROWS; }
+
+    // The result of the last line holding "=": 1 not kept, else 0. A line
+    // cut short by the end of what was read (`whole` false) is left out:
+    // its version could be cut too.
+    int finish(bool whole) {
+        if (whole) end_piece();
         return rc_;
     }
 
 private:
     void end_piece() {
-        if (piece_.empty()) return;
-        in_comment_ = piece_.find('#') != std::string::npos;
+        if (piece_.empty() || full()) return;
+        rest_skipped_ = piece_.find('#') != std::string::npos;
         std::string_view piece(piece_);
         if (piece.back() == '\r') piece.remove_suffix(1);
         if (const int kept = read_cfg_line(piece, holder_); kept >= 0) rc_ = kept;
@@ -163,27 +182,43 @@ private:
 
     xmltool_cfg_info& holder_;
     std::string piece_;
-    bool in_comment_ = false;
+    bool rest_skipped_ = false;
     int rc_ = 0;
 };
 
-// The file is opened once and read to its end: the rows' result, or a
-// negative errno with the holder left empty.
+// The file is opened once and read up to XMLTOOL_MAX_CFG_BYTES, or until
+// the rows are full: start-up reads it for every command, so a large (or
+// sparse) file must not hold a run up. A termination signal is looked at
+// before each piece. The rows' result, or a negative errno with the holder
+// left empty.
 int read_cfg_file(const std::string& path, xmltool_cfg_info& holder) {
     const plat::Fd fd(plat::open_input_file(path));
     if (!fd) return fd.error();
     CfgReader reader(holder);
     char buf[16384];
-    for (;;) {
-        const ssize_t n = plat::read(fd.get(), buf, sizeof buf);
+    size_t left = XMLTOOL_MAX_CFG_BYTES;
+    bool whole = true;
+    while (!reader.full()) {
+        if (cfi_signalPending() != 0) cfi_signalCheck();
+        // One byte past the bound tells a file that ends there from a
+        // longer one.
+        const size_t want = left == 0 ? 1 : std::min(sizeof buf, left);
+        const ssize_t n = plat::read(fd.get(), buf, want);
         if (n < 0) {
             holder = xmltool_cfg_info{};
             return static_cast<int>(n);
         }
         if (n == 0) break;
+        if (left == 0) {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s: only the first %zu bytes are read\n", path.c_str(),
+                       XMLTOOL_MAX_CFG_BYTES);
+            whole = false;
+            break;
+        }
+        left -= static_cast<size_t>(n);
         reader.feed(std::string_view(buf, static_cast<size_t>(n)));
     }
-    return reader.finish();
+    return reader.finish(whole);
 }
 
 }  // namespace
@@ -201,7 +236,7 @@ int xmltool_Cleanup() { return 0; }
 int xmltool_parse_cfg_text(const std::string& data, xmltool_cfg_info& holder) {
     CfgReader reader(holder);
     reader.feed(data);
-    return reader.finish();
+    return reader.finish(true);
 }
 
 int xmltool_read_ZVQTOOL_CFG() {
@@ -222,8 +257,9 @@ int xmltool_read_ZVQTOOL_CFG() {
     return rc;
 }
 
-int xmltool_analyze_user_input(int argc, char** argv) {
-    xmltool_Initialize();
+namespace {
+
+int analyze_words(int argc, char** argv) {
     xmltools_globs& g = g_globs;
     int pending = 0;
     if (argc <= 0 || argv == nullptr) {
@@ -296,6 +332,20 @@ int xmltool_analyze_user_input(int argc, char** argv) {
         return XMLTOOL_VERSION_SHOWN;
     }
     return pending;
+}
+
+}  // namespace
+
+int xmltool_analyze_user_input(int argc, char** argv) {
+    xmltool_Initialize();
+    return analyze_words(argc, argv);
+}
+
+int zvqtool::check_user_input(int argc, char** argv) {
+    const xmltool_cfg_info rows = g_globs.xmltool_cfg_info_holder;
+    g_globs = xmltools_globs{};
+    g_globs.xmltool_cfg_info_holder = rows;
+    return analyze_words(argc, argv);
 }
 
 int xmltool_flash_requires_update(uint16_t vendorID, uint16_t subVendorID, uint16_t deviceID, uint16_t subDeviceID,

@@ -2,11 +2,17 @@
 // arguments' results and fields, and the selection by the rows.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "commands/commands.h"
 #include "portmodel/nicadapter.h"
+#include "recorded_signals.h"
+#include "test_program.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
 #include "update/update.h"
@@ -14,10 +20,19 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const xmltool_cfg_info& rows_of(const std::string& file) {
     testsupport::sim_write("install/zvqtool.cfg", file);
     xmltool_read_ZVQTOOL_CFG();
     return xmltools_get_xmltoolVars()->xmltool_cfg_info_holder;
+}
+
+// Comment lines that fill the file up to `size` bytes.
+std::string comment_up_to(size_t size) {
+    std::string text;
+    while (size - text.size() > 256) text += "#" + std::string(254, '-') + "\n";
+    return text + "#" + std::string(size - text.size() - 2, '-') + "\n";
 }
 
 std::string row_text(const xmltool_pci_data& r) {
@@ -79,10 +94,17 @@ TEST_F(Zvqtool, ConfigurationRows) {
         {std::string(255, ' ') + "8020 1077 8020 1077 = 4.10.12\n", {"8020 1077 8020 1077 4.10.12"}},
         {"8020 1077 8020 1077 = 1.0\n" + std::string(300, '#') + "\n1 2 3 4 = 5\n",
          {"8020 1077 8020 1077 1.0", "0001 0002 0003 0004 5"}},
-        // The file is read to its end: rows after a megabyte of comment
-        // lines, or after one comment line of two megabytes, count. The
-        // last row crosses the 2 MiB mark, where reads of any power-of-two
-        // size part it.
+        // A NUL byte ends a line's text, as it ends a C string: the rest
+        // up to the line end is not read, so the IDs of a cut line before
+        // its "=" are no row, and a version is cut at the NUL.
+        {"1077 1077 8020 3733\0 = 4.10.12\n"s, {}},
+        {"8020 1077 8020 1077 = 4.10.12\0 # 9.9\n"s, {"8020 1077 8020 1077 4.10.12"}},
+        {"\0"s + "8020 1077 8020 1077 = 1.0\n1 2 3 4 = 5\0\n"s, {"0001 0002 0003 0004 5"}},
+        {std::string(300, '\0') + "\n8020 1077 8020 1077 = 1.0\n", {"8020 1077 8020 1077 1.0"}},
+        // Rows far down the file count, up to its bound: after a megabyte
+        // of comment lines, or after one comment line of two megabytes.
+        // The last row crosses the 2 MiB mark, where reads of any
+        // power-of-two size part it.
         {[] {
              std::string lines;
              while (lines.size() <= (1u << 20)) lines += "# " + std::string(253, '-') + "\n";
@@ -90,6 +112,17 @@ TEST_F(Zvqtool, ConfigurationRows) {
          }() + "8020 1077 8020 1077 = 4.10.12\n",
          {"8020 1077 8020 1077 4.10.12"}},
         {std::string((2u << 20) - 9, '#') + "\n8020 1077 8020 1077 = 4.10.12\n", {"8020 1077 8020 1077 4.10.12"}},
+        // Past the bound nothing is read: a row that ends at the bound
+        // counts, with or without its line end; one that crosses it (here
+        // in its version, which would read "4."), or stands after it, does
+        // not.
+        {"1 2 3 4 = 1.0\n" + comment_up_to(XMLTOOL_MAX_CFG_BYTES - 44) + "8020 1077 8020 1077 = 4.10.12\n",
+         {"0001 0002 0003 0004 1.0", "8020 1077 8020 1077 4.10.12"}},
+        {comment_up_to(XMLTOOL_MAX_CFG_BYTES - 29) + "8020 1077 8020 1077 = 4.10.12", {"8020 1077 8020 1077 4.10.12"}},
+        {"1 2 3 4 = 1.0\n" + comment_up_to(XMLTOOL_MAX_CFG_BYTES - 38) + "8020 1077 8020 1077 = 4.10.12\n" +
+             "1 2 3 5 = 2.0\n",
+         {"0001 0002 0003 0004 1.0"}},
+        {comment_up_to(XMLTOOL_MAX_CFG_BYTES) + "1 2 3 5 = 2.0\n", {}},
     };
     for (const auto& c : cases) {
         const xmltool_cfg_info& holder = rows_of(c.file);
@@ -99,12 +132,76 @@ TEST_F(Zvqtool, ConfigurationRows) {
     }
 }
 
-TEST_F(Zvqtool, AtMost250RowsAreKept) {
+// Once 250 rows are kept the file is read no further: three megabytes of
+// comment after them cost no read.
+TEST_F(Zvqtool, AtMost250RowsAreKeptAndReadingStopsThere) {
     std::string file;
     for (int i = 0; i < 251; ++i) file += std::to_string(i + 1) + " 1077 8020 1077 = 4.10." + std::to_string(i) + "\n";
-    const xmltool_cfg_info& holder = rows_of(file);
+    testsupport::sim_write("install/zvqtool.cfg", file + comment_up_to(3u << 20));
+    const uint64_t calls = plat::seam_counts().calls;
+    xmltool_read_ZVQTOOL_CFG();
+    EXPECT_LE(plat::seam_counts().calls - calls, 8u);
+    const xmltool_cfg_info& holder = xmltools_get_xmltoolVars()->xmltool_cfg_info_holder;
     ASSERT_EQ(holder.count, 250);
     EXPECT_EQ(row_text(holder.pci_data[249]), "0250 1077 8020 1077 4.10.249");
+}
+
+// The file start-up reads for every command: a 64 GiB sparse one is read
+// only up to the bound, in a few hundred reads.
+TEST_F(Zvqtool, StartUpReadsALargeFileOnlyUpToTheBound) {
+    const std::string path = testsupport::sim_host() + "/install/zvqtool.cfg";
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const int sized = ::ftruncate(fd, off_t{64} << 30);
+    ::close(fd);
+    if (sized != 0) GTEST_SKIP() << "the test folder's file system keeps no sparse file of 64 GiB";
+    const uint64_t calls = plat::seam_counts().calls;
+    xmltool_Initialize();
+    EXPECT_LE(plat::seam_counts().calls - calls, XMLTOOL_MAX_CFG_BYTES / 16384 + 8);
+    EXPECT_EQ(xmltools_get_xmltoolVars()->xmltool_cfg_info_holder.count, 0);
+}
+
+// A "-zvqtool" run reads the file twice: at start-up and in the switch's
+// analysis. Start-up's own look at the words (is it only the version?)
+// keeps the rows it has.
+TEST_F(Zvqtool, TheSwitchReadsTheFileOnceMore) {
+    rows_of("8020 1077 8020 1077 = 4.10.12\n");
+    std::string word = "mode=inventory";
+    char* words[] = {word.data()};
+    const uint64_t opens = plat::seam_counts().opens;
+    EXPECT_EQ(cl2_zvqtool_params_startup(1, words), 0);
+    EXPECT_EQ(plat::seam_counts().opens, opens);
+    EXPECT_EQ(xmltools_get_xmltoolVars()->xmltool_cfg_info_holder.count, 1);
+    EXPECT_EQ(xmltools_get_xmltoolVars()->mode, XMLTOOL_MODE_INVENTORY);
+    EXPECT_EQ(cl2_zvqtool_params(1, words), 0);
+    EXPECT_EQ(plat::seam_counts().opens, opens + 1);
+    EXPECT_EQ(xmltools_get_xmltoolVars()->xmltool_cfg_info_holder.count, 1);
+}
+
+uint64_t g_callsBefore = 0;
+
+// A termination signal recorded while the file is read ends the run at the
+// next piece: the shutdown finds no more of the file read, and the run ends
+// by the signal.
+TEST_F(Zvqtool, ASignalWhileTheFileIsReadEndsTheRun) {
+    testsupport::sim_write("install/zvqtool.cfg", comment_up_to(2u << 20) + "8020 1077 8020 1077 = 4.10.12\n");
+    const testsupport::ProgramRun run = testsupport::run_as_program([] {
+        CFI_PROGRAM program = test_program();
+        program.freeLibrary = [] {
+            const std::string calls = std::to_string(plat::seam_counts().calls - g_callsBefore) + "\n";
+            if (::write(testsupport::g_programLog, calls.data(), calls.size()) < 0) ::_exit(3);
+            return 0;
+        };
+        bind_test_program(program);
+        g_callsBefore = plat::seam_counts().calls;
+        ::kill(::getpid(), SIGTERM);
+        xmltool_Initialize();
+    });
+    EXPECT_TRUE(run.ended_by(SIGTERM)) << run.status;
+    // Read to its end, the file would have cost some 130 calls.
+    ASSERT_FALSE(run.log.empty());
+    EXPECT_LE(std::strtoull(run.log.c_str(), nullptr, 10), 16u) << run.log;
 }
 
 TEST_F(Zvqtool, ArgumentResults) {

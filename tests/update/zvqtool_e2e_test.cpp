@@ -216,6 +216,23 @@ TEST(ZvqtoolE2E, ARowThatDoesNotParseLeavesTheRowsAfterIt) {
     EXPECT_EQ(count_of(r.out, "\t<Device "), 2) << r.out;
 }
 
+// A NUL byte ends a line's text: the line below holds no "=" before it and
+// is no row, so with no other row every port is listed; a row after it
+// still decides.
+TEST(ZvqtoolE2E, ALineEndsAtANulByte) {
+    using namespace std::string_literals;
+    const Host host("r4v");
+    const std::string cut = "1077 1077 8020 3733\0 = 4.10.12\n"s;
+    host.rows(cut);
+    const auto all = host.tool({"mode=inventory", "output=stdout"});
+    EXPECT_EQ(all.exit_code, 0) << all.out << all.err;
+    EXPECT_EQ(count_of(all.out, "\t<Device "), 2) << all.out;
+    host.rows(cut + "1077 1077 8020 3734 = 4.10.12\n");
+    EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout"}).out, "\t<Device "), 0);
+    host.rows(cut + kR4vRow);
+    EXPECT_EQ(count_of(host.tool({"mode=inventory", "output=stdout"}).out, "\t<Device "), 2);
+}
+
 TEST(ZvqtoolE2E, ImagePathsMayHoldAnEqualsSign) {
     const Host host("r4v");
     host.rows(kR4vRow);

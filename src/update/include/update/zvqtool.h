@@ -8,6 +8,7 @@
 
 #include "cna/cna_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,9 @@ constexpr int XMLTOOL_MAX_CFG_ROWS = 250;
 constexpr int XMLTOOL_MAX_PATH = 260;
 constexpr int XMLTOOL_MAX_ARGUMENT = 1023;
 constexpr int XMLTOOL_MAX_CFG_LINE = 255;
+// How much of "zvqtool.cfg" is read: far above any real file (250 rows
+// and their comments), and little enough that every run may read it.
+constexpr size_t XMLTOOL_MAX_CFG_BYTES = 4u << 20;
 
 struct xmltool_pci_data {
     uint16_t VendorID;
@@ -70,6 +74,13 @@ struct xmltools_globs {
 xmltools_globs* xmltools_get_xmltoolVars();
 int xmltool_Initialize();
 int xmltool_analyze_user_input(int argc, char** argv);
+namespace zvqtool {
+// The words alone, as start-up looks at them before the adapters are
+// loaded (the version, or a word that ends the run at once): the rows read
+// at start-up stay and the file is not read again, since the switch's own
+// analysis reads it.
+int check_user_input(int argc, char** argv);
+}  // namespace zvqtool
 int xmltool_process();
 int xmltool_doInventory();
 int xmltool_doExecution();
