@@ -119,7 +119,14 @@ int open_input_file(const std::string& path) {
 int read_input_file(const std::string& path, std::string& out, size_t max_size) {
     out.clear();
     Fd f(open_input_file(path));
-    return f ? read_rest(f.get(), out, max_size) : f.error();
+    if (!f) return f.error();
+    // A plain file tells its size: one past the bound (a sparse one of any
+    // size costs nothing to make) is refused before a byte of it is read,
+    // since start-up reads the settings this way on every run.
+    struct stat st;
+    if (int rc = backend().stat_fd(f.get(), st); rc != 0) return rc;
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > max_size) return -EFBIG;
+    return read_rest(f.get(), out, max_size);
 }
 
 int write_file(const std::string& path, const std::string& data) {

@@ -125,6 +125,20 @@ TEST(FolderFiles, AnInputFileIsAPlainFileWithinItsBound) {
     }
 }
 
+// Start-up reads its settings this way on every run: a file past the bound
+// is refused by its size, before any of it is read.
+TEST(FolderFiles, AnInputFilePastItsBoundIsNotRead) {
+    TempDir dir;
+    write_text(dir.file("sparse"), "");
+    if (::truncate(dir.file("sparse").c_str(), off_t{64} << 30) != 0) GTEST_SKIP() << "no sparse files here";
+    std::string text;
+    const uint64_t calls = plat::seam_counts().calls;
+    EXPECT_EQ(plat::read_input_file(dir.file("sparse"), text, 64u << 20), -EFBIG);
+    // Open, its check, the size and the close: no read.
+    EXPECT_LE(plat::seam_counts().calls - calls, 5u);
+    EXPECT_TRUE(text.empty());
+}
+
 TEST(FolderFiles, TemporaryNamesCannotBeForeseen) {
     TempDir dir;
     std::string name, a, b;
