@@ -1,5 +1,6 @@
 #include "vt_lines.h"
 
+#include "framework/cfi_signal.h"
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -23,6 +24,9 @@ TextLines::~TextLines() {
 
 bool TextLines::fill() {
     if (fd_ < 0) return false;
+    // A file the user named may be of any size: told to end, the run ends
+    // here rather than at the file's end.
+    if (cfi_signalPending() != 0) cfi_signalCheck();
     const ssize_t n = plat::read(fd_, buf_, sizeof buf_);
     if (n <= 0) return false;
     pos_ = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "teaming/vtcfg.h"
 #include "testsupport.h"
@@ -251,6 +252,24 @@ TEST(StateFileText, SubtokenCountAndUniqueIds) {
     EXPECT_EQ(vtcfg_fetch_unique_vlan_ids_from_string("", ",", two, 2, &count), 1);
     EXPECT_STREQ(IP2Display(""), "None");
     EXPECT_STREQ(IP2Display("1.2.3.4"), "1.2.3.4");
+}
+
+// A state file the user named may be of any size: told to end while it is
+// read, the run ends there, not at the file's end.
+TEST_F(StateFile, ASignalWhileTheFileIsReadEndsTheRun) {
+    const std::string path = dir_.file("vtstate.cfg");
+    std::string text;
+    while (text.size() < (1u << 20)) text += "# a comment line of the kind a state file holds at its top\n";
+    testsupport::write_text(path, text + kCounts);
+    const testsupport::ProgramRun run = testsupport::run_as_program([&] {
+        ::kill(::getpid(), SIGTERM);
+        int ports = 0, interfaces = 0;
+        vtcfg_collect_counts(path.c_str(), vtcfg_get_pstate(), &ports, &interfaces);
+        if (::write(testsupport::g_programLog, "read to its end\n", 16) < 0) ::_exit(3);
+    });
+    EXPECT_TRUE(run.ended_by(SIGTERM)) << run.status;
+    EXPECT_EQ(run.log, "");
+    EXPECT_EQ(run.out, "");
 }
 
 }  // namespace
