@@ -592,8 +592,8 @@ int create(const Wizard& w, CNA_TEAM_CFG& cfg, CNA_UINT8 lacp, char (&ifName)[25
     }
     TEAMS_set_interface_reload_needed(1);
     set_refresh_needed_for_VLANS_Global_interfaces(1);
-    // The creation is told; told to end by now, neither the reload nor the
-    // dialogue after it begins.
+    // The creation is told; told to end by now, the dialogue that follows it
+    // (with or without a reload) does not begin.
     cfi_signalNext();
     return interactive() ? TEAMS_re_init_adapters() : 0;
 }

@@ -108,9 +108,6 @@ int TEAMS_DeleteTeam_implementation() {
             cfi_signalNext();
             OSS_Sleep(kAfterDeletionSeconds);
         }
-        // The reload follows the last deletion's pause: told to end, it
-        // does not begin.
-        cfi_signalNext();
         if (rc == 0 && interactive) rc = TEAMS_re_init_adapters();
     }
     if (rc == 0 && interactive) rc = TEAM_re_init_teams(1);

@@ -1,6 +1,7 @@
 // The team table: build, growth, rebuild, type conversions and look-ups.
 #include "teaming/teams.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -194,7 +195,12 @@ int rebuild_after_reload(int reloaded) {
 
 }  // namespace
 
-int TEAMS_re_init_adapters() { return rebuild_after_reload(nicadapter_refreshAdapters()); }
+// The reload follows a team or VLAN change whose result was told: told to
+// end by now, it does not begin.
+int TEAMS_re_init_adapters() {
+    cfi_signalNext();
+    return rebuild_after_reload(nicadapter_refreshAdapters());
+}
 
 int TEAMS_re_init_interfaces() { return rebuild_after_reload(nicadapter_reload_interfaces()); }
 

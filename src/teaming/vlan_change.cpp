@@ -279,8 +279,6 @@ int VLANS_AddVLANtoPortorTeam() {
         TRACEN_LOG(TRACEN_LEVEL_USER, "Successfully set VLAN ID(s).\n");
         mark_reload();
     }
-    // The last interface's change is told: told to end, no reload begins.
-    cfi_signalNext();
     if (vlan::interactive()) result = TEAMS_re_init_adapters();
     return end_dialogue(result);
 }
@@ -376,7 +374,6 @@ int VLANS_RemoveVLANfromPortorTeam() {
         if (selected == 1 || s + 1 == selected)
             TRACEN_LOG(TRACEN_LEVEL_WARNING, "Attempt to remove one or more non-existent VLan ID(s).\n");
     }
-    cfi_signalNext();  // as after an addition
     if (result == 0 && vlan::interactive()) result = TEAMS_re_init_adapters();
     return end_dialogue(result);
 }

@@ -463,6 +463,23 @@ TEST_F(TeamChanges, ASignalDuringTheFirstMemberChangeEndsTheRun) {
     expect_ends_with(addition.out, "Successfully added member(s) to Team: Team bond1\n");
 }
 
+// The reload that follows every team or VLAN change (a creation, the last
+// deletion's pause, a VLAN addition or removal): told to end during the
+// change, whose item is still open when the reload comes, the reload does
+// not begin and prints nothing.
+TEST_F(TeamChanges, ToldToEndTheReloadAfterAChangeDoesNotBegin) {
+    tf::serve();
+    const auto reload = testsupport::run_as_program([] {
+        tf::interactive(true);
+        if (!testsupport::signalled_change("changed\n")) ::_exit(4);
+        TEAMS_re_init_adapters();
+        if (::write(testsupport::g_programLog, "reloaded\n", 9) < 0) ::_exit(3);
+    });
+    EXPECT_TRUE(reload.ended_by(SIGTERM)) << reload.status;
+    EXPECT_EQ(reload.log, "changed\n");
+    EXPECT_EQ(reload.out, "");
+}
+
 TEST_F(TeamChanges, TeamName) {
     tf::add_team("bond0");
     tf::add_team("bond1", {3, {}, ""});  // a mode that holds no name
