@@ -42,6 +42,10 @@ void cfi_signalCheck() {
     plat::end_by_signal(sig);
 }
 
+void cfi_signalLook() {
+    if (g_signal.load() != 0) cfi_signalCheck();
+}
+
 void cfi_signalNext() {
     plat::change_over();
     cfi_signalCheck();

@@ -26,7 +26,7 @@ bool TextLines::fill() {
     if (fd_ < 0) return false;
     // A file the user named may be of any size: told to end, the run ends
     // here rather than at the file's end.
-    if (cfi_signalPending() != 0) cfi_signalCheck();
+    cfi_signalLook();
     const ssize_t n = plat::read(fd_, buf_, sizeof buf_);
     if (n <= 0) return false;
     pos_ = 0;

@@ -199,7 +199,7 @@ int read_cfg_file(const std::string& path, xmltool_cfg_info& holder) {
     size_t left = XMLTOOL_MAX_CFG_BYTES;
     bool whole = true;
     while (!reader.full()) {
-        if (cfi_signalPending() != 0) cfi_signalCheck();
+        cfi_signalLook();
         // One byte past the bound tells a file that ends there from a
         // longer one.
         const size_t want = left == 0 ? 1 : std::min(sizeof buf, left);

@@ -19,6 +19,10 @@ int cfi_signalPending();
 // the process by the signal; otherwise, or inside a change that has begun on
 // this thread (plat::change_begun), returns at once.
 void cfi_signalCheck();
+// The look of a long read of outside input (a file of any size): a recorded
+// signal ends the run as at cfi_signalCheck; without one it does nothing, so
+// that reading never ends a change.
+void cfi_signalLook();
 // The check before the next port, card or adapter of a loop, a reset or
 // reload that was to follow a change, and the run's end: the change before
 // it is over and was told, and a recorded signal ends the run here. Every
