@@ -180,11 +180,13 @@ int take_rule(const DevCtx& dev, const std::string& op, const std::string& what,
 }  // namespace
 
 namespace {
-int fault_with_text(const DevCtx& dev, const std::string& op, const std::string& what, std::string& text) {
+int fault_with_text(const DevCtx& dev, const std::string& op, const std::string& what, std::string& text,
+                    uint64_t* value = nullptr) {
     std::lock_guard<std::mutex> g(g_mu);
     const Rule* r = take(dev, op, what, true);
     if (!r) return 0;
     text = r->link;
+    if (value) *value = r->value;
     return r->effect;
 }
 }  // namespace
@@ -221,16 +223,7 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
 int replace_fault(const DevCtx& dev, const std::string& op, const std::string& name, uint64_t& value,
                   std::string& swap_in) {
     value = 0;
-    int effect = 0;
-    {
-        std::lock_guard<std::mutex> g(g_mu);
-        const Rule* r = take(dev, op, name, true);
-        if (!r) return 0;
-        value = r->value;
-        swap_in = r->link;
-        effect = r->effect;
-    }
-    return logged(dev, effect);
+    return logged(dev, fault_with_text(dev, op, name, swap_in, &value));
 }
 
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {
