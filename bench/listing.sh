@@ -20,25 +20,9 @@
 # register reads and writes.
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 rounds=${2:-7}
 kinds=${3:-r4v kestra vintra tazmir mixed}
-lanvora="$build/bin/lanvora"
-simhost="$build/bin/lanvora-simhost"
-for p in "$lanvora" "$simhost"; do
-    [ -x "$p" ] || { echo "no $p: build the lanvora and lanvora-simhost targets first" >&2; exit 2; }
-done
-
-dir=$(mktemp -d)
-# The hosts' semaphore sets (their keys are listed in each host) go with them.
-cleanup() {
-    for keys in "$dir"/*/sim/sem_keys; do
-        [ -f "$keys" ] || continue
-        while read -r key; do ipcrm -S "$key" 2>/dev/null || true; done < "$keys"
-    done
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/sim_hosts.sh"
 
 listed() { (cd "$dir" && LANVORA_SIM_ROOT="$1" "$lanvora" -i 2>/dev/null | grep -c ' CNA: ' || true); }
 

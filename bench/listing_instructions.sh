@@ -11,22 +11,8 @@
 # Exits 1 when the goal is missed: at most 146 million instructions.
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
-lanvora="$build/bin/lanvora"
-simhost="$build/bin/lanvora-simhost"
-for p in "$lanvora" "$simhost"; do
-    [ -x "$p" ] || { echo "no $p: build the lanvora and lanvora-simhost targets first" >&2; exit 2; }
-done
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
-
-dir=$(mktemp -d)
-cleanup() {
-    if [ -f "$dir/host/sim/sem_keys" ]; then
-        while read -r key; do ipcrm -S "$key" 2>/dev/null || true; done <"$dir/host/sim/sem_keys"
-    fi
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/sim_hosts.sh"
 
 "$simhost" --adapters r4v:8,kestra:8,vintra:8,tazmir:8 "$dir/host" >/dev/null
 mkdir "$dir/run"

@@ -13,23 +13,8 @@
 # 400 platform calls more with the file.
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 rounds=${2:-15}
-lanvora="$build/bin/lanvora"
-simhost="$build/bin/lanvora-simhost"
-for p in "$lanvora" "$simhost"; do
-    [ -x "$p" ] || { echo "no $p: build the lanvora and lanvora-simhost targets first" >&2; exit 2; }
-done
-
-dir=$(mktemp -d)
-cleanup() {
-    for keys in "$dir"/*/sim/sem_keys; do
-        [ -f "$keys" ] || continue
-        while read -r key; do ipcrm -S "$key" 2>/dev/null || true; done <"$keys"
-    done
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/sim_hosts.sh"
 
 "$simhost" "$dir/none" >/dev/null
 "$simhost" "$dir/large" >/dev/null
