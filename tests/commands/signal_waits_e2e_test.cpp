@@ -6,6 +6,7 @@
 // the very end of a run is not lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -123,6 +124,21 @@ public:
             if (r == kEnded) return false;
             if (r == kBound) return true;
         }
+    }
+    // In a wait at most `ms` after its start: the host's clock, which every
+    // wait of a run on it advances, has moved on from `clock_at_start`, and
+    // what the run printed before the wait is read. False when it ended
+    // first or never waited. The first wait may come late on a loaded
+    // machine: a fixed time would take a run still starting for a waiting one.
+    bool waiting_since(uint64_t clock_at_start, int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (plat::monotonic_ms() == clock_at_start) {
+            if (Clock::now() >= end) return false;
+            if (read_some(std::min(end, Clock::now() + std::chrono::milliseconds(10))) == kEnded) return false;
+        }
+        // A wait flushes first: what came before it is in the pipe by now.
+        for (Read r = kData; r == kData;) r = read_some(Clock::now() + std::chrono::milliseconds(1));
+        return true;
     }
     // Sends `sig` and waits at most `ms` for the end: its wait status, or
     // -1 when it outlived the bound (then it is killed).
@@ -291,8 +307,9 @@ TEST(SignalWaitsE2E, AWaitForAHeldLockEndsOnATerminationSignal) {
             Holder holder(c.take, c.give);
             ASSERT_TRUE(holder.taken());
             {
+                const uint64_t clock_at_start = plat::monotonic_ms();
                 ProgramRun waiter(c.args);
-                ASSERT_TRUE(waiter.running_after(1000)) << "it did not wait\n" << waiter.output();
+                ASSERT_TRUE(waiter.waiting_since(clock_at_start, 20000)) << "it did not wait\n" << waiter.output();
                 expect_ended_by(sig, waiter);
             }
             ASSERT_TRUE(holder.let_go());
@@ -320,9 +337,9 @@ TEST(SignalWaitsE2E, NothingIsPrintedAfterTheSignalAndTheTraceKeepsItsLine) {
             const TraceFile trace;
             Holder holder(c.take, c.give);
             ASSERT_TRUE(holder.taken());
+            const uint64_t clock_at_start = plat::monotonic_ms();
             ProgramRun run(c.args);
-            ASSERT_TRUE(run.running_after(1000)) << "it did not wait\n" << run.output();
-            // Everything printed before the wait has left (a wait flushes).
+            ASSERT_TRUE(run.waiting_since(clock_at_start, 20000)) << "it did not wait\n" << run.output();
             const size_t before = run.output().size();
             expect_ended_by(sig, run);
             EXPECT_EQ(run.output().substr(before), "") << run.output();
