@@ -608,17 +608,18 @@ TEST(SignalWaitsE2E, AMultiAdapterUpdateWritesItsXmlBeforeTheSignalEndsTheRun) {
             SCOPED_TRACE(std::string(m.what) + " signal " + std::to_string(sig));
             fresh_host();
             testsupport::write_text(work.file("out.xml"), "old report\n");
+            // The signal comes just after the run's first flash write, the
+            // first adapter's: a watch of the flash from here could miss
+            // that adapter's whole update on a loaded machine.
+            testsupport::sim_set_faults("* change after signal=" + std::to_string(sig) + " times=1\n");
             int status = -1;
             std::string output;
             {
-                const Rhythm rhythm(150, 300);  // the first adapter's update takes its time
                 ProgramRun run(m.args);
-                const auto give_up = Clock::now() + std::chrono::seconds(30);
-                while (flashtest::image("r4v0") == old0 && Clock::now() < give_up) ::usleep(20000);
-                ASSERT_TRUE(flashtest::image("r4v0") != old0) << "the first adapter was not written\n" << run.output();
-                status = run.signal_and_wait(sig, 120000);
+                status = run.wait_end(120000);
                 output = run.output();
             }
+            testsupport::sim_set_faults("");
             EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
             EXPECT_TRUE(flashtest::unstamped(flashtest::image("r4v0")) == new0) << "the first adapter did not end new";
             EXPECT_TRUE(flashtest::image("r4v1") == old1) << "the second adapter was begun";
