@@ -6,6 +6,7 @@
 #include "display/reports.h"
 
 #include "framework/cfi_main.h"
+#include "framework/cfi_signal.h"
 
 #include "portmodel/nicadapter.h"
 
@@ -15,8 +16,10 @@ int cl2_dmi() {
     if (instance >= 0) {
         rc = dsp_dispaly_Transceiver_DMI_Data_by_instance(instance, 1);
     } else {
-        for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i)
+        for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+            cfi_signalNext();  // no further port once the run is told to end
             rc = dsp_dispaly_Transceiver_DMI_Data_by_instance(i, 2);
+        }
     }
     CORE_dbg_pause("cl2_dmi");
     return rc;

@@ -6,6 +6,7 @@
 
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cfi_ui.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
@@ -53,8 +54,10 @@ int cl2_viewranges() {
     if (instance >= 0) {
         sum = conf_capabilities__display_supported_values(instance);
     } else {
-        for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i)
+        for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+            cfi_signalNext();  // no further port once the run is told to end
             sum += conf_capabilities__display_supported_values(i);
+        }
     }
     return sum != 0 ? CLI_ERR_CLI_INV : 0;
 }

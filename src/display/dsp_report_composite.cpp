@@ -11,6 +11,7 @@
 #include "dsp_report_internal.h"
 
 #include "framework/cfi_bind.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -85,11 +86,14 @@ int dsp_dispaly_Z_for_all_ports() {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     unsigned sum = 0;
     const int count = nicadapter_get_number_of_active_ports();
+    // No further port, nor the VLAN and teaming report, once told to end.
     for (int instance = 0; instance < count; ++instance) {
+        cfi_signalNext();
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== Combined info for %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         sum |= static_cast<unsigned>(dsp_dispaly_Z_by_instance(instance));
     }
+    cfi_signalNext();
     sum |= static_cast<unsigned>(dsp_zvt_display_implementation());
     return sum != 0 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "display/menu_items.h"
 #include "display/dsp_switch_services.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -137,10 +138,12 @@ int store_set(int instance, int set) {
                           : stats_reset_port_statistics_for_port_via_external_file(instance, set);
 }
 
-// The per-port loop of the all-ports reset and undo.
+// The per-port loop of the all-ports reset and undo. Each port's baseline
+// is a change of its own: told to end, no further port's is begun.
 int each_port(const char* banner, int set, int (*step)(int instance, int set)) {
     int sum = 0;
     for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+        cfi_signalNext();
         TRACEN_LOG(TRACEN_LEVEL_USER, banner, static_cast<long long>(i) + 1);
         if (statistics_are_available(i, 1) & 0xFF) {
             const int rc = step(i, set);
@@ -247,6 +250,7 @@ int stats_display_port_statistics_via_external_file_for_all_ports(int set) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Port statistics for all ports - start\n");
     int sum = 0;
     for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+        cfi_signalNext();  // no further port once the run is told to end
         NICADAPTER_PORT_ENTRY* port = port_of(i);
         NICADAPTER_ACTIVE_PORT* active = nicadapter_get_instance_struct(i);
         if (port != nullptr && active != nullptr) {

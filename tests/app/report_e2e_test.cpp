@@ -4,6 +4,7 @@
 // simulated host with the four families and on the shipped demo host.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +120,38 @@ TEST(ReportsE2E, VlanAndTeamingReportWithTheGateOpen) {
                                          "***  Display Of VLAN Information ***\n", "VLAN(s) Information:\n",
                                          "No VLANS to display.\n"});
     expect_golden("reports/zvt_gate_open.txt", r.out + r.err);
+}
+
+// A walk over every port told to end during port 1 goes to no further
+// port: the host sends SIGTERM at a read of port 1's, and SIGKILL at the
+// same read of any later port, which only a walk that went on reaches.
+// What it printed is the start of the whole report.
+TEST(ReportsE2E, AWalkOfEveryPortToldToEndGoesToNoFurtherPort) {
+    const SimHost host({"--adapters", "r4v:2,kestra:2"});
+    ASSERT_EQ(host.lanvora({"-sreset"}).exit_code, 0);  // baselines that the statistics read
+    const std::string baseline = "/tmp/lnavora-stats-0/lnavora-stats-tmp.";
+    const struct {
+        const char* sw;
+        std::string at_port_1, at_later_ports;  // what the open fault names
+    } cases[] = {
+        {"-statport", baseline + "0.x.root.bin", baseline + "1.x.root.bin"},
+        {"-pinfo", "brd_temp", "brd_temp"},
+        {"-z", "brd_temp", "brd_temp"},
+    };
+    const std::string faults = host.root() + "/sim/faults";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        std::filesystem::remove(faults);
+        const auto whole = host.lanvora({c.sw});
+        ASSERT_LT(whole.exit_code, 128) << whole.out << whole.err;  // -z ends with the VLAN report's failure
+        testsupport::write_text(faults, "* open " + c.at_port_1 + " signal=15 times=1\n* open " + c.at_later_ports +
+                                            " signal=9\n");
+        const auto r = host.lanvora({c.sw});
+        EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+        EXPECT_EQ(whole.out.compare(0, r.out.size(), r.out), 0) << r.out;
+        EXPECT_EQ(r.out.find("Index 2"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("2. CNA Port Index"), std::string::npos) << r.out;
+    }
 }
 
 // The demo host reports the machine's own name, kernel and user; the

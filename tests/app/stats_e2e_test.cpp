@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -344,6 +346,51 @@ TEST(StatsE2E, PortWithoutStatistics) {
         r = host.lanvora({sw});
         EXPECT_NE(r.exit_code, 190) << sw;
         EXPECT_EQ(count_of(r.out + r.err, "Function not implemented."), 0) << sw;
+    }
+}
+
+// Each port's baseline is a change of its own: told to end while port 1's
+// is written (or removed), no later port's is, nothing more prints and the
+// run ends by the signal.
+TEST(StatsE2E, AllPortsResetOrUndoToldToEndLeavesTheLaterPortsBaselines) {
+    const SimHost host({"--adapters", "r4v:2,kestra:2"});
+    const std::string folder = host.root() + "/tmp/lnavora-stats-0";
+    const std::string first = "lnavora-stats-tmp.0.x.root.bin";
+    const struct {
+        const char* sw;
+        std::string fault;  // strikes while port 1's set-1 baseline is written or removed
+        const char* banner;
+    } cases[] = {
+        {"-sreset", "* replace " + first + " signal=15 times=1\n", "Port statistics reset for "},
+        {"-sunreset", "* open /tmp/lnavora-stats-0/" + first + " signal=15 times=1\n",
+         "Port statistics undo reset for "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        fs::remove(host.root() + "/sim/faults");
+        ASSERT_EQ(host.lanvora({"-sreset"}).exit_code, 0);
+        // Every baseline marked, so that one written again shows.
+        std::map<std::string, std::string> before;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            before[name] = read_text(e.path().string()) + "marked";
+            write_text(e.path().string(), before[name]);
+        }
+        ASSERT_EQ(before.size(), 16u);
+        write_text(host.root() + "/sim/faults", c.fault);
+        const RunResult r = host.lanvora({c.sw});
+        EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+        EXPECT_EQ(count_of(r.out, c.banner), 1) << r.out;
+        for (const auto& [name, text] : before) {
+            const std::string path = folder + "/" + name;
+            if (name != first) EXPECT_TRUE(fs::exists(path) && read_text(path) == text) << name;
+            else if (std::string(c.sw) == "-sreset") EXPECT_TRUE(read_text(path) != text);
+            else EXPECT_FALSE(fs::exists(path));
+        }
+        fs::remove(host.root() + "/sim/faults");
+        const RunResult whole = host.lanvora({c.sw});
+        EXPECT_EQ(whole.exit_code, 0) << whole.out << whole.err;
+        EXPECT_EQ(whole.out.compare(0, r.out.size(), r.out), 0) << r.out;
     }
 }
 

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <set>
 #include <vector>
 #include <string>
+#include <unistd.h>
+#include <utility>
 
 #include "commands/cl_display_switches.h"
+#include "commands/commands.h"
 #include "commands/front_end.h"
 #include "display/dsp_reports.h"
+#include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 
 namespace {
@@ -70,6 +76,56 @@ TEST(DisplaySwitches, PortConfigurationOfEveryPortGivesTheFirstFailure) {
         EXPECT_EQ(cl2_run_display_switch(row), c.all_ports) << "failing ports " << c.failing.size();
         for (size_t i = 0; i < c.one_port.size(); ++i)
             EXPECT_EQ(row.one_port(static_cast<int>(i)), c.one_port[i]) << "port " << i;
+    }
+    nicadapter_unloadAdapters();
+}
+
+// The transceiver and range reports of every port, told to end during
+// port 1's driver read, read no further port. The simulated host has no
+// signal point in these walks: a process of its own plays the program, and
+// each port's read is logged, the first followed by SIGTERM.
+void port_read() {
+    if (::write(testsupport::g_programLog, "read\n", 5) < 0) ::_exit(3);
+    static bool first = true;
+    if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+}
+decltype(CNAINTERFACE_API_CALLS::getParsedTransceiverDMIData) g_dmi = nullptr;
+CNA_STATUS logged_dmi(CNA_HANDLE port, PCNA_DMI_MEDIA media, PCNA_DMI_ENVIRONMENT sensor) {
+    port_read();
+    return g_dmi(port, media, sensor);
+}
+decltype(CNAINTERFACE_API_CALLS::getFlowControlCapabilities) g_flow = nullptr;
+CNA_STATUS logged_flow(CNA_HANDLE port, CNA_FLOWCONTROL_CAPABILITIES* caps) {
+    port_read();
+    return g_flow(port, caps);
+}
+
+TEST(DisplaySwitches, AReportOfEveryPortToldToEndReadsNoFurtherPort) {
+    testsupport::reset_sim_host({"--adapters", "r4v,kestra"});
+    ASSERT_EQ(nicadapter_initPortTable(), 0);
+    ASSERT_EQ(nicadapter_get_number_of_active_ports(), 4);
+    const struct {
+        const char* sw;
+        int (*action)();
+        void (*fake)(CNAINTERFACE_API_CALLS&);
+    } cases[] = {
+        {"-trans", &cl2_dmi, [](CNAINTERFACE_API_CALLS& c) {
+             g_dmi = c.getParsedTransceiverDMIData;
+             c.getParsedTransceiverDMIData = &logged_dmi;
+         }},
+        {"-viewranges", &cl2_viewranges, [](CNAINTERFACE_API_CALLS& c) {
+             g_flow = c.getFlowControlCapabilities;
+             c.getFlowControlCapabilities = &logged_flow;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        const testsupport::ProgramRun r = testsupport::run_as_program([&c] {
+            c.fake(cnainterface_calls());
+            c.action();
+        });
+        EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+        EXPECT_EQ(r.log, "read\n");
     }
     nicadapter_unloadAdapters();
 }

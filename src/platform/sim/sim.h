@@ -77,8 +77,8 @@
 //             running=S    (op ethtool, what TEST) the self-test runs for S
 //                          seconds of the clock before it answers; its
 //                          thread's join ends it
-//             signal=N     (op exit, change, replace, commit) signal N is
-//                          sent to the process there
+//             signal=N     (op exit, change, replace, commit, open) signal N
+//                          is sent to the process there
 //             pause=M      (op take) the take stalls M milliseconds of real
 //                          time just after it marked the semaphore taken
 //             held         (op take) the semaphore answers as held by

@@ -120,8 +120,7 @@ public:
         attr.clear();
         const sim::AttrModel* model = nullptr;
         if (device_attr(path, in_host, dev, attr)) {
-            int f = sim::fault_for(*dev, "open", attr);
-            if (f < 0) return f;
+            if (int f = open_fault(*dev, attr); f < 0) return f;
             // A port without a device folder (the loopback) is asked for
             // its attributes at every request.
             if (!dev->ifname.empty() && sim::fcache::gone(dev->dev_dir)) return -ENOENT;
@@ -149,6 +148,16 @@ public:
         if (fd < 0) return fd;
         keep(fd, record(std::move(dev), attr, model));
         return fd;
+    }
+
+    // The fault for opening a driver attribute or a system file: a negative
+    // errno, else 0 once a signal it sends is on its way (a signal in the
+    // midst of a walk that only reads).
+    int open_fault(const sim::DevCtx& dev, const std::string& attr) {
+        uint64_t sig = 0;
+        const int f = sim::fault_for(dev, "open", attr, sig);
+        if (f == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
+        return f < 0 ? f : 0;
     }
 
     // Another user wins a race on a name of the user's own: the file the
@@ -368,7 +377,7 @@ public:
         std::string attr;
         const bool system = !path.empty() && path[0] == '/' && device_attr(path, dev, attr);
         if (system)
-            if (int f = sim::fault_for(*dev, "open", attr); f < 0) return f;
+            if (int f = open_fault(*dev, attr); f < 0) return f;
         const int fd = Backend::open_at(folder, name, flags, mode);
         if (fd >= 0 && system) keep(fd, record(std::move(dev), std::move(attr), nullptr));
         return fd;
