@@ -3,6 +3,7 @@
 
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -42,6 +43,7 @@ int dsp_for_all_ports(const char* banner, int (*by_instance)(int instance), DSP_
     int result = 0;
     const int count = nicadapter_get_number_of_active_ports();
     for (int instance = 0; instance < count; ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_USER, banner, static_cast<long long>(instance) + 1);
         const int rc = by_instance(instance);
         if (kind == DSP_ALL_STATS_187 && rc != 0)
