@@ -16,6 +16,7 @@
 #include "params/conf_dialog.h"
 
 #include "framework/cfi_main.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
@@ -95,6 +96,7 @@ int allowed_values_one(int instance) {
 int allowed_values_for_all_ports() {
     int rc = 0;
     for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         nicadapter_set_current_instance(instance);
         rc = disp_allowedConfigurationValuesForAllPorts(instance);
     }
@@ -174,6 +176,7 @@ int tlv_by_family_for_all_ports(int (*display)(int), const char* which) {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     int result = 0;
     for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+        cfi_signalNext();  // no further port once the run is told to end
         // The family of each port decides, not that of the current port.
         if (!nicadapter_isR4VGeneration(i)) {
             tlv_by_family(i, display, which);
@@ -201,6 +204,7 @@ int cl2_dcbx_by_family_for_all_ports() {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     int result = 0;
     for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
+        cfi_signalNext();  // no further port once the run is told to end
         const long long number = fromIndex(i);
         // Each port is shown in the form of its own family.
         if (nicadapter_isTazmir(i)) {

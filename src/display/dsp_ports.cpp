@@ -8,6 +8,7 @@
 #include "cna/cna_read_once.h"
 
 #include "framework/cfgn.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -152,6 +153,7 @@ int dsp_display_all_active_ports(int (*filter)(int instance), int show, int* cou
     int result = 0;
     const int ports = nicadapter_get_number_of_active_ports();
     for (int instance = 0; instance < ports; ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         if (suppress_CNA_Port_for_802_3(instance, teamType) == 1) {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "Warning: CNA Port %lld is not allowed for Team Type: %lld\n",
                        static_cast<long long>(fromIndex(instance)), static_cast<long long>(teamType));

@@ -9,6 +9,7 @@
 #include "display/reports.h"
 #include "dsp_report_internal.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -97,6 +98,7 @@ int dsp_dispaly_all_CNAs() {
     for (int instance = 0; instance < count; ++instance) {
         const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
         if (adapter != nullptr && !reported.insert(adapter).second) continue;
+        cfi_signalNext();  // no further adapter once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== CNA Information for %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         result = dsp_all_ports_fold(DSP_ALL_FIRST_FAILURE, result, dsp_dispaly_CNA_by_instance(instance));

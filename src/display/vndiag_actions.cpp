@@ -4,6 +4,7 @@
 
 #include "display/menu_items.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/feature_switches.h"
@@ -165,6 +166,7 @@ int vndiag_action_viewinterfaces(VNDIAG_SWITCH_ARGS*) {
     if (const int rc = model_ready()) return rc;
     int result = 0;
     for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         PortEntries e;
         if (!entries_of(instance, e)) {
             result = CLI_ERR_CLI_NO_PORT;

@@ -156,7 +156,7 @@ public:
     int open_fault(const sim::DevCtx& dev, const std::string& attr) {
         uint64_t sig = 0;
         const int f = sim::fault_for(dev, "open", attr, sig);
-        if (f == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
+        sim::raise_signal_of(f, sig);
         return f < 0 ? f : 0;
     }
 
@@ -419,7 +419,7 @@ public:
         const int f = sim::replace_fault(*host_ctx_, commit ? "commit" : "replace", name, sig, from);
         if (f == sim::kKillProcess) killed();
         // A signal while the new content is written, or at its sync and rename.
-        if (f == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
+        sim::raise_signal_of(f, sig);
         // Another user who may rename names in the folder puts another file
         // at the name while the new content is on its way.
         if (f == sim::kSwapIn) rename_file(from, in_folder(folder, name));
@@ -429,14 +429,13 @@ public:
     // default actions are back: the window a late signal could be lost in.
     void after_last_signal_look() override {
         uint64_t sig = 0;
-        if (sim::fault_for(*host_ctx_, "exit", "*", sig) == sim::kRaiseSignal) ::kill(::getpid(), static_cast<int>(sig));
+        sim::raise_signal_of(sim::fault_for(*host_ctx_, "exit", "*", sig), sig);
     }
     // A signal at an exact point of a change: just before its first write
     // is decided on, or just after it was let through.
     void change_point(bool begun) override {
         uint64_t sig = 0;
-        if (sim::fault_for(*host_ctx_, "change", begun ? "after" : "before", sig) == sim::kRaiseSignal)
-            ::kill(::getpid(), static_cast<int>(sig));
+        sim::raise_signal_of(sim::fault_for(*host_ctx_, "change", begun ? "after" : "before", sig), sig);
     }
     // A kill fault: the run ends there as by kill -9.
     void killed() {
