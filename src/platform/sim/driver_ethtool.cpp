@@ -214,6 +214,7 @@ int sim_ethtool(const DevCtx& dev, void* cmdp) {
     uint64_t fault_value = 0;
     const int fault = fault_for(dev, "ethtool", name, fault_value);
     if (fault < 0) return fault;
+    raise_signal_of(fault, fault_value);
 
     // Read requests look at the shared parse; a change works on a copy.
     auto kept = if_view(dev);

@@ -68,7 +68,10 @@ void sync_sysfs(const DevCtx& dev, const char* file, const std::string& value) {
 
 int sim_if_ioctl(const DevCtx& dev, unsigned long request, struct ifreq* ifr) {
     std::string name = req_name(request);
-    if (int f = fault_for(dev, "ioctl", name); f < 0) return f;
+    uint64_t sig = 0;
+    const int fault = fault_for(dev, "ioctl", name, sig);
+    if (fault < 0) return fault;
+    raise_signal_of(fault, sig);
     auto kept = if_view(dev);
     const KvView& kv = *kept;
     uint64_t v = 0;

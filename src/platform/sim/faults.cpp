@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
 #include <unordered_map>
+#include <unistd.h>
 
 namespace plat::sim {
 
@@ -224,6 +226,10 @@ int replace_fault(const DevCtx& dev, const std::string& op, const std::string& n
                   std::string& swap_in) {
     value = 0;
     return logged(dev, fault_with_text(dev, op, name, swap_in, &value));
+}
+
+void raise_signal_of(int effect, uint64_t value) {
+    if (effect == kRaiseSignal) ::kill(::getpid(), static_cast<int>(value));
 }
 
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what) {

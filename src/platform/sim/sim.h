@@ -77,8 +77,9 @@
 //             running=S    (op ethtool, what TEST) the self-test runs for S
 //                          seconds of the clock before it answers; its
 //                          thread's join ends it
-//             signal=N     (op exit, change, replace, commit) signal N is
-//                          sent to the process there
+//             signal=N     (op exit, change, replace, commit, ethtool,
+//                          ioctl) signal N is sent to the process there; a
+//                          request is still answered
 //             pause=M      (op take) the take stalls M milliseconds of real
 //                          time just after it marked the semaphore taken
 //             held         (op take) the semaphore answers as held by
@@ -172,6 +173,8 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
 // The same with the number the effect carries (the seconds of kKeepRunning,
 // the signal of kRaiseSignal, the milliseconds of kPause).
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);
+// A request's kRaiseSignal `effect`: sends the process its signal `value`.
+void raise_signal_of(int effect, uint64_t value);
 // True when a rule seen so far names `op` on `what` for the device (counts
 // nothing).
 bool fault_rules_for(const DevCtx& dev, const std::string& op, const std::string& what);
