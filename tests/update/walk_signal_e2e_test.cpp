@@ -57,6 +57,9 @@ TEST(WalkSignalE2E, AReportWalkToldToEndLeavesTheOldReport) {
         ASSERT_EQ(count_of(report, c.device), c.devices) << report;
         const int writes = 2 * count_of(report, "\n");
         const std::set<std::string> files = folder_of(host);
+        // No write after the last one counted.
+        set_faults(host, "* replace * signal=15 after=" + std::to_string(writes) + " times=1\n");
+        ASSERT_EQ(host.sim.lanvora(c.args).exit_code, 0) << c.what;
         for (const int at : {0, writes - 1}) {
             for (const int sig : {SIGTERM, SIGINT}) {
                 SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(sig) + " at write " + std::to_string(at));
