@@ -65,12 +65,16 @@ std::string interface_in_name(const std::string& name) {
 
 namespace {
 
-// Copies a file with the platform's file calls; false when any step fails.
+// Copies a saved dump with the platform's file calls; false when any step
+// fails. Only a plain file is read, opened without waiting, so a FIFO put
+// among the dumps cannot hold the run. A new copy gets the dump's permission
+// bits less the umask, as cp gives them: a dump only root may read stays so.
 bool copy_file(const std::string& from, const std::string& to) {
-    plat::Fd in = plat::Fd::open(from, O_RDONLY);
-    if (!in.ok()) return false;
+    plat::Fd in(plat::open_input_file(from));
+    unsigned mode = 0;
+    if (!in.ok() || plat::file_mode(in.get(), mode) != 0) return false;
     plat::Replacement out;
-    if (out.begin(to) != 0) return false;
+    if (out.begin(to, mode & 0777u) != 0) return false;
     std::vector<char> buf(65536);
     for (;;) {
         ssize_t n = plat::read(in.get(), buf.data(), buf.size());

@@ -5,6 +5,7 @@
 
 #include <platform/platform.h>
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
@@ -153,7 +154,10 @@ int image_update::card_reset(int instance, int doReset, int* resetDone, Pending 
     }
     if (rc != 0 || !done) return rc;
     if (resetDone != nullptr) *resetDone = 1;
-    return cfi_in_interactive_mode() ? nicadapter_refreshAdapters() : 0;
+    if (!cfi_in_interactive_mode()) return 0;
+    // The reset was told; a run told to end by now refreshes no adapter.
+    cfi_signalNext();
+    return nicadapter_refreshAdapters();
 }
 
 int image_card_reset(int instance, int doReset) { return image_card_reset_v2(instance, doReset, nullptr); }

@@ -6,6 +6,7 @@
 #include "update/zrtool.h"
 #include "zrtool_internal.h"
 
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -95,6 +96,7 @@ int zrtool_match_devices_with_dev_in_flash_file(const CNA_IMAGE_SUPPORTED_ADAPTE
     int result = 0;
     const int ports = nicadapter_get_number_of_active_ports();
     for (int instance = 0; instance < ports; ++instance) {
+        cfi_signalNext();  // no further port once the run is told to end
         PortRecords r;
         if (!port_records(instance, &r)) {
             TRACEN_LOG(TRACEN_LEVEL_USER, "\n%s\n\n", kNoCNAs);

@@ -8,6 +8,7 @@
 #include "image_internal.h"
 
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -353,6 +354,9 @@ int zrtool_iterate_devices(const char* imagePath, int update, zrtool_device_entr
     int errors = 0;
     const CNA_UINT32 adapters = nicadapter_get_number_of_adapters();
     for (CNA_UINT32 a = 0; a < adapters; ++a) {
+        // A discovery told to end reports nothing; an update's report still
+        // tells the devices begun (its flash decides, further_update_may_begin).
+        if (update == 0) cfi_signalNext();
         // An adapter without a usable port is left out; later ones still count.
         const int instance = representative_port(a, r4);
         if (instance < 0) {
@@ -389,6 +393,8 @@ int zrtool_main_discovery(const char* imagePath, const char* outXml, const char*
     const int rc = zrtool_iterate_devices(imagePath, update, entries, count);
     report_line("\t</devices>");
     report_line("</zr_rom_discovery>");
+    // Nor is a discovery told to end after its last device put in place.
+    if (update == 0) cfi_signalNext();
     // A report that did not reach its file must not pass for one.
     const int written = finish_report(outXml);
     return rc != 0 ? rc : written;

@@ -6,6 +6,7 @@
 #include "image_internal.h"
 
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -140,6 +141,7 @@ int xmltool_doInventory() {
     }
     xmltool_println("<ZVQInventory lang=\"en\">");
     for_each_port([&](const PortView& v) {
+        cfi_signalNext();  // an inventory told to end is not written
         const bool listed = g.discover_all != 0 || g.update_image_path[0] != '\0' ||
                             g.xmltool_cfg_info_holder.count == 0 || v.instance < 0 ||
                             xmltool_adapter_in_cfg_file_requires_update(v.instance) != 0;
@@ -153,6 +155,7 @@ int xmltool_doInventory() {
         return true;
     });
     xmltool_println("</ZVQInventory>");
+    cfi_signalNext();  // nor put in place once told to end after its last port
     return 0;
 }
 

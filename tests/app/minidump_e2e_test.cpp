@@ -3,8 +3,10 @@
 // and force questions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "e2e_host.h"
@@ -74,6 +76,77 @@ TEST(MiniDumpE2E, AKillWhileTheDumpIsWrittenLeavesNoFileBehind) {
     EXPECT_EQ(r.exit_code, 128 + 9) << r.out << r.err;
     for (const auto& e : std::filesystem::directory_iterator(cwd))
         EXPECT_EQ(e.path().filename().string().find("dump.bin"), std::string::npos) << e.path();
+}
+
+// Neither port of the Kestra adapter hands out a live dump: the newest saved
+// dump of the adapter is copied to the named file.
+struct SavedDumpHost {
+    SavedDumpHost() : host({"--adapters", "kestra", "--set", "eth1:fwdump_held=0", "--set", "eth2:fwdump_held=0"}) {
+        std::filesystem::create_directories(saved(""));
+        std::filesystem::create_directories(file(""));
+    }
+    std::string saved(const std::string& name) const { return host.root() + "/opt/Velnor_Corporation/FW_Dumps/" + name; }
+    std::string file(const std::string& name) const {
+        return (std::filesystem::path(host.root()).parent_path() / "D" / name).string();
+    }
+    SimHost host;
+};
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The copy gives a new file the saved dump's permission bits less the umask;
+// a file of the user's own that stands at the name keeps its own.
+TEST(MiniDumpE2E, ASavedDumpsCopyKeepsItsPermissionBits) {
+    const struct Case {
+        const char* what;
+        unsigned saved_mode;
+        unsigned umask;
+        int existing_mode;  // of a file of the user's own at the name, -1: none
+        unsigned copy_mode;
+    } cases[] = {
+        {"a dump only its owner may read", 0600, 022, -1, 0600},
+        {"a dump everybody may read", 0644, 022, -1, 0644},
+        {"under a stricter umask", 0644, 077, -1, 0600},
+        {"over an own file", 0600, 022, 0640, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SavedDumpHost h;
+        testsupport::write_text(h.saved("dump_eth1_1.bin"), "saved dump");
+        ASSERT_EQ(::chmod(h.saved("dump_eth1_1.bin").c_str(), c.saved_mode), 0);
+        if (c.existing_mode >= 0) {
+            testsupport::write_text(h.file("dd.bin"), "old");
+            ASSERT_EQ(::chmod(h.file("dd.bin").c_str(), static_cast<mode_t>(c.existing_mode)), 0);
+        }
+        const mode_t before = ::umask(c.umask);
+        const RunResult r = h.host.lanvora({"-minidump", "1", h.file("dd.bin"), "noforce"});
+        ::umask(before);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Successfully created FW minidump file"), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::read_text(h.file("dd.bin")), "saved dump");
+        EXPECT_EQ(mode_of(h.file("dd.bin")), c.copy_mode) << std::oct << mode_of(h.file("dd.bin"));
+    }
+}
+
+// Only a plain file is copied, opened without waiting: a FIFO as the newest
+// saved dump fails the command at once, as a failed copy does, and leaves
+// no file. The run is bounded so that a copy that waits fails the test.
+TEST(MiniDumpE2E, AFifoAsTheNewestSavedDumpDoesNotHoldTheRun) {
+    const SavedDumpHost h;
+    testsupport::write_text(h.saved("dump_eth1_1.bin"), "older plain dump");
+    ASSERT_EQ(::mkfifo(h.saved("dump_eth1_2.bin").c_str(), 0644), 0);
+    const auto newer = std::filesystem::file_time_type::clock::now() + std::chrono::minutes(1);
+    std::filesystem::last_write_time(h.saved("dump_eth1_2.bin"), newer);
+    const RunResult r = testsupport::run_program(
+        "/usr/bin/timeout",
+        {"-k", "2", "10", testsupport::bin_dir() + "/lanvora", "-minidump", "1", h.file("dd.bin"), "noforce"},
+        h.host.root());
+    EXPECT_EQ(r.exit_code, 102) << r.out << r.err;
+    EXPECT_NE(r.out.find("Failed to create FW minidump file: " + h.file("dd.bin")), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(h.file("dd.bin")));
 }
 
 TEST(MiniDumpE2E, SwitchRefusals) {

@@ -429,13 +429,15 @@ public:
     // default actions are back: the window a late signal could be lost in.
     void after_last_signal_look() override {
         uint64_t sig = 0;
-        sim::raise_signal_of(sim::fault_for(*host_ctx_, "exit", "*", sig), sig);
+        const int f = sim::fault_for(*host_ctx_, "exit", "*", sig);
+        sim::raise_signal_of(f, sig);
     }
     // A signal at an exact point of a change: just before its first write
     // is decided on, or just after it was let through.
     void change_point(bool begun) override {
         uint64_t sig = 0;
-        sim::raise_signal_of(sim::fault_for(*host_ctx_, "change", begun ? "after" : "before", sig), sig);
+        const int f = sim::fault_for(*host_ctx_, "change", begun ? "after" : "before", sig);
+        sim::raise_signal_of(f, sig);
     }
     // A kill fault: the run ends there as by kill -9.
     void killed() {
