@@ -3,11 +3,15 @@
 // platform's API answers it, and the VLAN interface table and information.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "captured_call.h"
 #include "cna/cna_library.h"
@@ -19,6 +23,8 @@
 #include "params/port_params.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "property_dialogue.h"
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "teaming/conf_vt.h"
 #include "teaming/menu_items.h"
@@ -113,6 +119,8 @@ protected:
         clear_rows();
         conf_vt_init_configurable_params();
         bind_test_param_services();
+        cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
+        cfi_ui_resetInput();
         nicadapter_unloadAdapters();
         cnainterface_reset_calls();
         cfgn_init_trace_cfg_values();
@@ -593,6 +601,75 @@ TEST_F(VlanTable, DistinctIdsAndChoices) {
     const Captured ten = captured([] { return VLANS_ConfigureVLANParameters(); });
     EXPECT_EQ(ten.rc, 100);
     EXPECT_EQ(testsupport::count_of(ten.out, "Configuration of properties is not supported"), 2);
+}
+
+// The VLAN parameter dialogue over the two interfaces of one VLAN id, each
+// property answered with a new value and saved; in a process of its own
+// playing the program, the first save signals: it is told, and the second
+// interface's dialogue does not begin.
+CNA_STATUS signalling_property_save(char* name, CNA_IF_PROPERTY_LIST*) {
+    const bool let = testsupport::signalled_change("save " + std::string(name) + "\n");
+    return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
+}
+
+TEST_F(VlanTable, ToldToEndDuringAnInterfacesSaveTheNextIsNotConfigured) {
+    add_vlan("eth0.10", 10);
+    add_vlan("vlan10b", 10);
+    add_vlan("eth0.20", 20);
+    cnainterface_calls().getInterfaces = &interfaces_with_vlans;
+    cnainterface_calls().getVLANIDListExistingIFs = &fake_vlans;
+    cnainterface_calls().getIfDriver = &fake_driver;
+    cnainterface_calls().getIfPropertyList = &one_jumbo_property;
+    cnainterface_calls().setIfPropertyList = &fake_set_list;
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    const char* const kAnswers = "10\ny\ny\n";  // the id, then each interface's save
+    auto run = [&] {
+        VLANS_free_interfaces();
+        VLANS_init_interfaces();
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+        cfi_ui_resetInput();
+        testsupport::StdinLines input(kAnswers, true);
+        return VLANS_ConfigureVLANParameters();
+    };
+    const Captured undisturbed = captured(run);
+    EXPECT_EQ(undisturbed.rc, 0) << undisturbed.out;
+    EXPECT_EQ(g_listWrites, 2);
+    EXPECT_EQ(testsupport::count_of(undisturbed.out, "IFP_Jumbo_Packet_Size"), 2) << undisturbed.out;
+
+    cnainterface_calls().setIfPropertyList = &signalling_property_save;
+    const auto r = testsupport::run_as_program([&] { run(); });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    EXPECT_EQ(r.log, "save eth0.10\n");
+    EXPECT_EQ(testsupport::count_of(r.out, "Updating parameters ... Please wait ...\n"), 1) << r.out;
+    EXPECT_EQ(testsupport::count_of(r.out, "IFP_Jumbo_Packet_Size"), 1) << r.out;
+    const std::string told = "Successfully saved parameters.\n";
+    ASSERT_GE(r.out.size(), told.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
+}
+
+// The VLAN information of every interface, told to end while the first
+// one's properties are read (a process of its own playing the program): no
+// further interface is read.
+CNA_STATUS signalling_property_read(char* name, CNA_IF_PROPERTY_LIST*) {
+    const std::string line = "read " + std::string(name) + "\n";
+    if (::write(testsupport::g_programLog, line.data(), line.size()) < 0) ::_exit(3);
+    static bool first = true;
+    if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+    return 29;
+}
+
+TEST_F(VlanTable, ToldToEndDuringAnInterfacesDisplayTheNextIsNotRead) {
+    add_vlan("eth0.10", 10);
+    add_vlan("eth0.20", 20);
+    serve();
+    ASSERT_EQ(CNA_set_TEAM_INST("ALL"), 0);
+    cnainterface_calls().getIfPropertyList = &signalling_property_read;
+    const auto r = testsupport::run_as_program([] { VLANS_DisplayVLANsInformation(); });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    EXPECT_EQ(r.log, "read eth0.10\n");
+    EXPECT_EQ(r.out.find("***** VLAN: 20"), std::string::npos) << r.out;
 }
 
 TEST_F(VlanTable, HoldsAtMost128Interfaces) {
