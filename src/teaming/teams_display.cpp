@@ -7,6 +7,7 @@
 #include "display/dsp_words.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "params/port_params.h"
@@ -148,6 +149,7 @@ int TEAM_ShowFailSafeTeams() {
     for (int i = 0; i < t->count; ++i) {
         const TEAM_RECORD& r = t->items[i];
         if (!r.InUse) continue;
+        cfi_signalNext();  // no further team once the run is told to end
         ++number;
         CNA_UINT32 mode = 0;
         rc = TEAMS_cna_TeamType_to_cnaWQMAPI_TeamType(r.LocalType, &mode, nullptr);
@@ -278,6 +280,7 @@ int TEAMS_display_team_info() {
     for (int i = 0; i < t->count; ++i) {
         const TEAM_RECORD& r = t->items[i];
         if (!r.InUse || (n != 0 && i != n - 1)) continue;
+        cfi_signalNext();
         rc = first_failure(rc, TEAM_disp_props(&r));
         rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(r.Name, 2));
     }
@@ -309,6 +312,7 @@ int TEAMS_DisplayTeamConfiguredParameters_implementation() {
     for (int i = 0; i < t->count; ++i) {
         const TEAM_RECORD& r = t->items[i];
         if (!r.InUse || (n != 0 && i != n - 1)) continue;
+        cfi_signalNext();
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         TRACEN_LOG(TRACEN_LEVEL_USER, "***** Team: %lld Description: %s ******\n", static_cast<long long>(i) + 1,
                    team_description(r));

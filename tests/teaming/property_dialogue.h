@@ -1,7 +1,7 @@
 // The property dialogue of a team or VLAN interface driven without a
 // terminal: one interface property as the API lists it, and a front end
-// that answers that property's prompt with a new value, so that the
-// dialogue's save has a change to write.
+// that answers that property's prompt (and the team mode's) with a new
+// value, so that the dialogue has a change to write.
 #pragma once
 
 #include "cna/cna_library.h"
@@ -27,13 +27,14 @@ inline CNA_STATUS one_jumbo_property(char*, CNA_IF_PROPERTY_LIST* list) {
     return 0;
 }
 
-// Prints each prompt on a line of its own; an interface property gets 9000,
-// every other row keeps its value.
+// Prints each prompt on a line of its own; an interface property gets 9000
+// and the team mode 2 (load balancing), every other row keeps its value.
 inline int answer_new_property_values(void*, CFI_PARAM_ROW* rows, int row, const char* prompt) {
     TRACEN_LOG(TRACEN_LEVEL_USER, prompt, "");
     TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
-    if (std::strncmp(rows[row].name, "IFP_", 4) != 0) return 44;
-    return rows[row].set("9000");
+    if (std::strncmp(rows[row].name, "IFP_", 4) == 0) return rows[row].set("9000");
+    if (std::strcmp(rows[row].name, "VT_MODE") == 0) return rows[row].set("2");
+    return 44;
 }
 
 // Binds that front end with the dialogue's own record and value functions;
