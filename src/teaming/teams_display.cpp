@@ -281,8 +281,11 @@ int TEAMS_display_team_info() {
         const TEAM_RECORD& r = t->items[i];
         if (!r.InUse || (n != 0 && i != n - 1)) continue;
         cfi_signalNext();
+        // The property display rebuilds the team table, `r` with it.
+        char name[sizeof r.Name];
+        std::memcpy(name, r.Name, sizeof name);
         rc = first_failure(rc, TEAM_disp_props(&r));
-        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(r.Name, 2));
+        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(name, 2));
     }
     return rc;
 }
@@ -316,7 +319,9 @@ int TEAMS_DisplayTeamConfiguredParameters_implementation() {
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         TRACEN_LOG(TRACEN_LEVEL_USER, "***** Team: %lld Description: %s ******\n", static_cast<long long>(i) + 1,
                    team_description(r));
-        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(r.Name, 2));
+        char name[sizeof r.Name];  // the display rebuilds the table
+        std::memcpy(name, r.Name, sizeof name);
+        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(name, 2));
         rc = first_failure(rc, conf_vt_display_etc_params(2));
     }
     return rc;
