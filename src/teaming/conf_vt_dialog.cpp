@@ -5,6 +5,7 @@
 #include "conf_vt_internal.h"
 #include "display/dsp_words.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "params/conf_upper.h"
@@ -163,6 +164,9 @@ int change_team_type(configurable_params* p, int newType) {
         }
     }
     if (rc != 0) return CLI_ERR_CLI_INV;
+    // The new type is told: told to end by now, neither the reload of the
+    // record nor the rest of the dialogue begins.
+    cfi_signalNext();
     if (mode == 4) p->teamCfg.aggregator.ActiveLACPDU = lacp;
     p->localTeamType = newType;
     conf_vt_update_struct_implementation(p->ifName, p->ifType, &p->teamCfg, 1);

@@ -3,6 +3,7 @@
 #include "teaming/conf_vt.h"
 
 #include "conf_vt_internal.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "params/port_params.h"
@@ -153,6 +154,7 @@ int conf_vt_testIfPropertyList() {
         CNA_INTERFACE_ATTR& a = interfaces[i];
         const InterfaceKind* kind = kind_of(a);
         if (kind == nullptr) continue;
+        cfi_signalNext();  // no further interface once the run is told to end
         TRACEN_LOG(TRACEN_LEVEL_USER, kind->title, a.Name, a.Description);
         *list = CNA_IF_PROPERTY_LIST{};
         const int read = cnainterface_getIfPropertyList(a.Name, list.get());

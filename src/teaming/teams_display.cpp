@@ -7,6 +7,7 @@
 #include "display/dsp_words.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "params/port_params.h"
@@ -148,6 +149,7 @@ int TEAM_ShowFailSafeTeams() {
     for (int i = 0; i < t->count; ++i) {
         const TEAM_RECORD& r = t->items[i];
         if (!r.InUse) continue;
+        cfi_signalNext();  // no further team once the run is told to end
         ++number;
         CNA_UINT32 mode = 0;
         rc = TEAMS_cna_TeamType_to_cnaWQMAPI_TeamType(r.LocalType, &mode, nullptr);
@@ -278,8 +280,12 @@ int TEAMS_display_team_info() {
     for (int i = 0; i < t->count; ++i) {
         const TEAM_RECORD& r = t->items[i];
         if (!r.InUse || (n != 0 && i != n - 1)) continue;
+        cfi_signalNext();
+        // The property display rebuilds the team table, `r` with it.
+        char name[sizeof r.Name];
+        std::memcpy(name, r.Name, sizeof name);
         rc = first_failure(rc, TEAM_disp_props(&r));
-        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(r.Name, 2));
+        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(name, 2));
     }
     return rc;
 }
@@ -309,10 +315,13 @@ int TEAMS_DisplayTeamConfiguredParameters_implementation() {
     for (int i = 0; i < t->count; ++i) {
         const TEAM_RECORD& r = t->items[i];
         if (!r.InUse || (n != 0 && i != n - 1)) continue;
+        cfi_signalNext();
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         TRACEN_LOG(TRACEN_LEVEL_USER, "***** Team: %lld Description: %s ******\n", static_cast<long long>(i) + 1,
                    team_description(r));
-        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(r.Name, 2));
+        char name[sizeof r.Name];  // the display rebuilds the table
+        std::memcpy(name, r.Name, sizeof name);
+        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(name, 2));
         rc = first_failure(rc, conf_vt_display_etc_params(2));
     }
     return rc;

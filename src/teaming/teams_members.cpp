@@ -86,20 +86,31 @@ public:
         cfi_signalNext();
         return true;
     }
-    // After a member's request: a success changed it, and so may a request
-    // whose change began.
-    void asked(int rc) {
-        if (rc == 0 || plat::change_to_tell()) ++changed_;
+    // After a member's request, its result as the summary takes it: a
+    // success changed it, and so may a request whose change began. One that
+    // never began because the run was told to end (its first write refused)
+    // is no failure: the summary is of the members changed before it.
+    int asked(int rc) {
+        if (rc == 0 || plat::change_to_tell()) {
+            ++changed_;
+            return rc;
+        }
+        if (!plat::told_to_end()) return rc;
+        refused_ = true;
+        return 0;
     }
-    // Before the summary: with no member changed there is none to tell.
+    // Before the summary: with no member changed there is none to tell;
+    // after a member not begun, the change before it is still to tell.
     void summary_due() const {
         if (changed_ == 0) cfi_signalNext();
+        if (refused_) plat::changes_still_to_tell();
     }
     // After the summary, the run ends when told to.
     static void told() { cfi_signalNext(); }
 
 private:
     int changed_ = 0;
+    bool refused_ = false;
 };
 
 std::string team_description(const TEAM_RECORD& r) { return TEAMS_get_Interface_Description(r.Name); }
@@ -342,8 +353,7 @@ int TEAMS_AddMemberToTeam_IMPLEMENTATION() {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adding (%s) %s\n", team_name, port.IfName);
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Adding (%s) %s\n", team.Description, port.Description);
         TRACEN_LOG(TRACEN_LEVEL_USER, "Adding %s\n", port.Description);
-        rc = cnainterface_addTeamMember(team_name, port.IfName);
-        changes.asked(rc);
+        rc = changes.asked(cnainterface_addTeamMember(team_name, port.IfName));
     }
     changes.summary_due();
     mark_reloads();
@@ -433,8 +443,7 @@ int TEAMS_DeleteMemberFromTeam_IMPLEMENTATION() {
             }
             TRACEN_LOG(TRACEN_LEVEL_USER, "About to delete member: %s\n", list[i].Description);
             removed[static_cast<size_t>(number - 1)] = true;
-            rc = cnainterface_removeTeamMember(team_name, member);
-            changes.asked(rc);
+            rc = changes.asked(cnainterface_removeTeamMember(team_name, member));
             if (rc != 0) break;
         }
     }

@@ -163,7 +163,11 @@ int TEAM_init_teams(int capacity) {
     return 0;
 }
 
-int TEAM_re_init_teams(int) {
+// A rebuild after a change follows its told result: told to end by now, it
+// does not begin. The others belong to a read or a load, which may run
+// inside a change that a check would end.
+int TEAM_re_init_teams(int after_change) {
+    if (after_change != 0) cfi_signalNext();
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Re-initializing teams ... Please wait ...\n");
     TEAM_free_teams();
     return TEAM_init_teams(TEAM_TABLE_CAPACITY) != 0 ? 1 : 0;

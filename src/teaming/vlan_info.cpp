@@ -6,6 +6,7 @@
 #include "display/dsp_words.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -258,6 +259,7 @@ int VLANS_DisplayVLANsInformation() {
     for (int i = 0; i < g.vlan_interface_count; ++i) {
         const VLAN_INTERFACE_INFO& e = g.vlan_interfaces[i];
         if (id != kAll && e.VLAN_ID != id) continue;
+        cfi_signalNext();
         VLANS_disp_props(&e);
         rc = conf_vt_temp_implementation_DISPLAY(e.VLANIfName, 3);
     }
@@ -275,6 +277,9 @@ int VLANS_ConfigureVLANParameters() {
     for (int i = 0; i < g.vlan_interface_count; ++i) {
         const VLAN_INTERFACE_INFO& e = g.vlan_interfaces[i];
         if (e.VLAN_ID != id) continue;
+        // The interface before it was saved and told: told to end by now,
+        // this one's dialogue does not begin.
+        cfi_signalNext();
         rc = conf_vt_configure_team_implementation_CONFIGURE(e.VLANIfName, 3, vlan::interactive() ? 1 : 0, nullptr, 1,
                                                               -1);
     }

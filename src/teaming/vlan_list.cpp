@@ -4,6 +4,7 @@
 
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
@@ -70,6 +71,7 @@ void port_pass(int showListIndex, int mode, int display, VLAN_LIST_ROW* rows, in
                int& count) {
     const int ports = nicadapter_get_number_of_active_ports();
     for (int i = 0; i < ports; ++i) {
+        cfi_signalNext();  // no further port once the run is told to end
         const NICADAPTER_ACTIVE_PORT* a = nicadapter_get_instance_struct(i);
         const NICADAPTER_PORT_ENTRY* p = nicadapter_get_instance_port(i);
         if (a == nullptr || nicadapter_get_instance_adapter(i) == nullptr || p == nullptr ||
@@ -139,6 +141,7 @@ void team_pass(int showListIndex, int mode, VLAN_LIST_ROW* rows, int capacity, i
     for (int t = 0; teams != nullptr && t < n_teams; ++t) {
         const TEAM_RECORD& rec = teams[t];
         if (rec.InUse == 0) continue;
+        cfi_signalNext();
         if (mode == 4) {
             vlan::VlanList l;
             if (vlan::read_list(rec.Name, l) != 0) continue;

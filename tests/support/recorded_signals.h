@@ -42,6 +42,14 @@ inline bool signalled_change(const std::string& line) {
     return true;
 }
 
+// A faked read in that child: `line` goes to the log, and the first one of
+// the child is followed by SIGTERM. A read asks no gate.
+inline void signalled_read(const std::string& line) {
+    if (::write(g_programLog, line.data(), line.size()) < 0) ::_exit(3);
+    static bool first = true;
+    if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);
+}
+
 // What such a child left: its wait status, its log and what it printed.
 struct ProgramRun {
     int status = -1;

@@ -3,6 +3,7 @@
 // platform's API answers it, and the VLAN interface table and information.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -19,6 +20,8 @@
 #include "params/port_params.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "property_dialogue.h"
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "teaming/conf_vt.h"
 #include "teaming/menu_items.h"
@@ -113,6 +116,8 @@ protected:
         clear_rows();
         conf_vt_init_configurable_params();
         bind_test_param_services();
+        cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
+        cfi_ui_resetInput();
         nicadapter_unloadAdapters();
         cnainterface_reset_calls();
         cfgn_init_trace_cfg_values();
@@ -387,6 +392,45 @@ TEST_F(ConfVt, ThisPlatformsDialoguesAndDisplay) {
     EXPECT_EQ(shown.out.find(" : "), std::string::npos);
 }
 
+// The team dialogue that changes the team's type, whose write of the new
+// type signals in a process of its own playing the program: the change is
+// told, and the rest of the dialogue does not begin.
+CNA_STATUS signalling_team_save(char* name, CNA_TEAM_CFG*) {
+    const bool let = testsupport::signalled_change("team " + std::string(name) + "\n");
+    return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
+}
+
+TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
+    g_cfg.activeBackup.Mode = 1;
+    std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    load(CONF_VT_IF_TEAM);
+    cnainterface_calls().getIfPropertyList = &one_jumbo_property;
+    cnainterface_calls().changeTeamConfigMode = [](CNA_TEAM_CFG* cfg, CNA_UINT32 mode) -> CNA_STATUS {
+        cfg->Mode = mode;
+        return 0;
+    };
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    const auto dialogue = [] {
+        cfi_ui_resetInput();
+        testsupport::StdinLines input("y\n", true);  // the save
+        return conf_vt_configure_team_implementation_CONFIGURE("bond0", 2, 1, nullptr, 0, 0);
+    };
+    const Captured undisturbed = captured(dialogue);
+    EXPECT_EQ(undisturbed.rc, 0) << undisturbed.out;
+    testsupport::expect_in_order(undisturbed.out, {"VT_MODE", "Successfully saved team config.\n",
+                                                   "IFP_Jumbo_Packet_Size", "Successfully saved parameters.\n"});
+
+    cnainterface_calls().setTeamConfig = &signalling_team_save;
+    const auto r = testsupport::run_as_program([&] { dialogue(); });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    EXPECT_EQ(r.log, "team bond0\n");
+    const std::string told = "Successfully saved team config.\n";
+    ASSERT_GE(r.out.size(), told.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
+}
+
 TEST_F(ConfVt, DisplayShowsPropertiesAndTeamRows) {
     g_list.Properties[0] = range(1, 1514, 9014, 9000);
     g_list.Properties[1] = text_property(4, "on");
@@ -454,6 +498,20 @@ CNA_STATUS fake_driver(const char* name, CNA_IF_DRIVER* d) {
     return 0;
 }
 
+// The host's interfaces as the API lists them, with the VLAN interfaces of
+// this fixture added, so a refresh of the cache finds them.
+CNA_STATUS interfaces_with_vlans(CNA_INTERFACE_ATTR** list, CNA_UINT32* count, CNA_BOOLEAN force) {
+    const CNA_STATUS rc = cnaGetInterfacesV2(list, count, force);
+    if (rc != 0) return rc;
+    auto* all = static_cast<CNA_INTERFACE_ATTR*>(std::calloc(*count + g_cache.size(), sizeof(CNA_INTERFACE_ATTR)));
+    if (*count > 0) std::memcpy(all, *list, *count * sizeof(CNA_INTERFACE_ATTR));
+    std::memcpy(all + *count, g_cache.data(), g_cache.size() * sizeof(CNA_INTERFACE_ATTR));
+    cnaFreeMem(*list);
+    *list = all;
+    *count += static_cast<CNA_UINT32>(g_cache.size());
+    return 0;
+}
+
 class VlanTable : public ConfVt {
 protected:
     void SetUp() override {
@@ -493,6 +551,17 @@ protected:
         set_refresh_needed_for_VLANS_Global_interfaces(0);
         TEAMS_set_interface_reload_needed(0);
     }
+    // The interfaces served by the API (the host's and this fixture's VLAN
+    // interfaces), read afresh at the next look at the cache.
+    static void serve_from_api(CNA_STATUS (*vlans)(char*, CNA_VLAN_SETTINGS**, CNA_UINT32*, CNA_INTERFACE_ATTR*,
+                                                   CNA_UINT32)) {
+        cnainterface_calls().getInterfaces = &interfaces_with_vlans;
+        cnainterface_calls().getVLANIDListExistingIFs = vlans;
+        cnainterface_calls().getIfDriver = &fake_driver;
+        VLANS_free_interfaces();
+        VLANS_init_interfaces();
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
+    }
     static Captured show(const char* choice) {
         if (choice != nullptr) {
             EXPECT_EQ(CNA_set_TEAM_INST(choice), 0);
@@ -501,20 +570,6 @@ protected:
     }
     std::string port_;
 };
-
-// The host's interfaces as the API lists them, with the VLAN interfaces of
-// this fixture added, so a refresh of the cache finds them.
-CNA_STATUS interfaces_with_vlans(CNA_INTERFACE_ATTR** list, CNA_UINT32* count, CNA_BOOLEAN force) {
-    const CNA_STATUS rc = cnaGetInterfacesV2(list, count, force);
-    if (rc != 0) return rc;
-    auto* all = static_cast<CNA_INTERFACE_ATTR*>(std::calloc(*count + g_cache.size(), sizeof(CNA_INTERFACE_ATTR)));
-    if (*count > 0) std::memcpy(all, *list, *count * sizeof(CNA_INTERFACE_ATTR));
-    std::memcpy(all + *count, g_cache.data(), g_cache.size() * sizeof(CNA_INTERFACE_ATTR));
-    cnaFreeMem(*list);
-    *list = all;
-    *count += static_cast<CNA_UINT32>(g_cache.size());
-    return 0;
-}
 
 std::string g_badList;  // a VLAN interface whose own VLAN list cannot be read
 
@@ -540,11 +595,7 @@ TEST_F(VlanTable, ReloadsRebuildTheVlanTable) {
         g_badList.clear();
         add_vlan("eth0.10", 10);
         add_vlan("eth0.20", 20);
-        cnainterface_calls().getInterfaces = &interfaces_with_vlans;
-        cnainterface_calls().getVLANIDListExistingIFs = &vlans_one_unreadable;
-        cnainterface_calls().getIfDriver = &fake_driver;
-        VLANS_free_interfaces();
-        VLANS_init_interfaces();
+        serve_from_api(&vlans_one_unreadable);
         ASSERT_EQ(VLANS_get_globs()->vlan_interface_count, 0);
         EXPECT_EQ(captured(c.run).rc, 0);
         EXPECT_EQ(VLANS_get_globs()->vlan_interface_count, 2);
@@ -593,6 +644,101 @@ TEST_F(VlanTable, DistinctIdsAndChoices) {
     const Captured ten = captured([] { return VLANS_ConfigureVLANParameters(); });
     EXPECT_EQ(ten.rc, 100);
     EXPECT_EQ(testsupport::count_of(ten.out, "Configuration of properties is not supported"), 2);
+}
+
+// The VLAN parameter dialogue over the two interfaces of one VLAN id, each
+// property answered with a new value and saved; in a process of its own
+// playing the program, the first save signals: it is told, and the second
+// interface's dialogue does not begin.
+CNA_STATUS signalling_property_save(char* name, CNA_IF_PROPERTY_LIST*) {
+    const bool let = testsupport::signalled_change("save " + std::string(name) + "\n");
+    return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
+}
+
+TEST_F(VlanTable, ToldToEndDuringAnInterfacesSaveTheNextIsNotConfigured) {
+    add_vlan("eth0.10", 10);
+    add_vlan("vlan10b", 10);
+    add_vlan("eth0.20", 20);
+    cnainterface_calls().getIfPropertyList = &one_jumbo_property;
+    cnainterface_calls().setIfPropertyList = &fake_set_list;
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    const char* const kAnswers = "10\ny\ny\n";  // the id, then each interface's save
+    auto run = [&] {
+        serve_from_api(&fake_vlans);
+        cfi_ui_resetInput();
+        testsupport::StdinLines input(kAnswers, true);
+        return VLANS_ConfigureVLANParameters();
+    };
+    const Captured undisturbed = captured(run);
+    EXPECT_EQ(undisturbed.rc, 0) << undisturbed.out;
+    EXPECT_EQ(g_listWrites, 2);
+    EXPECT_EQ(testsupport::count_of(undisturbed.out, "IFP_Jumbo_Packet_Size"), 2) << undisturbed.out;
+
+    cnainterface_calls().setIfPropertyList = &signalling_property_save;
+    const auto r = testsupport::run_as_program([&] { run(); });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    EXPECT_EQ(r.log, "save eth0.10\n");
+    EXPECT_EQ(testsupport::count_of(r.out, "Updating parameters ... Please wait ...\n"), 1) << r.out;
+    EXPECT_EQ(testsupport::count_of(r.out, "IFP_Jumbo_Packet_Size"), 1) << r.out;
+    const std::string told = "Successfully saved parameters.\n";
+    ASSERT_GE(r.out.size(), told.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
+}
+
+// The VLAN information of every interface, told to end while the first
+// one's properties are read (a process of its own playing the program): no
+// further interface is read.
+CNA_STATUS signalling_property_read(char* name, CNA_IF_PROPERTY_LIST*) {
+    testsupport::signalled_read("read " + std::string(name) + "\n");
+    return 29;
+}
+
+TEST_F(VlanTable, ToldToEndDuringAnInterfacesDisplayTheNextIsNotRead) {
+    add_vlan("eth0.10", 10);
+    add_vlan("eth0.20", 20);
+    serve();
+    ASSERT_EQ(CNA_set_TEAM_INST("ALL"), 0);
+    cnainterface_calls().getIfPropertyList = &signalling_property_read;
+    const auto r = testsupport::run_as_program([] { VLANS_DisplayVLANsInformation(); });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    EXPECT_EQ(r.log, "read eth0.10\n");
+    EXPECT_EQ(r.out.find("***** VLAN: 20"), std::string::npos) << r.out;
+}
+
+// The listing of every interface's properties, told to end while the first
+// one is read: no further interface is read.
+TEST_F(ConfVt, ToldToEndTheInterfacePropertyListingReadsNoFurtherInterface) {
+    cnainterface_calls().getIfPropertyList = &signalling_property_read;
+    const auto r = testsupport::run_as_program([] { conf_vt_testIfPropertyList(); });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    EXPECT_EQ(testsupport::count_of(r.log, "read "), 1) << r.log;
+}
+
+// The VLAN list over the ports, told to end while the first port's VLANs
+// are read (a process of its own playing the program): no further port is
+// read.
+CNA_STATUS signalling_vlan_read(char* name, CNA_VLAN_SETTINGS** list, CNA_UINT32* count, CNA_INTERFACE_ATTR* ifs,
+                                CNA_UINT32 n) {
+    testsupport::signalled_read("vlans " + std::string(name) + "\n");
+    return fake_vlans(name, list, count, ifs, n);
+}
+
+TEST_F(VlanTable, ToldToEndDuringAPortsVlansTheListReadsNoFurtherPort) {
+    add_vlan("eth0.10", 10);
+    serve_from_api(&fake_vlans);
+    ASSERT_EQ(TEAMS_reload_interfaces_when_needed(0), 0);  // the interfaces as the list finds them
+    cnainterface_calls().getVLANIDListExistingIFs = &signalling_vlan_read;
+    const auto r = testsupport::run_as_program([] {
+        int count = 0;
+        VLANS_DisplayVLANsList_IMPLEMENTATION(0, 4, &count, 1, nullptr, 0, nullptr);
+    });
+    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+    // Only the first port's reads, however many it makes.
+    const std::string first = "vlans " + port_ + "\n";
+    EXPECT_FALSE(r.log.empty());
+    EXPECT_EQ(static_cast<size_t>(testsupport::count_of(r.log, first)) * first.size(), r.log.size()) << r.log;
 }
 
 TEST_F(VlanTable, HoldsAtMost128Interfaces) {

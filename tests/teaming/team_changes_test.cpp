@@ -412,13 +412,25 @@ TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
     ADD_FAILURE() << "the run went on after the signal";
 }
 
-// SIGTERM as the first of several members is added or removed (a process of
-// its own playing the program, whose change of one member lasts until the
-// check before the next): only that member is asked for, the summary tells
-// what was done for it, and the run ends by the signal.
-CNA_STATUS signalling_member(const char* verb, const char* name, const char* member) {
-    const bool let = testsupport::signalled_change(std::string(verb) + " " + name + " " + member + "\n");
-    return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
+// Where SIGTERM strikes the member changes of a process of its own playing
+// the program, whose change of one member lasts until the check before the
+// next: at member `at`'s request (from 1), just before its first write asks
+// the gate, or just after that write.
+struct MemberSignal {
+    int at;
+    bool before_write;
+};
+MemberSignal g_memberSignal{};
+int g_memberRequests = 0;
+
+CNA_STATUS signalled_member(const char* verb, const char* team, const char* member) {
+    const bool here = ++g_memberRequests == g_memberSignal.at;
+    if (here && g_memberSignal.before_write) ::kill(::getpid(), SIGTERM);
+    if (!plat::change_write_may_begin()) return CNA_STATUS_SYSTEM_ERROR;
+    const std::string line = std::string(verb) + " " + team + " " + member + "\n";
+    if (::write(testsupport::g_programLog, line.data(), line.size()) < 0) ::_exit(3);
+    if (here && !g_memberSignal.before_write) ::kill(::getpid(), SIGTERM);
+    return CNA_STATUS_SUCCESS;
 }
 
 void expect_ends_with(const std::string& text, const std::string& end) {
@@ -426,12 +438,14 @@ void expect_ends_with(const std::string& text, const std::string& end) {
         << "does not end with " << end << ":\n" << text;
 }
 
-// The dialogue `run` answered with `answers` in a child that plays the program.
-testsupport::ProgramRun member_changes_in_child(int (*run)(), const std::string& answers) {
+// The dialogue `run` answered with `answers` in such a child.
+testsupport::ProgramRun member_changes_in_child(int (*run)(), const std::string& answers, MemberSignal signal) {
     tf::serve();
-    cnainterface_calls().addTeamMember = [](char* name, char* member) { return signalling_member("add", name, member); };
+    g_memberSignal = signal;
+    g_memberRequests = 0;
+    cnainterface_calls().addTeamMember = [](char* name, char* member) { return signalled_member("add", name, member); };
     cnainterface_calls().removeTeamMember = [](char* name, char* member) {
-        return signalling_member("remove", name, member);
+        return signalled_member("remove", name, member);
     };
     return testsupport::run_as_program([&] {
         tf::interactive(true);
@@ -440,27 +454,60 @@ testsupport::ProgramRun member_changes_in_child(int (*run)(), const std::string&
     });
 }
 
-TEST_F(TeamChanges, ASignalDuringTheFirstMemberChangeEndsTheRun) {
+// Three members added or removed, SIGTERM before or after each one's first
+// write: a member refused at its first write never began; the summary tells
+// the members changed before the signal (none told: nothing after the
+// member's line), and the run ends by the signal.
+TEST_F(TeamChanges, ASignalAtAMemberChangeTellsTheMembersChangedAndEndsTheRun) {
+    ASSERT_GE(primary_family.size(), 2u);
     ASSERT_GE(other_family.size(), 2u);
     const std::string r0 = tf::port_member(primary_family[0]);
+    const std::string r1 = tf::port_member(primary_family[1]);
     const std::string k0 = tf::port_member(other_family[0]);
     const std::string k1 = tf::port_member(other_family[1]);
-    tf::add_team("bond0", {1, {r0, k0, k1}, ""});
-    const auto removal = member_changes_in_child(&TEAMS_DeleteMemberFromTeam_IMPLEMENTATION, "1\n2,3\n");
-    EXPECT_TRUE(removal.ended_by(SIGTERM)) << removal.status;
-    EXPECT_EQ(removal.log, "remove bond0 " + k0 + "\n");
-    EXPECT_EQ(testsupport::count_of(removal.out, "About to delete member: "), 1) << removal.out;
-    expect_ends_with(removal.out, "Successfully deleted members from Team: Team bond0\n");
-
-    tf::clear();
+    tf::add_team("bond0", {1, {r0, r1, k0, k1}, ""});
     tf::add_team("bond1");
-    std::vector<CNA_INTERFACE_ATTR> list = foreign_ports(3);
-    use_model_list(list);
-    const auto addition = member_changes_in_child(&TEAMS_AddMemberToTeam_IMPLEMENTATION, "1\ny\n1,2,3\n");
-    EXPECT_TRUE(addition.ended_by(SIGTERM)) << addition.status;
-    EXPECT_EQ(addition.log, "add bond1 nic0\n");
-    EXPECT_EQ(testsupport::count_of(addition.out, "Adding "), 1) << addition.out;
-    expect_ends_with(addition.out, "Successfully added member(s) to Team: Team bond1\n");
+    struct Dialogue {
+        const char* name;
+        int (*run)();
+        const char* answers;
+        bool other_makers_ports;
+        const char* member_line;
+        const char* summary;
+    };
+    const Dialogue dialogues[] = {
+        {"removal", &TEAMS_DeleteMemberFromTeam_IMPLEMENTATION, "1\n2,3,4\n", false, "About to delete member: ",
+         "Successfully deleted members from Team: Team bond0\n"},
+        {"addition", &TEAMS_AddMemberToTeam_IMPLEMENTATION, "2\ny\n1,2,3\n", true, "Adding ",
+         "Successfully added member(s) to Team: Team bond1\n"},
+    };
+    std::vector<CNA_INTERFACE_ATTR> others = foreign_ports(3);
+    for (const Dialogue& d : dialogues) {
+        if (d.other_makers_ports) use_model_list(others);
+        // The three requests in the order an undisturbed run makes them.
+        tf::changes.clear();
+        ASSERT_EQ(dialogue(d.run, d.answers).rc, 0) << d.name;
+        ASSERT_EQ(tf::changes.size(), 3u) << d.name;
+        for (int at = 1; at <= 3; ++at) {
+            for (bool before : {true, false}) {
+                SCOPED_TRACE(std::string(d.name) + (before ? " before " : " after ") + "member " + std::to_string(at));
+                const auto r = member_changes_in_child(d.run, d.answers, {at, before});
+                EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+                const int changed = before ? at - 1 : at;
+                std::string asked;
+                for (int m = 0; m < changed; ++m) asked += tf::changes[static_cast<size_t>(m)] + "\n";
+                EXPECT_EQ(r.log, asked);
+                EXPECT_EQ(testsupport::count_of(r.out, d.member_line), at) << r.out;
+                if (changed > 0) {
+                    expect_ends_with(r.out, d.summary);
+                } else {
+                    const size_t last = r.out.rfind('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
+                    const std::string last_line = r.out.substr(last == std::string::npos ? 0 : last + 1);
+                    EXPECT_NE(last_line.find(d.member_line), std::string::npos) << r.out;
+                }
+            }
+        }
+    }
 }
 
 // The reload that follows every team or VLAN change (a creation, the last

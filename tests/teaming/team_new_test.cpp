@@ -18,8 +18,10 @@
 #include "params/port_params.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "property_dialogue.h"
 #include "recorded_signals.h"
 #include "simhost_fixture.h"
+#include "teaming/conf_vt.h"
 #include "teaming/team_rules.h"
 #include "teaming/teams.h"
 #include "teaming/vlans.h"
@@ -84,6 +86,10 @@ protected:
         cfgn_init_trace_cfg_values();
         for (int row : {2, 4}) cfi_FW_clearParam(nicAdapterTable, row);
         cfi_FW_clearParam(PortParam, PORTPARAM_VT_NAME);
+        // What a configure dialogue after a creation left.
+        for (int row = 50; row <= 66; ++row) cfi_FW_clearParam(PortParam, row);
+        conf_vt_init_configurable_params();
+        bind_test_param_services();
         global_allowCNAsIn802_3Teams = 0;
         uint32_t none = 0;
         cfgn_feature_update(&none);
@@ -101,6 +107,20 @@ protected:
         EXPECT_EQ(CNA_set_TEAM_TYPE(type), 0);
         EXPECT_EQ(CNA_set_TEAMVLAN_PORTS(ports), 0);
         return captured([] { return TEAMS_ConfigureNewTeam(); });
+    }
+    // The wizard answered with `lines` in a child that plays the program,
+    // whose faked change signals: ended by the signal once the change logged
+    // as `log` was told by the last line, `told`.
+    static void signalled_wizard(const std::string& lines, const std::string& log, const std::string& told) {
+        const auto r = testsupport::run_as_program([&] {
+            interactive(true);
+            StdinLines input(lines, true);
+            TEAMS_ConfigureNewTeam();
+        });
+        EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+        EXPECT_EQ(r.log, log);
+        ASSERT_GE(r.out.size(), told.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
     }
     static Captured wizard_typed(const std::string& lines) {
         interactive(true);
@@ -164,16 +184,41 @@ TEST_F(TeamNew, TheReloadAfterACreationBeginsOnlyWhenNotToldToEnd) {
     expect_in_order(undisturbed.out, {"Successfully created new team.\n", "Refreshing CNA data ...\n"});
 
     cnainterface_calls().createTeam = &signalling_create;
-    const auto r = testsupport::run_as_program([&] {
-        interactive(true);
-        StdinLines input(kAnswers, true);
-        TEAMS_ConfigureNewTeam();
-    });
-    EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
-    EXPECT_EQ(r.log, "create\n");
-    const std::string told = "Successfully created new team.\n";
-    ASSERT_GE(r.out.size(), told.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
+    signalled_wizard(kAnswers, "create\n", "Successfully created new team.\n");
+}
+
+// A creation whose parameters are configured after it: a team of its own
+// name, one interface property answered with a new value, and a save whose
+// first write signals in a process of its own playing the program. The
+// save is told, and neither the rebuild of the team table that was to
+// follow nor the refresh of the interfaces it brings begins.
+CNA_STATUS named_team(char*, CNA_TEAM_CFG* cfg) {
+    *cfg = CNA_TEAM_CFG{};
+    cfg->activeBackup.Mode = 1;
+    std::snprintf(cfg->activeBackup.UName, sizeof cfg->activeBackup.UName, "%s", "mine");
+    return 0;
+}
+
+CNA_STATUS signalling_property_save(char*, CNA_IF_PROPERTY_LIST*) {
+    return testsupport::signalled_change("save\n") ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
+}
+
+TEST_F(TeamNew, ToldToEndDuringTheConfigureSaveAfterACreationNothingFollows) {
+    bind_property_dialogue_services();
+    cnainterface_calls().getIfPropertyList = &one_jumbo_property;
+    cnainterface_calls().getTeamConfig = &named_team;
+    cnainterface_calls().setIfPropertyList = [](char*, CNA_IF_PROPERTY_LIST*) -> CNA_STATUS { return 0; };
+    cnainterface_calls().setTeamConfig = [](char*, CNA_TEAM_CFG*) -> CNA_STATUS { return 0; };
+    // Fail safe, port 1, no primary, no other maker's port, the parameters
+    // configured.
+    const char* const kAnswers = "1\n1\nno\nno\nyes\n";
+    const Captured undisturbed = wizard_typed(kAnswers);
+    EXPECT_EQ(undisturbed.rc, 0) << undisturbed.out;
+    expect_in_order(undisturbed.out, {"Please configure newly created team:\n", "IFP_Jumbo_Packet_Size",
+                                      "Successfully saved parameters.\n", "Refreshing interfaces ... Please wait ...\n"});
+
+    cnainterface_calls().setIfPropertyList = &signalling_property_save;
+    signalled_wizard(kAnswers, "save\n", "Successfully saved parameters.\n");
 }
 
 TEST_F(TeamNew, PortAnswers) {

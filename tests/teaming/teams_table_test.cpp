@@ -3,6 +3,7 @@
 // information shown from it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@
 #include "params/port_params.h"
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "teaming/team_rules.h"
 #include "teaming/teams.h"
@@ -378,6 +380,62 @@ TEST_F(TeamTable, TeamInformationChoices) {
         const Captured c = captured([] { return TEAMS_display_team_info(); });
         EXPECT_EQ(c.rc, first);  // the first failure, not the sum of both
         EXPECT_EQ(testsupport::count_of(c.out, "***** Team: "), 2);
+    }
+}
+
+// The team displays over two teams, told to end while the first team is
+// read (a process of its own playing the program): the second team is not
+// read. The information and the configured parameters read each team's
+// interface properties, the fail-safe list each team's configuration.
+std::string g_armed;  // the read that logs and signals: "props" or "cfg"
+
+void logged_read(const char* read, const char* name) {
+    if (g_armed == read) testsupport::signalled_read(std::string(read) + " " + name + "\n");
+}
+
+CNA_STATUS logged_cfg(char* name, CNA_TEAM_CFG* cfg) {
+    logged_read("cfg", name);
+    return fake_cfg(name, cfg);
+}
+
+CNA_STATUS logged_property_list(char* name, CNA_IF_PROPERTY_LIST*) {
+    logged_read("props", name);
+    return 29;
+}
+
+TEST_F(TeamTable, ToldToEndTheTeamDisplaysReadNoFurtherTeam) {
+    cfgn_get_trace_cfg_values()->net_cli_trace_generic_params_00 = {1, 1};
+    for (int i = 0; i < 2; ++i) {
+        const NICADAPTER_PORT_ENTRY* p = nicadapter_get_instance_port(i);
+        ASSERT_NE(p, nullptr);
+        FakeTeam t;
+        t.members = {p->interace_attr.Name};
+        add_team("bond" + std::to_string(i), t);
+        g_cache.push_back(iface(p->interace_attr.Name, false, p->interace_attr.Description));
+    }
+    serve();
+    ASSERT_EQ(CNA_set_TEAM_INST("ALL"), 0);
+    struct Case {
+        const char* display;
+        const char* read;
+        int (*run)();
+    };
+    const Case cases[] = {
+        {"information", "props", &TEAMS_display_team_info},
+        {"configured parameters", "props", &TEAMS_DisplayTeamConfiguredParameters_implementation},
+        {"fail-safe list", "cfg", &TEAM_ShowFailSafeTeams},
+    };
+    cnainterface_calls().getTeamConfig = &logged_cfg;
+    cnainterface_calls().getIfPropertyList = &logged_property_list;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        const auto r = testsupport::run_as_program([&] {
+            TEAM_re_init_teams(0);
+            g_armed = c.read;
+            c.run();
+        });
+        EXPECT_TRUE(r.ended_by(SIGTERM)) << r.status << r.out;
+        EXPECT_EQ(r.log, std::string(c.read) + " bond0\n");
     }
 }
 

@@ -20,7 +20,9 @@ int TEAMS_get_teams_count();
 TEAM_RECORD* TEAMS_get_teams();
 int TEAM_init_teams(int capacity);
 int TEAM_free_teams();
-int TEAM_re_init_teams(int ignored);
+// `after_change`: 1 when the rebuild follows a change's told result, which
+// passes the next-item check first.
+int TEAM_re_init_teams(int after_change);
 int TEAM_resize_teams(int n);
 int TEAM_put_team(const char* name, const char (*members)[128], int memberCount);
 int TEAMS_reload_interfaces_when_needed(int verbose);
