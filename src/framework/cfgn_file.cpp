@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,25 @@ namespace {
 
 constexpr size_t kMaxSettingsFile = 64u << 20;
 
+// A settings file refused because others may have written it is named on
+// standard error directly: the trace may not be set up yet, and where it
+// shows is itself a setting. Start-up reads some files twice; each is named
+// once a run.
+void tell_not_used(const char* path, const char* why) {
+    static std::set<std::string> told;
+    if (why == nullptr || !told.insert(path).second) return;
+    plat::console_printf(2, "lanvora: the settings file %s is not used: %s.\n", path, why);
+}
+
 // The settings file is read only when it is a plain file: opened without
 // blocking and checked, so a FIFO or device put in its place cannot stall
-// start-up; such a file counts as unreadable, like a missing one.
+// start-up; such a file counts as unreadable, like a missing one. So does
+// one that the update would refuse: another user may have written it.
 int read_settings_file(const char* path, std::string& data) {
-    return plat::read_input_file(path, data, kMaxSettingsFile);
+    const char* why = nullptr;
+    const int rc = plat::read_trusted_input_file(path, data, CFGN_FOREIGN_WRITERS, why, kMaxSettingsFile);
+    tell_not_used(path, why);
+    return rc;
 }
 
 // The settings file to update, read through one descriptor opened in its
@@ -43,7 +58,7 @@ const char* read_settings_to_update(const std::string& path, plat::Fd& folder, s
     if (file.error() == -ELOOP) return "it is a link";
     if (file.error() == -EINVAL) return "it is not a regular file";
     if (!file) return "it cannot be opened";
-    if (const char* why = plat::distrust_of(file.get(), 0002, mode)) return why;
+    if (const char* why = plat::distrust_of(file.get(), CFGN_FOREIGN_WRITERS, mode)) return why;
     if (plat::read_rest(file.get(), data, kMaxSettingsFile) != 0) return "it cannot be read";
     return nullptr;
 }
@@ -186,6 +201,13 @@ void cfgn_free_name_value_from_list(CFI_LISTM* list) {
 }
 
 void cfgn_free_name_value_list(CFI_LISTM* list) { cfi_listm_free(list); }
+
+int cfgn_open_settings_file(const char* path) {
+    const char* why = nullptr;
+    const int fd = plat::open_trusted_input_file(path, CFGN_FOREIGN_WRITERS, why);
+    tell_not_used(path, why);
+    return fd;
+}
 
 int cfgn_read_config_file(const char* path, CFI_LISTM* list) {
     std::string data;

@@ -116,17 +116,20 @@ int open_input_file(const std::string& path) {
     return f.release();
 }
 
-int read_input_file(const std::string& path, std::string& out, size_t max_size) {
-    out.clear();
-    Fd f(open_input_file(path));
-    if (!f) return f.error();
+static int read_input_fd(int fd, std::string& out, size_t max_size) {
     // A plain file tells its size: one past the bound (a sparse one of any
     // size costs nothing to make) is refused before a byte of it is read,
     // since start-up reads the settings this way on every run.
     struct stat st;
-    if (int rc = backend().stat_fd(f.get(), st); rc != 0) return rc;
+    if (int rc = backend().stat_fd(fd, st); rc != 0) return rc;
     if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > max_size) return -EFBIG;
-    return read_rest(f.get(), out, max_size);
+    return read_rest(fd, out, max_size);
+}
+
+int read_input_file(const std::string& path, std::string& out, size_t max_size) {
+    out.clear();
+    Fd f(open_input_file(path));
+    return f ? read_input_fd(f.get(), out, max_size) : f.error();
 }
 
 int write_file(const std::string& path, const std::string& data) {
@@ -173,6 +176,22 @@ const char* distrust_of(int fd, unsigned foreign_writers, unsigned& mode) {
         return (foreign_writers & 0020) != 0 ? "group or others may write to it" : "others may write to it";
     if (file_links(fd, links) != 0 || links > 1) return "it has more than one link";
     return nullptr;
+}
+
+int open_trusted_input_file(const std::string& path, unsigned foreign_writers, const char*& why) {
+    why = nullptr;
+    Fd f(open_input_file(path));
+    if (!f) return f.error();
+    unsigned mode = 0;
+    why = distrust_of(f.get(), foreign_writers, mode);
+    return why != nullptr ? -EPERM : f.release();
+}
+
+int read_trusted_input_file(const std::string& path, std::string& out, unsigned foreign_writers, const char*& why,
+                            size_t max_size) {
+    out.clear();
+    Fd f(open_trusted_input_file(path, foreign_writers, why));
+    return f ? read_input_fd(f.get(), out, max_size) : f.error();
 }
 
 int list_dir(const std::string& path, std::vector<std::string>& names) {

@@ -3,6 +3,7 @@
 #include "update/zvqtool.h"
 #include "update/update.h"
 
+#include "framework/cfgn.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_signal.h"
 #include "framework/cliret.h"
@@ -186,13 +187,14 @@ private:
     int rc_ = 0;
 };
 
-// The file is opened once and read up to XMLTOOL_MAX_CFG_BYTES, or until
-// the rows are full: start-up reads it for every command, so a large (or
-// sparse) file must not hold a run up. A termination signal is looked at
-// before each piece. The rows' result, or a negative errno with the holder
-// left empty.
+// The file is opened once, taken only under the settings files' rule (its
+// rows choose what an update flashes), and read up to XMLTOOL_MAX_CFG_BYTES
+// or until the rows are full: start-up reads it for every command, so a
+// large (or sparse) file must not hold a run up. A termination signal is
+// looked at before each piece. The rows' result, or a negative errno with
+// the holder left empty.
 int read_cfg_file(const std::string& path, xmltool_cfg_info& holder) {
-    const plat::Fd fd(plat::open_input_file(path));
+    const plat::Fd fd(cfgn_open_settings_file(path.c_str()));
     if (!fd) return fd.error();
     CfgReader reader(holder);
     char buf[16384];

@@ -125,6 +125,54 @@ TEST(FolderFiles, AnInputFileIsAPlainFileWithinItsBound) {
     }
 }
 
+// The program's settings files: the check is of the descriptor read, and
+// only a refusal for who may write the file gives a reason; a missing file
+// or one that is no plain file reads as before, with none.
+TEST(FolderFiles, ATrustedInputFileIsOneNobodyElseMayWrite) {
+    TempDir dir;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        mode_t mode;  // 0: made by the row itself
+        bool theirs;
+        int rc;
+        const char* why;
+    } const cases[] = {
+        {"own0600", 0600, false, 0, nullptr},
+        {"own0664", 0664, false, 0, nullptr},
+        {"own0666", 0666, false, -EPERM, "others may write to it"},
+        {"theirs", 0644, true, -EPERM, "it belongs to another user"},
+        {"linked", 0644, false, -EPERM, "it has more than one link"},
+        {"link", 0, false, 0, nullptr},
+        {"fifo", 0, false, -EINVAL, nullptr},
+        {"absent", 0, false, -ENOENT, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.mode == 0) continue;
+        write_text(dir.file(c.name), "a = 1\n");
+        ASSERT_EQ(::chmod(dir.file(c.name).c_str(), c.mode), 0);
+        if (c.theirs && root) {
+            ASSERT_EQ(::chown(dir.file(c.name).c_str(), 65534, 65534), 0);
+        }
+    }
+    fs::create_hard_link(dir.file("linked"), dir.file("second"));
+    fs::create_symlink(dir.file("own0600"), dir.file("link"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const Case& c : cases) {
+        if (c.theirs && !root) continue;
+        SCOPED_TRACE(c.name);
+        const char* why = "stale";
+        std::string text = "stale";
+        EXPECT_EQ(plat::read_trusted_input_file(dir.file(c.name), text, 0002, why), c.rc);
+        EXPECT_STREQ(why, c.why);
+        EXPECT_EQ(text, c.rc == 0 ? "a = 1\n" : "");
+        why = "stale";
+        plat::Fd fd(plat::open_trusted_input_file(dir.file(c.name), 0002, why));
+        EXPECT_EQ(fd.error(), c.rc);
+        EXPECT_STREQ(why, c.why);
+    }
+}
+
 // Start-up reads its settings this way on every run: a file past the bound
 // is refused by its size, before any of it is read.
 TEST(FolderFiles, AnInputFilePastItsBoundIsNotRead) {

@@ -133,14 +133,15 @@ TEST_F(Zvqtool, ConfigurationRows) {
 }
 
 // Once 250 rows are kept the file is read no further: three megabytes of
-// comment after them cost no read.
+// comment after them cost no read (the calls are the open, the checks of
+// the file's type, owner, mode and links, its reads and the close).
 TEST_F(Zvqtool, AtMost250RowsAreKeptAndReadingStopsThere) {
     std::string file;
     for (int i = 0; i < 251; ++i) file += std::to_string(i + 1) + " 1077 8020 1077 = 4.10." + std::to_string(i) + "\n";
     testsupport::sim_write("install/zvqtool.cfg", file + comment_up_to(3u << 20));
     const uint64_t calls = plat::seam_counts().calls;
     xmltool_read_ZVQTOOL_CFG();
-    EXPECT_LE(plat::seam_counts().calls - calls, 8u);
+    EXPECT_LE(plat::seam_counts().calls - calls, 9u);
     const xmltool_cfg_info& holder = xmltools_get_xmltoolVars()->xmltool_cfg_info_holder;
     ASSERT_EQ(holder.count, 250);
     EXPECT_EQ(row_text(holder.pci_data[249]), "0250 1077 8020 1077 4.10.249");
@@ -158,7 +159,7 @@ TEST_F(Zvqtool, StartUpReadsALargeFileOnlyUpToTheBound) {
     if (sized != 0) GTEST_SKIP() << "the test folder's file system keeps no sparse file of 64 GiB";
     const uint64_t calls = plat::seam_counts().calls;
     xmltool_Initialize();
-    EXPECT_LE(plat::seam_counts().calls - calls, XMLTOOL_MAX_CFG_BYTES / 16384 + 8);
+    EXPECT_LE(plat::seam_counts().calls - calls, XMLTOOL_MAX_CFG_BYTES / 16384 + 9);
     EXPECT_EQ(xmltools_get_xmltoolVars()->xmltool_cfg_info_holder.count, 0);
 }
 

@@ -94,6 +94,14 @@ bool owned_by_root_or_me(int fd);
 // write bits `foreign_writers` names (0002: others; 0022: group and others),
 // or with a second name; null when none of these. `mode` gets its mode.
 const char* distrust_of(int fd, unsigned foreign_writers, unsigned& mode);
+// As open_input_file and read_input_file, for settings nobody named (the
+// program's own settings files): only a file that distrust_of passes, asked
+// of the very descriptor then read, is taken; -EPERM otherwise, and `why`
+// tells the reason (null for any other failure: a missing file, or one that
+// is no plain file, reads as before).
+int open_trusted_input_file(const std::string& path, unsigned foreign_writers, const char*& why);
+int read_trusted_input_file(const std::string& path, std::string& out, unsigned foreign_writers, const char*& why,
+                            size_t max_size = 64u << 20);
 int sync_file(int fd);
 
 // ---- files in folders other users may write to ------------------------------
