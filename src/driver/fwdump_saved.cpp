@@ -67,20 +67,23 @@ namespace {
 
 // Copies a saved dump with the platform's file calls; false when any step
 // fails. Only a plain file is read, opened without waiting, so a FIFO put
-// among the dumps cannot hold the run. A new copy gets the dump's permission
+// among the dumps cannot hold the run; nobody named it, so one another user
+// owns or may write passes nothing on. A new copy gets the dump's permission
 // bits less the umask, as cp gives them: a dump only root may read stays so.
-bool copy_file(const std::string& from, const std::string& to) {
+bool copy_file(const std::string& from, const std::string& to, uint64_t& copied) {
     plat::Fd in(plat::open_input_file(from));
     unsigned mode = 0;
-    if (!in.ok() || plat::file_mode(in.get(), mode) != 0) return false;
+    if (!in.ok() || plat::distrust_of(in.get(), 0002, mode) != nullptr) return false;
     plat::Replacement out;
     if (out.begin(to, mode & 0777u) != 0) return false;
     std::vector<char> buf(65536);
+    copied = 0;
     for (;;) {
         ssize_t n = plat::read(in.get(), buf.data(), buf.size());
         if (n < 0) return false;
         if (n == 0) break;
         if (out.write(std::string(buf.data(), static_cast<size_t>(n))) != 0) return false;
+        copied += static_cast<uint64_t>(n);
     }
     return out.commit() == 0;
 }
@@ -128,8 +131,9 @@ VN_STATUS copy_dump_from_file(char* hDevice, char* directory, int count, char* f
     const std::string source = dir + "/" + chosen;
     uint64_t bytes = 0;
     if (plat::file_size(source, bytes) != 0) return VN_STATUS_SYSCALL_RESULT;
+    if (!copy_file(source, dest, bytes)) return VN_STATUS_SYSCALL_FAILED;
+    // The size of what was copied, not of what the name may stand for now.
     if (size) *size = static_cast<VN_UINT32>(bytes);
-    if (!copy_file(source, dest)) return VN_STATUS_SYSCALL_FAILED;
 
     vnsys::copy_text(filename, kFilenameBuffer, dest);
     return VN_STATUS_SUCCESS;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "e2e_host.h"
@@ -131,22 +132,42 @@ TEST(MiniDumpE2E, ASavedDumpsCopyKeepsItsPermissionBits) {
     }
 }
 
-// Only a plain file is copied, opened without waiting: a FIFO as the newest
-// saved dump fails the command at once, as a failed copy does, and leaves
-// no file. The run is bounded so that a copy that waits fails the test.
-TEST(MiniDumpE2E, AFifoAsTheNewestSavedDumpDoesNotHoldTheRun) {
-    const SavedDumpHost h;
-    testsupport::write_text(h.saved("dump_eth1_1.bin"), "older plain dump");
-    ASSERT_EQ(::mkfifo(h.saved("dump_eth1_2.bin").c_str(), 0644), 0);
-    const auto newer = std::filesystem::file_time_type::clock::now() + std::chrono::minutes(1);
-    std::filesystem::last_write_time(h.saved("dump_eth1_2.bin"), newer);
-    const RunResult r = testsupport::run_program(
-        "/usr/bin/timeout",
-        {"-k", "2", "10", testsupport::bin_dir() + "/lanvora", "-minidump", "1", h.file("dd.bin"), "noforce"},
-        h.host.root());
-    EXPECT_EQ(r.exit_code, 102) << r.out << r.err;
-    EXPECT_NE(r.out.find("Failed to create FW minidump file: " + h.file("dd.bin")), std::string::npos) << r.out;
-    EXPECT_FALSE(std::filesystem::exists(h.file("dd.bin")));
+// Only a plain file of root's or the user's that others may not write is
+// copied, opened without waiting: anything else as the newest saved dump
+// fails the command at once, as a failed copy does, and leaves no file. The
+// run is bounded so that a copy that waits fails the test.
+TEST(MiniDumpE2E, ANewestSavedDumpNotToBeTrustedIsNotCopied) {
+    const struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"another user's dump",
+         [](const std::string& p) {
+             testsupport::write_text(p, "planted");
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         }},
+        {"a dump others may write",
+         [](const std::string& p) {
+             testsupport::write_text(p, "planted");
+             ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SavedDumpHost h;
+        testsupport::write_text(h.saved("dump_eth1_1.bin"), "older plain dump");
+        c.make(h.saved("dump_eth1_2.bin"));
+        const auto newer = std::filesystem::file_time_type::clock::now() + std::chrono::minutes(1);
+        std::filesystem::last_write_time(h.saved("dump_eth1_2.bin"), newer);
+        const RunResult r = testsupport::run_program(
+            "/usr/bin/timeout",
+            {"-k", "2", "10", testsupport::bin_dir() + "/lanvora", "-minidump", "1", h.file("dd.bin"), "noforce"},
+            h.host.root());
+        EXPECT_EQ(r.exit_code, 102) << r.out << r.err;
+        EXPECT_NE(r.out.find("Failed to create FW minidump file: " + h.file("dd.bin")), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(h.file("dd.bin")));
+    }
 }
 
 TEST(MiniDumpE2E, SwitchRefusals) {
