@@ -9,18 +9,17 @@
 #include "platform/platform.h"
 
 #include "descfile_testing.h"
+#include "fifo_watch.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,18 +61,14 @@ std::string proc_table() {
     return plat::read_file("/proc/net/dev", text) == 0 ? text : "unread";
 }
 
-// What `observe` answers. A reader that waits on the FIFO at `path` is let
-// go by a writer, so that the test fails instead of hanging.
+// What `observe` answers; a reader held on the FIFO at `path` fails the
+// test (after the first, the others are let go at once).
 std::string unheld(const std::string& path, std::string (*observe)()) {
     static bool held_before = false;
     auto run = std::async(std::launch::async, observe);
-    if (run.wait_for(std::chrono::seconds(held_before ? 1 : 30)) != std::future_status::ready) {
+    if (!testsupport::done_unheld(run, path, std::chrono::seconds(held_before ? 1 : 30))) {
         held_before = true;
         ADD_FAILURE() << "the read of " << path << " waited on a FIFO";
-        while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
     }
     return run.get();
 }
