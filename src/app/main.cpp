@@ -51,7 +51,9 @@ int lanvoraSetCtrlHandler() {
         // A signal the parent ignored stays ignored.
         if (old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
     };
-    // Interrupted calls go on: the wait for input is woken by its own means.
+    // Interrupted calls go on: the wait for input is woken by its own means,
+    // and the host's files are opened without waiting and read only when
+    // plain, so no restarted call waits for good.
     for (int sig : kCfiTerminationSignals) install(sig, SA_RESTART);
     for (int sig : kFaultSignals) install(sig, 0);
     struct sigaction ignore {};

@@ -104,7 +104,9 @@ int read_link(const std::string& path, std::string& target) { return backend().r
 
 int read_file(const std::string& path, std::string& out, size_t max_size) {
     out.clear();
-    Fd f = Fd::open(path, O_RDONLY);
+    // The host's files are outside input too: a FIFO, device or folder
+    // placed at one reads as missing rather than holding start-up.
+    Fd f(open_input_file(path));
     return f ? read_rest(f.get(), out, max_size) : f.error();
 }
 

@@ -1,6 +1,7 @@
 // The block cipher and adapter descriptions from "adapters.properties".
 #include "cna/cna_descfile.h"
 
+#include "descfile_testing.h"
 #include "simhost_fixture.h"
 
 #include <gtest/gtest.h>
@@ -61,17 +62,7 @@ TEST(Blowfish, BuffersAndBadArguments) {
     EXPECT_EQ(BlowfishDecryptBuffer(&ctx, back, out, -8), 0);
 }
 
-// Enciphers description lines the way the file is delivered.
-std::string encipher(std::string text, const std::string& key = kAdapterDescDefaultKey) {
-    while (text.size() % 8) text += '\n';
-    BLOWFISH_CTX ctx;
-    BlowfishInit(&ctx, reinterpret_cast<const CNA_UINT8*>(key.data()), static_cast<int16_t>(key.size()));
-    std::string out(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); i += 8)
-        BlowfishEncryptBlock(&ctx, reinterpret_cast<CNA_UINT8*>(&out[i]), 0,
-                             reinterpret_cast<const CNA_UINT8*>(&text[i]), 0);
-    return out;
-}
+using descfile_testing::encipher;
 
 const char* kLines =
     "# descriptions\n"

@@ -14,6 +14,7 @@
 #include "cna/cna_vpd.h"
 #include "cna/cna_wq.h"
 
+#include "descfile_testing.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
 
@@ -252,16 +253,9 @@ TEST_F(Refresh, VendorLookUpTellsDevicesOfOneBusApart) {
 TEST_F(Refresh, InterfacesOfTheIntermediateDriverAreNeverMerged) {
     // The description file names Kestra's ports as the VLAN/teaming
     // intermediate driver's; R4V's get an ordinary description.
-    std::string lines = "0x3346,0x1077,CHX8030,Velnor VT-IM Virtual Miniport\n"
-                        "0x3733,0x1077,CHX8020,Velnor R4V Dual Port 10GbE\n";
-    lines.resize((lines.size() + 7) / 8 * 8, '\n');
-    BLOWFISH_CTX ctx;
-    BlowfishInit(&ctx, reinterpret_cast<const CNA_UINT8*>(kAdapterDescDefaultKey),
-                 static_cast<int16_t>(std::strlen(kAdapterDescDefaultKey)));
-    std::string file(lines.size(), '\0');
-    BlowfishEncryptBuffer(&ctx, reinterpret_cast<CNA_UINT8*>(file.data()),
-                          reinterpret_cast<const CNA_UINT8*>(lines.data()), static_cast<int16_t>(lines.size()));
-    testsupport::sim_write("/etc/adapters.properties", file);
+    const std::string lines = "0x3346,0x1077,CHX8030,Velnor VT-IM Virtual Miniport\n"
+                              "0x3733,0x1077,CHX8020,Velnor R4V Dual Port 10GbE\n";
+    testsupport::sim_write("/etc/adapters.properties", descfile_testing::encipher(lines));
     ASSERT_EQ(cnaRefreshCacheData(), 0u);
     std::map<std::string, std::string> bound;
     for (const CacheCNAPort* p : records()) bound[ifname(p)] = p->PortInterface.Name;

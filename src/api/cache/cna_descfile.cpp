@@ -211,12 +211,17 @@ int get_property_file_size(const char* fName, unsigned int* glob_imageBufferSize
         return 1;
     }
     // The places a description file may lie are tried for every port; a
-    // missing one is asked once per pass over the adapters.
-    if (cna::read_once::can_open(fName, O_RDONLY) < 0) {
+    // missing one is asked once per pass over the adapters. Anything but a
+    // plain file there (a FIFO, a device) is as missing, at once.
+    const auto open_input = [](const std::string& path, int) {
+        const plat::Fd f(plat::open_input_file(path));
+        return f ? 0 : f.error();
+    };
+    if (cna::read_once::can_open(fName, O_RDONLY | O_NONBLOCK, open_input) < 0) {
         CNA_LOG_ERROR("Error opening of %s file", fName);
         return 14;
     }
-    plat::Fd fd = plat::Fd::open(fName, O_RDONLY);
+    plat::Fd fd(plat::open_input_file(fName));
     if (!fd) {
         CNA_LOG_ERROR("Error opening of %s file", fName);
         return 14;

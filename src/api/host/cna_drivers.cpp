@@ -265,7 +265,7 @@ CNA_STATUS getDriverUtilPathV2(const char* name, char* path, CNA_UINT32 pathSize
     auto try_dir = [&](const char* dir, std::string& found) {
         found = std::string(dir, strnlen(dir, 256)) + "\\" + name;
         LogDebug(__FILE__, __LINE__, "testPath: %s", found.c_str());
-        return plat::can_open(found, O_RDONLY) == 0;
+        return plat::can_open(found, O_RDONLY | O_NONBLOCK) == 0;  // a FIFO must not block the check
     };
     std::string found;
     if (!try_dir(gModuleDir, found)) {

@@ -34,7 +34,8 @@ ssize_t pwrite(int fd, const void* buf, size_t len, uint64_t offset);
 off_t lseek(int fd, off_t offset, int whence);
 int close(int fd);
 
-// Whole-file helpers. read_file fails with -EFBIG past max_size.
+// Whole-file helpers. read_file fails with -EFBIG past max_size; it opens
+// as open_input_file does (without waiting, only a plain file).
 int read_file(const std::string& path, std::string& out, size_t max_size = 64u << 20);
 int write_file(const std::string& path, const std::string& data);  // create/truncate
 int append_file(const std::string& path, const std::string& data);
