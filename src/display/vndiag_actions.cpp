@@ -190,6 +190,7 @@ int vndiag_action_adapterstests(VNDIAG_SWITCH_ARGS*) {
     int sum = 0;
     constexpr const char* kFrame = "===========================================\n";
     for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
+        cfi_signalNext();  // no port's tests begin once the run is told to end
         PortEntries e;
         if (!entries_of(instance, e)) {
             result = CLI_ERR_CLI_NO_PORT;
