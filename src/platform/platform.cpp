@@ -111,7 +111,8 @@ int read_file(const std::string& path, std::string& out, size_t max_size) {
 }
 
 int open_input_file(const std::string& path) {
-    Fd f = Fd::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Nor may a terminal put there become the run's controlling terminal.
+    Fd f = Fd::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (!f) return f.error();
     if (!is_regular_file(f.get())) return -EINVAL;
     // Only the open was not to wait; a plain file's reads never do.
