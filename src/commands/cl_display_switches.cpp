@@ -124,8 +124,8 @@ int reset_statistics_one(int instance) {
     return 0;
 }
 int reset_statistics_all() {
-    const int sum = stats_reset_port_statistics_via_external_file_for_all_ports(1) +
-                    stats_reset_port_statistics_via_external_file_for_all_ports(5);
+    int nic = 0;
+    const int sum = stats_reset_both_sets_for_all_ports(&nic) + nic;
     if (sum != 0) {
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "Failed to reset statistics for one or more instances.\n");
         TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to reset statistics for one or more instances.\n");
@@ -142,8 +142,8 @@ int undo_statistics_one(int instance) {
            stats_undo_reset_port_statistics_for_port_via_external_file_NIC(instance, 5);
 }
 int undo_statistics_all() {
-    const int first = stats_undo_reset_port_statistics_via_external_file_for_all_ports(1);
-    const int second = stats_undo_reset_port_statistics_via_external_file_for_all_ports(5);
+    int second = 0;
+    const int first = stats_undo_reset_both_sets_for_all_ports(&second);
     return first != 0 ? first : second;
 }
 

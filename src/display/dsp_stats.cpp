@@ -15,11 +15,14 @@
 #include "portmodel/nicadapter.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int kSetXGMAC = 1;
 constexpr int kSetNIC = 5;
+constexpr const char* kResetBanner = "Port statistics reset for %lld. CNA Port Index\n";
+constexpr const char* kUndoBanner = "Port statistics undo reset for %lld. CNA Port Index\n";
 
 int no_cnas_notice() {
     TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
@@ -138,22 +141,49 @@ int store_set(int instance, int set) {
                           : stats_reset_port_statistics_for_port_via_external_file(instance, set);
 }
 
-// The per-port loop of the all-ports reset and undo. Each port's baseline
-// is a change of its own: told to end, no further port's is begun.
+// One port of a pass of the all-ports reset or undo: the check before it,
+// its line, then `step` when the port has statistics (186 otherwise); a
+// failure gets its warning. The port's result.
+template <class Step>
+int pass_port(const char* banner, int instance, Step step) {
+    cfi_signalNext();
+    TRACEN_LOG(TRACEN_LEVEL_USER, banner, static_cast<long long>(instance) + 1);
+    if (!(statistics_are_available(instance, 1) & 0xFF)) return CLI_ERR_CLI_STATS_UNAVAILABLE;
+    const int rc = step();
+    if (rc != 0) TRACEN_LOG(TRACEN_LEVEL_WARNING, "%s\n", cliret_getDescription(rc));
+    return rc;
+}
+
+int pass_result(int sum) { return sum != 0 ? CLI_ERR_CLI_STATS_UNAVAILABLE_GEN : 0; }
+
+// The all-ports reset and undo of one set. Each port's baseline is a change
+// of its own: told to end, no further port's is begun.
 int each_port(const char* banner, int set, int (*step)(int instance, int set)) {
     int sum = 0;
-    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
-        cfi_signalNext();
-        TRACEN_LOG(TRACEN_LEVEL_USER, banner, static_cast<long long>(i) + 1);
-        if (statistics_are_available(i, 1) & 0xFF) {
-            const int rc = step(i, set);
-            sum += rc;
-            if (rc != 0) TRACEN_LOG(TRACEN_LEVEL_WARNING, "%s\n", cliret_getDescription(rc));
-        } else {
-            sum += CLI_ERR_CLI_STATS_UNAVAILABLE;
-        }
-    }
-    return sum != 0 ? CLI_ERR_CLI_STATS_UNAVAILABLE_GEN : 0;
+    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i)
+        sum += pass_port(banner, i, [&] { return step(i, set); });
+    return pass_result(sum);
+}
+
+// The all-ports reset and undo of both sets as the switches print them: a
+// pass over every port for the MAC set, then one for the NIC set. What the
+// switch asks of one port, both of its baselines, is one change, so both
+// are made in the first pass and the second tells the NIC set's result:
+// told to end, the port begun gets both and no further port begins.
+int each_port_both_sets(const char* banner, int (*step)(int instance, int set), int& nic_result) {
+    const int ports = nicadapter_get_number_of_active_ports();
+    std::vector<int> nic(static_cast<size_t>(ports > 0 ? ports : 0), CLI_ERR_CLI_STATS_UNAVAILABLE);
+    int sum = 0;
+    for (int i = 0; i < ports; ++i)
+        sum += pass_port(banner, i, [&] {
+            const int rc = step(i, kSetXGMAC);
+            nic[static_cast<size_t>(i)] = step(i, kSetNIC);
+            return rc;
+        });
+    int nic_sum = 0;
+    for (int i = 0; i < ports; ++i) nic_sum += pass_port(banner, i, [&] { return nic[static_cast<size_t>(i)]; });
+    nic_result = pass_result(nic_sum);
+    return pass_result(sum);
 }
 
 }  // namespace
@@ -285,7 +315,14 @@ int stats_reset_port_statistics_for_port_via_external_file_NIC(int instance, int
 }
 
 int stats_reset_port_statistics_via_external_file_for_all_ports(int set) {
-    return each_port("Port statistics reset for %lld. CNA Port Index\n", set, &store_set);
+    return each_port(kResetBanner, set, &store_set);
+}
+
+int stats_reset_both_sets_for_all_ports(int* nic_result) {
+    int nic = 0;
+    const int rc = each_port_both_sets(kResetBanner, &store_set, nic);
+    if (nic_result) *nic_result = nic;
+    return rc;
 }
 
 int stats_undo_reset_port_statistics_for_port_via_external_file(int instance, int set) {
@@ -297,7 +334,14 @@ int stats_undo_reset_port_statistics_for_port_via_external_file_NIC(int instance
 }
 
 int stats_undo_reset_port_statistics_via_external_file_for_all_ports(int set) {
-    return each_port("Port statistics undo reset for %lld. CNA Port Index\n", set, &undo_baseline);
+    return each_port(kUndoBanner, set, &undo_baseline);
+}
+
+int stats_undo_reset_both_sets_for_all_ports(int* nic_result) {
+    int nic = 0;
+    const int rc = each_port_both_sets(kUndoBanner, &undo_baseline, nic);
+    if (nic_result) *nic_result = nic;
+    return rc;
 }
 
 // ---- menu steps -------------------------------------------------------------------------

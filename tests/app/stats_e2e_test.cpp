@@ -349,16 +349,17 @@ TEST(StatsE2E, PortWithoutStatistics) {
     }
 }
 
-// Each port's baseline is a change of its own: told to end while port 1's
-// is written (or removed), no later port's is, nothing more prints and the
-// run ends by the signal.
+// Each port's baselines, MAC and NIC, are a change of their own: told to end
+// while port 1's MAC baseline is written (or removed), port 1 gets its NIC
+// one too, no later port's is touched, nothing more prints and the run ends
+// by the signal.
 TEST(StatsE2E, AllPortsResetOrUndoToldToEndLeavesTheLaterPortsBaselines) {
     const SimHost host({"--adapters", "r4v:2,kestra:2"});
     const std::string folder = host.root() + "/tmp/lnavora-stats-0";
     const std::string first = "lnavora-stats-tmp.0.x.root.bin";
     const struct {
         const char* sw;
-        std::string fault;  // strikes while port 1's set-1 baseline is written or removed
+        std::string fault;  // strikes while port 1's MAC baseline is written or removed
         const char* banner;
     } cases[] = {
         {"-sreset", "* replace " + first + " signal=15 times=1\n", "Port statistics reset for "},
@@ -381,11 +382,12 @@ TEST(StatsE2E, AllPortsResetOrUndoToldToEndLeavesTheLaterPortsBaselines) {
         const RunResult r = host.lanvora({c.sw});
         EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
         EXPECT_EQ(count_of(r.out, c.banner), 1) << r.out;
+        // Port 1's two baselines are one change: both are written (removed).
         for (const auto& [name, text] : before) {
             const std::string path = folder + "/" + name;
-            if (name != first) EXPECT_TRUE(fs::exists(path) && read_text(path) == text) << name;
-            else if (std::string(c.sw) == "-sreset") EXPECT_TRUE(read_text(path) != text);
-            else EXPECT_FALSE(fs::exists(path));
+            if (name.rfind("lnavora-stats-tmp.0.", 0) != 0) EXPECT_TRUE(fs::exists(path) && read_text(path) == text) << name;
+            else if (std::string(c.sw) == "-sreset") EXPECT_TRUE(read_text(path) != text) << name;
+            else EXPECT_FALSE(fs::exists(path)) << name;
         }
         fs::remove(host.root() + "/sim/faults");
         const RunResult whole = host.lanvora({c.sw});

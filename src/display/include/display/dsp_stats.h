@@ -91,6 +91,11 @@ int stats_reset_port_statistics_via_external_file_for_all_ports(int set);
 int stats_undo_reset_port_statistics_for_port_via_external_file(int instance, int set);
 int stats_undo_reset_port_statistics_for_port_via_external_file_NIC(int instance, int set);
 int stats_undo_reset_port_statistics_via_external_file_for_all_ports(int set);
+// Both sets of every port, as -sreset and -sunreset make them: the MAC set's
+// result, and the NIC set's in `nic_result`. A port's two baselines are one
+// change, made in the pass of the MAC set.
+int stats_reset_both_sets_for_all_ports(int* nic_result);
+int stats_undo_reset_both_sets_for_all_ports(int* nic_result);
 
 // The steps of the menu actions (the actions are in display/menu_items.h).
 int stats_DISPLAY_implementation(int set);
