@@ -170,7 +170,7 @@ int each_port(const char* banner, int set, int (*step)(int instance, int set)) {
 // switch asks of one port, both of its baselines, is one change, so both
 // are made in the first pass and the second tells the NIC set's result:
 // told to end, the port begun gets both and no further port begins.
-int each_port_both_sets(const char* banner, int (*step)(int instance, int set), int& nic_result) {
+int each_port_both_sets(const char* banner, int (*step)(int instance, int set), int* nic_result) {
     const int ports = nicadapter_get_number_of_active_ports();
     std::vector<int> nic(static_cast<size_t>(ports > 0 ? ports : 0), CLI_ERR_CLI_STATS_UNAVAILABLE);
     int sum = 0;
@@ -182,7 +182,7 @@ int each_port_both_sets(const char* banner, int (*step)(int instance, int set), 
         });
     int nic_sum = 0;
     for (int i = 0; i < ports; ++i) nic_sum += pass_port(banner, i, [&] { return nic[static_cast<size_t>(i)]; });
-    nic_result = pass_result(nic_sum);
+    if (nic_result) *nic_result = pass_result(nic_sum);
     return pass_result(sum);
 }
 
@@ -319,10 +319,7 @@ int stats_reset_port_statistics_via_external_file_for_all_ports(int set) {
 }
 
 int stats_reset_both_sets_for_all_ports(int* nic_result) {
-    int nic = 0;
-    const int rc = each_port_both_sets(kResetBanner, &store_set, nic);
-    if (nic_result) *nic_result = nic;
-    return rc;
+    return each_port_both_sets(kResetBanner, &store_set, nic_result);
 }
 
 int stats_undo_reset_port_statistics_for_port_via_external_file(int instance, int set) {
@@ -338,10 +335,7 @@ int stats_undo_reset_port_statistics_via_external_file_for_all_ports(int set) {
 }
 
 int stats_undo_reset_both_sets_for_all_ports(int* nic_result) {
-    int nic = 0;
-    const int rc = each_port_both_sets(kUndoBanner, &undo_baseline, nic);
-    if (nic_result) *nic_result = nic;
-    return rc;
+    return each_port_both_sets(kUndoBanner, &undo_baseline, nic_result);
 }
 
 // ---- menu steps -------------------------------------------------------------------------
