@@ -6,9 +6,9 @@
 #include "display/reports.h"
 
 #include "framework/cfi_main.h"
-#include "framework/cfi_signal.h"
 
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 int cl2_dmi() {
     const int instance = cl2_selected_instance();
@@ -16,10 +16,9 @@ int cl2_dmi() {
     if (instance >= 0) {
         rc = dsp_dispaly_Transceiver_DMI_Data_by_instance(instance, 1);
     } else {
-        for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
-            cfi_signalNext();  // no further port once the run is told to end
+        nicadapter_each_port([&](int i) {
             rc = dsp_dispaly_Transceiver_DMI_Data_by_instance(i, 2);
-        }
+        });
     }
     CORE_dbg_pause("cl2_dmi");
     return rc;

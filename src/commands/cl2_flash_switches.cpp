@@ -4,12 +4,12 @@
 #include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 
-#include "framework/cfi_signal.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 #include "update/image_update.h"
 
@@ -40,15 +40,13 @@ int update_images_all() {
 // a reset per port would reset the same card again while it comes back.
 int cardreset_all() {
     std::set<const NICADAPTER_ADAPTER_ENTRY*> reset;
-    const int count = nicadapter_get_number_of_active_ports();
     int result = 0;
-    for (int instance = 0; instance < count; ++instance) {
-        cfi_signalNext();  // no further card once the run is told to end
+    nicadapter_each_port([&](int instance) {
         const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
-        if (adapter != nullptr && !reset.insert(adapter).second) continue;
+        if (adapter != nullptr && !reset.insert(adapter).second) return;
         const int rc = cl2_cardreset_impl(instance);
         if (result == 0) result = rc;
-    }
+    });
     return result;
 }
 
@@ -57,17 +55,15 @@ int validate_one(int instance) {
 }
 
 int validate_all() {
-    const int count = nicadapter_get_number_of_active_ports();
     bool failed = false;
-    for (int instance = 0; instance < count; ++instance) {
-        cfi_signalNext();
+    nicadapter_each_port([&](int instance) {
         nicadapter_set_current_instance(instance);
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== Validating flash for %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         failed = validate_one(instance) != 0 || failed;
-    }
+    });
     return failed ? static_cast<int>(CLI_ERR_CLI_FLASH_VALIDATION_ERROR) : 0;
 }
 

@@ -3,7 +3,6 @@
 #include "commands/cl2_pattern.h"
 #include "commands/commands.h"
 
-#include "framework/cfi_signal.h"
 #include "framework/cfgn.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
@@ -12,6 +11,7 @@
 #include "framework/tracen.h"
 
 #include "portmodel/portmodel.h"
+#include "portmodel/port_walk.h"
 #include "update/minidump.h"
 
 #include <cstdlib>
@@ -58,13 +58,11 @@ int take_target(const char* word) {
 // The capture settings of every active port under its heading: 1 when any
 // port failed.
 int each_port(const char* heading, int (*one_port)(int instance, int state, int level), int state, int level) {
-    const int count = nicadapter_get_number_of_active_ports();
     std::vector<int> codes;
-    for (int instance = 0; instance < count; ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, heading, static_cast<long long>(instance) + 1);
         codes.push_back(one_port(instance, state, level));
-    }
+    });
     return cl2_all_ports_result(CL2_FORM_ANY_FAILURE_1, codes.data(), static_cast<int>(codes.size()));
 }
 

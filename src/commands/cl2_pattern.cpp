@@ -4,7 +4,6 @@
 
 #include "commands/commands.h"
 
-#include "framework/cfi_signal.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_parser.h"
@@ -15,6 +14,7 @@
 #include "params/conf_rename.h"
 #include "params/port_params.h"
 #include "portmodel/portmodel.h"
+#include "portmodel/port_walk.h"
 #include "teaming/team_rules.h"
 
 #include <string>
@@ -85,11 +85,10 @@ int cl2_run_each_port(const char* words, int (*one_port)(int instance), CL2_ALL_
     const int count = nicadapter_get_number_of_active_ports();
     std::vector<int> codes;
     codes.reserve(static_cast<size_t>(count > 0 ? count : 0));
-    for (int instance = 0; instance < count; ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         if (words != nullptr) cl2_port_banner(words, instance);
         codes.push_back(one_port(instance));
-    }
+    });
     return cl2_all_ports_result(form, codes.data(), static_cast<int>(codes.size()));
 }
 

@@ -5,13 +5,13 @@
 
 #include "display/dsp_diag.h"
 #include "display/menu_items.h"
-#include "framework/cfi_signal.h"
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "params/port_params.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 
 #include <cctype>
@@ -108,13 +108,11 @@ int cl2_beacon() {
     const int selected = cl2_selected_instance();
     if (selected >= 0) return portDiag_DisableEnableBeacon_implementation(selected, on);
     bool failed = false;
-    const int ports = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < ports; ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== About to set Port Beacon to: %s for %lld. CNA Port Index ===\n",
                    on ? "Enabled" : "Disabled", static_cast<long long>(instance) + 1);
         if (portDiag_DisableEnableBeacon_implementation(instance, on) != 0) failed = true;
-    }
+    });
     return failed ? static_cast<int>(CLI_ERR_CLI_WQMFAIL) : 0;
 }
 
@@ -122,13 +120,11 @@ int cl2_beacon_status() {
     const int selected = cl2_selected_instance();
     if (selected >= 0) return portDiag_displayPortBeaconStatus_implementation(selected);
     bool failed = false;
-    const int ports = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < ports; ++instance) {
-        cfi_signalNext();
+    nicadapter_each_port([&](int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== About to Check Status for Port Beacon of %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         if (portDiag_displayPortBeaconStatus_implementation(instance) != 0) failed = true;
-    }
+    });
     return failed ? static_cast<int>(CLI_ERR_CLI_WQMFAIL) : 0;
 }
 

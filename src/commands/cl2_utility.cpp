@@ -6,7 +6,6 @@
 
 #include "framework/cfi_main.h"
 #include "framework/cfi_params.h"
-#include "framework/cfi_signal.h"
 #include "framework/cfi_ui.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
@@ -14,6 +13,7 @@
 
 #include "params/conf_allowed.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 
 int cl2_wip() {
@@ -54,10 +54,9 @@ int cl2_viewranges() {
     if (instance >= 0) {
         sum = conf_capabilities__display_supported_values(instance);
     } else {
-        for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
-            cfi_signalNext();  // no further port once the run is told to end
+        nicadapter_each_port([&](int i) {
             sum += conf_capabilities__display_supported_values(i);
-        }
+        });
     }
     return sum != 0 ? CLI_ERR_CLI_INV : 0;
 }

@@ -16,11 +16,11 @@
 #include "params/conf_dialog.h"
 
 #include "framework/cfi_main.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 
 #include <cstring>
@@ -95,11 +95,10 @@ int allowed_values_one(int instance) {
 // Every port in turn becomes the current one; the last port's code.
 int allowed_values_for_all_ports() {
     int rc = 0;
-    for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         nicadapter_set_current_instance(instance);
         rc = disp_allowedConfigurationValuesForAllPorts(instance);
-    }
+    });
     return rc;
 }
 
@@ -175,17 +174,16 @@ int tlv_by_family(int instance, int (*display)(int), const char* which) {
 int tlv_by_family_for_all_ports(int (*display)(int), const char* which) {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     int result = 0;
-    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int i) {
         // The family of each port decides, not that of the current port.
         if (!nicadapter_isR4VGeneration(i)) {
             tlv_by_family(i, display, which);
-            continue;
+            return;
         }
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n=== Display Port DCBX TLV Information for %lld. CNA Port Index ===\n",
                    static_cast<long long>(fromIndex(i)));
         result = fold_187(result, display(i));
-    }
+    });
     return result;
 }
 
@@ -203,8 +201,7 @@ int cl2_dcbx_by_family(int instance) {
 int cl2_dcbx_by_family_for_all_ports() {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     int result = 0;
-    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int i) {
         const long long number = fromIndex(i);
         // Each port is shown in the form of its own family.
         if (nicadapter_isTazmir(i)) {
@@ -215,7 +212,7 @@ int cl2_dcbx_by_family_for_all_ports() {
             TRACEN_LOG(TRACEN_LEVEL_USER, "\n=== Display Port DCBX Information for %lld. CNA Port Index ===\n", number);
             result = fold_187(result, dcbx_config_form(i));
         }
-    }
+    });
     return result;
 }
 

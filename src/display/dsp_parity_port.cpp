@@ -6,12 +6,12 @@
 #include "display/reports.h"
 #include "dsp_report_internal.h"
 
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include <cstring>
 
@@ -112,12 +112,10 @@ int nparity_display_info_impl(int instance) {
 int nparity_display_info(int instance) {
     if (instance != -1) return 0;
     bool failed = false;
-    const int count = nicadapter_get_number_of_active_ports();
-    for (int i = 0; i < count; ++i) {
-        cfi_signalNext();
+    nicadapter_each_port([&](int i) {
         // The last port stays current afterwards, as the menus expect.
         nicadapter_set_current_instance(i);
         failed = nparity_display_info_impl(i) != 0 || failed;
-    }
+    });
     return failed ? 1 : 0;
 }

@@ -8,13 +8,13 @@
 #include "cna/cna_read_once.h"
 
 #include "framework/cfgn.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include <cstring>
 
@@ -151,20 +151,18 @@ int dsp_display_all_active_ports(int (*filter)(int instance), int show, int* cou
     if (count != nullptr) *count = 0;
     int shown = 0;
     int result = 0;
-    const int ports = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < ports; ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         if (suppress_CNA_Port_for_802_3(instance, teamType) == 1) {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "Warning: CNA Port %lld is not allowed for Team Type: %lld\n",
                        static_cast<long long>(fromIndex(instance)), static_cast<long long>(teamType));
-            continue;
+            return;
         }
-        if (filter != nullptr && filter(instance) == 0) continue;
+        if (filter != nullptr && filter(instance) == 0) return;
         result = dsp_all_ports_fold(DSP_ALL_FIRST_FAILURE, result, dsp_display_active_port_summary(instance, show));
         if (list != nullptr) list[shown] = instance;
         ++shown;
         if (count != nullptr) *count = shown;
-    }
+    });
     return shown == 0 ? CLI_ERR_CLI_NO_PORT : result;
 }
 

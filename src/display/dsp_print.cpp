@@ -3,11 +3,11 @@
 
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 void dsp_pause_by_rule() {
     if (cfi_pauseWanted()) cfi_ui_pause(nullptr);
@@ -41,14 +41,12 @@ int dsp_all_ports_fold(DSP_ALL_PORTS_KIND kind, int sofar, int rc) {
 int dsp_for_all_ports(const char* banner, int (*by_instance)(int instance), DSP_ALL_PORTS_KIND kind) {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     int result = 0;
-    const int count = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < count; ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, banner, static_cast<long long>(instance) + 1);
         const int rc = by_instance(instance);
         if (kind == DSP_ALL_STATS_187 && rc != 0)
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s\n", cliret_getDescription(rc));
         result = dsp_all_ports_fold(kind, result, rc);
-    }
+    });
     return result;
 }

@@ -17,6 +17,7 @@
 
 #include "portmodel/feature_switches.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include <string>
 
@@ -85,14 +86,12 @@ int dsp_dispaly_Z_by_instance(int instance) {
 int dsp_dispaly_Z_for_all_ports() {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     unsigned sum = 0;
-    const int count = nicadapter_get_number_of_active_ports();
     // No further port, nor the VLAN and teaming report, once told to end.
-    for (int instance = 0; instance < count; ++instance) {
-        cfi_signalNext();
+    nicadapter_each_port([&](int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== Combined info for %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         sum |= static_cast<unsigned>(dsp_dispaly_Z_by_instance(instance));
-    }
+    });
     cfi_signalNext();
     sum |= static_cast<unsigned>(dsp_zvt_display_implementation());
     return sum != 0 ? 1 : 0;

@@ -7,12 +7,12 @@
 #include "display/menu_items.h"
 #include "display/dsp_switch_services.h"
 
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include <cstring>
 #include <vector>
@@ -141,12 +141,11 @@ int store_set(int instance, int set) {
                           : stats_reset_port_statistics_for_port_via_external_file(instance, set);
 }
 
-// One port of a pass of the all-ports reset or undo: the check before it,
-// its line, then `step` when the port has statistics (186 otherwise); a
-// failure gets its warning. The port's result.
+// One port of a pass of the all-ports reset or undo: its line, then `step`
+// when the port has statistics (186 otherwise); a failure gets its warning.
+// The port's result.
 template <class Step>
 int pass_port(const char* banner, int instance, Step step) {
-    cfi_signalNext();
     TRACEN_LOG(TRACEN_LEVEL_USER, banner, static_cast<long long>(instance) + 1);
     if (!(statistics_are_available(instance, 1) & 0xFF)) return CLI_ERR_CLI_STATS_UNAVAILABLE;
     const int rc = step();
@@ -160,8 +159,7 @@ int pass_result(int sum) { return sum != 0 ? CLI_ERR_CLI_STATS_UNAVAILABLE_GEN :
 // of its own: told to end, no further port's is begun.
 int each_port(const char* banner, int set, int (*step)(int instance, int set)) {
     int sum = 0;
-    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i)
-        sum += pass_port(banner, i, [&] { return step(i, set); });
+    nicadapter_each_port([&](int i) { sum += pass_port(banner, i, [&] { return step(i, set); }); });
     return pass_result(sum);
 }
 
@@ -171,17 +169,23 @@ int each_port(const char* banner, int set, int (*step)(int instance, int set)) {
 // are made in the first pass and the second tells the NIC set's result:
 // told to end, the port begun gets both and no further port begins.
 int each_port_both_sets(const char* banner, int (*step)(int instance, int set), int* nic_result) {
-    const int ports = nicadapter_get_number_of_active_ports();
-    std::vector<int> nic(static_cast<size_t>(ports > 0 ? ports : 0), CLI_ERR_CLI_STATS_UNAVAILABLE);
+    // The NIC set's result of each port; a port the first pass did not
+    // step has none to tell.
+    std::vector<int> nic;
+    const auto nic_of = [&](int i) -> int& {
+        if (nic.size() <= static_cast<size_t>(i)) nic.resize(static_cast<size_t>(i) + 1, CLI_ERR_CLI_STATS_UNAVAILABLE);
+        return nic[static_cast<size_t>(i)];
+    };
     int sum = 0;
-    for (int i = 0; i < ports; ++i)
+    nicadapter_each_port([&](int i) {
         sum += pass_port(banner, i, [&] {
             const int rc = step(i, kSetXGMAC);
-            nic[static_cast<size_t>(i)] = step(i, kSetNIC);
+            nic_of(i) = step(i, kSetNIC);
             return rc;
         });
+    });
     int nic_sum = 0;
-    for (int i = 0; i < ports; ++i) nic_sum += pass_port(banner, i, [&] { return nic[static_cast<size_t>(i)]; });
+    nicadapter_each_port([&](int i) { nic_sum += pass_port(banner, i, [&] { return nic_of(i); }); });
     if (nic_result) *nic_result = pass_result(nic_sum);
     return pass_result(sum);
 }
@@ -279,8 +283,7 @@ int stats_display_port_statistics_via_external_file(int instance, int set) {
 int stats_display_port_statistics_via_external_file_for_all_ports(int set) {
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Port statistics for all ports - start\n");
     int sum = 0;
-    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int i) {
         NICADAPTER_PORT_ENTRY* port = port_of(i);
         NICADAPTER_ACTIVE_PORT* active = nicadapter_get_instance_struct(i);
         if (port != nullptr && active != nullptr) {
@@ -301,7 +304,7 @@ int stats_display_port_statistics_via_external_file_for_all_ports(int set) {
         } else {
             sum += CLI_ERR_CLI_STATS_UNAVAILABLE;
         }
-    }
+    });
     TRACEN_LOG(TRACEN_LEVEL_TRACE, "Port statistics for all ports - end\n");
     return sum != 0 ? CLI_ERR_CLI_STATS_UNAVAILABLE_GEN : 0;
 }

@@ -4,11 +4,11 @@
 
 #include "display/menu_items.h"
 #include "framework/cfi_params.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/feature_switches.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 
 #include <cna/cna_host.h>
@@ -165,12 +165,11 @@ int vndiag_action_DEFAULT(VNDIAG_SWITCH_ARGS*) { return run_set(false); }
 int vndiag_action_viewinterfaces(VNDIAG_SWITCH_ARGS*) {
     if (const int rc = model_ready()) return rc;
     int result = 0;
-    for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         PortEntries e;
         if (!entries_of(instance, e)) {
             result = CLI_ERR_CLI_NO_PORT;
-            continue;
+            return;
         }
         port_line(TRACEN_LEVEL_USER, instance, e);
         if (const CNA_INTERFACE_ATTR* host = host_interface(e.port)) interface_line(TRACEN_LEVEL_USER, host);
@@ -179,7 +178,7 @@ int vndiag_action_viewinterfaces(VNDIAG_SWITCH_ARGS*) {
         const CNA_STATUS status = cnaGetInterface(e.port->interace_attr.Name, &attr);
         if (status == 0) TRACEN_LOG(TRACEN_LEVEL_USER, "    Interface ID: \"%s\"\n", attr.Alias);
         result = static_cast<int>(status);
-    }
+    });
     return result;
 }
 
@@ -189,12 +188,11 @@ int vndiag_action_adapterstests(VNDIAG_SWITCH_ARGS*) {
     int result = 0;
     int sum = 0;
     constexpr const char* kFrame = "===========================================\n";
-    for (int instance = 0; instance < nicadapter_get_number_of_active_ports(); ++instance) {
-        cfi_signalNext();  // no port's tests begin once the run is told to end
+    nicadapter_each_port([&](int instance) {
         PortEntries e;
         if (!entries_of(instance, e)) {
             result = CLI_ERR_CLI_NO_PORT;
-            continue;
+            return;
         }
         TRACEN_LOG(TRACEN_LEVEL_USER, "%s", kFrame);
         port_line(TRACEN_LEVEL_USER, instance, e);
@@ -213,7 +211,7 @@ int vndiag_action_adapterstests(VNDIAG_SWITCH_ARGS*) {
             TRACEN_LOG(TRACEN_LEVEL_USER, "%s for %s\n", outcome, host->Description);
         else
             TRACEN_LOG(TRACEN_LEVEL_USER, "%s for %lld\n", outcome, static_cast<long long>(instance) + 1);
-    }
+    });
     TRACEN_LOG(TRACEN_LEVEL_USER, sum != 0 ? "FAILURE for ALL or some Ports\n" : "Success for ALL Ports\n");
     return sum != 0 ? CLI_ERR_CLI_INV : result;
 }

@@ -6,9 +6,9 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/feature_switches.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include "framework/cfi_main.h"
-#include "framework/cfi_signal.h"
 #include "framework/cfi_ui.h"
 #include "framework/cliret.h"
 #include "framework/core.h"
@@ -67,11 +67,10 @@ int dcbx_by_instance(const DcbxCommand& cmd, CNA_UINT32 instance) {
 // port's code, so the code stays one the user can look up.
 int dcbx_for_all(const DcbxCommand& cmd) {
     int first = 0;
-    for (int i = 0; i < nicadapter_get_number_of_active_ports(); ++i) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int i) {
         const int rc = dcbx_by_instance(cmd, static_cast<CNA_UINT32>(i));
         if (first == 0) first = rc;
-    }
+    });
     return first;
 }
 

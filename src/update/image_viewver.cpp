@@ -5,10 +5,10 @@
 
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 
 namespace {
@@ -35,15 +35,13 @@ int placeholder(int instance) {
 
 int for_all_ports(const IMAGE_PLACEHOLDER_ROW& row) {
     int result = 0;
-    const int count = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < count; ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         const char* banner = row.tazmir_banner != nullptr && nicadapter_isTazmir(instance) ? row.tazmir_banner
                                                                                             : row.banner;
         TRACEN_LOG(TRACEN_LEVEL_USER, banner, static_cast<long long>(instance) + 1);
         const int rc = placeholder(instance);
         if (result == 0) result = rc;
-    }
+    });
     return result;
 }
 

@@ -8,11 +8,11 @@
 #include "display/dsp_ports.h"
 #include "display/dsp_reports.h"
 #include "display/dsp_words.h"
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 
 #include <cstring>
@@ -113,15 +113,13 @@ int set_selected(const SettingRow& row, CNA_UINT8 state) {
     if (const int rc = model_state(); rc != 0) return rc;
     int failed = 0;
     int last = 0;
-    const int count = nicadapter_get_number_of_active_ports();
-    for (int i = 0; i < count; ++i) {
-        cfi_signalNext();
-        if (!zrtool_isPortActive(i)) continue;
+    nicadapter_each_port([&](int i) {
+        if (!zrtool_isPortActive(i)) return;
         PortRecords r;
         if (!port_records(i, &r)) {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "\n%s\n\n", kNoCNAs);
             last = CLI_ERR_CLI_NO_PORT;
-            continue;
+            return;
         }
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "%2lld. CNA: %lld CNA Port index: %lld (CNA Physical Port: %lld) CNA Model: %s\n",
                    static_cast<long long>(i + 1), static_cast<long long>(r.active->adapter_idx + 1),
@@ -137,11 +135,11 @@ int set_selected(const SettingRow& row, CNA_UINT8 state) {
             // A port that cannot be reached was not set: it counts as failed.
             TRACEN_LOG(TRACEN_LEVEL_USER, "Failed to set %s as %s \n", row.name, row.state_text(state));
             ++failed;
-            continue;
+            return;
         }
         zrtool_display_header_info(i);
         if (set_one(row, state, i) != 0) ++failed;
-    }
+    });
     return failed != 0 ? row.issue : last;
 }
 
@@ -150,13 +148,11 @@ int walk_selected(bool withInfo) {
         if (rc == CLI_ERR_CLI_NO_PORT) TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
         return rc;
     }
-    const int count = nicadapter_get_number_of_active_ports();
-    for (int i = 0; i < count; ++i) {
-        cfi_signalNext();
-        if (!zrtool_isPortActive(i)) continue;
+    nicadapter_each_port([&](int i) {
+        if (!zrtool_isPortActive(i)) return;
         zrtool_display_header_info(i);
         if (withInfo) show_port_info(i);
-    }
+    });
     return 0;
 }
 

@@ -6,12 +6,12 @@
 #include "update/zrtool.h"
 #include "zrtool_internal.h"
 
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include <cctype>
 #include <cstring>
@@ -94,14 +94,12 @@ int zrtool_match_devices_with_dev_in_flash_file(const CNA_IMAGE_SUPPORTED_ADAPTE
     if (state == CLI_ERR_CLI_NO_PORT) TRACEN_LOG(TRACEN_LEVEL_WARNING, "No CNAs Detected in system\n\n");
     if (state != 0) return state;
     int result = 0;
-    const int ports = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < ports; ++instance) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int instance) {
         PortRecords r;
         if (!port_records(instance, &r)) {
             TRACEN_LOG(TRACEN_LEVEL_USER, "\n%s\n\n", kNoCNAs);
             result = CLI_ERR_CLI_NO_PORT;
-            continue;
+            return;
         }
         const CNA_ADAPTER_PROPERTIES& a = r.adapter->adapter;
         zrtool_display_header_info(instance);
@@ -126,7 +124,7 @@ int zrtool_match_devices_with_dev_in_flash_file(const CNA_IMAGE_SUPPORTED_ADAPTE
         }
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "   interface ids match=%d chip_match=%d\n", ids ? 1 : 0, chip_match ? 1 : 0);
-    }
+    });
     return result;
 }
 

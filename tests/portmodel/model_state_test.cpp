@@ -7,6 +7,7 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/menu_items.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include "cna/cna_handles.h"
 #include "cna/cna_library.h"
@@ -16,6 +17,7 @@
 #include "framework/cliret.h"
 #include "framework/tracen.h"
 
+#include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "test_upper.h"
 #include "testsupport.h"
@@ -151,6 +153,29 @@ void disable_port(const std::string& ifname) {
     kv.replace(at + 5, kv.find('\n', at + 1) - at - 5, "00:00:00:00:00:00");
     testsupport::sim_write(path, kv);
     testsupport::sim_write("/sys/class/net/" + ifname + "/address", "00:00:00:00:00:00\n");
+}
+
+// The one walk over the ports visits each in turn and, told to end during
+// one port, begins no further port, whatever the step does: a walk written
+// with it keeps that rule without a check of its own.
+TEST_F(Model, ThePortWalkGoesToNoFurtherPortOnceToldToEnd) {
+    load({"--adapters", "r4v,kestra"});  // four ports
+    std::string visited;
+    nicadapter_each_port([&](int instance) { visited += std::to_string(instance); });
+    EXPECT_EQ(visited, "0123");
+    for (const int at : {0, 2}) {
+        SCOPED_TRACE(at);
+        const testsupport::ProgramRun run = testsupport::run_as_program([at] {
+            nicadapter_each_port([at](int instance) {
+                const std::string line = std::to_string(instance) + "\n";
+                if (::write(testsupport::g_programLog, line.data(), line.size()) < 0) ::_exit(3);
+                if (instance == at) ::kill(::getpid(), SIGTERM);
+            });
+            if (::write(testsupport::g_programLog, "returned\n", 9) < 0) ::_exit(3);
+        });
+        EXPECT_TRUE(run.ended_by(SIGTERM)) << run.status << run.out;
+        EXPECT_EQ(run.log, at == 0 ? "0\n" : "0\n1\n2\n");
+    }
 }
 
 TEST_F(Model, DeveloperPrintOuts) {
