@@ -69,23 +69,28 @@ namespace {
 // fails. Only a plain file is read, opened without waiting, so a FIFO put
 // among the dumps cannot hold the run; nobody named it, so one another user
 // owns or may write passes nothing on. A new copy gets the dump's permission
-// bits less the umask, as cp gives them: a dump only root may read stays so.
+// bits less the umask, as cp gives them, and a file kept at the name no more
+// than those: a dump only root may read stays so. A dump may run to
+// gigabytes: told to end, the copy is given up before its next piece and
+// nothing is put at the name (unless a forced dump began a change, which
+// runs to its end).
 bool copy_file(const std::string& from, const std::string& to, uint64_t& copied) {
     plat::Fd in(plat::open_input_file(from));
     unsigned mode = 0;
     if (!in.ok() || plat::distrust_of(in.get(), 0002, mode) != nullptr) return false;
     plat::Replacement out;
-    if (out.begin(to, mode & 0777u) != 0) return false;
+    if (out.begin(to, mode & 0777u, mode & 0777u) != 0) return false;
     std::vector<char> buf(65536);
     copied = 0;
     for (;;) {
+        if (plat::interrupted()) return false;
         ssize_t n = plat::read(in.get(), buf.data(), buf.size());
         if (n < 0) return false;
         if (n == 0) break;
         if (out.write(std::string(buf.data(), static_cast<size_t>(n))) != 0) return false;
         copied += static_cast<uint64_t>(n);
     }
-    return out.commit() == 0;
+    return !plat::interrupted() && out.commit() == 0;
 }
 
 }  // namespace

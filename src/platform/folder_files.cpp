@@ -207,6 +207,16 @@ void keeps_mode(const struct stat& st, bool& keep, unsigned& mode) {
     mode = static_cast<unsigned>(st.st_mode & 0777);
 }
 
+// Whether only root or the running user can have put what stands at a name
+// in the folder: in one another user owns, or that a group or others may
+// write, anybody among them may have moved a file of ours (an old report) to
+// the name, and its mode must not pass on to what is written now.
+bool names_only_ours(int folder) {
+    struct stat st;
+    if (detail::current_backend().stat_fd(folder, st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return (st.st_uid == 0 || st.st_uid == effective_uid()) && (st.st_mode & 0022) == 0;
+}
+
 // The same for the file at `name`. What was checked is what the one
 // descriptor showed; it is opened without reading, so a file its owner may
 // only write is replaced as an open for writing would replace it. -ENOENT
@@ -227,7 +237,7 @@ int kept_mode(int folder, const std::string& name, bool& keep, unsigned& mode) {
 }
 }  // namespace
 
-int Replacement::begin(const std::string& path, unsigned mode) {
+int Replacement::begin(const std::string& path, unsigned mode, unsigned at_most) {
     drop();
     // A name for a folder is never a file to write, whether or not the
     // folder exists.
@@ -244,7 +254,7 @@ int Replacement::begin(const std::string& path, unsigned mode) {
     const int existing = kept_mode(folder, name, keep, kept);
     if (existing < 0 && existing != -ENOENT) return existing;
     if (int rc = replaceable_in(folder, name); rc < 0) return rc;
-    return start(mode, keep, kept);
+    return start(mode, keep && names_only_ours(folder), kept & at_most);
 }
 
 int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
@@ -256,7 +266,7 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     bool keep = false;
     unsigned kept = 0;
     (void)kept_mode(folder, name, keep, kept);
-    return start(mode, keep, kept);
+    return start(mode, keep && names_only_ours(folder), kept);
 }
 
 int Replacement::begin_rewrite(int folder, const std::string& name, int read_fd, unsigned mode) {

@@ -3,6 +3,7 @@
 
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
+#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/core.h"
 #include "framework/nutils.h"
@@ -279,7 +280,9 @@ int image_get_fw_minidump_impl_v2(const char* dumpFile, int instance, uint64_t d
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "*** Attempting to get core dump from port instnace current_idx=%d.\n", current_idx);
         rc = get_dump(port, file, type);
         report_dump(TRACEN_LEVEL_TRACE, rc, file);
-        if (rc == 0) break;
+        // Told to end, no further port is tried: the result so far is told
+        // (where a forced dump made it a change) and the run ends.
+        if (rc == 0 || cfi_signalPending() != 0) break;
     }
     report_dump(TRACEN_LEVEL_USER, rc, file);
     return rc;

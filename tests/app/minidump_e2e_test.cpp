@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -99,7 +100,8 @@ unsigned mode_of(const std::string& path) {
 }
 
 // The copy gives a new file the saved dump's permission bits less the umask;
-// a file of the user's own that stands at the name keeps its own.
+// a file of the user's own that stands at the name keeps its own, less what
+// the dump does not give.
 TEST(MiniDumpE2E, ASavedDumpsCopyKeepsItsPermissionBits) {
     const struct Case {
         const char* what;
@@ -111,7 +113,9 @@ TEST(MiniDumpE2E, ASavedDumpsCopyKeepsItsPermissionBits) {
         {"a dump only its owner may read", 0600, 022, -1, 0600},
         {"a dump everybody may read", 0644, 022, -1, 0644},
         {"under a stricter umask", 0644, 077, -1, 0600},
-        {"over an own file", 0600, 022, 0640, 0640},
+        // A file kept at the name gives no more than the dump does.
+        {"over an own file", 0600, 022, 0640, 0600},
+        {"over an own file the dump gives more", 0644, 022, 0640, 0640},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,6 +171,30 @@ TEST(MiniDumpE2E, ANewestSavedDumpNotToBeTrustedIsNotCopied) {
         EXPECT_EQ(r.exit_code, 102) << r.out << r.err;
         EXPECT_NE(r.out.find("Failed to create FW minidump file: " + h.file("dd.bin")), std::string::npos) << r.out;
         EXPECT_FALSE(std::filesystem::exists(h.file("dd.bin")));
+    }
+}
+
+// A saved dump of any size: told to end once its copy has begun, the copy
+// is given up before its next piece and the run ends by the signal, with
+// the file at the name as it was, nothing beside it and no line about it.
+TEST(MiniDumpE2E, ACopyToldToEndPutsNothingAtTheName) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const SavedDumpHost h;
+        const std::string saved = h.saved("dump_eth1_1.bin");
+        testsupport::write_text(saved, "");
+        if (::truncate(saved.c_str(), off_t{16} << 20) != 0) GTEST_SKIP() << "no sparse files here";
+        ASSERT_EQ(::chmod(saved.c_str(), 0600), 0);
+        testsupport::write_text(h.file("dd.bin"), "old");
+        testsupport::write_text(h.host.root() + "/sim/faults",
+                                "* replace dd.bin signal=" + std::to_string(sig) + " after=1 times=1\n");
+        const RunResult r = h.host.lanvora({"-minidump", "1", h.file("dd.bin"), "noforce"});
+        EXPECT_EQ(r.exit_code, 128 + sig) << r.out << r.err;
+        EXPECT_EQ((r.out + r.err).find("minidump file"), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(testsupport::read_text(h.file("dd.bin")), "old");
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(h.file(""))) ++entries;
+        EXPECT_EQ(entries, 1u);
     }
 }
 

@@ -134,23 +134,28 @@ int set_file_mode(int fd, unsigned mode);
 // so that a run finds out before it does what the file is to record. Every
 // write, the flush and the close are checked; the new file belongs to the
 // running user. A file of the running user with no other name standing at
-// the name keeps its permission bits (not set-id ones); anyone else's passes
-// on nothing, and the new file gets `mode` as an open that creates it would
-// (less the umask), as a new one does.
+// the name keeps its permission bits (not set-id ones), but only in a folder
+// that root or the running user owns and that neither group nor others may
+// write: elsewhere another user may have moved any file of ours to the name,
+// whose mode was chosen for other content. Anything else passes on nothing,
+// and the new file gets `mode` as an open that creates it would (less the
+// umask), as a new one does. `at_most` bounds what a kept mode gives: a
+// copy of a file never more than that file gives.
 class Replacement {
 public:
     Replacement() = default;
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
-    int begin(const std::string& path, unsigned mode = 0666);
+    int begin(const std::string& path, unsigned mode = 0666, unsigned at_most = 0777);
     // Folder and name of a file opened with open_in. Whatever else stands at
     // the name (a link, a FIFO) is replaced, where the rename can replace it.
     int begin_in(int folder, const std::string& name, unsigned mode);
     // New content for the file open at `read_fd` (opened with open_in as
     // `name` in `folder`), made from what was read through it. Whether its
     // mode is kept, and which, is what that descriptor shows, by the rules
-    // above; and the name must still stand for that very file (device and
+    // above but for the folder's: the content is that file's own, so its
+    // mode fits it wherever it stands; and the name must still stand for that very file (device and
     // inode) here and at the commit, just before the rename, else nothing is
     // replaced (-ESTALE). Another user who may rename names in the folder
     // would otherwise get this content under the mode of a file he swapped in.
