@@ -243,7 +243,12 @@ int open_files(xmltools_globs& g, plat::Replacement& output) {
     if (dump[0] != '\0') {
         // Nothing is ever written to it: it is put in place empty at once.
         plat::Replacement empty;
-        if (empty.begin(dump, 0600) != 0 || empty.commit() != 0) fail_open(dump);
+        if (empty.begin(dump, 0600) != 0 || empty.commit() != 0) {
+            // The run does not start, so no report of it is put in place.
+            output.cancel();
+            g.output_file = nullptr;
+            return fail_open(dump);
+        }
     }
     return 0;
 }

@@ -266,22 +266,34 @@ TEST(ZvqtoolE2E, DumpFileIsCreatedOnlyWhenAbsent) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// An output file that cannot be written stops the run before any flash.
-// An output in a missing folder, or one the rename could not replace.
+// An output or dump file that cannot be made stops the run before any
+// flash: an output in a missing folder or one the rename could not replace,
+// a dump in a missing folder.
 TEST(ZvqtoolE2E, UnwritableOutputFlashesNothing) {
-    for (const bool immutable : {false, true}) {
-        SCOPED_TRACE(immutable ? "immutable" : "missing folder");
-        if (immutable && ::geteuid() != 0) continue;  // needs root to set the attribute
+    struct Case {
+        const char* what;
+        bool immutable;
+    };
+    for (const Case c : {Case{"output", false}, Case{"output", true}, Case{"fwdump", false}}) {
+        SCOPED_TRACE(std::string(c.what) + (c.immutable ? " immutable" : " in a missing folder"));
+        if (c.immutable && ::geteuid() != 0) continue;  // needs root to set the attribute
         const Host host("r4v");
         host.rows(kR4vRow);
-        const std::string out = host.file(immutable ? "out.xml" : "missing/out.xml");
-        if (immutable) testsupport::write_text(out, "old report\n");
-        testsupport::FileAttribute attribute(out, FS_IMMUTABLE_FL);
-        if (immutable && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
-        const auto r = host.tool({"mode=update", "fwup=img.bin", "output=" + out});
+        const std::string file = host.file(c.immutable ? "out.xml" : "missing/out.xml");
+        if (c.immutable) testsupport::write_text(file, "old report\n");
+        testsupport::FileAttribute attribute(file, FS_IMMUTABLE_FL);
+        if (c.immutable && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
+        const std::string out = std::string(c.what) == "output" ? file : host.file("out.xml");
+        std::vector<std::string> args{"mode=update", "fwup=img.bin", "output=" + out};
+        if (std::string(c.what) == "fwdump") args.push_back("fwdump=" + file);
+        const auto r = host.tool(args);
         EXPECT_EQ(r.exit_code, 125) << r.out << r.err;
+        EXPECT_NE(r.out + r.err, "") << "the failure is told";
         EXPECT_EQ(host.flash_work("r4v0"), "");
         EXPECT_EQ(host.resets("eth1") + host.resets("eth2"), 0);
+        if (!c.immutable) {
+            EXPECT_FALSE(std::filesystem::exists(host.file("out.xml"))) << "no output put in place";
+        }
     }
 }
 
