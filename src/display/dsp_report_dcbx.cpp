@@ -12,6 +12,7 @@
 
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include <cstring>
 
@@ -213,13 +214,12 @@ int dsp_dispaly_DCBX_by_instance(int instance) {
 int dsp_dispaly_DCBX_for_all_ports() {
     if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
     int result = 0;
-    const int count = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < count; ++instance) {
+    nicadapter_each_port([&](int instance) {
         // The run-time form has nothing to show on an R4V-generation port;
         // the ports after it are still shown.
         if (nicadapter_isR4VGeneration(instance)) {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "-idcbx option is not supported for R4V CNAs");
-            continue;
+            return;
         }
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== Display Port DCBX Information for %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
@@ -229,6 +229,6 @@ int dsp_dispaly_DCBX_for_all_ports() {
             if (rc != 0) TRACEN_LOG(TRACEN_LEVEL_TRACE, "%s\n", cliret_getDescription(rc));
         }
         result = dsp_all_ports_fold(DSP_ALL_STATS_187, result, rc);
-    }
+    });
     return result;
 }

@@ -16,6 +16,7 @@
 #include "../display/adapter_host.h"
 #include "cna/cna_port_api.h"
 #include "commands/cl_display_switches.h"
+#include "display/dsp_reports.h"
 #include "display/vndiag.h"
 #include "e2e_host.h"
 #include "framework/tracen.h"
@@ -90,8 +91,9 @@ protected:
 
 // A process of its own plays the program. The DCBX and TLV walks are told
 // at their first port's capabilities: that port is the only one asked. The
-// interface view asks the host nothing of a port, so it is told before it
-// starts. None of them returns.
+// interface view asks the host nothing of a port, and the run-time DCBX
+// form's first ports here are R4V ones it only names in the trace: both are
+// told before they start. None of them returns.
 TEST_F(ReadWalkSignal, AWalkToldToEndAsksNoFurtherPort) {
     const struct {
         const char* what;
@@ -103,6 +105,7 @@ TEST_F(ReadWalkSignal, AWalkToldToEndAsksNoFurtherPort) {
         {"TLV details", &cl2_tlv_details_by_family_for_all_ports, false, "capabilities\n"},
         {"raw TLVs", &cl2_tlv_raw_by_family_for_all_ports, false, "capabilities\n"},
         {"the diagnostic tool's interface view", [] { return vndiag_action_viewinterfaces(nullptr); }, true, ""},
+        {"the run-time DCBX form", &dsp_dispaly_DCBX_for_all_ports, true, ""},
     };
     calls().getDCBxCapabilities = &capabilities_then_signal;
     for (const auto& c : cases) {
