@@ -92,6 +92,25 @@ CNA_STATUS fake_set_cfg(char*, CNA_TEAM_CFG*) {
     return g_cfgWriteRc;
 }
 
+// The interface each property and team read and write went to.
+std::vector<std::string> g_named;
+CNA_STATUS named_property_read(char* name, CNA_IF_PROPERTY_LIST* list) {
+    g_named.push_back("read " + std::string(name));
+    return one_jumbo_property(name, list);
+}
+CNA_STATUS named_property_save(char* name, CNA_IF_PROPERTY_LIST*) {
+    g_named.push_back("save " + std::string(name));
+    return 0;
+}
+CNA_STATUS named_team_read(char* name, CNA_TEAM_CFG* cfg) {
+    g_named.push_back("team read " + std::string(name));
+    return fake_cfg(name, cfg);
+}
+CNA_STATUS named_team_save(char* name, CNA_TEAM_CFG*) {
+    g_named.push_back("team save " + std::string(name));
+    return 0;
+}
+
 class ConfVt : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,6 +128,7 @@ protected:
         g_cfgRc = 0;
         g_cfgWriteRc = 0;
         g_cfgWrites = 0;
+        g_named.clear();
         clear_rows();
         conf_vt_init_configurable_params();
     }
@@ -429,6 +449,32 @@ TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
     const std::string told = "Successfully saved team config.\n";
     ASSERT_GE(r.out.size(), told.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
+}
+
+// A new team type is written, then the record is loaded again: that reload
+// and the save closing the dialogue name the team.
+TEST_F(ConfVt, TeamTypeChangeReloadsAndSavesTheTeamByName) {
+    g_cfg.activeBackup.Mode = 1;
+    std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    cnainterface_calls().getIfPropertyList = &named_property_read;
+    cnainterface_calls().setIfPropertyList = &named_property_save;
+    cnainterface_calls().getTeamConfig = &named_team_read;
+    cnainterface_calls().setTeamConfig = &named_team_save;
+    cnainterface_calls().changeTeamConfigMode = [](CNA_TEAM_CFG* cfg, CNA_UINT32 mode) -> CNA_STATUS {
+        cfg->Mode = mode;
+        return 0;
+    };
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    testsupport::StdinLines input("y\n", true);  // the save
+    const Captured c =
+        captured([] { return conf_vt_configure_team_implementation_CONFIGURE("bond0", 2, 1, nullptr, 0, 0); });
+    EXPECT_EQ(c.rc, 0) << c.out;
+    EXPECT_EQ(g_named, (std::vector<std::string>{"read bond0", "team read bond0", "team save bond0", "read bond0",
+                                                 "save bond0"}))
+        << c.out;
+    EXPECT_NE(c.out.find("Successfully saved parameters.\n"), std::string::npos) << c.out;
 }
 
 TEST_F(ConfVt, DisplayShowsPropertiesAndTeamRows) {
