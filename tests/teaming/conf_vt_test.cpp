@@ -733,6 +733,47 @@ TEST_F(VlanTable, ToldToEndDuringAnInterfacesSaveTheNextIsNotConfigured) {
     EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
 }
 
+// Three interfaces carry the chosen id; each one's save marks the interface
+// cache stale, so the next one's dialogue builds the VLAN table again.
+TEST_F(VlanTable, DialogueConfiguresEveryInterfaceOfTheIdByItsName) {
+    add_vlan("eth0.10", 10);
+    add_vlan("vlan10b", 10);
+    add_vlan("eth0.20", 20);
+    add_vlan("vlan10c", 10);
+    serve_from_api(&fake_vlans);
+    cnainterface_calls().getIfPropertyList = &named_property_read;
+    cnainterface_calls().setIfPropertyList = &named_property_save;
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    testsupport::StdinLines input("10\ny\ny\ny\n", true);  // the id, then each interface's save
+    const Captured c = captured([] { return VLANS_ConfigureVLANParameters(); });
+    EXPECT_EQ(c.rc, 0) << c.out;
+    EXPECT_EQ(g_named, (std::vector<std::string>{"read eth0.10", "save eth0.10", "read vlan10b", "save vlan10b",
+                                                 "read vlan10c", "save vlan10c"}))
+        << c.out;
+}
+
+// A refresh of the model begins while one interface is shown: the next
+// display's reload builds the VLAN table again.
+CNA_STATUS property_read_during_a_refresh(char* name, CNA_IF_PROPERTY_LIST* list) {
+    TEAMS_follow_model(NICADAPTER_STEP_REFRESHING);
+    return named_property_read(name, list);
+}
+
+TEST_F(VlanTable, InformationShowsEveryRowWhenADisplayRebuildsTheTable) {
+    add_vlan("eth0.10", 10);
+    add_vlan("vlan10b", 10);
+    add_vlan("eth0.20", 20);
+    serve_from_api(&fake_vlans);
+    cnainterface_calls().getIfPropertyList = &property_read_during_a_refresh;
+    const Captured all = show("ALL");
+    testsupport::expect_in_order(all.out, {"***** VLAN: 10 (VLAN eth0.10) ******\n",
+                                           "***** VLAN: 10 (VLAN vlan10b) ******\n",
+                                           "***** VLAN: 20 (VLAN eth0.20) ******\n"});
+    EXPECT_EQ(g_named, (std::vector<std::string>{"read eth0.10", "read vlan10b", "read eth0.20"})) << all.out;
+}
+
 // The VLAN information of every interface, told to end while the first
 // one's properties are read (a process of its own playing the program): no
 // further interface is read.
