@@ -44,6 +44,10 @@ int conf_vt_update_struct_implementation(const char* name, CNA_UINT32 ifType, co
     if (p == nullptr) return CLI_ERR_CLI_INV;
     CNA_TEAM_CFG kept = cfgKept != nullptr ? *cfgKept : p->teamCfg;
     const int32_t keptType = p->localTeamType;
+    // A reload of the record names it by its own field, which the clearing
+    // empties.
+    char keptName[sizeof p->ifName] = {};
+    if (name != nullptr) std::snprintf(keptName, sizeof keptName, "%.*s", 255, name);
     conf_vt_init_configurable_params();
     if (keep) {
         p->teamCfg = kept;
@@ -57,7 +61,7 @@ int conf_vt_update_struct_implementation(const char* name, CNA_UINT32 ifType, co
         conf_vt::clear_row(row);
     if (name == nullptr) return 0;
 
-    std::snprintf(p->ifName, sizeof p->ifName, "%.*s", 255, name);
+    std::memcpy(p->ifName, keptName, sizeof p->ifName);
     p->ifType = ifType;
     p->defaultStatus = cnainterface_getDefaultIfPropertyList(ifType, &p->defaults);
     p->currentStatus = cnainterface_getIfPropertyList(p->ifName, &p->current);

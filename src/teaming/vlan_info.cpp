@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +248,16 @@ int choice(const char* prompt) {
     return static_cast<int>(id);
 }
 
+// The rows carrying the id (every row for kAll), taken before the walk: the
+// display or dialogue of one interface may rebuild the table under it.
+std::vector<VLAN_INTERFACE_INFO> rows_with_id(int id) {
+    const VLANS_GLOBS& g = table();
+    std::vector<VLAN_INTERFACE_INFO> rows;
+    for (int i = 0; i < g.vlan_interface_count && i < VLAN_LIST_MAX_ROWS; ++i)
+        if (id == kAll || g.vlan_interfaces[i].VLAN_ID == id) rows.push_back(g.vlan_interfaces[i]);
+    return rows;
+}
+
 }  // namespace
 
 int VLANS_DisplayVLANsInformation() {
@@ -255,10 +266,7 @@ int VLANS_DisplayVLANsInformation() {
     if (id == kNoChoice) return 1;
     if (id == -100) return CLI_ERR_CLI_INV;
     int rc = 0;
-    const VLANS_GLOBS& g = table();
-    for (int i = 0; i < g.vlan_interface_count; ++i) {
-        const VLAN_INTERFACE_INFO& e = g.vlan_interfaces[i];
-        if (id != kAll && e.VLAN_ID != id) continue;
+    for (const VLAN_INTERFACE_INFO& e : rows_with_id(id)) {
         cfi_signalNext();
         VLANS_disp_props(&e);
         rc = conf_vt_temp_implementation_DISPLAY(e.VLANIfName, 3);
@@ -273,10 +281,7 @@ int VLANS_ConfigureVLANParameters() {
     if (id == kNoChoice) return 1;
     if (id == -100 || id == kAll) return CLI_ERR_CLI_INV;
     int rc = 0;
-    const VLANS_GLOBS& g = table();
-    for (int i = 0; i < g.vlan_interface_count; ++i) {
-        const VLAN_INTERFACE_INFO& e = g.vlan_interfaces[i];
-        if (e.VLAN_ID != id) continue;
+    for (const VLAN_INTERFACE_INFO& e : rows_with_id(id)) {
         // The interface before it was saved and told: told to end by now,
         // this one's dialogue does not begin.
         cfi_signalNext();

@@ -92,6 +92,25 @@ CNA_STATUS fake_set_cfg(char*, CNA_TEAM_CFG*) {
     return g_cfgWriteRc;
 }
 
+// The interface each property and team read and write went to.
+std::vector<std::string> g_named;
+CNA_STATUS named_property_read(char* name, CNA_IF_PROPERTY_LIST* list) {
+    g_named.push_back("read " + std::string(name));
+    return one_jumbo_property(name, list);
+}
+CNA_STATUS named_property_save(char* name, CNA_IF_PROPERTY_LIST*) {
+    g_named.push_back("save " + std::string(name));
+    return 0;
+}
+CNA_STATUS named_team_read(char* name, CNA_TEAM_CFG* cfg) {
+    g_named.push_back("team read " + std::string(name));
+    return fake_cfg(name, cfg);
+}
+CNA_STATUS named_team_save(char* name, CNA_TEAM_CFG*) {
+    g_named.push_back("team save " + std::string(name));
+    return 0;
+}
+
 class ConfVt : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,6 +128,7 @@ protected:
         g_cfgRc = 0;
         g_cfgWriteRc = 0;
         g_cfgWrites = 0;
+        g_named.clear();
         clear_rows();
         conf_vt_init_configurable_params();
     }
@@ -431,6 +451,32 @@ TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
     EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
 }
 
+// A new team type is written, then the record is loaded again: that reload
+// and the save closing the dialogue name the team.
+TEST_F(ConfVt, TeamTypeChangeReloadsAndSavesTheTeamByName) {
+    g_cfg.activeBackup.Mode = 1;
+    std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    cnainterface_calls().getIfPropertyList = &named_property_read;
+    cnainterface_calls().setIfPropertyList = &named_property_save;
+    cnainterface_calls().getTeamConfig = &named_team_read;
+    cnainterface_calls().setTeamConfig = &named_team_save;
+    cnainterface_calls().changeTeamConfigMode = [](CNA_TEAM_CFG* cfg, CNA_UINT32 mode) -> CNA_STATUS {
+        cfg->Mode = mode;
+        return 0;
+    };
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    testsupport::StdinLines input("y\n", true);  // the save
+    const Captured c =
+        captured([] { return conf_vt_configure_team_implementation_CONFIGURE("bond0", 2, 1, nullptr, 0, 0); });
+    EXPECT_EQ(c.rc, 0) << c.out;
+    EXPECT_EQ(g_named, (std::vector<std::string>{"read bond0", "team read bond0", "team save bond0", "read bond0",
+                                                 "save bond0"}))
+        << c.out;
+    EXPECT_NE(c.out.find("Successfully saved parameters.\n"), std::string::npos) << c.out;
+}
+
 TEST_F(ConfVt, DisplayShowsPropertiesAndTeamRows) {
     g_list.Properties[0] = range(1, 1514, 9014, 9000);
     g_list.Properties[1] = text_property(4, "on");
@@ -685,6 +731,47 @@ TEST_F(VlanTable, ToldToEndDuringAnInterfacesSaveTheNextIsNotConfigured) {
     const std::string told = "Successfully saved parameters.\n";
     ASSERT_GE(r.out.size(), told.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - told.size()), told) << r.out;
+}
+
+// Three interfaces carry the chosen id; each one's save marks the interface
+// cache stale, so the next one's dialogue builds the VLAN table again.
+TEST_F(VlanTable, DialogueConfiguresEveryInterfaceOfTheIdByItsName) {
+    add_vlan("eth0.10", 10);
+    add_vlan("vlan10b", 10);
+    add_vlan("eth0.20", 20);
+    add_vlan("vlan10c", 10);
+    serve_from_api(&fake_vlans);
+    cnainterface_calls().getIfPropertyList = &named_property_read;
+    cnainterface_calls().setIfPropertyList = &named_property_save;
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    testsupport::StdinLines input("10\ny\ny\ny\n", true);  // the id, then each interface's save
+    const Captured c = captured([] { return VLANS_ConfigureVLANParameters(); });
+    EXPECT_EQ(c.rc, 0) << c.out;
+    EXPECT_EQ(g_named, (std::vector<std::string>{"read eth0.10", "save eth0.10", "read vlan10b", "save vlan10b",
+                                                 "read vlan10c", "save vlan10c"}))
+        << c.out;
+}
+
+// A refresh of the model begins while one interface is shown: the next
+// display's reload builds the VLAN table again.
+CNA_STATUS property_read_during_a_refresh(char* name, CNA_IF_PROPERTY_LIST* list) {
+    TEAMS_follow_model(NICADAPTER_STEP_REFRESHING);
+    return named_property_read(name, list);
+}
+
+TEST_F(VlanTable, InformationShowsEveryRowWhenADisplayRebuildsTheTable) {
+    add_vlan("eth0.10", 10);
+    add_vlan("vlan10b", 10);
+    add_vlan("eth0.20", 20);
+    serve_from_api(&fake_vlans);
+    cnainterface_calls().getIfPropertyList = &property_read_during_a_refresh;
+    const Captured all = show("ALL");
+    testsupport::expect_in_order(all.out, {"***** VLAN: 10 (VLAN eth0.10) ******\n",
+                                           "***** VLAN: 10 (VLAN vlan10b) ******\n",
+                                           "***** VLAN: 20 (VLAN eth0.20) ******\n"});
+    EXPECT_EQ(g_named, (std::vector<std::string>{"read eth0.10", "read vlan10b", "read eth0.20"})) << all.out;
 }
 
 // The VLAN information of every interface, told to end while the first
