@@ -22,7 +22,7 @@ namespace {
 
 constexpr size_t kMaxSettingsFile = 64u << 20;
 
-// A settings file refused because others may have written it is named on
+// A settings file refused because another may have written it is named on
 // standard error directly: the trace may not be set up yet, and where it
 // shows is itself a setting. Start-up reads some files twice; each is named
 // once a run.
@@ -45,11 +45,11 @@ int read_settings_file(const char* path, std::string& data) {
 
 // The settings file to update, read through one descriptor opened in its
 // folder held open: never through a link, without waiting on a FIFO, only a
-// plain file. Only a file of root's or this user's that others may not
-// write and that has no other name passes its content and mode on: another
-// user may have written it, or linked some file of root's here to have it
-// rewritten. Null, or why the file is not taken; `file` stays open for the
-// update to replace that very file.
+// plain file. Only a file of root's or this user's that neither its group
+// nor others may write and that has no other name passes its content and
+// mode on: another user may have written it, or linked some file of root's
+// here to have it rewritten. Null, or why the file is not taken; `file`
+// stays open for the update to replace that very file.
 const char* read_settings_to_update(const std::string& path, plat::Fd& folder, std::string& name, plat::Fd& file,
                                     std::string& data, unsigned& mode) {
     folder.reset(plat::open_folder_of(path, name));

@@ -1,8 +1,8 @@
 // The program's own settings files on a simulated host, with root running
-// the program: a file another user owns, or one of root's that others may
-// write, passes nothing on. The run goes as with no such file, nothing goes
-// into the trace file it names, and one line on standard error names the
-// file and why; an own file applies as before.
+// the program: a file another user owns, or one of root's that its group or
+// others may write, passes nothing on. The run goes as with no such file,
+// nothing goes into the trace file it names, and one line on standard error
+// names the file and why; an own file applies as before.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,12 +42,18 @@ struct Owner {
     const char* what;
     mode_t mode;
     uid_t uid;
+    gid_t gid;
     const char* why;  // null: the file applies
 } const kOwners[] = {
-    {"root's, others may write", 0666, 0, "others may write to it"},
-    {"another user's", 0644, 65534, "it belongs to another user"},
-    {"root's 0644", 0644, 0, nullptr},
-    {"root's 0600", 0600, 0, nullptr},
+    {"root's, others may write", 0666, 0, 0, "group or others may write to it"},
+    {"root's, only others may write", 0646, 0, 0, "group or others may write to it"},
+    {"root's, another group may write", 0664, 0, 65534, "group or others may write to it"},
+    {"root's, its own group may write", 0664, 0, 0, "group or others may write to it"},
+    {"root's, its own group may only write", 0620, 0, 0, "group or others may write to it"},
+    {"another user's", 0644, 65534, 65534, "it belongs to another user"},
+    {"root's 0644", 0644, 0, 0, nullptr},
+    {"root's 0640", 0640, 0, 0, nullptr},
+    {"root's 0600", 0600, 0, 0, nullptr},
 };
 
 class SettingsTrust : public ::testing::Test {
@@ -75,14 +81,14 @@ TEST_F(SettingsTrust, OnlyAnOwnFileThatNoOneElseMayWriteApplies) {
         ASSERT_EQ(victim_size(), 7u) << file.name;
         for (const Owner& owner : kOwners) {
             SCOPED_TRACE(std::string(file.name) + ": " + owner.what);
-            if (owner.uid != 0 && !root) {
-                RecordProperty("skipped", std::string(owner.what) + ": needs root to hand a file to another user");
+            if ((owner.uid != 0 || owner.gid != 0) && !root) {
+                RecordProperty("skipped", std::string(owner.what) + ": needs root to hand a file to another user or group");
                 continue;
             }
             write_text(path, file.text);
             ASSERT_EQ(::chmod(path.c_str(), owner.mode), 0);
-            if (owner.uid != 0) {
-                ASSERT_EQ(::chown(path.c_str(), owner.uid, owner.uid), 0);
+            if (root) {
+                ASSERT_EQ(::chown(path.c_str(), owner.uid, owner.gid), 0);
             }
             const auto r = run(file.args);
             EXPECT_EQ(r.exit_code, none.exit_code) << r.out << r.err;

@@ -54,6 +54,7 @@ bool folder_at_tmp(const TempDir& d) { return ::mkdir(d.file("lanvora.cfg.tmp").
 bool link_at_name(const TempDir& d) { return ::symlink(d.file("victim").c_str(), d.file("lanvora.cfg").c_str()) == 0; }
 bool second_name(const TempDir& d) { return ::link(d.file("lanvora.cfg").c_str(), d.file("other").c_str()) == 0; }
 bool given_away(const TempDir& d) { return ::chown(d.file("lanvora.cfg").c_str(), 4242, 4242) == 0; }
+bool another_group(const TempDir& d) { return ::chown(d.file("lanvora.cfg").c_str(), -1, 65534) == 0; }
 
 class SafeFiles : public ::testing::Test {
 protected:
@@ -99,7 +100,8 @@ TEST(SafeSettingsUpdate, OnlyAnOwnPlainFileIsRewrittenAndKeepsItsMode) {
         {"a folder at NAME.tmp", 0644, folder_at_tmp, CFGN_OK},
         {"a link at the name to a 0600 file", 0, link_at_name, CFGN_FAIL},
         {"a file with a second name", 0600, second_name, CFGN_FAIL},
-        {"an own file its group may write", 0664, nullptr, CFGN_OK},
+        {"an own file its group may write", 0664, nullptr, CFGN_FAIL},
+        {"an own file another group may write", 0664, another_group, CFGN_FAIL},
         {"a file others may write", 0666, nullptr, CFGN_FAIL},
         {"another user's file", 0644, given_away, CFGN_FAIL},
     };

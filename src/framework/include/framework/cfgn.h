@@ -21,13 +21,16 @@ struct CFGN_NAME_VALUE {
 };
 static_assert(sizeof(CFGN_NAME_VALUE) == 32, "CFGN_NAME_VALUE layout");
 
-// Write bits of others that make a settings file untrusted: the update and
-// every read of the program's settings files refuse such a file alike.
-enum : unsigned { CFGN_FOREIGN_WRITERS = 0002 };
+// Write bits of group and others that make a settings file untrusted: the
+// update and every read of the program's settings files refuse such a file
+// alike. Whoever may write one chooses where root's trace goes and what an
+// update flashes, so a group's members count as much as anyone else.
+enum : unsigned { CFGN_FOREIGN_WRITERS = 0022 };
 // Appends one element per setting line; 0, or 100 when the file cannot be
-// opened. Only a file of root's or the running user's that others may not
-// write and that has no other name is read; another is as one that cannot
-// be opened, and is named on standard error with the reason, once a run.
+// opened. Only a file of root's or the running user's that neither its group
+// nor others may write and that has no other name is read; another is as one
+// that cannot be opened, and is named on standard error with the reason,
+// once a run.
 int cfgn_read_config_file(const char* path, CFI_LISTM* list);
 // A settings file opened for reading under the same rule (a descriptor of
 // the platform seam), or a negative errno.
