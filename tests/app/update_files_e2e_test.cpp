@@ -225,39 +225,50 @@ TEST_F(UpdateFiles, TheLongestNameTheFileSystemTakesIsWritten) {
     }
 }
 
+// An old report of the user's own keeps its mode in a folder of the user's
+// that nobody else may write; in the working folder, which every user may
+// write, anybody may have moved it there, so it passes nothing on.
 TEST_F(UpdateFiles, ANewReportFollowsTheUmaskAndAnOldOneKeepsItsMode) {
     const struct {
+        bool shared;  // in the working folder, else in a folder of the user's
         unsigned umask;
         unsigned before;  // 0: no report yet
         unsigned after;
     } cases[] = {
-        {077, 0, 0600}, {077, 0600, 0600}, {077, 0644, 0644}, {022, 0, 0644}, {002, 0, 0664}, {022, 0640, 0640},
-        {022, 0200, 0200},  // its owner may only write it: replaced all the same
+        {false, 077, 0, 0600}, {false, 077, 0600, 0600}, {false, 077, 0644, 0644}, {false, 022, 0, 0644},
+        {false, 002, 0, 0664}, {false, 022, 0640, 0640},
+        {false, 022, 0200, 0200},  // its owner may only write it: replaced all the same
+        {true, 077, 0644, 0600},   {true, 022, 0600, 0644}, {true, 022, 0, 0644},
     };
-    const std::string out = file("out.xml");
+    fs::create_directory(file("mine"));
+    fs::permissions(file("mine"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
     for (const ReportSwitch& w : kReportSwitches) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(w.what) + " umask " + std::to_string(c.umask) + " before " + std::to_string(c.before));
+            const std::string name = c.shared ? "out.xml" : "mine/out.xml", out = file(name);
+            SCOPED_TRACE(std::string(w.what) + " " + name + " umask " + std::to_string(c.umask) + " before " +
+                         std::to_string(c.before));
             fs::remove(out);
             if (c.before != 0) {
                 write_text(out, "old\n");
                 ASSERT_EQ(::chmod(out.c_str(), c.before), 0);
             }
             const mode_t was = ::umask(c.umask);
-            const auto r = host_->lanvora(w.args("out.xml"));
+            const auto r = host_->lanvora(w.args(name));
             ::umask(was);
             EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
             EXPECT_NE(read_text(out), "old\n");
-            EXPECT_EQ(mode_at(out), c.after);
+            EXPECT_EQ(mode_at(out), c.after) << std::oct << mode_at(out);
+            fs::remove(out);
         }
-        fs::remove(out);
     }
+    fs::remove_all(file("mine"));
 }
 
-// Only a report of the running user with no other name passes its mode on:
-// another user's file at the name (or a second name of the user's own)
-// passes on nothing, and the new report, the running user's, gets the mode
-// a new file would.
+// Another user's file at the name (or a second name of the user's own)
+// passes on nothing, nor, in this folder every user may write, the user's
+// own: the new report, the running user's, gets the mode a new file would.
 TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
     if (!root()) GTEST_SKIP() << "needs root to hand a file to another user";
     const struct {
@@ -272,7 +283,8 @@ TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
         {"theirs, readable and writable by others", kOtherUid, 0604, false, 022, 0644},
         {"theirs, open to all, umask 077", kOtherUid, 0666, false, 077, 0600},
         {"theirs, readable and writable by others, umask 002", kOtherUid, 0604, false, 002, 0664},
-        {"mine", 0, 0600, false, 022, 0600},
+        // In this folder every user may write: anybody may have moved it here.
+        {"mine", 0, 0600, false, 022, 0644},
         {"mine with a second name", 0, 0600, true, 022, 0644},
     };
     const std::vector<ReportSwitch> writers = every_writer();
@@ -325,7 +337,12 @@ TEST(UpdateFilesOfAUser, AWriteOnlyReportOfTheUsersOwnIsReplaced) {
     const fs::path cwd = fs::path(host.root()).parent_path();
     ASSERT_TRUE(reachable_by_others(cwd));
     testsupport::write_text(host.root() + "/sim/identity", "uid=65534\neuid=65534\negid=65534\n");
-    fs::permissions(cwd, fs::perms::all);
+    // The user's own folder, which nobody else may write: only there does a
+    // report at the name pass its mode on.
+    ASSERT_EQ(::chown(cwd.c_str(), kOtherUid, kOtherUid), 0);
+    fs::permissions(cwd, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
     for (const auto& e : fs::recursive_directory_iterator(host.root())) fs::permissions(e.path(), fs::perms::all);
     fs::permissions(host.root(), fs::perms::all);
     write_text((cwd / "img.bin").string(), "image");

@@ -138,8 +138,8 @@ private:
 };
 
 // Run as root in a sticky folder every user may write to: a results file
-// another user left there passes no mode on to root's new one, the user's
-// own does.
+// there passes no mode on to root's new one, another user's or the user's
+// own (which anybody may have moved there): it gets a new file's mode.
 TEST_F(PluginOnSimulatedHost, AnotherUsersResultsFilePassesNoModeOn) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
     fs::permissions(host_.root("cwd"), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
@@ -150,7 +150,7 @@ TEST_F(PluginOnSimulatedHost, AnotherUsersResultsFilePassesNoModeOn) {
     } cases[] = {
         {"theirs, open to all", 65534, 0666, 0644},
         {"theirs, others may read and write", 65534, 0604, 0644},
-        {"mine", 0, 0600, 0600},
+        {"mine", 0, 0600, 0644},
     };
     const std::string results = host_.root("cwd/results.xml");
     const mode_t was = ::umask(022);
