@@ -11,6 +11,7 @@
 #include "params/port_params.h"
 #include "portmodel/feature_switches.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "portmodel/portmodel.h"
 
 #include <string>
@@ -45,17 +46,20 @@ int loc_set_inst(int instance) {
 }
 
 int cl2_gen_test(int (*test)(), const char* name) {
-    const int selected = cl2_selected_instance();
-    const int first = selected >= 0 ? selected : 0;
-    const int last = selected >= 0 ? selected : nicadapter_get_number_of_active_ports() - 1;
     int result = 0;
-    for (int instance = first; instance <= last; ++instance) {
-        cfi_signalNext();  // no port's test starts once the run is told to end
+    const auto one = [&](int instance) {
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== %s for %lld. CNA Port Index ===\n", name, static_cast<long long>(instance) + 1);
         int rc = loc_set_inst(instance);
         if (rc == 0) rc = test();
         if (rc != 0) result = rc;
+    };
+    const int selected = cl2_selected_instance();
+    if (selected < 0) {
+        nicadapter_each_port(one);
+        return result;
     }
+    cfi_signalNext();  // no port's test starts once the run is told to end
+    one(selected);
     return result;
 }
 

@@ -9,7 +9,6 @@
 #include "display/reports.h"
 #include "dsp_report_internal.h"
 
-#include "framework/cfi_signal.h"
 #include "framework/cliret.h"
 #include "framework/nutils.h"
 #include "framework/tracen.h"
@@ -17,6 +16,7 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/feature_switches.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 
 #include <cstring>
 #include <set>
@@ -94,15 +94,13 @@ int dsp_dispaly_all_CNAs() {
     // first active port.
     std::set<const NICADAPTER_ADAPTER_ENTRY*> reported;
     int result = 0;
-    const int count = nicadapter_get_number_of_active_ports();
-    for (int instance = 0; instance < count; ++instance) {
+    nicadapter_each_port([&](int instance) {
         const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
-        if (adapter != nullptr && !reported.insert(adapter).second) continue;
-        cfi_signalNext();  // no further adapter once the run is told to end
+        if (adapter != nullptr && !reported.insert(adapter).second) return;
         TRACEN_LOG(TRACEN_LEVEL_USER, "=== CNA Information for %lld. CNA Port Index ===\n",
                    static_cast<long long>(instance) + 1);
         result = dsp_all_ports_fold(DSP_ALL_FIRST_FAILURE, result, dsp_dispaly_CNA_by_instance(instance));
-    }
+    });
     return result;
 }
 

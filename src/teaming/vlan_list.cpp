@@ -9,6 +9,7 @@
 #include "framework/tracen.h"
 #include "portmodel/cnainterface.h"
 #include "portmodel/nicadapter.h"
+#include "portmodel/port_walk.h"
 #include "teaming/vt_model.h"
 #include "teaming/vtdriver.h"
 
@@ -69,19 +70,17 @@ VLAN_LIST_ROW* room(VLAN_LIST_ROW* rows, int capacity, int count) {
 
 void port_pass(int showListIndex, int mode, int display, VLAN_LIST_ROW* rows, int capacity, std::string* file,
                int& count) {
-    const int ports = nicadapter_get_number_of_active_ports();
-    for (int i = 0; i < ports; ++i) {
-        cfi_signalNext();  // no further port once the run is told to end
+    nicadapter_each_port([&](int i) {
         const NICADAPTER_ACTIVE_PORT* a = nicadapter_get_instance_struct(i);
         const NICADAPTER_PORT_ENTRY* p = nicadapter_get_instance_port(i);
         if (a == nullptr || nicadapter_get_instance_adapter(i) == nullptr || p == nullptr ||
             TEAMS_is_port_available_for_a_new_team_for_VLAN(i) == 0)
-            continue;
+            return;
         const char* name = TEAMS_Find_ifNmae_for_portIdx(i);
         const int v = VLANS_get_num_vlans_on_port(name);
         const CNA_MACADDR& mac = p->port.PhysicalAddr;
         if (mode != 4) {
-            if (!((mode == 1 && v > 0) || mode == 2 || (mode == 3 && v == -1))) continue;
+            if (!((mode == 1 && v > 0) || mode == 2 || (mode == 3 && v == -1))) return;
             if (display) {
                 list_index_prefix(showListIndex, count);
                 std::vector<char> text(1024);
@@ -93,23 +92,23 @@ void port_pass(int showListIndex, int mode, int display, VLAN_LIST_ROW* rows, in
                 fill_row(*r, name, sizeof r->name, 0, mac, i, -1);
             }
             ++count;
-            continue;
+            return;
         }
-        if (name == nullptr) continue;
+        if (name == nullptr) return;
         if (!display) {
             if (v > 0) count += v;
-            continue;
+            return;
         }
         vlan::VlanList l;
         const int rc = vlan::read_list(name, l);
         if (rc != 0) {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "cnaGetVLANIDList( %s ) return error %u (%s)\n", name,
                        static_cast<unsigned>(rc), cnainterface_getNETWQMAPIErrorDescription(rc));
-            continue;
+            return;
         }
         if (l.count == 0) {
             TRACEN_LOG(TRACEN_LEVEL_TRACE, "cnaGetVLANIDList( %s ) HAS No VLANs\n", name);
-            continue;
+            return;
         }
         TRACEN_LOG(TRACEN_LEVEL_TRACE, "testGetVLANIDList - Name:%s, VLAN_ID: %d, VLAN_ID_COUNT:%d", name,
                    l.list[0].VLAN_ID, static_cast<int>(l.count));
@@ -131,7 +130,7 @@ void port_pass(int showListIndex, int mode, int display, VLAN_LIST_ROW* rows, in
             }
             ++count;
         }
-    }
+    });
 }
 
 void team_pass(int showListIndex, int mode, VLAN_LIST_ROW* rows, int capacity, int& count) {

@@ -420,11 +420,10 @@ CNA_STATUS signalling_team_save(char* name, CNA_TEAM_CFG*) {
     return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
 }
 
-TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
+// An Active-Backup team whose interactive dialogue changes its type.
+void prepare_team_type_change() {
     g_cfg.activeBackup.Mode = 1;
     std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
-    load(CONF_VT_IF_TEAM);
-    cnainterface_calls().getIfPropertyList = &one_jumbo_property;
     cnainterface_calls().changeTeamConfigMode = [](CNA_TEAM_CFG* cfg, CNA_UINT32 mode) -> CNA_STATUS {
         cfg->Mode = mode;
         return 0;
@@ -432,6 +431,12 @@ TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
     bind_property_dialogue_services();
     static char on[] = "on";
     cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+}
+
+TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
+    prepare_team_type_change();
+    load(CONF_VT_IF_TEAM);
+    cnainterface_calls().getIfPropertyList = &one_jumbo_property;
     const auto dialogue = [] {
         cfi_ui_resetInput();
         testsupport::StdinLines input("y\n", true);  // the save
@@ -454,19 +459,11 @@ TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
 // A new team type is written, then the record is loaded again: that reload
 // and the save closing the dialogue name the team.
 TEST_F(ConfVt, TeamTypeChangeReloadsAndSavesTheTeamByName) {
-    g_cfg.activeBackup.Mode = 1;
-    std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    prepare_team_type_change();
     cnainterface_calls().getIfPropertyList = &named_property_read;
     cnainterface_calls().setIfPropertyList = &named_property_save;
     cnainterface_calls().getTeamConfig = &named_team_read;
     cnainterface_calls().setTeamConfig = &named_team_save;
-    cnainterface_calls().changeTeamConfigMode = [](CNA_TEAM_CFG* cfg, CNA_UINT32 mode) -> CNA_STATUS {
-        cfg->Mode = mode;
-        return 0;
-    };
-    bind_property_dialogue_services();
-    static char on[] = "on";
-    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
     testsupport::StdinLines input("y\n", true);  // the save
     const Captured c =
         captured([] { return conf_vt_configure_team_implementation_CONFIGURE("bond0", 2, 1, nullptr, 0, 0); });

@@ -155,9 +155,9 @@ public:
     // `name` in `folder`), made from what was read through it. Whether its
     // mode is kept, and which, is what that descriptor shows, by the rules
     // above but for the folder's: the content is that file's own, so its
-    // mode fits it wherever it stands; and the name must still stand for that very file (device and
-    // inode) here and at the commit, just before the rename, else nothing is
-    // replaced (-ESTALE). Another user who may rename names in the folder
+    // mode fits it wherever it stands; and the name must still stand for
+    // that very file (device and inode) here and at the commit, just before
+    // the rename, else nothing is replaced (-ESTALE). Another user who may rename names in the folder
     // would otherwise get this content under the mode of a file he swapped in.
     int begin_rewrite(int folder, const std::string& name, int read_fd, unsigned mode);
     int fd() const { return fd_; }
