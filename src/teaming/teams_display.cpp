@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -265,6 +267,17 @@ int TEAM_disp_props(const TEAM_RECORD* record) {
     return p;
 }
 
+namespace {
+// The teams a display shows with their indexes (every team in use, or the
+// n-th), taken before the walk: the display of one rebuilds the team table.
+std::vector<std::pair<int, TEAM_RECORD>> teams_to_show(const TEAM_TABLE& t, int n) {
+    std::vector<std::pair<int, TEAM_RECORD>> rows;
+    for (int i = 0; i < t.count; ++i)
+        if (t.items[i].InUse && (n == 0 || i == n - 1)) rows.emplace_back(i, t.items[i]);
+    return rows;
+}
+}  // namespace
+
 int TEAMS_display_team_info() {
     if (TEAMS_reload_interfaces_when_needed(1) != 0) return 1;
     const TEAM_TABLE* t = get_pmglob();
@@ -277,15 +290,10 @@ int TEAMS_display_team_info() {
     const int n = chosen_team(answer.c_str(), t->count);
     if (n < 0) return CLI_ERR_CLI_INV;
     int rc = 0;
-    for (int i = 0; i < t->count; ++i) {
-        const TEAM_RECORD& r = t->items[i];
-        if (!r.InUse || (n != 0 && i != n - 1)) continue;
+    for (const auto& [i, r] : teams_to_show(*t, n)) {
         cfi_signalNext();
-        // The property display rebuilds the team table, `r` with it.
-        char name[sizeof r.Name];
-        std::memcpy(name, r.Name, sizeof name);
         rc = first_failure(rc, TEAM_disp_props(&r));
-        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(name, 2));
+        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(r.Name, 2));
     }
     return rc;
 }
@@ -312,16 +320,12 @@ int TEAMS_DisplayTeamConfiguredParameters_implementation() {
     if (!team_answer(answer)) return CLI_ERR_CLI_INV;
     const int n = chosen_team(answer.c_str(), t->count);
     if (n < 0) return CLI_ERR_CLI_INV;
-    for (int i = 0; i < t->count; ++i) {
-        const TEAM_RECORD& r = t->items[i];
-        if (!r.InUse || (n != 0 && i != n - 1)) continue;
+    for (const auto& [i, r] : teams_to_show(*t, n)) {
         cfi_signalNext();
         TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
         TRACEN_LOG(TRACEN_LEVEL_USER, "***** Team: %lld Description: %s ******\n", static_cast<long long>(i) + 1,
                    team_description(r));
-        char name[sizeof r.Name];  // the display rebuilds the table
-        std::memcpy(name, r.Name, sizeof name);
-        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(name, 2));
+        rc = first_failure(rc, conf_vt_temp_implementation_DISPLAY(r.Name, 2));
         rc = first_failure(rc, conf_vt_display_etc_params(2));
     }
     return rc;
