@@ -90,6 +90,8 @@ public:
     virtual bool group_name(unsigned gid, std::string& name);
     virtual int host_uname(struct utsname* out);
     virtual int sem_key(int key) { return key; }
+    // The owner or creator of a semaphore set as the host shows it.
+    virtual unsigned set_owner_seen(unsigned uid) { return uid; }
     virtual int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);
     virtual int join_thread(pthread_t thread);
     // Records the backend keeps in memory go where they belong, before the

@@ -599,8 +599,8 @@ int sem_stat(int id, unsigned& mode, int64_t& otime) {
 int sem_owner(int id, unsigned& uid, unsigned& cuid, int& nsems) {
     struct semid_ds ds {};
     if (::semctl(id, 0, IPC_STAT, &ds) < 0) return -errno;
-    uid = ds.sem_perm.uid;
-    cuid = ds.sem_perm.cuid;
+    uid = backend().set_owner_seen(ds.sem_perm.uid);
+    cuid = backend().set_owner_seen(ds.sem_perm.cuid);
     nsems = static_cast<int>(ds.sem_nsems);
     return 0;
 }

@@ -144,13 +144,15 @@ TEST(MiniDumpE2E, ANewestSavedDumpNotToBeTrustedIsNotCopied) {
     const struct Case {
         const char* what;
         void (*make)(const std::string& path);
+        bool needs_root = false;
     } cases[] = {
         {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
         {"another user's dump",
          [](const std::string& p) {
              testsupport::write_text(p, "planted");
              ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-         }},
+         },
+         true},
         {"a dump others may write",
          [](const std::string& p) {
              testsupport::write_text(p, "planted");
@@ -158,6 +160,7 @@ TEST(MiniDumpE2E, ANewestSavedDumpNotToBeTrustedIsNotCopied) {
          }},
     };
     for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;  // only root hands a file to another user
         SCOPED_TRACE(c.what);
         const SavedDumpHost h;
         testsupport::write_text(h.saved("dump_eth1_1.bin"), "older plain dump");

@@ -207,8 +207,7 @@ void sim_write(const std::string& path, const std::string& text) {
     constexpr size_t kLarge = 65536;
     if (text.size() >= kLarge && own_of_length(p, text.size()) && write_in_place(p, text, true)) return;
     unshare(p);
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << text;
+    write_whole(p, text);
 }
 
 void sim_restore(const std::string& path, const std::string& text) {
@@ -220,10 +219,8 @@ void sim_set_faults(const std::string& lines) {
     // A new file, so that the simulator notices the change at once.
     std::string path = sim_path("sim/faults");
     std::string tmp = path + ".new";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << lines;
-    }
+    ::unlink(tmp.c_str());
+    write_whole(tmp, lines);
     std::filesystem::rename(tmp, path);
 }
 

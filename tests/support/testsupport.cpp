@@ -218,9 +218,34 @@ void write_text(const std::string& path, const std::string& text) {
     // changed (see host_cache.h).
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) ::unlink(path.c_str());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
+    write_whole(path, text);
 }
+
+namespace {
+// A file the test makes gets 0644 whatever the umask of whoever runs the
+// tests: a settings file its group may write is refused, and what a
+// program's file keeps of the file it replaces must start from known bits.
+// A file already there keeps its own.
+void put_file(const std::string& path, const std::string& text, int how) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::fchmod(fd, 0644);
+    } else if (errno == EEXIST) {
+        fd = ::open(path.c_str(), O_WRONLY | how | O_CLOEXEC);
+    }
+    if (fd < 0) return;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+}  // namespace
+
+void write_whole(const std::string& path, const std::string& text) { put_file(path, text, O_TRUNC); }
+void append_text(const std::string& path, const std::string& text) { put_file(path, text, O_APPEND); }
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -50,6 +50,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
+// `text` as the whole content at `path`; a new file gets exactly 0644.
+void write_whole(const std::string& path, const std::string& text);
+// `text` at the end of `path`, made as write_whole makes it when missing.
+void append_text(const std::string& path, const std::string& text);
 std::vector<std::string> split_lines(const std::string& text);
 // How often `what` occurs in `text` (overlapping occurrences counted).
 int count_of(const std::string& text, const std::string& what);

@@ -105,9 +105,8 @@ TEST(FlashSwitchesE2E, ImageFilesPastTheBoundAreRefused) {
 // adapter is named and nothing is loaded.
 TEST(FlashSwitchesE2E, VintraFlashUpdateSuppressedByConfiguration) {
     const Host host("vintra");
-    std::ofstream(host.sim.root() + "/install/lanvora.cfg", std::ios::app)
-        << "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n"
-        << "net.cli.trace.generic.params.35 = l\n";
+    testsupport::append_text(host.sim.root() + "/install/lanvora.cfg", "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n"
+                            "net.cli.trace.generic.params.35 = l\n");
     const auto r = host.run({"-updimages", "1", "img.bin"});
     EXPECT_EQ(r.exit_code, 168) << r.out << r.err;
     EXPECT_EQ(count_of(r.out, "Flash Update not available for this adapter - "), 1) << r.out << r.err;

@@ -33,8 +33,7 @@ constexpr Family kFamilies[] = {{"kestra", 0x8030, "kestra0"}, {"vintra", 0x8040
 struct FamilyHost : flashsupport::Host {
     explicit FamilyHost(const Family& f) : Host(f.adapters), family(f) {
         // The flash-support mode lists the Vintra NIC functions only when told to.
-        std::ofstream(sim.root() + "/install/vnflash.cfg", std::ios::app)
-            << "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n";
+        testsupport::append_text(sim.root() + "/install/vnflash.cfg", "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n");
         write_image("image.bin", f.device);
         write_image("vn_romimage", f.device);
     }

@@ -87,8 +87,7 @@ TEST(ZvqtoolE2E, OutputFileAndStandardOutputGetTheSameXml) {
 // MAC comments on the first two; the same list without rows.
 TEST(ZvqtoolE2E, InventoryOfAFourPortAdapter) {
     const Host host("vintra");
-    std::ofstream(host.sim.root() + "/install/lanvora.cfg", std::ios::app)
-        << "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n";
+    testsupport::append_text(host.sim.root() + "/install/lanvora.cfg", "net.cli.trace.param.vntools.mask.1.bit.4 = L64-1\n");
     host.rows("1077 1077 8040 0240 = 6.1.4\n");
     const auto r = host.tool({"mode=inventory", "output=stdout", "comment=yes"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

@@ -161,7 +161,13 @@ unsigned long crc(const unsigned char* buf, size_t len) {
 
 CNA_UINT32 cnaAccessMutexKey(const char* name, unsigned nameLen) {
     std::string bytes(name ? name : "", name ? nameLen : 0);
-    if (plat::is_simulated()) bytes = plat::sim_root() + '\0' + bytes;
+    if (plat::is_simulated()) {
+        bytes = plat::sim_root() + '\0' + bytes;
+    } else if (const unsigned me = plat::effective_uid(); me != 0) {
+        // An ordinary user reaches no adapter: his lock guards his own runs
+        // (the demo's files) only, and a set root left must not shut him out.
+        bytes += '\0' + std::to_string(me);
+    }
     auto key = static_cast<CNA_UINT32>(crc(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     return key == IPC_PRIVATE ? 1 : key;
 }

@@ -295,6 +295,7 @@ public:
     int stat_at(int folder, const std::string& name, struct stat& st) override {
         const int rc = folder >= kFolderBase ? sim::hostfs::lstat(in_folder(folder, name), st)
                                              : Backend::stat_at(folder, name, st);
+        // What the simulated runs made belongs to the host's user.
         if (rc == 0 && st.st_uid == real_user()) st.st_uid = sim::identity_ruid(root_);
         return rc;
     }
@@ -522,7 +523,10 @@ public:
         sim::fcache::Batch batch;
         return sim::identity_uname(root_, out);
     }
-    int sem_key(int key) override { return sim::identity_sem_key(root_, key); }
+    int sem_key(int key) override { return sim::identity_sem_key(root_, key, real_user()); }
+    // The sets the simulated runs made are the program's, whoever runs the
+    // simulation.
+    unsigned set_owner_seen(unsigned uid) override { return uid == real_user() ? sim::identity_euid(root_) : uid; }
     int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg) override {
         {
             sim::fcache::Batch batch;

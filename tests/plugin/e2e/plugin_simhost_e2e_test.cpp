@@ -199,6 +199,7 @@ TEST_F(PluginOnSimulatedHost, LinkOnTheWayToTmpdirRepointedAsThePrivateFolderApp
             fs::remove_all(theirs);
             fs::remove(link);
             fs::create_directories(target + c.below);
+            if (*c.below) fs::permissions(target, fs::perms(0755));
             fs::permissions(target + c.below, fs::perms(01777));
             fs::create_symlink(target, link);
             ::setenv("TMPDIR", (link + c.below).c_str(), 1);
