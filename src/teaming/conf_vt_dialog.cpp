@@ -182,13 +182,24 @@ int conf_vt_configure_team_implementation_CONFIGURE(const char* name, int ifType
         return CLI_ERR_CLI_VT_DRIVER_NOT_INSTALLED;
     }
     TEAMS_reload_interfaces_when_needed(1);
+    const bool typeStep = !skipType && teamIndex != -1;
+    const bool team = ifType == static_cast<int>(CONF_VT_IF_TEAM);
+    // The caller's index is of the table it chose from; the rebuild above
+    // lists the team by its name, elsewhere or not at all.
+    if (typeStep && team) {
+        teamIndex = TEAMS_find_team(name);
+        if (teamIndex < 0) {
+            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Team %s not found\n", name != nullptr ? name : "");
+            return CLI_ERR_CLI_INV;
+        }
+    }
     conf_vt_update_struct_implementation(name, static_cast<CNA_UINT32>(ifType), nullptr, 0);
     configurable_params* p = conf_get_configurable_params();
     if (newName != nullptr && newName[0] != '\0') std::snprintf(p->teamName, sizeof p->teamName, "%.*s", 127, newName);
-    if (!skipType && teamIndex != -1) {
+    if (typeStep) {
         int oldType = 0;
         int newType = 0;
-        if (ifType == static_cast<int>(CONF_VT_IF_TEAM)) {
+        if (team) {
             oldType = p->localTeamType;
             conf_vt_configure_etc_params_impl_MODE(ifType);
             if (p->teamTypeStatus != 0) return CLI_ERR_CLI_INV;

@@ -317,6 +317,14 @@ const CNA_INTERFACE_ATTR* PORTS_get_interface_for_port(int instance) {
     return port != nullptr ? &port->interace_attr : nullptr;
 }
 
+int TEAMS_find_team(const char* name) {
+    for (int i = 0; name != nullptr && g_table.items != nullptr && i < g_table.count; ++i) {
+        const TEAM_RECORD& r = g_table.items[i];
+        if (r.InUse && std::strncmp(r.Name, name, sizeof r.Name) == 0) return i;
+    }
+    return -1;
+}
+
 int TEAMS_get_if_index(const char* name, const CNA_INTERFACE_ATTR* array, int count) {
     if (array == nullptr || count <= 0) return CLI_ERR_CLI_INV;
     if (name == nullptr) return -1;

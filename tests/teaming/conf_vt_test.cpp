@@ -420,10 +420,25 @@ CNA_STATUS signalling_team_save(char* name, CNA_TEAM_CFG*) {
     return let ? CNA_STATUS_SUCCESS : CNA_STATUS_SYSTEM_ERROR;
 }
 
-// An Active-Backup team whose interactive dialogue changes its type.
+// An Active-Backup team whose interactive dialogue changes its type: the
+// host's bond0, taken for one of the maker's teams, so that the team table
+// the dialogue builds lists it.
 void prepare_team_type_change() {
     g_cfg.activeBackup.Mode = 1;
     std::snprintf(g_cfg.activeBackup.UName, 128, "%s", "Team A");
+    cnainterface_calls().getInterfaces = [](CNA_INTERFACE_ATTR** list, CNA_UINT32* count,
+                                            CNA_BOOLEAN force) -> CNA_STATUS {
+        const CNA_STATUS rc = cnaGetInterfacesV2(list, count, force);
+        for (CNA_UINT32 i = 0; rc == 0 && *list != nullptr && i < *count; ++i)
+            if (std::strcmp((*list)[i].Name, "bond0") == 0) (*list)[i].IsVelnor = 1;
+        return rc;
+    };
+    set_refresh_needed_for_VLANS_Global_interfaces(1);
+    cnainterface_calls().getTeamProperties = [](char*, CNA_TEAM_PROPERTIES* props) -> CNA_STATUS {
+        *props = CNA_TEAM_PROPERTIES{};
+        props->Mode = 1;
+        return 0;
+    };
     cnainterface_calls().changeTeamConfigMode = [](CNA_TEAM_CFG* cfg, CNA_UINT32 mode) -> CNA_STATUS {
         cfg->Mode = mode;
         return 0;
@@ -457,7 +472,9 @@ TEST_F(ConfVt, ToldToEndDuringATeamTypeChangeTheDialogueGoesNoFurther) {
 }
 
 // A new team type is written, then the record is loaded again: that reload
-// and the save closing the dialogue name the team.
+// and the save closing the dialogue name the team. (The dialogue's rebuild
+// of the team table reads the team's configuration first, as it lists the
+// team and completes its record.)
 TEST_F(ConfVt, TeamTypeChangeReloadsAndSavesTheTeamByName) {
     prepare_team_type_change();
     cnainterface_calls().getIfPropertyList = &named_property_read;
@@ -468,8 +485,8 @@ TEST_F(ConfVt, TeamTypeChangeReloadsAndSavesTheTeamByName) {
     const Captured c =
         captured([] { return conf_vt_configure_team_implementation_CONFIGURE("bond0", 2, 1, nullptr, 0, 0); });
     EXPECT_EQ(c.rc, 0) << c.out;
-    EXPECT_EQ(g_named, (std::vector<std::string>{"read bond0", "team read bond0", "team save bond0", "read bond0",
-                                                 "save bond0"}))
+    EXPECT_EQ(g_named, (std::vector<std::string>{"team read bond0", "team read bond0", "read bond0", "team read bond0",
+                                                 "team save bond0", "read bond0", "save bond0"}))
         << c.out;
     EXPECT_NE(c.out.find("Successfully saved parameters.\n"), std::string::npos) << c.out;
 }

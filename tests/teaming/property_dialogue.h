@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // The jumbo packet size, 1514 of 1514 .. 9014.
 inline CNA_STATUS one_jumbo_property(char*, CNA_IF_PROPERTY_LIST* list) {
@@ -27,19 +28,23 @@ inline CNA_STATUS one_jumbo_property(char*, CNA_IF_PROPERTY_LIST* list) {
     return 0;
 }
 
+inline std::string g_answeredTeamMode = "2";
+
 // Prints each prompt on a line of its own; an interface property gets 9000
-// and the team mode 2 (load balancing), every other row keeps its value.
+// and the team mode g_answeredTeamMode, every other row keeps its value.
 inline int answer_new_property_values(void*, CFI_PARAM_ROW* rows, int row, const char* prompt) {
     TRACEN_LOG(TRACEN_LEVEL_USER, prompt, "");
     TRACEN_LOG(TRACEN_LEVEL_USER, "\n");
     if (std::strncmp(rows[row].name, "IFP_", 4) == 0) return rows[row].set("9000");
-    if (std::strcmp(rows[row].name, "VT_MODE") == 0) return rows[row].set("2");
+    if (std::strcmp(rows[row].name, "VT_MODE") == 0) return rows[row].set(g_answeredTeamMode.c_str());
     return 44;
 }
 
-// Binds that front end with the dialogue's own record and value functions;
+// Binds that front end, answering `teamMode` (2: load balancing) to the
+// team mode, with the dialogue's own record and value functions;
 // bind_test_param_services() puts the neutral one back.
-inline void bind_property_dialogue_services() {
+inline void bind_property_dialogue_services(const char* teamMode = "2") {
+    g_answeredTeamMode = teamMode;
     PARAMS_UPPER_SERVICES s = test_param_services();
     s.readParam = &answer_new_property_values;
     s.configurableParams = &conf_get_configurable_params;

@@ -17,6 +17,7 @@
 #include "params/port_params.h"
 #include "teaming/menu_items.h"
 #include "platform/platform.h"
+#include "property_dialogue.h"
 #include "recorded_signals.h"
 #include "simhost_fixture.h"
 #include "team_fakes.h"
@@ -578,6 +579,72 @@ TEST_F(TeamChanges, TeamParameterChoices) {
         EXPECT_NE(out.out.find(c.shows), std::string::npos) << out.out;
     }
     EXPECT_TRUE(tf::changes.empty());
+}
+
+// The team properties as the fakes answer them, except that bond0, the
+// first team, is deleted by someone else once the first team list was
+// built: every later build finds it gone. Its read while the table is
+// still empty begins a build.
+int g_tableBuilds = 0;
+CNA_STATUS bond0_gone_after_the_first_build(char* name, CNA_TEAM_PROPERTIES* props) {
+    if (std::strcmp(name, "bond0") == 0 && TEAMS_get_teams_count() == 0 && ++g_tableBuilds > 1) return 29;
+    return tf::get_props(name, props);
+}
+
+// The team parameter dialogue changes a team to a static 802.3ad team after
+// the first team has gone: its own rebuild lists the teams one place
+// earlier. The chosen team, of a plain port, is judged by its own members
+// and the new type written, not refused by the converged port of the team
+// now at its old place; a chosen team that has gone is not configured.
+TEST_F(TeamChanges, TeamParameterDialogueJudgesTheTeamItChoseAfterAnEarlierTeamHasGone) {
+    ASSERT_GE(nicadapter_get_number_of_active_ports(), 2);
+    nicadapter_get_instance_port(0)->interace_attr.IsCNA = 0;
+    nicadapter_get_instance_port(1)->interace_attr.IsCNA = 1;
+    const std::string plain = tf::port_member(0);
+    const std::string converged = tf::port_member(1);
+    tf::add_team("bond0", {1, {plain}, ""});
+    tf::add_team("bond1", {1, {plain}, ""});
+    tf::add_team("bond2", {1, {converged}, ""});
+    const char* refusal = "The team Mode cannot be changed to an 802.3ad team type";
+    struct Case {
+        const char* answers;  // the team, then the save
+        int code;
+        std::vector<std::string> changes;
+        std::vector<std::string> shows;
+    };
+    const Case cases[] = {
+        {"2\ny\n", 0, {"set bond1 primary= uname="},
+         {"VT_MODE", "Successfully saved team config.\n", "Successfully saved parameters.\n"}},
+        {"1\n", 100, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        tf::changes.clear();
+        tf::serve();
+        g_tableBuilds = 0;
+        cnainterface_calls().getTeamProperties = &bond0_gone_after_the_first_build;
+        cnainterface_calls().changeTeamConfigMode = [](CNA_TEAM_CFG* cfg, CNA_UINT32 mode) -> CNA_STATUS {
+            cfg->Mode = mode;
+            return 0;
+        };
+        cnainterface_calls().getIfPropertyList = &one_jumbo_property;
+        cnainterface_calls().setIfPropertyList = [](char*, CNA_IF_PROPERTY_LIST*) -> CNA_STATUS { return 0; };
+        bind_property_dialogue_services("3");
+        tf::interactive(true);
+        StdinLines input(c.answers, true);
+        const Captured out = captured([] { return TEAMS_configure_team_params(); });
+        tf::interactive(false);
+        bind_test_param_services();
+        // The choice was made among three teams; the dialogue's rebuild
+        // lists two.
+        EXPECT_NE(out.out.find("Team Index:  3"), std::string::npos) << out.out;
+        ASSERT_EQ(TEAMS_get_teams_count(), 2);
+        EXPECT_STREQ(TEAMS_get_teams()[0].Name, "bond1");
+        EXPECT_EQ(out.rc, c.code) << out.out;
+        EXPECT_EQ(tf::changes, c.changes);
+        EXPECT_EQ(out.out.find(refusal), std::string::npos) << out.out;
+        testsupport::expect_in_order(out.out, c.shows);
+    }
 }
 
 TEST(PrimaryAccessors, ByMode) {

@@ -30,6 +30,9 @@ int conf_vt_testIfPropertyList();
 int conf_vt_display_IfProperty(CNA_UINT32 ifType, const CNA_IF_PROPERTY* property);
 
 // Dialogues and the command line.
+// `teamIndex` -1 (or `skipType`) skips the team type; otherwise a team
+// interface is looked up by `name` in the table the dialogue rebuilds, and
+// one that has gone from it ends the dialogue with 100.
 int conf_vt_configure_team_implementation_CONFIGURE(const char* name, int ifType, int askSave, const char* newName,
                                                     int skipType, int teamIndex);
 int ask_vt_user(configurable_params* record, int row, const char* help);

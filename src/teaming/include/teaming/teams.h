@@ -45,6 +45,9 @@ const char* TEAMS_get_Interface_Description(const char* ifName);
 int TEAMS_Find_portIdx_for_member(const char* ifName);
 const char* TEAMS_Find_ifNmae_for_portIdx(int instance);
 const CNA_INTERFACE_ATTR* PORTS_get_interface_for_port(int instance);
+// The index of the team named `name` in the table as last built; -1 when
+// it lists none of that name.
+int TEAMS_find_team(const char* name);
 int TEAMS_get_if_index(const char* name, const CNA_INTERFACE_ATTR* array, int count);
 int dsp_is_foreign_port(const CNA_INTERFACE_ATTR* array, int i);
 int dsp_is_Velnor_port(const CNA_INTERFACE_ATTR* array, int i);
