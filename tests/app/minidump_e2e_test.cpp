@@ -17,6 +17,7 @@ namespace {
 
 using e2e::joined;
 using e2e::SimHost;
+using e2e::without_loading;
 using testsupport::count_of;
 using testsupport::RunResult;
 
@@ -26,13 +27,6 @@ const char* const kMaskOn = "net.cli.trace.param.lanvora.mask.1.bit.27 = ALL-1\n
 // Ports 1-2: one R4V adapter (eth1, eth2); ports 3-4 Kestra.
 void configure(const SimHost& host, const std::string& config) {
     testsupport::write_text(host.root() + "/install/lanvora.cfg", config);
-}
-
-std::string without_loading(const std::string& text) {
-    std::string kept;
-    for (const std::string& line : testsupport::split_lines(text))
-        if (line.rfind("Loading", 0) != 0) kept += line + "\n";
-    return kept;
 }
 
 TEST(MiniDumpE2E, PortsOfTheAdapterAreTriedInOrder) {
