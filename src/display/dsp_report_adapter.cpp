@@ -16,10 +16,8 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/feature_switches.h"
 #include "portmodel/nicadapter.h"
-#include "portmodel/port_walk.h"
 
 #include <cstring>
-#include <set>
 #include <string>
 
 using dsp_report::banner_heading;
@@ -89,19 +87,10 @@ int dsp_dispaly_CNA_by_instance(int instance) {
 }
 
 int dsp_dispaly_all_CNAs() {
-    if (!nicadapter_CNAS_detected()) return dsp_no_cnas();
-    // An adapter with several active ports is reported once, under its
-    // first active port.
-    std::set<const NICADAPTER_ADAPTER_ENTRY*> reported;
-    int result = 0;
-    nicadapter_each_port([&](int instance) {
-        const NICADAPTER_ADAPTER_ENTRY* adapter = nicadapter_get_instance_adapter(instance);
-        if (adapter != nullptr && !reported.insert(adapter).second) return;
-        TRACEN_LOG(TRACEN_LEVEL_USER, "=== CNA Information for %lld. CNA Port Index ===\n",
-                   static_cast<long long>(instance) + 1);
-        result = dsp_all_ports_fold(DSP_ALL_FIRST_FAILURE, result, dsp_dispaly_CNA_by_instance(instance));
-    });
-    return result;
+    // Every active port's banner heads the report of its adapter, so an
+    // adapter with several active ports is reported under each of them.
+    return dsp_for_all_ports("=== CNA Information for %lld. CNA Port Index ===\n", &dsp_dispaly_CNA_by_instance,
+                             DSP_ALL_FIRST_FAILURE);
 }
 
 // ---- physical link status -----------------------------------------------------------------

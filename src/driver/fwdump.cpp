@@ -73,6 +73,12 @@ VN_STATUS dump_setting(char* dev, const char* attr, T* out, FromFlag from_flag) 
     return VN_STATUS_SUCCESS;
 }
 
+// Reading the dump moves the driver on through it, and a read given up
+// midway leaves the driver mid-dump: the read is a change, begun only when
+// the run was not told to end, and then read, put at the name and told
+// whole before a signal ends the run.
+bool dump_read_may_begin() { return plat::change_write_may_begin(); }
+
 }  // namespace
 
 unsigned long vn_get_uint_range(char* string, int base, unsigned long max) {
@@ -138,6 +144,7 @@ VN_STATUS vn_upstream_get_dump_info(char* devname, VN_INT32* flag, VN_INT32* siz
     auto* data = reinterpret_cast<ethtool_dump*>(rec.data());
     data->cmd = ETHTOOL_GET_DUMP_DATA;
     data->len = d.len;
+    if (!dump_read_may_begin()) return VN_STATUS_SYSCALL_FAILED;
     if (plat::ethtool(devname, data) < 0) return VN_STATUS_SYSCALL_FAILED;
     // The driver may hand back less than it announced, never more.
     data->len = std::min(data->len, d.len);
@@ -268,6 +275,7 @@ VN_STATUS vn_get_fw_mini_dump(char* hDevice, char* minidump_file, VN_UINT64* res
     // refused and the file appears only whole.
     plat::Replacement out;
     if (out.begin(minidump_file) != 0) return VN_STATUS_SYSCALL_FAILED;
+    if (!dump_read_may_begin()) return VN_STATUS_SYSCALL_FAILED;
     // Successive reads at offset 0 hand out successive pieces; the file gets
     // exactly the dump's bytes.
     std::vector<char> buf(kPiece);

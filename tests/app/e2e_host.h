@@ -25,6 +25,14 @@ inline void expect_golden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, testsupport::read_text(path)) << "golden " << name << " (LANVORA_UPDATE_GOLDEN=1 rewrites it)";
 }
 
+// A run's output without the lines of the port model's loading.
+inline std::string without_loading(const std::string& text) {
+    std::string kept;
+    for (const std::string& line : testsupport::split_lines(text))
+        if (line.rfind("Loading", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
 // The words of a command line, quoted, for failure messages.
 inline std::string joined(const std::vector<std::string>& args) {
     std::string text;

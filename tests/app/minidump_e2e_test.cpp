@@ -17,6 +17,7 @@ namespace {
 
 using e2e::joined;
 using e2e::SimHost;
+using e2e::without_loading;
 using testsupport::count_of;
 using testsupport::RunResult;
 
@@ -26,13 +27,6 @@ const char* const kMaskOn = "net.cli.trace.param.lanvora.mask.1.bit.27 = ALL-1\n
 // Ports 1-2: one R4V adapter (eth1, eth2); ports 3-4 Kestra.
 void configure(const SimHost& host, const std::string& config) {
     testsupport::write_text(host.root() + "/install/lanvora.cfg", config);
-}
-
-std::string without_loading(const std::string& text) {
-    std::string kept;
-    for (const std::string& line : testsupport::split_lines(text))
-        if (line.rfind("Loading", 0) != 0) kept += line + "\n";
-    return kept;
 }
 
 TEST(MiniDumpE2E, PortsOfTheAdapterAreTriedInOrder) {
@@ -80,18 +74,74 @@ TEST(MiniDumpE2E, AKillWhileTheDumpIsWrittenLeavesNoFileBehind) {
         EXPECT_EQ(e.path().filename().string().find("dump.bin"), std::string::npos) << e.path();
 }
 
-// Neither port of the Kestra adapter hands out a live dump: the newest saved
-// dump of the adapter is copied to the named file.
-struct SavedDumpHost {
-    SavedDumpHost() : host({"--adapters", "kestra", "--set", "eth1:fwdump_held=0", "--set", "eth2:fwdump_held=0"}) {
-        std::filesystem::create_directories(saved(""));
+// A host whose dumps go to the folder "D" beside it.
+struct DumpHost {
+    explicit DumpHost(const std::vector<std::string>& options) : host(options) {
         std::filesystem::create_directories(file(""));
     }
-    std::string saved(const std::string& name) const { return host.root() + "/opt/Velnor_Corporation/FW_Dumps/" + name; }
     std::string file(const std::string& name) const {
         return (std::filesystem::path(host.root()).parent_path() / "D" / name).string();
     }
+    size_t entries() const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(file(""))) ++n;
+        return n;
+    }
     SimHost host;
+};
+
+// The driver hands its live dump out piece by piece, and a reader that stops
+// midway leaves the driver mid-dump. Told to end once the read has begun,
+// the dump is read whole, put at the name and told, and then the run ends
+// by the signal; told before, nothing is read, nothing of the command is
+// printed and the file at the name stays as it was. Both kinds of driver.
+TEST(MiniDumpE2E, ALiveDumpToldToEndIsPutWholeOnlyOnceItsReadHasBegun) {
+    const struct Case {
+        const char* what;
+        const char* port;
+        const char* at;     // the fault line's operation
+        const char* after;  // and how many such operations it lets through
+        const char* dump;   // the adapter whose dump it is
+        bool begun;
+    } cases[] = {
+        {"attributes, before the first piece", "1", "eth1 open fw_dump", "0", "r4v0", false},
+        {"attributes, after the first piece", "1", "eth1 read fw_dump", "1", "r4v0", true},
+        {"ethtool, before the data request", "3", "eth3 ethtool GET_DUMP_FLAG", "0", "kestra0", false},
+        {"ethtool, at the data request", "3", "eth3 ethtool GET_DUMP_DATA", "0", "kestra0", true},
+    };
+    for (const Case& c : cases) {
+        for (const int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(sig));
+            const DumpHost h({});
+            testsupport::write_text(h.file("dd.bin"), "old");
+            testsupport::write_text(h.host.root() + "/sim/faults", std::string(c.at) + " signal=" + std::to_string(sig) +
+                                                                      " after=" + c.after + " times=1\n");
+            const RunResult r = h.host.lanvora({"-minidump", c.port, h.file("dd.bin"), "noforce"});
+            EXPECT_EQ(r.exit_code, 128 + sig) << r.out << r.err;
+            if (c.begun) {
+                EXPECT_NE(r.out.find("Successfully created FW minidump file: " + h.file("dd.bin") + "\n"),
+                          std::string::npos)
+                    << r.out << r.err;
+                const std::string put = testsupport::read_text(h.file("dd.bin"));
+                const std::string dump = testsupport::read_text(h.host.root() + "/sim/adapters/" + c.dump + "/fwdump.bin");
+                EXPECT_TRUE(put == dump) << put.size() << " bytes put of the " << dump.size() << " of the dump";
+            } else {
+                EXPECT_EQ((r.out + r.err).find("minidump file"), std::string::npos) << r.out << r.err;
+                const std::string kept = testsupport::read_text(h.file("dd.bin"));
+                EXPECT_TRUE(kept == "old") << kept.size() << " bytes at the name";
+            }
+            EXPECT_EQ(h.entries(), 1u);
+        }
+    }
+}
+
+// Neither port of the Kestra adapter hands out a live dump: the newest saved
+// dump of the adapter is copied to the named file.
+struct SavedDumpHost : DumpHost {
+    SavedDumpHost() : DumpHost({"--adapters", "kestra", "--set", "eth1:fwdump_held=0", "--set", "eth2:fwdump_held=0"}) {
+        std::filesystem::create_directories(saved(""));
+    }
+    std::string saved(const std::string& name) const { return host.root() + "/opt/Velnor_Corporation/FW_Dumps/" + name; }
 };
 
 unsigned mode_of(const std::string& path) {
@@ -195,9 +245,7 @@ TEST(MiniDumpE2E, ACopyToldToEndPutsNothingAtTheName) {
         EXPECT_EQ(r.exit_code, 128 + sig) << r.out << r.err;
         EXPECT_EQ((r.out + r.err).find("minidump file"), std::string::npos) << r.out << r.err;
         EXPECT_EQ(testsupport::read_text(h.file("dd.bin")), "old");
-        size_t entries = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(h.file(""))) ++entries;
-        EXPECT_EQ(entries, 1u);
+        EXPECT_EQ(h.entries(), 1u);
     }
 }
 

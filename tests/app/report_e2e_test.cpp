@@ -19,6 +19,7 @@ using e2e::expect_golden;
 using e2e::expect_goldens;
 using e2e::GoldenCase;
 using e2e::SimHost;
+using e2e::without_loading;
 using testsupport::count_of;
 
 // Ports 1-2 Tazmir, 3-4 R4V, 5-6 Kestra, 7-10 the NIC functions of the
@@ -58,14 +59,31 @@ TEST(ReportsE2E, FourFamilies) {
     expect_goldens(families(), cases);
 }
 
-TEST(ReportsE2E, EveryAdapterOnceAndIeeeBlocksOnTheVintraFunctions) {
+TEST(ReportsE2E, AdapterReportForEveryPortAndIeeeBlocksOnTheVintraFunctions) {
     auto r = families().lanvora({"-icna"});
-    EXPECT_EQ(count_of(r.out, "Adapter Model               : "), 4) << r.out;
-    EXPECT_EQ(count_of(r.out, "=== CNA Information for "), 4);
+    EXPECT_EQ(count_of(r.out, "Adapter Model               : "), 10) << r.out;
+    EXPECT_EQ(count_of(r.out, "=== CNA Information for "), 10);
     r = families().lanvora({"-ieeedcbx"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count_of(r.out, "=== Display Port IEEE DCBX Information for "), 10);
     EXPECT_EQ(count_of(r.out, "IEEE DCBxEnabled: "), 4);
+}
+
+// Every active port's banner heads the report of its adapter: two adapters
+// of two ports each give four reports, each adapter's twice, each the one
+// the port's own -icna gives.
+TEST(ReportsE2E, AdapterReportUnderEveryActivePortsBanner) {
+    const SimHost host({"--adapters", "kestra,r4v"});
+    const auto all = host.lanvora({"-icna"});
+    ASSERT_EQ(all.exit_code, 0) << all.out << all.err;
+    std::string expected;
+    for (int port = 1; port <= 4; ++port) {
+        const auto one = host.lanvora({"-icna", std::to_string(port)});
+        ASSERT_EQ(one.exit_code, 0) << one.out << one.err;
+        expected += "=== CNA Information for " + std::to_string(port) + ". CNA Port Index ===\n" + without_loading(one.out);
+    }
+    EXPECT_EQ(without_loading(all.out), expected);
+    for (const char* serial : {"SIM201001001\n", "SIM301000000\n"}) EXPECT_EQ(count_of(all.out, serial), 2) << serial;
 }
 
 // Eleven section lines, the one closing line, and 0 whatever failed.

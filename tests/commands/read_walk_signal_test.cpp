@@ -38,9 +38,9 @@ TEST(ReadWalkSignalE2E, AWalkToldToEndAtItsFirstItemBeginsNoOther) {
         const char* first;  // shown: the first item's heading
         const char* next;   // the next item's heading
     } cases[] = {
-        {"adapter information, by adapter", {"-icna"},
-         "eth1 ioctl SIOCGIFMAP signal=15 times=1\neth3 ioctl SIOCGIFMAP signal=9\n",
-         "=== CNA Information for 1. CNA Port Index ===\n", "=== CNA Information for 3. CNA Port Index ===\n"},
+        // Each port's report reads the resources of both ports of its adapter.
+        {"adapter information", {"-icna"}, "eth1 ioctl SIOCGIFMAP signal=15 times=1\neth1 ioctl SIOCGIFMAP signal=9\n",
+         "=== CNA Information for 1. CNA Port Index ===\n", "=== CNA Information for 2. CNA Port Index ===\n"},
         {"port list", {"-i"}, "eth1 ioctl SIOCGIFMAP signal=15 times=1\neth2 ioctl SIOCGIFMAP signal=9\n",
          " 1. CNA: 1 CNA Port index: 1 ", " 2. CNA: 1 CNA Port index: 2 "},
         // Start-up reads each port's wake-on-LAN setting once before the walk.

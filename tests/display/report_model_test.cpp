@@ -60,21 +60,22 @@ protected:
     }
 };
 
-TEST_F(Reports, AdapterReportShowsEveryAdapterOnceWithItsFamilyLines) {
+TEST_F(Reports, AdapterReportOfEveryActivePortWithItsFamilyLines) {
     int rc = -1;
     const std::string out = captured([&] { rc = dsp_dispaly_all_CNAs(); });
     EXPECT_EQ(rc, 0);
-    // Three adapters of two active ports each: one report per adapter, under
-    // the banner of its first port.
-    EXPECT_EQ(count_of(out, "Adapter Model"), 3) << out;
-    EXPECT_EQ(count_of(out, "=== CNA Information for "), 3);
-    for (const char* banner : {"for 1. CNA", "for 3. CNA", "for 5. CNA"}) EXPECT_TRUE(has(out, banner)) << banner;
-    EXPECT_EQ(count_of(out, "MAC Address Function 1 "), 3);
-    EXPECT_EQ(count_of(out, "MAC Address Function 2 "), 3);
+    // Three adapters of two active ports each: every port's banner heads its
+    // adapter's report, so each adapter is reported twice.
+    EXPECT_EQ(count_of(out, "Adapter Model"), 6) << out;
+    EXPECT_EQ(count_of(out, "=== CNA Information for "), 6);
+    for (int port = 1; port <= 6; ++port)
+        EXPECT_TRUE(has(out, "=== CNA Information for " + std::to_string(port) + ". CNA Port Index ===\n")) << port;
+    EXPECT_EQ(count_of(out, "MAC Address Function 1 "), 6);
+    EXPECT_EQ(count_of(out, "MAC Address Function 2 "), 6);
     // Tazmir: MPI firmware and the FCoE lines; the others neither.
-    EXPECT_EQ(count_of(out, "MPI Firmware Version        : "), 1);
-    EXPECT_EQ(count_of(out, "Running Firmware Version    : "), 2);
-    EXPECT_EQ(count_of(out, "FCoE Driver Version"), 1);
+    EXPECT_EQ(count_of(out, "MPI Firmware Version        : "), 2);
+    EXPECT_EQ(count_of(out, "Running Firmware Version    : "), 4);
+    EXPECT_EQ(count_of(out, "FCoE Driver Version"), 2);
     EXPECT_FALSE(has(out, "UEFI Version"));
     EXPECT_TRUE(has(out, "Device CHX ID               : CHX8020\n"));
 

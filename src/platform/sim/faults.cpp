@@ -217,9 +217,9 @@ int fault_for(const DevCtx& dev, const std::string& op, const std::string& what,
     return logged(dev, take_rule(dev, op, what, reload, nullptr));
 }
 
-int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value) {
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value, bool reload) {
     value = 0;
-    return logged(dev, take_rule(dev, op, what, true, &value));
+    return logged(dev, take_rule(dev, op, what, reload, &value));
 }
 
 int replace_fault(const DevCtx& dev, const std::string& op, const std::string& name, uint64_t& value,

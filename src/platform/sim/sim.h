@@ -77,9 +77,9 @@
 //             running=S    (op ethtool, what TEST) the self-test runs for S
 //                          seconds of the clock before it answers; its
 //                          thread's join ends it
-//             signal=N     (op exit, change, replace, commit, open,
+//             signal=N     (op exit, change, replace, commit, open, read,
 //                          ethtool, ioctl) signal N is sent to the process
-//                          there; an open or a request then goes on
+//                          there; an open, a read or a request then goes on
 //             pause=M      (op take) the take stalls M milliseconds of real
 //                          time just after it marked the semaphore taken
 //             held         (op take) the semaphore answers as held by
@@ -172,7 +172,8 @@ int user_file_fault(const DevCtx& dev, const std::string& name, std::string& swa
 int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, bool reload = true);
 // The same with the number the effect carries (the seconds of kKeepRunning,
 // the signal of kRaiseSignal, the milliseconds of kPause).
-int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value);
+int fault_for(const DevCtx& dev, const std::string& op, const std::string& what, uint64_t& value,
+              bool reload = true);
 // A kRaiseSignal `effect` of any operation: sends the process its signal
 // `value`.
 void raise_signal_of(int effect, uint64_t value);

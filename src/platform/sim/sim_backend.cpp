@@ -186,7 +186,10 @@ public:
         sim::fcache::Batch batch;
         const Open& o = *kept;
         if (!o.model && o.unopened() && (o.flags & O_ACCMODE) == O_WRONLY) return -EBADF;
-        int f = sim::faults_quiet() ? 0 : sim::fault_for(*o.dev, "read", o.attr, false);
+        uint64_t sig = 0;
+        const int f = sim::faults_quiet() ? 0 : sim::fault_for(*o.dev, "read", o.attr, sig, false);
+        // A signal in the midst of a read: the read is still answered.
+        sim::raise_signal_of(f, sig);
         if (f < 0) return f;
         auto transfer = [&](void* to) {
             if (o.model && o.model->read) return o.model->read(*o.dev, to, len, off);

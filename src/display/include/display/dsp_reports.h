@@ -41,8 +41,8 @@ void dsp_set_param_tables(CFI_PARAM_ROW* portParams, CFI_PARAM_ROW* adapterParam
 
 // The adapter that owns the port, reported once.
 int dsp_dispaly_CNA_by_instance(int instance);
-// Every adapter once (in the order of its first active port), each under
-// the banner of that port.
+// Under every active port's banner the report of its adapter: an adapter
+// with two active ports is reported twice. The first failing port's code.
 int dsp_dispaly_all_CNAs();
 
 int dsp_dispaly_physical_link_status_by_instance(int instance);
