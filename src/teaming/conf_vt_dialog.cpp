@@ -108,10 +108,11 @@ int conf_vt_configure_etc_params_impl(int ifType) {
     if (ask_vt_user(p, conf_vt::kRowName, "") != 0) failed = 1;
     if (p->distributionFlag) {
         seed_number(conf_vt::kRowDistribution, p->distributionType);
-        char help[160];
-        std::snprintf(help, sizeof help, "%lld=%s %lld=%s %lld=%s", 1LL, disp_get_NAC_AUTO_MAC_NON_description(1), 2LL,
-                      disp_get_NAC_AUTO_MAC_NON_description(2), 3LL, disp_get_NAC_AUTO_MAC_NON_description(3));
-        if (ask_vt_user(p, conf_vt::kRowDistribution, help) != 0) failed = 1;
+        // One word at a time: each call overwrites the words' one buffer.
+        std::string help;
+        for (int type = 1; type <= 3; ++type)
+            help += (type > 1 ? " " : "") + std::to_string(type) + '=' + disp_get_NAC_AUTO_MAC_NON_description(type);
+        if (ask_vt_user(p, conf_vt::kRowDistribution, help.c_str()) != 0) failed = 1;
         if (ask_vt_user(p, conf_vt::kRowMac, "") != 0) failed = 1;
     }
     if (ifType == static_cast<int>(CONF_VT_IF_TEAM) && p->localTeamType == 1) {

@@ -491,6 +491,21 @@ TEST_F(ConfVt, TeamTypeChangeReloadsAndSavesTheTeamByName) {
     EXPECT_NE(c.out.find("Successfully saved parameters.\n"), std::string::npos) << c.out;
 }
 
+// The distribution type's help names each type by its own word.
+TEST_F(ConfVt, DistributionTypeHelpNamesEveryType) {
+    g_cfg.aggregator.Mode = 7;
+    g_cfg.aggregator.DistributionType = 2;
+    ASSERT_EQ(load(CONF_VT_IF_TEAM), 0);
+    ASSERT_EQ(conf_get_configurable_params()->distributionFlag, 1);
+    bind_property_dialogue_services();
+    static char on[] = "on";
+    cfi_paramTable[CFI_PARAM_INTERACTIVE].value = on;
+    cfi_ui_resetInput();
+    testsupport::StdinLines input("\n\n\n\n\n\n\n\n", true);
+    const Captured c = captured([] { return conf_vt_configure_etc_params_impl(CONF_VT_IF_TEAM); });
+    EXPECT_NE(c.out.find("1=MAC based 2=Auto 3=Unknown"), std::string::npos) << c.out;
+}
+
 TEST_F(ConfVt, DisplayShowsPropertiesAndTeamRows) {
     g_list.Properties[0] = range(1, 1514, 9014, 9000);
     g_list.Properties[1] = text_property(4, "on");
