@@ -114,6 +114,7 @@ TEST_F(UpdateFiles, EveryWriterReplacesWholeOrNotAtAll) {
     const std::string victim = outside.file("victim");
     write_text(victim, kVictimText);
     ::chmod(victim.c_str(), 0600);
+    const testsupport::UmaskAs mask(022);  // a new file's mode: 0644
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.what);
         const std::string out = file("out.xml");
@@ -346,6 +347,7 @@ TEST(UpdateFilesOfAUser, AWriteOnlyReportOfTheUsersOwnIsReplaced) {
     for (const auto& e : fs::recursive_directory_iterator(host.root())) fs::permissions(e.path(), fs::perms::all);
     fs::permissions(host.root(), fs::perms::all);
     write_text((cwd / "img.bin").string(), "image");
+    ASSERT_EQ(::chmod((cwd / "img.bin").c_str(), 0644), 0);
     const auto run = [&](const std::vector<std::string>& args) {
         std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", lanvora};
         all.insert(all.end(), args.begin(), args.end());

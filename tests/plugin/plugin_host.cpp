@@ -62,7 +62,12 @@ std::string env(const char* name) {
 std::string fixture(const std::string& name) { return testsupport::read_text(std::string(PLUGIN_FIXTURES) + "/" + name); }
 
 PluginHost::PluginHost() {
-    for (const char* sub : {"lib", "bin", "cwd", "tmp", "images"}) fs::create_directory(dir_.file(sub));
+    // Of the user's alone whatever the caller's umask: the plug-in takes no
+    // private folder in a TMPDIR a group may write.
+    for (const char* sub : {"lib", "bin", "cwd", "tmp", "images"}) {
+        fs::create_directory(dir_.file(sub));
+        fs::permissions(dir_.file(sub), fs::perms(0755));
+    }
     fs::copy_file(ZRVENLIB_PATH, dir_.file("lib/libzrvenlib.so"));
     write_exec(dir_.file("lib/vnflash"), kLauncher);
     write_exec(dir_.file("bin/lsmod"), kLsmod);
