@@ -11,7 +11,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 8;
+constexpr unsigned kSeamLayout = 9;
 
 class Backend {
 public:
@@ -46,6 +46,8 @@ public:
     virtual int rename_at(int folder, const std::string& from, const std::string& to);
     virtual int unlink_at(int folder, const std::string& name);
     virtual int chmod_fd(int fd, unsigned mode);
+    // Gives an open file the group `gid`, its owner as it is (fchown).
+    virtual int chgrp_fd(int fd, unsigned gid);
     // The names in a folder held open, without . and .., in no order.
     virtual int list_at(int folder, std::vector<std::string>& names);
     // Clears O_NONBLOCK of a descriptor that has it (a file opened without

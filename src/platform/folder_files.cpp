@@ -81,6 +81,9 @@ int Backend::unlink_at(int folder, const std::string& name) {
     return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : -errno;
 }
 int Backend::chmod_fd(int fd, unsigned mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
+int Backend::chgrp_fd(int fd, unsigned gid) {
+    return ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid)) == 0 ? 0 : -errno;
+}
 void Backend::clear_nonblock(int fd) {
     if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 }
@@ -197,45 +200,51 @@ void Replacement::drop() {
 }
 
 namespace {
-// Whether a file passes its permission bits on to its replacement, and
-// which: only a plain file of the running user with no other name does
-// (set-id bits were its owner's to give, not ours). Another user's file
-// passes on nothing, or that user could write into the new report; so does
-// one with a second name, which may be anyone's choice of a file.
-void keeps_mode(const struct stat& st, bool& keep, unsigned& mode) {
-    keep = S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == effective_uid();
-    mode = static_cast<unsigned>(st.st_mode & 0777);
-}
-
 // Whether only root or the running user can have put what stands at a name
 // in the folder: in one another user owns, or that a group or others may
 // write, anybody among them may have moved a file of ours (an old report) to
-// the name, and its mode must not pass on to what is written now.
+// the name.
 bool names_only_ours(int folder) {
     struct stat st;
     if (detail::current_backend().stat_fd(folder, st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return (st.st_uid == 0 || st.st_uid == effective_uid()) && (st.st_mode & 0022) == 0;
 }
 
-// The same for the file at `name`. What was checked is what the one
-// descriptor showed; it is opened without reading, so a file its owner may
-// only write is replaced as an open for writing would replace it. -ENOENT
-// when nothing stands there.
-int kept_mode(int folder, const std::string& name, bool& keep, unsigned& mode) {
-    keep = false;
+// What stands at `name`, as one descriptor opened without reading showed it
+// (a file its owner may only write is replaced as an open for writing would
+// replace it); -ENOENT when nothing stands there.
+int stat_of_name(int folder, const std::string& name, struct stat& st) {
     Backend& be = detail::current_backend();
     const int fd = be.open_at(folder, name, O_PATH | O_NOFOLLOW, 0);
     if (fd < 0) return fd;
-    struct stat st;
     const int rc = be.stat_fd(fd, st);
     plat::close(fd);
     if (rc < 0) return rc;
     if (S_ISLNK(st.st_mode)) return -ELOOP;
-    if (!S_ISREG(st.st_mode)) return -EINVAL;
-    keeps_mode(st, keep, mode);
-    return 0;
+    return S_ISREG(st.st_mode) ? 0 : -EINVAL;
 }
 }  // namespace
+
+// What the file at the name (`at`, or none) passes on, by the rule above
+// class Replacement; set-id bits were its owner's to give, not ours.
+void Replacement::inherit(const struct stat* at, unsigned mode, unsigned at_most) {
+    keep_mode_ = false;
+    create_mode_ = mode;
+    if (!at || !S_ISREG(at->st_mode) || at->st_nlink != 1 || at->st_uid != effective_uid()) return;
+    const unsigned bits = static_cast<unsigned>(at->st_mode & 0777) & at_most;
+    if (names_only_ours(folder_)) {
+        // The user's own file, as he left it: bits and group stay, set at
+        // the commit; until then only he may open the new content.
+        keep_mode_ = true;
+        create_mode_ = 0600;
+        mode_ = bits;
+        group_ = static_cast<unsigned>(at->st_gid);
+    } else {
+        // Anybody may have moved any file of ours here: it only takes bits
+        // away from what a new file gets (the open applies the umask).
+        create_mode_ = mode & bits;
+    }
+}
 
 int Replacement::begin(const std::string& path, unsigned mode, unsigned at_most) {
     drop();
@@ -249,12 +258,12 @@ int Replacement::begin(const std::string& path, unsigned mode, unsigned at_most)
     own_folder_ = true;
     name_ = name;
     // What stands at the name now must be a plain file, or nothing.
-    bool keep = false;
-    unsigned kept = 0;
-    const int existing = kept_mode(folder, name, keep, kept);
+    struct stat at {};
+    const int existing = stat_of_name(folder, name, at);
     if (existing < 0 && existing != -ENOENT) return existing;
     if (int rc = replaceable_in(folder, name); rc < 0) return rc;
-    return start(mode, keep && names_only_ours(folder), kept & at_most);
+    inherit(existing == 0 ? &at : nullptr, mode, at_most);
+    return start();
 }
 
 int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
@@ -263,10 +272,9 @@ int Replacement::begin_in(int folder, const std::string& name, unsigned mode) {
     folder_ = folder;
     name_ = name;
     if (int rc = replaceable_in(folder, name); rc < 0) return rc;
-    bool keep = false;
-    unsigned kept = 0;
-    (void)kept_mode(folder, name, keep, kept);
-    return start(mode, keep && names_only_ours(folder), kept);
+    struct stat at {};
+    inherit(stat_of_name(folder, name, at) == 0 ? &at : nullptr, mode, 0777);
+    return start();
 }
 
 int Replacement::begin_rewrite(int folder, const std::string& name, int read_fd, unsigned mode) {
@@ -282,10 +290,8 @@ int Replacement::begin_rewrite(int folder, const std::string& name, int read_fd,
     rewrite_ = true;
     if (int rc = still_the_file_read(); rc < 0) return rc;
     if (int rc = replaceable_in(folder, name); rc < 0) return rc;
-    bool keep = false;
-    unsigned kept = 0;
-    keeps_mode(read, keep, kept);
-    return start(mode, keep, kept);
+    inherit(&read, mode, 0777);
+    return start();
 }
 
 // 0 while the name stands for the file begin_rewrite was given; -ESTALE
@@ -299,12 +305,8 @@ int Replacement::still_the_file_read() const {
                                                                                                        : -ESTALE;
 }
 
-int Replacement::start(unsigned mode, bool keep, unsigned kept) {
-    keep_mode_ = keep;
-    mode_ = kept;
-    // Until the commit only the running user may open the new content of a
-    // file whose own mode is kept.
-    const unsigned create = keep ? 0600 : mode;
+int Replacement::start() {
+    const unsigned create = create_mode_;
     // The new content stays without a name until the commit where the file
     // system allows it: a run killed meanwhile leaves no file behind.
     int fd = detail::current_backend().open_unnamed_at(folder_, create);
@@ -316,6 +318,23 @@ int Replacement::start(unsigned mode, bool keep, unsigned kept) {
         return lock_now(fd_);
     }
     return create_named(create);
+}
+
+// The kept group, then the kept bits. Where the running user may not give
+// the file that group, the bits meant for it would go to another group.
+int Replacement::set_kept_mode() {
+    Backend& be = detail::current_backend();
+    struct stat st;
+    if (int rc = be.stat_fd(fd_, st); rc < 0) return rc;
+    unsigned mode = mode_;
+    if (static_cast<unsigned>(st.st_gid) != group_) {
+        const int rc = be.chgrp_fd(fd_, group_);
+        if (rc == -EPERM)
+            mode &= ~0070u;
+        else if (rc < 0)
+            return rc;
+    }
+    return set_file_mode(fd_, mode);
 }
 
 // A named temporary file, locked and still named once locked: another run's
@@ -377,7 +396,7 @@ int Replacement::commit() {
     if (fd_ < 0) return -EBADF;
     int rc = detail::current_backend().replace_step(folder_, name_, true);
     if (rc == 0) rc = sync_file(fd_);
-    if (rc == 0 && keep_mode_) rc = set_file_mode(fd_, mode_);
+    if (rc == 0 && keep_mode_) rc = set_kept_mode();
     unsigned owner = 0;
     if (rc == 0) rc = file_owner(fd_, owner);
     if (rc == 0 && unnamed_) rc = name_unnamed();

@@ -114,6 +114,7 @@ TEST_F(UpdateFiles, EveryWriterReplacesWholeOrNotAtAll) {
     const std::string victim = outside.file("victim");
     write_text(victim, kVictimText);
     ::chmod(victim.c_str(), 0600);
+    const testsupport::UmaskAs mask(022);  // a new file's mode: 0644
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.what);
         const std::string out = file("out.xml");
@@ -227,7 +228,8 @@ TEST_F(UpdateFiles, TheLongestNameTheFileSystemTakesIsWritten) {
 
 // An old report of the user's own keeps its mode in a folder of the user's
 // that nobody else may write; in the working folder, which every user may
-// write, anybody may have moved it there, so it passes nothing on.
+// write, anybody may have moved it there, so it only takes away the bits it
+// lacks from what a new report gets.
 TEST_F(UpdateFiles, ANewReportFollowsTheUmaskAndAnOldOneKeepsItsMode) {
     const struct {
         bool shared;  // in the working folder, else in a folder of the user's
@@ -238,7 +240,7 @@ TEST_F(UpdateFiles, ANewReportFollowsTheUmaskAndAnOldOneKeepsItsMode) {
         {false, 077, 0, 0600}, {false, 077, 0600, 0600}, {false, 077, 0644, 0644}, {false, 022, 0, 0644},
         {false, 002, 0, 0664}, {false, 022, 0640, 0640},
         {false, 022, 0200, 0200},  // its owner may only write it: replaced all the same
-        {true, 077, 0644, 0600},   {true, 022, 0600, 0644}, {true, 022, 0, 0644},
+        {true, 077, 0644, 0600},   {true, 022, 0600, 0600}, {true, 022, 0, 0644}, {true, 022, 0666, 0644},
     };
     fs::create_directory(file("mine"));
     fs::permissions(file("mine"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -267,8 +269,9 @@ TEST_F(UpdateFiles, ANewReportFollowsTheUmaskAndAnOldOneKeepsItsMode) {
 }
 
 // Another user's file at the name (or a second name of the user's own)
-// passes on nothing, nor, in this folder every user may write, the user's
-// own: the new report, the running user's, gets the mode a new file would.
+// passes on nothing: the new report, the running user's, gets the mode a new
+// file would. In this folder every user may write the user's own only takes
+// bits away.
 TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
     if (!root()) GTEST_SKIP() << "needs root to hand a file to another user";
     const struct {
@@ -284,7 +287,7 @@ TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
         {"theirs, open to all, umask 077", kOtherUid, 0666, false, 077, 0600},
         {"theirs, readable and writable by others, umask 002", kOtherUid, 0604, false, 002, 0664},
         // In this folder every user may write: anybody may have moved it here.
-        {"mine", 0, 0600, false, 022, 0644},
+        {"mine", 0, 0600, false, 022, 0600},
         {"mine with a second name", 0, 0600, true, 022, 0644},
     };
     const std::vector<ReportSwitch> writers = every_writer();
@@ -346,6 +349,7 @@ TEST(UpdateFilesOfAUser, AWriteOnlyReportOfTheUsersOwnIsReplaced) {
     for (const auto& e : fs::recursive_directory_iterator(host.root())) fs::permissions(e.path(), fs::perms::all);
     fs::permissions(host.root(), fs::perms::all);
     write_text((cwd / "img.bin").string(), "image");
+    ASSERT_EQ(::chmod((cwd / "img.bin").c_str(), 0644), 0);
     const auto run = [&](const std::vector<std::string>& args) {
         std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", lanvora};
         all.insert(all.end(), args.begin(), args.end());

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include "testsupport.h"
+#include "written_modes.h"
 
 #include <gtest/gtest.h>
 
@@ -247,56 +248,89 @@ TEST(FolderFiles, AReplacedFileKeepsItsPermissionsButNoSetIdBits) {
     }
 }
 
-// Only a file of the running user with no other name passes its mode on;
-// another user's (who could then write into the new file) or a second name
-// of some file passes on nothing: the new file is made as a new one is.
-TEST(FolderFiles, OnlyTheRunningUsersFileWithOneNamePassesItsModeOn) {
-    TempDir dir;
-    const std::string path = dir.file("report.xml"), other = dir.file("other");
-    const struct {
-        const char* what;
-        bool theirs, second_name;
-        unsigned before, after;
-    } cases[] = {
-        {"mine", false, false, 0604, 0604},
-        {"mine, with a second name", false, true, 0604, 0640},
-        {"theirs, open to all", true, false, 0666, 0640},
-        {"theirs, others may read and write", true, false, 0604, 0640},
-    };
-    const mode_t was = ::umask(027);
-    for (const auto& c : cases) {
-        if (c.theirs && ::geteuid() != 0) continue;  // only root hands a file to another user
-        for (const char* way : {"by path", "in a folder held open", "as a rewrite of the file read"}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + way);
-            write_text(path, "old\n");
-            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
-            if (c.theirs) {
-                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+// What stood at the name takes bits away from the new file, never adds
+// them. Only a plain file of the running user with one name passes anything
+// on: in a folder only root or the user may write, its bits and its group;
+// in any other, where another user may have moved any file of ours to the
+// name, only those of its bits a new file gets too, and a new file's group.
+// Another user's file (who could then write into the new file) or a second
+// name of some file passes on nothing.
+TEST(FolderFiles, AFileAtTheNameTakesBitsAwayNeverAddsThem) {
+    std::string left_out;
+    testsupport::written::for_each_case(
+        [](testsupport::written::Case& c, mode_t umask) {
+            for (const char* way : {"by path", "in a folder held open", "as a rewrite of the file read"}) {
+                if (c.nothing_there() && way[0] == 'a') continue;  // a rewrite needs a file read
+                SCOPED_TRACE(way);
+                TempDir dir;
+                const std::string path = dir.file("d/report.xml");
+                ASSERT_NO_FATAL_FAILURE(c.make(dir.file("d"), path, dir.file("other")));
+                const testsupport::UmaskAs mask(umask);
+                std::string name;
+                plat::Fd folder(plat::open_folder_of(path, name));
+                ASSERT_TRUE(folder.ok());
+                plat::Fd read(c.nothing_there() ? -1 : plat::open_in(folder.get(), name, O_RDONLY));
+                plat::Replacement r;
+                const int begun = way[0] == 'b'   ? r.begin(path, 0666)
+                                  : way[0] == 'i' ? r.begin_in(folder.get(), name, 0666)
+                                                  : r.begin_rewrite(folder.get(), name, read.get(), 0666);
+                ASSERT_EQ(begun, 0);
+                ASSERT_EQ(r.write("new\n"), 0);
+                ASSERT_EQ(r.commit(), 0);
+                c.expect_written(path, 0666, 0777, umask);
             }
-            if (c.second_name) fs::create_hard_link(path, other);
+        },
+        left_out);
+    if (!left_out.empty()) GTEST_SKIP() << "cases left out: " << left_out;
+}
+
+// Where the running user may not give the new file the kept group, the bits
+// kept for that group go: they would fall to a group of the user's choice.
+// Only root makes a user's file of a group that user is not in.
+TEST(FolderFiles, AKeptGroupTheUserMayNotGiveTakesItsBitsAlong) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes a user's file of a group that user is not in";
+    constexpr unsigned kUser = 65534, kNotHisGroup = 4242;
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const char* const ways[] = {"by path", "in a folder held open", "as a rewrite of the file read"};
+    for (const char* way : ways) {
+        const std::string path = dir.file(way);
+        write_text(path, "old\n");
+        ASSERT_EQ(::chown(path.c_str(), kUser, kNotHisGroup), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
+            ::setresuid(kUser, kUser, kUser) != 0)
+            ::_exit(9);
+        for (const char* way : ways) {
+            const std::string path = dir.file(way);
             std::string name;
             plat::Fd folder(plat::open_folder_of(path, name));
-            ASSERT_TRUE(folder.ok());
             plat::Fd read(plat::open_in(folder.get(), name, O_RDONLY));
-            ASSERT_TRUE(read.ok());
             plat::Replacement r;
             const int begun = way[0] == 'b'   ? r.begin(path, 0666)
                               : way[0] == 'i' ? r.begin_in(folder.get(), name, 0666)
                                               : r.begin_rewrite(folder.get(), name, read.get(), 0666);
-            ASSERT_EQ(begun, 0);
-            ASSERT_EQ(r.write("new\n"), 0);
-            ASSERT_EQ(r.commit(), 0);
-            struct stat st {};
-            ASSERT_EQ(::stat(path.c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
-            EXPECT_EQ(st.st_uid, ::geteuid());
-            if (c.second_name) {
-                EXPECT_EQ(read_text(other), "old\n");
-                fs::remove(other);
-            }
+            if (begun != 0 || r.write("new\n") != 0 || r.commit() != 0) ::_exit(10);
         }
+        ::_exit(0);
     }
-    ::umask(was);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.file(way).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_uid, kUser);
+        EXPECT_EQ(st.st_gid, kUser);
+        EXPECT_EQ(read_text(dir.file(way)), "new\n");
+    }
 }
 
 // Another user who may rename names in the folder puts another file at the

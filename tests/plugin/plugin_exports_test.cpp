@@ -207,6 +207,7 @@ TEST(PluginFlash, UpdateRunAnswersOneOnlyForSuccess) {
         PluginHost host;
         host.install_driver_file();
         host.set_exit("u", c.launcher);
+        const testsupport::UmaskAs mask(022);
         std::string dir = host.image_dir(), in = host.root("update_in.xml");
         EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), c.expected);
         EXPECT_STREQ(host.x().discovery_file, in.c_str());
@@ -476,7 +477,10 @@ TEST(PluginReports, NameMadeByAnotherUserAndSwappedForALinkLeaksAndOverwritesNot
             if (other.path().empty()) continue;  // one file system only
             ::setenv("TMPDIR", other.path().c_str(), 1);
         }
-        EXPECT_EQ(host.x().discovery_with_files(text(report), text(dir)), c.expected);
+        {
+            const testsupport::UmaskAs mask(022);
+            EXPECT_EQ(host.x().discovery_with_files(text(report), text(dir)), c.expected);
+        }
         EXPECT_EQ(read_text(victim), secret);
         EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0600));
         struct stat st {};

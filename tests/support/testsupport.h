@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +66,19 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& ne
 // is taken out again, so the tests after it meet the table as the product
 // fills it.
 void undo_at_test_end(void (*undo)());
+
+// The process's umask set to `mask` for the object's lifetime: what a test
+// expects of a new file's mode never depends on its caller's umask.
+class UmaskAs {
+public:
+    explicit UmaskAs(mode_t mask) : was_(::umask(mask)) {}
+    ~UmaskAs() { ::umask(was_); }
+    UmaskAs(const UmaskAs&) = delete;
+    UmaskAs& operator=(const UmaskAs&) = delete;
+
+private:
+    mode_t was_;
+};
 
 // A file system attribute (FS_IMMUTABLE_FL, FS_APPEND_FL) put on a file or
 // folder for the object's lifetime, then taken off again so that the test's

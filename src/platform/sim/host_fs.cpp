@@ -794,6 +794,13 @@ int fchmod(int fd, unsigned mode) {
     return s->file(fd) ? 0 : -EBADF;
 }
 
+int fchgrp(int fd, unsigned gid) {
+    Store* s = store_for(fd);
+    if (!s) return ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid)) == 0 ? 0 : -errno;
+    std::lock_guard<std::mutex> g(s->mu);
+    return s->file(fd) ? 0 : -EBADF;
+}
+
 int flock(int fd, int op) {
     Store* s = store_for(fd);
     if (!s) {

@@ -35,6 +35,8 @@ int fstat(int fd, struct stat& st);
 // A file of the memory host keeps the mode it was loaded with (0, nothing
 // changed).
 int fchmod(int fd, unsigned mode);
+// The same of its group.
+int fchgrp(int fd, unsigned gid);
 int flock(int fd, int op);
 int fsync(int fd);
 int close(int fd);

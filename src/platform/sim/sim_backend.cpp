@@ -460,6 +460,12 @@ public:
         const int r = sim::hostfs::fchmod(file, mode);
         return r == -EBADF && sim::hostfs::memory() ? 0 : r;
     }
+    int chgrp_fd(int fd, unsigned gid) override {
+        const int file = file_of(fd);
+        if (file < 0) return file;
+        const int r = sim::hostfs::fchgrp(file, gid);
+        return r == -EBADF && sim::hostfs::memory() ? 0 : r;
+    }
     // A file of the memory host never waits: its descriptor is none of the
     // system's.
     void clear_nonblock(int fd) override {

@@ -137,9 +137,10 @@ private:
     std::thread thread_;
 };
 
-// Run as root in a sticky folder every user may write to: a results file
-// there passes no mode on to root's new one, another user's or the user's
-// own (which anybody may have moved there): it gets a new file's mode.
+// Run as root in a sticky folder every user may write to: another user's
+// results file there passes no mode on to root's new one (a new file's
+// mode); the user's own, which anybody may have moved there, only takes away
+// the bits it lacks.
 TEST_F(PluginOnSimulatedHost, AnotherUsersResultsFilePassesNoModeOn) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
     fs::permissions(host_.root("cwd"), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
@@ -150,7 +151,8 @@ TEST_F(PluginOnSimulatedHost, AnotherUsersResultsFilePassesNoModeOn) {
     } cases[] = {
         {"theirs, open to all", 65534, 0666, 0644},
         {"theirs, others may read and write", 65534, 0604, 0644},
-        {"mine", 0, 0600, 0644},
+        {"mine", 0, 0600, 0600},
+        {"mine, more than a new file gets", 0, 0666, 0644},
     };
     const std::string results = host_.root("cwd/results.xml");
     const mode_t was = ::umask(022);

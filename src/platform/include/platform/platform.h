@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -133,14 +134,20 @@ int set_file_mode(int fd, unsigned mode);
 // through it; so is a name the rename could not replace (replaceable_in),
 // so that a run finds out before it does what the file is to record. Every
 // write, the flush and the close are checked; the new file belongs to the
-// running user. A file of the running user with no other name standing at
-// the name keeps its permission bits (not set-id ones), but only in a folder
-// that root or the running user owns and that neither group nor others may
-// write: elsewhere another user may have moved any file of ours to the name,
-// whose mode was chosen for other content. Anything else passes on nothing,
-// and the new file gets `mode` as an open that creates it would (less the
-// umask), as a new one does. `at_most` bounds what a kept mode gives: a
-// copy of a file never more than that file gives.
+// running user. What stood at the name takes bits away from the new file,
+// never adds them. Only a plain file of the running user with no other name
+// passes anything on, and never set-id bits: another user's file would let
+// that user into the new one, and a second name may be anyone's choice of a
+// file. In a folder that root or the running user owns and that neither
+// group nor others may write, such a file is the one the user left there:
+// its permission bits and its group stay (where the user may not give the
+// new file that group, the group's bits go). In any other folder another
+// user may have moved any file of ours to the name: the new file gets only
+// those of its bits that `mode` less the umask gives (a user's own 0600 file
+// stays 0600), and the group a new file gets. Anything else passes on
+// nothing: the new file gets `mode` as an open that creates it would (less
+// the umask). `at_most` bounds what a kept mode gives: a copy of a file
+// never more than that file gives.
 class Replacement {
 public:
     Replacement() = default;
@@ -152,13 +159,12 @@ public:
     // the name (a link, a FIFO) is replaced, where the rename can replace it.
     int begin_in(int folder, const std::string& name, unsigned mode);
     // New content for the file open at `read_fd` (opened with open_in as
-    // `name` in `folder`), made from what was read through it. Whether its
-    // mode is kept, and which, is what that descriptor shows, by the rules
-    // above but for the folder's: the content is that file's own, so its
-    // mode fits it wherever it stands; and the name must still stand for
-    // that very file (device and inode) here and at the commit, just before
-    // the rename, else nothing is replaced (-ESTALE). Another user who may rename names in the folder
-    // would otherwise get this content under the mode of a file he swapped in.
+    // `name` in `folder`), made from what was read through it. What passes
+    // on is what that descriptor shows, by the rules above; and the name
+    // must still stand for that very file (device and inode) here and at the
+    // commit, just before the rename, else nothing is replaced (-ESTALE).
+    // Another user who may rename names in the folder would otherwise get
+    // this content under the mode of a file he swapped in.
     int begin_rewrite(int folder, const std::string& name, int read_fd, unsigned mode);
     int fd() const { return fd_; }
     // Every byte of `data` at the end of what is written so far.
@@ -170,7 +176,9 @@ public:
 private:
     void drop();
     void drop_file();
-    int start(unsigned mode, bool keep, unsigned kept);
+    void inherit(const struct stat* at, unsigned mode, unsigned at_most);
+    int start();
+    int set_kept_mode();
     int create_named(unsigned mode);
     int name_unnamed();
     void remove_leftovers(unsigned owner);
@@ -180,7 +188,8 @@ private:
     bool unnamed_ = false;
     bool keep_mode_ = false;
     int fd_ = -1;
-    unsigned mode_ = 0;  // the permission bits kept, with keep_mode_
+    unsigned mode_ = 0, group_ = 0;  // the permission bits and group kept, with keep_mode_
+    unsigned create_mode_ = 0;       // what the new file is made with (less the umask)
     bool rewrite_ = false;  // of the file read_dev_, read_ino_ (begin_rewrite)
     uint64_t read_dev_ = 0, read_ino_ = 0;
     std::string name_, temp_;
