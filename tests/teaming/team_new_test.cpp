@@ -62,6 +62,9 @@ protected:
     void load(const std::vector<std::string>& host) {
         TEAM_free_teams();
         nicadapter_unloadAdapters();
+        // The host's interfaces are read afresh: what an earlier test's
+        // host held says nothing of this one's ports.
+        set_refresh_needed_for_VLANS_Global_interfaces(1);
         testsupport::reset_sim_host(host);
         cnainterface_reset_calls();
         tracen_init_glob_vars();
