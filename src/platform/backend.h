@@ -91,7 +91,8 @@ public:
     virtual bool user_name(unsigned uid, std::string& name);
     virtual bool group_name(unsigned gid, std::string& name);
     virtual int host_uname(struct utsname* out);
-    virtual int sem_key(int key) { return key; }
+    // The system's key of the set the program names `key` (sem_system_key).
+    virtual int sem_key(int key);
     // The owner or creator of a semaphore set as the host shows it.
     virtual unsigned set_owner_seen(unsigned uid) { return uid; }
     virtual int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);
@@ -162,6 +163,10 @@ int close(int fd);
 int read_link(const std::string& path, std::string& target);
 int run(const std::vector<std::string>& argv, std::string& output, int& exit_status);
 }  // namespace os
+
+// `key` as the sets of `user` have it: itself for root, else a key of that
+// user's own.
+int user_sem_key(int key, unsigned user);
 
 namespace detail {
 // Before a read of standard input: waits until input or an interruption

@@ -463,8 +463,19 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
+int user_sem_key(int key, unsigned user) {
+    if (user == 0) return key;
+    // FNV-1a of the user's ID, folded into the key; never IPC_PRIVATE.
+    uint32_t k = static_cast<uint32_t>(key);
+    for (unsigned char c : std::to_string(user)) k = (k ^ c) * 16777619u;
+    k &= 0x7FFFFFFFu;
+    return k == 0 ? 1 : static_cast<int>(k);
+}
+int Backend::sem_key(int key) { return user_sem_key(key, ::geteuid()); }
+int sem_system_key(int key) { return backend().sem_key(key); }
+
 int sem_get(int key, int nsems, int flags) {
-    int r = ::semget(static_cast<key_t>(backend().sem_key(key)), nsems, flags);
+    int r = ::semget(static_cast<key_t>(sem_system_key(key)), nsems, flags);
     return r < 0 ? -errno : r;
 }
 #ifdef LANVORA_SIMULATOR

@@ -108,6 +108,12 @@ TEST(SquattedSemaphore, AnotherUserIsToldTheLockIsRoots) {
         return open_named(name) == 0 && open_named(name) == 0;
     });
     EXPECT_EQ(testsupport::count_of(said, "belongs to another user; run as root. (21)"), 1) << said;
+    // The key the line names is the set's own, the one ipcrm takes.
+    const int key = plat::sem_system_key(key_of(name));
+    char text[32];
+    std::snprintf(text, sizeof text, "(key 0x%08x)", static_cast<unsigned>(key));
+    EXPECT_NE(said.find(text), std::string::npos) << said;
+    EXPECT_GE(::semget(static_cast<key_t>(key), 0, 0), 0);
     cnaDestroyNetWQMAccessMutex(static_cast<int>(roots));
     freeAccessMutexMemory();
 }

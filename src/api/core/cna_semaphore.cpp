@@ -99,7 +99,8 @@ bool wait_initialised(int semid) {
 void tell_user_once(const char* why, CNA_UINT32 key) {
     static std::atomic<bool> told{false};
     if (told.exchange(true)) return;
-    plat::console_printf(2, "The adapter lock (key 0x%08x) %s. (%d)\n", static_cast<unsigned>(key), why,
+    plat::console_printf(2, "The adapter lock (key 0x%08x) %s. (%d)\n",
+                         static_cast<unsigned>(plat::sem_system_key(static_cast<int>(key))), why,
                          static_cast<int>(CNA_STATUS_MUTEX_ERROR));
 }
 
@@ -161,13 +162,7 @@ unsigned long crc(const unsigned char* buf, size_t len) {
 
 CNA_UINT32 cnaAccessMutexKey(const char* name, unsigned nameLen) {
     std::string bytes(name ? name : "", name ? nameLen : 0);
-    if (plat::is_simulated()) {
-        bytes = plat::sim_root() + '\0' + bytes;
-    } else if (const unsigned me = plat::effective_uid(); me != 0) {
-        // An ordinary user reaches no adapter: his lock guards his own runs
-        // (the demo's files) only, and a set root left must not shut him out.
-        bytes += '\0' + std::to_string(me);
-    }
+    if (plat::is_simulated()) bytes = plat::sim_root() + '\0' + bytes;
     auto key = static_cast<CNA_UINT32>(crc(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     return key == IPC_PRIVATE ? 1 : key;
 }

@@ -133,14 +133,10 @@ void note_key_on_disk(const std::string& path, const char* line) {
 }
 }  // namespace
 
-int identity_sem_key(const std::string& root, int key, unsigned machine_user) {
-    // FNV-1a over the state directory, folded into the caller's key. An
-    // ordinary user's hosts get keys of their own too: a set another user
-    // left for a host of the same name would lock him out of his.
+int identity_sem_key(const std::string& root, int key) {
+    // FNV-1a over the state directory, folded into the caller's key.
     uint32_t h = 2166136261u;
     for (unsigned char c : root) h = (h ^ c) * 16777619u;
-    if (machine_user != 0)
-        for (unsigned char c : std::to_string(machine_user)) h = (h ^ c) * 16777619u;
     uint32_t k = (static_cast<uint32_t>(key) ^ h) & 0x7FFFFFFFu;
     if (k == 0) k = 1;  // never IPC_PRIVATE
     // The host lists the keys its processes used (sim/sem_keys), so that

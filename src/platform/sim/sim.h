@@ -261,7 +261,7 @@ unsigned identity_egid(const std::string& root);
 bool identity_user_name(const std::string& root, unsigned uid, std::string& name);
 bool identity_group_name(const std::string& root, unsigned gid, std::string& name);
 int identity_uname(const std::string& root, struct utsname* out);
-int identity_sem_key(const std::string& root, int key, unsigned machine_user);
+int identity_sem_key(const std::string& root, int key);
 
 // A host made for tests may share its files with a pristine host (hard
 // links, see the test fixture). Whatever changes a file of the host in place

@@ -532,7 +532,9 @@ public:
         sim::fcache::Batch batch;
         return sim::identity_uname(root_, out);
     }
-    int sem_key(int key) override { return sim::identity_sem_key(root_, key, real_user()); }
+    // The machine's user: a host made by root and used by another user
+    // gives each of them sets of his own.
+    int sem_key(int key) override { return sim::identity_sem_key(root_, user_sem_key(key, real_user())); }
     // The sets the simulated runs made are the program's, whoever runs the
     // simulation.
     unsigned set_owner_seen(unsigned uid) override { return uid == real_user() ? sim::identity_euid(root_) : uid; }

@@ -265,6 +265,13 @@ std::string executable_path();  // what /proc/<pid>/exe names
 std::string env(const char* name);  // empty when unset
 
 // ---- System V semaphores -----------------------------------------------------
+// The system's key of a set the program names `key`: the key itself for
+// root; an ordinary user's sets have keys of his own, since he reaches no
+// adapter and they guard only his own runs (the demo's store, his simulated
+// hosts), so a set another user left under a key cannot shut him out; a
+// simulated host's sets have keys of that host's.
+int sem_system_key(int key);
+// The set of sem_system_key(key).
 int sem_get(int key, int nsems, int flags);
 int sem_op(int id, short num, short op, short flags);
 int sem_ctl_setval(int id, int num, int value);
