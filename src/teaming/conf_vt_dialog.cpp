@@ -190,7 +190,8 @@ int conf_vt_configure_team_implementation_CONFIGURE(const char* name, int ifType
     if (typeStep && team) {
         teamIndex = TEAMS_find_team(name);
         if (teamIndex < 0) {
-            TRACEN_LOG(TRACEN_LEVEL_TRACE, "Team %s not found\n", name != nullptr ? name : "");
+            TRACEN_LOG(TRACEN_LEVEL_USER, "Team %s no longer exists; nothing was changed.\n", name != nullptr ? name : "");
+            nicadapter_pause();
             return CLI_ERR_CLI_INV;
         }
     }

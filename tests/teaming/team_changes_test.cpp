@@ -615,7 +615,7 @@ TEST_F(TeamChanges, TeamParameterDialogueJudgesTheTeamItChoseAfterAnEarlierTeamH
     const Case cases[] = {
         {"2\ny\n", 0, {"set bond1 primary= uname="},
          {"VT_MODE", "Successfully saved team config.\n", "Successfully saved parameters.\n"}},
-        {"1\n", 100, {}, {}},
+        {"1\n", 100, {}, {"Team bond0 no longer exists; nothing was changed.\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers);

@@ -39,7 +39,7 @@ void dsp_set_param_tables(CFI_PARAM_ROW* portParams, CFI_PARAM_ROW* adapterParam
 
 // ---- adapter information, link status, configured settings ----------------------------
 
-// The adapter that owns the port, reported once.
+// The adapter that owns the port (`-icna N`).
 int dsp_dispaly_CNA_by_instance(int instance);
 // Under every active port's banner the report of its adapter: an adapter
 // with two active ports is reported twice. The first failing port's code.
