@@ -183,13 +183,17 @@ int file_links(int fd, uint64_t& links) {
 
 Replacement::~Replacement() { drop(); }
 
-void Replacement::drop_file() {
+void Replacement::drop_new() {
     if (fd_ >= 0) plat::close(fd_);
     fd_ = -1;
     unnamed_ = false;
-    rewrite_ = false;
     if (!temp_.empty()) remove_in(folder_, temp_);
     temp_.clear();
+}
+
+void Replacement::drop_file() {
+    drop_new();
+    rewrite_ = false;
 }
 
 void Replacement::drop() {
@@ -229,6 +233,7 @@ int stat_of_name(int folder, const std::string& name, struct stat& st) {
 // class Replacement; set-id bits were its owner's to give, not ours.
 void Replacement::inherit(const struct stat* at, unsigned mode, unsigned at_most) {
     keep_mode_ = false;
+    bound_group_ = false;
     create_mode_ = mode;
     if (!at || !S_ISREG(at->st_mode) || at->st_nlink != 1 || at->st_uid != effective_uid()) return;
     const unsigned bits = static_cast<unsigned>(at->st_mode & 0777) & at_most;
@@ -241,8 +246,11 @@ void Replacement::inherit(const struct stat* at, unsigned mode, unsigned at_most
         group_ = static_cast<unsigned>(at->st_gid);
     } else {
         // Anybody may have moved any file of ours here: it only takes bits
-        // away from what a new file gets (the open applies the umask).
+        // away from what a new file gets (the open applies the umask). Its
+        // group's bits are for its group only (start).
         create_mode_ = mode & bits;
+        bound_group_ = true;
+        group_ = static_cast<unsigned>(at->st_gid);
     }
 }
 
@@ -306,10 +314,27 @@ int Replacement::still_the_file_read() const {
 }
 
 int Replacement::start() {
-    const unsigned create = create_mode_;
+    int rc = create(create_mode_);
+    if (rc < 0 || !bound_group_) return rc;
+    // The system gave the new file its group (the folder's set-group-ID one
+    // or the user's): where that is not the group of the file at the name,
+    // that group gets no more than others do.
+    struct stat st;
+    if (rc = detail::current_backend().stat_fd(fd_, st); rc < 0) return rc;
+    const unsigned made = static_cast<unsigned>(st.st_mode & 0777);
+    const unsigned bounded = (made & ~070u) | (made & (made & 07) << 3);
+    if (static_cast<unsigned>(st.st_gid) == group_ || bounded == made) return 0;
+    // Made anew rather than narrowed: one of that group may already hold
+    // the first open, and would read through it what is written later.
+    drop_new();
+    create_mode_ = bounded;
+    return create(bounded);
+}
+
+int Replacement::create(unsigned mode) {
     // The new content stays without a name until the commit where the file
     // system allows it: a run killed meanwhile leaves no file behind.
-    int fd = detail::current_backend().open_unnamed_at(folder_, create);
+    int fd = detail::current_backend().open_unnamed_at(folder_, mode);
     if (fd >= 0) {
         fd_ = fd;
         unnamed_ = true;
@@ -317,7 +342,7 @@ int Replacement::start() {
         // for a leftover.
         return lock_now(fd_);
     }
-    return create_named(create);
+    return create_named(mode);
 }
 
 // The kept group, then the kept bits. Where the running user may not give

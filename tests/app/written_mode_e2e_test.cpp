@@ -63,4 +63,40 @@ TEST(WrittenModeE2E, AFileAtTheNameTakesBitsAwayNeverAddsThem) {
     if (!left_out.empty()) GTEST_SKIP() << "cases left out: " << left_out;
 }
 
+// The demo store rewritten by an alias change takes the group its folder
+// gives new files: where that is not the store's group and the folder is
+// one that group may write, that group gets no more than others. In the
+// user's own folder the store keeps its bits and group.
+TEST(WrittenModeE2E, TheRewrittenStoreGivesItsGroupsBitsToNoOtherGroup) {
+    gid_t group = 0;
+    if (!testsupport::written::second_group(group)) GTEST_SKIP() << "the user has no second group to give a folder";
+    const struct {
+        const char* what;
+        mode_t folder_mode;
+        mode_t store_mode;
+        bool folders_group;
+    } cases[] = {
+        {"a set-group-ID folder its group may write", 02775, 0600, true},
+        {"the user's own set-group-ID folder", 02755, 0640, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const e2e::DemoHost demo;
+        const std::string store = demo.folder() + "/agent.properties";
+        testsupport::write_text(store, testsupport::read_text(store) + "own.line=kept\n");
+        ASSERT_EQ(::chmod(store.c_str(), 0640), 0);
+        ASSERT_EQ(::chown(demo.folder().c_str(), static_cast<uid_t>(-1), group), 0);
+        ASSERT_EQ(::chmod(demo.folder().c_str(), c.folder_mode), 0);
+        const RunResult r = demo.lanvora({"-n", "1", "Port_Alias", "NEWALIAS"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        struct stat st {};
+        ASSERT_EQ(::lstat(store.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.store_mode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_gid, c.folders_group ? group : ::getegid());
+        const std::string text = testsupport::read_text(store);
+        EXPECT_NE(text.find("=NEWALIAS\n"), std::string::npos);
+        EXPECT_NE(text.find("own.line=kept\n"), std::string::npos);
+    }
+}
+
 }  // namespace written_mode

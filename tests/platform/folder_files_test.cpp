@@ -284,35 +284,47 @@ TEST(FolderFiles, AFileAtTheNameTakesBitsAwayNeverAddsThem) {
     if (!left_out.empty()) GTEST_SKIP() << "cases left out: " << left_out;
 }
 
-// Where the running user may not give the new file the kept group, the bits
-// kept for that group go: they would fall to a group of the user's choice.
-// Only root makes a user's file of a group that user is not in.
-TEST(FolderFiles, AKeptGroupTheUserMayNotGiveTakesItsBitsAlong) {
+// A user's file of a group he is not in: its group's bits do not go to the
+// group the new file gets instead, in his own folder (where the group would
+// stay, were it his to give) nor in a sticky one (where the new file takes
+// his). Only root makes a user's file of a group that user is not in.
+TEST(FolderFiles, AGroupTheUserMayNotGiveTakesItsBitsAlong) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root makes a user's file of a group that user is not in";
     constexpr unsigned kUser = 65534, kNotHisGroup = 4242;
     TempDir dir;
-    ASSERT_EQ(::chown(dir.path().c_str(), kUser, kUser), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } folders[] = {{"his own folder", kUser, 0755}, {"a sticky folder every user may write", 0, 01777}};
     const char* const ways[] = {"by path", "in a folder held open", "as a rewrite of the file read"};
-    for (const char* way : ways) {
-        const std::string path = dir.file(way);
-        write_text(path, "old\n");
-        ASSERT_EQ(::chown(path.c_str(), kUser, kNotHisGroup), 0);
-        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    std::vector<std::string> paths;
+    for (const auto& f : folders) {
+        const std::string folder = dir.file(f.what);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), f.owner, f.owner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), f.mode), 0);
+        for (const char* way : ways) {
+            paths.push_back(folder + "/" + way);
+            write_text(paths.back(), "old\n");
+            ASSERT_EQ(::chown(paths.back().c_str(), kUser, kNotHisGroup), 0);
+            ASSERT_EQ(::chmod(paths.back().c_str(), 0640), 0);
+        }
     }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
             ::setresuid(kUser, kUser, kUser) != 0)
             ::_exit(9);
-        for (const char* way : ways) {
-            const std::string path = dir.file(way);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const char* way = ways[i % std::size(ways)];
             std::string name;
-            plat::Fd folder(plat::open_folder_of(path, name));
+            plat::Fd folder(plat::open_folder_of(paths[i], name));
             plat::Fd read(plat::open_in(folder.get(), name, O_RDONLY));
             plat::Replacement r;
-            const int begun = way[0] == 'b'   ? r.begin(path, 0666)
+            const int begun = way[0] == 'b'   ? r.begin(paths[i], 0666)
                               : way[0] == 'i' ? r.begin_in(folder.get(), name, 0666)
                                               : r.begin_rewrite(folder.get(), name, read.get(), 0666);
             if (begun != 0 || r.write("new\n") != 0 || r.commit() != 0) ::_exit(10);
@@ -322,14 +334,14 @@ TEST(FolderFiles, AKeptGroupTheUserMayNotGiveTakesItsBitsAlong) {
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
         struct stat st {};
-        ASSERT_EQ(::lstat(dir.file(way).c_str(), &st), 0);
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
         EXPECT_EQ(st.st_uid, kUser);
         EXPECT_EQ(st.st_gid, kUser);
-        EXPECT_EQ(read_text(dir.file(way)), "new\n");
+        EXPECT_EQ(read_text(path), "new\n");
     }
 }
 

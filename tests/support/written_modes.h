@@ -3,7 +3,8 @@
 // mode, owner and group the new file must have. What stood there takes bits
 // away, never adds them: only a plain file of the running user with one name
 // passes anything on; its mode and group where only root or the user may
-// write the folder, elsewhere only those of its bits a new file gets as well.
+// write the folder, elsewhere only those of its bits a new file gets as well,
+// and to a group other than the file's no more of them than to others.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ inline constexpr Folder kFolders[] = {
     {"the user's own set-group-ID folder of another group", 02755, false, false, true},
     {"a sticky folder every user may write", 01777, false, true, false},
     {"a folder a group may write", 0775, false, true, false},
+    {"a set-group-ID folder of another group, which that group may write", 02775, false, true, true},
     {"another user's folder", 0755, true, true, false},
 };
 
@@ -47,6 +49,7 @@ inline constexpr AtTheName kAtTheName[] = {
     {"nothing", -1, false, false, false},
     {"the user's 0600 file", 0600, false, false, false},
     {"the user's 0644 file", 0644, false, false, false},
+    {"the user's 0640 file", 0640, false, false, false},
     {"the user's 0640 file of another group", 0640, false, true, false},
     {"another user's 0644 file", 0644, true, false, false},
     {"the user's 0644 file with a second name", 0644, false, false, true},
@@ -133,6 +136,7 @@ public:
             gid = gid_;
         } else if (passes) {
             mode = kept & fresh;
+            if (gid != gid_) mode = (mode & ~070u) | (mode & (mode & 07) << 3);
         }
         struct stat st {};
         ASSERT_EQ(::lstat(file.c_str(), &st), 0);

@@ -144,7 +144,9 @@ int set_file_mode(int fd, unsigned mode);
 // new file that group, the group's bits go). In any other folder another
 // user may have moved any file of ours to the name: the new file gets only
 // those of its bits that `mode` less the umask gives (a user's own 0600 file
-// stays 0600), and the group a new file gets. Anything else passes on
+// stays 0600), and the group a new file gets (the folder's set-group-ID one
+// or the user's); where that is not the file's group, the new file's group
+// gets no more of those bits than others do. Anything else passes on
 // nothing: the new file gets `mode` as an open that creates it would (less
 // the umask). `at_most` bounds what a kept mode gives: a copy of a file
 // never more than that file gives.
@@ -176,8 +178,10 @@ public:
 private:
     void drop();
     void drop_file();
+    void drop_new();
     void inherit(const struct stat* at, unsigned mode, unsigned at_most);
     int start();
+    int create(unsigned mode);
     int set_kept_mode();
     int create_named(unsigned mode);
     int name_unnamed();
@@ -187,8 +191,9 @@ private:
     bool own_folder_ = false;
     bool unnamed_ = false;
     bool keep_mode_ = false;
+    bool bound_group_ = false;  // group_'s bits only for group_, without keep_mode_
     int fd_ = -1;
-    unsigned mode_ = 0, group_ = 0;  // the permission bits and group kept, with keep_mode_
+    unsigned mode_ = 0, group_ = 0;  // the permission bits kept, and the group of the file at the name
     unsigned create_mode_ = 0;       // what the new file is made with (less the umask)
     bool rewrite_ = false;  // of the file read_dev_, read_ino_ (begin_rewrite)
     uint64_t read_dev_ = 0, read_ino_ = 0;
