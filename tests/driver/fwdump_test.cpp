@@ -1,6 +1,7 @@
 // Firmware mini-dump on a simulated host: capture state and mask, the dump
 // read in pieces, forced dumps and saved dumps.
 #include "driver/vn_sriov.h"
+#include "platform/device_path.h"
 #include "platform/platform.h"
 #include "simhost_fixture.h"
 #include "testsupport.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <linux/ethtool.h>
 
 using testsupport::reset_sim_host;
 using testsupport::sim_path;
@@ -54,6 +56,41 @@ TEST_F(FwDumpTest, DumpIsWrittenWithExactlyItsBytes) {
         EXPECT_EQ(10000u, written.size());
         EXPECT_EQ(std::string(dev) == "eth1" ? dump : sim_read("sim/adapters/kestra0/fwdump.bin"), written);
     }
+}
+
+// The driver keeps each port's place in the adapter's dump: every read at
+// offset 0, through any descriptor, gives the next piece, the size and flag
+// queries move nothing, and the read after the last piece starts over.
+TEST_F(FwDumpTest, DriverHandsOutSuccessivePiecesPerPort) {
+    // No two pieces alike: a piece read from the wrong place shows.
+    std::string dump(10000, '\0');
+    for (size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<char>(i * 7 + i / 251);
+    sim_write("sim/adapters/r4v0/fwdump.bin", dump);
+    auto piece = [](const char* dev) {
+        plat::Fd f = plat::open_device_attr(dev, "fw_dump", O_RDONLY);
+        std::string buf(4096, '\0');
+        const ssize_t n = f.ok() ? plat::pread(f.get(), buf.data(), buf.size(), 0) : -1;
+        buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return buf;
+    };
+    auto queries = [](const char* dev) {
+        plat::Fd f = plat::open_device_attr(dev, "fwdump_size", O_RDONLY);
+        char text[16] = {};
+        EXPECT_GT(plat::pread(f.get(), text, sizeof text - 1, 0), 0);
+        EXPECT_STREQ("10000\n", text);
+        ethtool_dump d{};
+        d.cmd = ETHTOOL_GET_DUMP_FLAG;
+        EXPECT_EQ(0, plat::ethtool(dev, &d));
+        EXPECT_EQ(10000u, d.len);
+    };
+    EXPECT_TRUE(piece(kR4v) == dump.substr(0, 4096));
+    queries(kR4v);
+    EXPECT_TRUE(piece("eth2") == dump.substr(0, 4096)) << "the other port has a place of its own";
+    EXPECT_TRUE(piece(kR4v) == dump.substr(4096, 4096));
+    queries(kR4v);
+    EXPECT_TRUE(piece(kR4v) == dump.substr(8192)) << "the last piece is short";
+    EXPECT_TRUE(piece(kR4v) == dump.substr(0, 4096)) << "the next reader starts over";
+    EXPECT_TRUE(piece("eth2") == dump.substr(4096, 4096));
 }
 
 TEST_F(FwDumpTest, CaptureOffGivesNoFile) {

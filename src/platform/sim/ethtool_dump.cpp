@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <linux/ethtool.h>
 
 namespace plat::sim {
@@ -26,13 +25,12 @@ int sim_ethtool_dump(const DevCtx& dev, void* cmd) {
     case ETHTOOL_GET_DUMP_FLAG:
         d->version = 1;
         d->flag = fwdump_capture_on(dev) ? fwdump_level(dev) : 0;
-        d->len = static_cast<uint32_t>(fwdump_data(dev).size());
+        d->len = static_cast<uint32_t>(fwdump_size(dev));
         return 0;
     case ETHTOOL_GET_DUMP_DATA: {
-        std::string data = fwdump_data(dev);
-        uint32_t n = std::min<uint32_t>(d->len, static_cast<uint32_t>(data.size()));
-        std::memcpy(d->data, data.data(), n);
-        d->len = n;
+        const ssize_t n = fwdump_read_at(dev, d->data, std::min<uint64_t>(d->len, fwdump_size(dev)), 0);
+        if (n < 0) return static_cast<int>(n);
+        d->len = static_cast<uint32_t>(n);
         return 0;
     }
     default:

@@ -47,7 +47,10 @@ ssize_t beacon_write(const DevCtx& dev, const void* buf, size_t len, uint64_t of
 // requests.
 KvList fwdump_state(const DevCtx& dev);
 bool fwdump_state_save(const DevCtx& dev, const KvList& kv);
-std::string fwdump_data(const DevCtx& dev);
+// The adapter's dump as the function hands it out: its size, and up to
+// `len` of its bytes from `at` (bytes read, or a negative errno).
+uint64_t fwdump_size(const DevCtx& dev);
+ssize_t fwdump_read_at(const DevCtx& dev, void* buf, size_t len, uint64_t at);
 bool fwdump_capture_on(const DevCtx& dev);
 uint32_t fwdump_level(const DevCtx& dev);
 void fwdump_make(const DevCtx& dev);

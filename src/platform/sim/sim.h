@@ -18,6 +18,10 @@
 //   sim/if/<if>/selftests                       self-tests, "name=result" lines
 //   sim/if/<if>/requests                        every changing request the
 //                                               driver took, one line each
+//   sim/if/<if>/fwdump_pos                      where the interface's next
+//                                               read of "fw_dump" starts in
+//                                               its adapter's dump
+//                                               (sim/adapters/<id>/fwdump.bin)
 //   sim/if/<if>/diag_mode_log                   every character written to
 //                                               diag_mode, in order; a
 //                                               process's own go out together
