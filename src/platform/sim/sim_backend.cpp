@@ -530,8 +530,7 @@ public:
         sim::fcache::Batch batch;
         return sim::identity_uname(root_, out);
     }
-    // The machine's user: a host made by root and used by another user
-    // gives each of them sets of his own.
+    // The machine user's key (as on the machine), made the host's own.
     int sem_key(int key, int& system_key) override {
         return sim::identity_sem_key(root_, user_sem_key(key, real_user()), system_key);
     }
@@ -1085,8 +1084,9 @@ void refuse_another_users_host(const std::string& root) {
                              ": only that user may run on it.\n";
     for (size_t at = 0; at < line.size();) {
         const ssize_t n = ::write(2, line.data() + at, line.size() - at);
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) at += static_cast<size_t>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
     }
     ::_exit(kNotPrivileged);
 }
