@@ -11,7 +11,7 @@ namespace plat {
 
 // Raised with every change of Backend's members: a seam lent across a
 // library boundary (platform.cpp) must have the borrower's layout.
-constexpr unsigned kSeamLayout = 9;
+constexpr unsigned kSeamLayout = 10;
 
 class Backend {
 public:
@@ -91,8 +91,9 @@ public:
     virtual bool user_name(unsigned uid, std::string& name);
     virtual bool group_name(unsigned gid, std::string& name);
     virtual int host_uname(struct utsname* out);
-    // The system's key of the set the program names `key` (sem_system_key).
-    virtual int sem_key(int key);
+    // The system's key of the set the program names `key` (sem_system_key);
+    // 0, or a negative errno when no set may be made under it.
+    virtual int sem_key(int key, int& system_key);
     // The owner or creator of a semaphore set as the host shows it.
     virtual unsigned set_owner_seen(unsigned uid) { return uid; }
     virtual int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg);

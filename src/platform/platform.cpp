@@ -471,11 +471,20 @@ int user_sem_key(int key, unsigned user) {
     k &= 0x7FFFFFFFu;
     return k == 0 ? 1 : static_cast<int>(k);
 }
-int Backend::sem_key(int key) { return user_sem_key(key, ::geteuid()); }
-int sem_system_key(int key) { return backend().sem_key(key); }
+int Backend::sem_key(int key, int& system_key) {
+    system_key = user_sem_key(key, ::geteuid());
+    return 0;
+}
+int sem_system_key(int key) {
+    int system_key = 0;
+    backend().sem_key(key, system_key);
+    return system_key;
+}
 
 int sem_get(int key, int nsems, int flags) {
-    int r = ::semget(static_cast<key_t>(sem_system_key(key)), nsems, flags);
+    int system_key = 0;
+    if (const int rc = backend().sem_key(key, system_key); rc < 0) return rc;
+    int r = ::semget(static_cast<key_t>(system_key), nsems, flags);
     return r < 0 ? -errno : r;
 }
 #ifdef LANVORA_SIMULATOR

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ inline std::string joined(const std::vector<std::string>& args) {
     std::string text;
     for (const auto& a : args) text += "'" + a + "' ";
     return text;
+}
+
+// Whether a user other than root may reach `path` through its folders.
+inline bool reachable_by_others(const std::filesystem::path& path) {
+    for (std::filesystem::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
 }
 
 // One simulated host per option set (default adapters when empty), as

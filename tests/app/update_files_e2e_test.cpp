@@ -318,43 +318,36 @@ TEST_F(UpdateFiles, AnotherUsersFileAtTheNamePassesNoModeOn) {
     }
 }
 
-// Whether a user other than root may reach `path` through its folders.
-bool reachable_by_others(const fs::path& path) {
-    for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
-        struct stat st {};
-        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
-        if (p == p.root_path()) break;
-    }
-    return true;
-}
-
 // A user's own report that the user may only write is replaced as an open
 // for writing would replace it, and keeps its mode. Root may read any file,
-// so the runs are another user's, on a host whose simulated user that is.
+// so the runs are another user's, on a host of that user's whose simulated
+// user that is.
 TEST(UpdateFilesOfAUser, AWriteOnlyReportOfTheUsersOwnIsReplaced) {
     const std::string setpriv = "/usr/bin/setpriv", lanvora = testsupport::bin_dir() + "/lanvora";
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     if (!fs::exists(setpriv)) GTEST_SKIP() << "no setpriv to run as another user";
-    if (!reachable_by_others(lanvora)) GTEST_SKIP() << "the program is out of other users' reach";
-    const e2e::SimHost host({"--adapters", "r4v"});
-    const fs::path cwd = fs::path(host.root()).parent_path();
-    ASSERT_TRUE(reachable_by_others(cwd));
-    testsupport::write_text(host.root() + "/sim/identity", "uid=65534\neuid=65534\negid=65534\n");
+    if (!e2e::reachable_by_others(lanvora)) GTEST_SKIP() << "the program is out of other users' reach";
+    const testsupport::TempDir dir;
+    const fs::path cwd = dir.path();
+    const std::string root = dir.file("host");
     // The user's own folder, which nobody else may write: only there does a
     // report at the name pass its mode on.
     ASSERT_EQ(::chown(cwd.c_str(), kOtherUid, kOtherUid), 0);
-    fs::permissions(cwd, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::replace);
-    for (const auto& e : fs::recursive_directory_iterator(host.root())) fs::permissions(e.path(), fs::perms::all);
-    fs::permissions(host.root(), fs::perms::all);
+    ASSERT_EQ(::chmod(cwd.c_str(), 0755), 0);
+    ASSERT_TRUE(e2e::reachable_by_others(root));
+    const auto run_as_user = [&](const std::string& program, const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+        all.insert(all.end(), args.begin(), args.end());
+        return testsupport::run_program(setpriv, all, root, "", cwd.string());
+    };
+    const auto made = run_as_user(testsupport::bin_dir() + "/lanvora-simhost", {"--adapters", "r4v", root});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    write_text(root + "/sim/identity", "uid=65534\neuid=65534\negid=65534\n");
+    ASSERT_EQ(::chown((root + "/sim/identity").c_str(), kOtherUid, kOtherUid), 0);
     write_text((cwd / "img.bin").string(), "image");
     ASSERT_EQ(::chmod((cwd / "img.bin").c_str(), 0644), 0);
-    const auto run = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", lanvora};
-        all.insert(all.end(), args.begin(), args.end());
-        return testsupport::run_program(setpriv, all, host.root(), "", cwd.string());
-    };
+    ASSERT_EQ(::chown((cwd / "img.bin").c_str(), kOtherUid, kOtherUid), 0);
+    const auto run = [&](const std::vector<std::string>& args) { return run_as_user(lanvora, args); };
     const auto d = run({"-flashsupport", "-d", "img.bin", "input.xml"});
     ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
     const std::vector<ReportSwitch> writers = every_writer();

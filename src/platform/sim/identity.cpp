@@ -10,15 +10,22 @@
 //   <root>/etc/hostname                 the host name
 //   <root>/proc/sys/kernel/osrelease    the kernel release
 //   <root>/sim/sem_keys                 the semaphore keys handed out, "0x%08x" a line
+//
+// A host is the machine user's who made its folders: no other machine user,
+// root included, runs on it.
 #include "host_fs.h"
 #include "sim.h"
 
+#include "platform/platform.h"
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sstream>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -118,7 +125,8 @@ int identity_uname(const std::string& root, struct utsname* out) {
 }
 
 namespace {
-void note_key_on_disk(const std::string& path, const char* line) {
+// 0, or the negative errno of the failed open or write.
+int note_key_on_disk(const std::string& path, const char* line) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0 && errno == ENOENT) {
         // A host folder without the simulator's own (a host without
@@ -126,19 +134,32 @@ void note_key_on_disk(const std::string& path, const char* line) {
         ::mkdir(path.substr(0, path.find_last_of('/')).c_str(), 0755);
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     }
-    if (fd < 0) return;
-    ssize_t w = ::write(fd, line, std::strlen(line));
-    (void)w;
+    if (fd < 0) return -errno;
+    const size_t len = std::strlen(line);
+    const ssize_t w = ::write(fd, line, len);
+    const int rc = w == static_cast<ssize_t>(len) ? 0 : w < 0 ? -errno : -EIO;
     ::close(fd);
+    return rc;
+}
+
+// A set whose key the host does not list would outlive the host: none is
+// made, and the user is told once.
+int unlisted(const std::string& path, int rc) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        console_printf(2, "The simulated host's list of semaphore keys %s cannot be written (%s): no set is made.\n",
+                       path.c_str(), std::strerror(-rc));
+    return rc;
 }
 }  // namespace
 
-int identity_sem_key(const std::string& root, int key) {
+int identity_sem_key(const std::string& root, int key, int& system_key) {
     // FNV-1a over the state directory, folded into the caller's key.
     uint32_t h = 2166136261u;
     for (unsigned char c : root) h = (h ^ c) * 16777619u;
     uint32_t k = (static_cast<uint32_t>(key) ^ h) & 0x7FFFFFFFu;
     if (k == 0) k = 1;  // never IPC_PRIVATE
+    system_key = static_cast<int>(k);
     // The host lists the keys its processes used (sim/sem_keys), so that
     // whoever removes the host can remove its semaphore sets with it.
     char line[16];
@@ -150,13 +171,39 @@ int identity_sem_key(const std::string& root, int key) {
         static std::mutex mu;
         static std::set<std::string> noted;
         std::lock_guard<std::mutex> g(mu);
-        if (noted.insert(path + "\n" + line).second) note_key_on_disk(path, line);
-        return static_cast<int>(k);
+        const std::string entry = path + "\n" + line;
+        if (noted.count(entry)) return 0;
+        if (const int rc = note_key_on_disk(path, line); rc < 0) return unlisted(path, rc);
+        noted.insert(entry);
+        return 0;
     }
     std::string known;
     fcache::read(path, known);
-    if (known.find(line) == std::string::npos && own_file(path)) note_key_on_disk(path, line);
-    return static_cast<int>(k);
+    if (known.find(line) != std::string::npos) return 0;
+    const int rc = own_file(path) ? note_key_on_disk(path, line) : -EIO;
+    return rc < 0 ? unlisted(path, rc) : 0;
+}
+
+std::string machine_user_named(unsigned uid) {
+    std::string named = "uid " + std::to_string(uid);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name && *found->pw_name)
+        named = std::string(found->pw_name) + " (" + named + ")";
+    return named;
+}
+
+bool host_of_another(const std::string& root, unsigned user, unsigned& owner) {
+    // The state folder, and the simulator's own in it: whoever made them
+    // made the host.
+    for (const std::string& folder : {root, root + "/sim"}) {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid == user) continue;
+        owner = st.st_uid;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace plat::sim

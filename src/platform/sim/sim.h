@@ -265,7 +265,15 @@ unsigned identity_egid(const std::string& root);
 bool identity_user_name(const std::string& root, unsigned uid, std::string& name);
 bool identity_group_name(const std::string& root, unsigned gid, std::string& name);
 int identity_uname(const std::string& root, struct utsname* out);
-int identity_sem_key(const std::string& root, int key);
+// The system's key of the host's set `key`, listed in sim/sem_keys: 0, or a
+// negative errno (the user told) when it cannot be listed there.
+int identity_sem_key(const std::string& root, int key, int& system_key);
+// The host at `root` is another machine user's than `user` (its folder or its
+// sim/ folder is `owner`'s).
+bool host_of_another(const std::string& root, unsigned user, unsigned& owner);
+// A user of the machine (not of the host) as a line names him: "NAME (uid N)",
+// or "uid N" for an ID without a name.
+std::string machine_user_named(unsigned uid);
 
 // A host made for tests may share its files with a pristine host (hard
 // links, see the test fixture). Whatever changes a file of the host in place

@@ -291,15 +291,13 @@ public:
         const std::string folder = fd >= kFolderBase ? folder_path(fd) : std::string();
         if (fd >= kFolderBase && folder.empty()) return -EBADF;
         const int rc = fd >= kFolderBase ? sim::hostfs::stat(folder, st) : sim::hostfs::fstat(file, st);
-        // What the simulated runs made belongs to the host's user.
-        if (rc == 0 && st.st_uid == real_user()) st.st_uid = sim::identity_ruid(root_);
+        if (rc == 0) st.st_uid = file_owner_seen(st);
         return rc;
     }
     int stat_at(int folder, const std::string& name, struct stat& st) override {
         const int rc = folder >= kFolderBase ? sim::hostfs::lstat(in_folder(folder, name), st)
                                              : Backend::stat_at(folder, name, st);
-        // What the simulated runs made belongs to the host's user.
-        if (rc == 0 && st.st_uid == real_user()) st.st_uid = sim::identity_ruid(root_);
+        if (rc == 0) st.st_uid = file_owner_seen(st);
         return rc;
     }
     int read_link_at(int folder, const std::string& name, std::string& target) override {
@@ -532,12 +530,15 @@ public:
         sim::fcache::Batch batch;
         return sim::identity_uname(root_, out);
     }
-    // The machine's user: a host made by root and used by another user
-    // gives each of them sets of his own.
-    int sem_key(int key) override { return sim::identity_sem_key(root_, user_sem_key(key, real_user())); }
+    // The machine user's key (as on the machine), made the host's own.
+    int sem_key(int key, int& system_key) override {
+        return sim::identity_sem_key(root_, user_sem_key(key, real_user()), system_key);
+    }
     // The sets the simulated runs made are the program's, whoever runs the
-    // simulation.
-    unsigned set_owner_seen(unsigned uid) override { return uid == real_user() ? sim::identity_euid(root_) : uid; }
+    // simulation; another machine user's are never taken for them.
+    unsigned set_owner_seen(unsigned uid) override {
+        return uid == real_user() ? sim::identity_euid(root_) : others_seen(uid);
+    }
     int start_thread(pthread_t& thread, void* (*fn)(void*), void* arg) override {
         {
             sim::fcache::Batch batch;
@@ -753,6 +754,26 @@ private:
         static const uid_t uid = ::getuid();
         return uid;
     }
+
+    // The owner of a file of the machine as the host shows it: what the
+    // simulated runs made belongs to the host's user. Root's folders and
+    // links stay root's: they are the system's, on the way to every path.
+    unsigned file_owner_seen(const struct stat& st) {
+        if (st.st_uid == real_user()) return sim::identity_ruid(root_);
+        if (st.st_uid == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return 0;
+        return others_seen(st.st_uid);
+    }
+    // Another machine user's ID, root's included, never shows as one of the
+    // identity's, whatever sim/identity names: where it would, it shows as
+    // the overflow ID, as an ID a user namespace does not map.
+    unsigned others_seen(unsigned uid) {
+        const unsigned euid = sim::identity_euid(root_), ruid = sim::identity_ruid(root_);
+        if (uid != euid && uid != ruid) return uid;
+        unsigned other = kOverflowId;
+        while (other == euid || other == ruid) --other;
+        return other;
+    }
+    static constexpr unsigned kOverflowId = 65534;
 
     // The system's descriptor for `fd`: `fd` itself, or for a handle the
     // attribute's file, opened behind it the first time; a negative errno
@@ -1050,8 +1071,30 @@ size_t open_sim_handles(const std::string& attr) {
 }
 }  // namespace sim
 
+namespace {
+// A host is one machine user's: a run of any other, root included, ends
+// here, before it touches anything of the host, with the program's answer
+// for a user not privileged for an operation.
+constexpr int kNotPrivileged = 169;
+
+void refuse_another_users_host(const std::string& root) {
+    unsigned owner = 0;
+    if (!sim::host_of_another(root, ::getuid(), owner)) return;
+    const std::string line = "The simulated host " + root + " belongs to " + sim::machine_user_named(owner) +
+                             ": only that user may run on it.\n";
+    for (size_t at = 0; at < line.size();) {
+        const ssize_t n = ::write(2, line.data() + at, line.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+    }
+    ::_exit(kNotPrivileged);
+}
+}  // namespace
+
 std::unique_ptr<Backend> make_sim_backend(const std::string& root) {
     if (sim::g_before_first_use) sim::g_before_first_use();
+    refuse_another_users_host(root);
     return std::make_unique<SimBackend>(root);
 }
 

@@ -276,7 +276,8 @@ std::string env(const char* name);  // empty when unset
 // hosts), so a set another user left under a key cannot shut him out; a
 // simulated host's sets have keys of that host's.
 int sem_system_key(int key);
-// The set of sem_system_key(key).
+// The set of sem_system_key(key); a negative errno when no set may be made
+// under that key (a simulated host that cannot list it).
 int sem_get(int key, int nsems, int flags);
 int sem_op(int id, short num, short op, short flags);
 int sem_ctl_setval(int id, int num, int value);

@@ -9,6 +9,7 @@
 #include "../sim.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -89,7 +91,8 @@ struct Writer {
         fs::create_directories(fs::path(path).parent_path(), ec);
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f << data;
-        if (!f) fail("cannot write " + path);
+        f.close();
+        if (!f) fail("cannot write " + path + ": " + std::strerror(errno));
     }
     void link(const std::string& target, const std::string& at) {
         if (!ok) return;
@@ -245,23 +248,44 @@ std::string proc_net_dev(const std::vector<std::string>& names) {
 
 bool clear_dir(const std::string& root, bool force, std::string& err) {
     std::error_code ec;
-    if (!fs::exists(root, ec)) {
+    const auto failed = [&](const std::string& what) {
+        err = "cannot " + what + " " + root + ": " + ec.message();
+        return false;
+    };
+    const fs::file_status st = fs::status(root, ec);
+    if (st.type() == fs::file_type::not_found) {
+        ec.clear();
         fs::create_directories(root, ec);
-        if (ec) err = "cannot create " + root + ": " + ec.message();
-        return !ec;
+        return ec ? failed("create") : true;
     }
-    if (!fs::is_directory(root, ec)) {
+    if (ec) return failed("reach");
+    if (st.type() != fs::file_type::directory) {
         err = root + " is not a folder";
         return false;
     }
-    if (fs::directory_iterator(root, ec) == fs::directory_iterator()) return !ec;
+    // A host is one machine user's: its folder's.
+    if (unsigned owner = 0; host_of_another(root, ::getuid(), owner)) {
+        err = root + " belongs to " + machine_user_named(owner) + ": only that user may write a host there";
+        return false;
+    }
+    fs::directory_iterator it(root, ec);
+    if (ec) return failed("read");
+    if (it == fs::directory_iterator()) return true;
     if (!force) {
         err = root + " is not empty (use --force to rewrite it)";
         return false;
     }
-    for (const auto& e : fs::directory_iterator(root, ec)) fs::remove_all(e.path(), ec);
-    if (ec) err = "cannot clear " + root + ": " + ec.message();
-    return !ec;
+    std::vector<fs::path> entries;
+    for (; it != fs::directory_iterator(); it.increment(ec)) entries.push_back(it->path());
+    if (ec) return failed("read");
+    for (const auto& e : entries) {
+        fs::remove_all(e, ec);
+        if (ec) {
+            err = "cannot clear " + root + ": " + e.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
