@@ -336,24 +336,30 @@ TEST(UpdateFilesOfAUser, AWriteOnlyReportOfTheUsersOwnIsReplaced) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     if (!fs::exists(setpriv)) GTEST_SKIP() << "no setpriv to run as another user";
     if (!reachable_by_others(lanvora)) GTEST_SKIP() << "the program is out of other users' reach";
-    const e2e::SimHost host({"--adapters", "r4v"});
-    const fs::path cwd = fs::path(host.root()).parent_path();
+    // A host written afresh, so that it can be that user's own: a copy of a
+    // pristine host shares its files with the cache.
+    const testsupport::TempDir top;
+    const fs::path cwd = top.path();
+    const std::string root = top.file("host");
+    const auto made = testsupport::run_program("lanvora-simhost", {"--adapters", "r4v", root}, "");
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
     ASSERT_TRUE(reachable_by_others(cwd));
-    testsupport::write_text(host.root() + "/sim/identity", "uid=65534\neuid=65534\negid=65534\n");
+    testsupport::write_text(root + "/sim/identity", "uid=65534\neuid=65534\negid=65534\n");
     // The user's own folder, which nobody else may write: only there does a
     // report at the name pass its mode on.
     ASSERT_EQ(::chown(cwd.c_str(), kOtherUid, kOtherUid), 0);
     fs::permissions(cwd, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
-    for (const auto& e : fs::recursive_directory_iterator(host.root())) fs::permissions(e.path(), fs::perms::all);
-    fs::permissions(host.root(), fs::perms::all);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        ASSERT_EQ(::lchown(e.path().c_str(), kOtherUid, kOtherUid), 0) << e.path();
+    ASSERT_EQ(::lchown(root.c_str(), kOtherUid, kOtherUid), 0);
     write_text((cwd / "img.bin").string(), "image");
     ASSERT_EQ(::chmod((cwd / "img.bin").c_str(), 0644), 0);
     const auto run = [&](const std::vector<std::string>& args) {
         std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", lanvora};
         all.insert(all.end(), args.begin(), args.end());
-        return testsupport::run_program(setpriv, all, host.root(), "", cwd.string());
+        return testsupport::run_program(setpriv, all, root, "", cwd.string());
     };
     const auto d = run({"-flashsupport", "-d", "img.bin", "input.xml"});
     ASSERT_EQ(d.exit_code, 0) << d.out << d.err;
@@ -680,7 +686,7 @@ TEST(DemoStoreLockE2E, TheWaitForAHeldStoreEndsOnSigterm) {
         ::dup2(out[1], 2);
         ::close(out[0]);
         for (int sig : {SIGINT, SIGHUP, SIGTERM}) ::signal(sig, SIG_DFL);
-        ::unsetenv("LANVORA_SIM_ROOT");
+        ::setenv("LANVORA_SIM_ROOT", demo.root().c_str(), 1);
         if (::chdir(demo.folder().c_str()) != 0) ::_exit(126);
         const std::string prog = testsupport::bin_dir() + "/lanvora";
         ::execl(prog.c_str(), prog.c_str(), "-nh", "1", "CNA_Alias", "X", static_cast<char*>(nullptr));
