@@ -641,6 +641,26 @@ public:
     }
 };
 
+// A simulated host takes the system's folders (/var, /etc, ...) for its
+// own: a test's file in a TMPDIR below one would be looked for in the host.
+// Checked as the tests start (not when they are only listed).
+class TmpdirCheck : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::error_code ec;
+        const fs::path top = fs::temp_directory_path(ec);
+        if (!ec && plat::sim::in_host_system_folder(fs::absolute(top, ec).lexically_normal().string()))
+            setup_failed("TMPDIR " + top.string() +
+                         " lies in a system folder a simulated host takes for its own; name one elsewhere (below "
+                         "/tmp, say)");
+    }
+};
+
+[[maybe_unused]] const bool g_tmpdir_checked = [] {
+    ::testing::AddGlobalTestEnvironment(new TmpdirCheck);
+    return true;
+}();
+
 void watch_live(Host* h) {
     static const bool added = [] {
         ::testing::AddGlobalTestEnvironment(new LiveHostsCheck);
