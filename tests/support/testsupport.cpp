@@ -245,6 +245,14 @@ void capture_stderr() { capture(g_stderr); }
 std::string captured_stdout() { return captured(g_stdout); }
 std::string captured_stderr() { return captured(g_stderr); }
 
+std::FILE* memory_file() {
+    const int fd = ::memfd_create("file", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "w+");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
 int ending_of(const std::function<void()>& call) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();

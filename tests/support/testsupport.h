@@ -2,6 +2,7 @@
 // programs on a simulated host.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -63,6 +64,10 @@ void capture_stdout();
 void capture_stderr();
 std::string captured_stdout();
 std::string captured_stderr();
+
+// A file held in memory, opened for reading and writing (as std::tmpfile,
+// which makes its file in /tmp whatever TMPDIR is); null when none is had.
+std::FILE* memory_file();
 
 // How `call`, run in a child process of this one, ended (a wait status); a
 // call that returns ends the child with kReturnedCode.
