@@ -607,11 +607,20 @@ std::vector<std::string> changed_shared_files(const std::string& root, const std
     return changed;
 }
 
+namespace {
+// The temporary folder the program started with: a test may point TMPDIR
+// for a while at a folder of its own, which goes with the test.
+const std::string g_tmp_at_start = [] {
+    std::error_code ec;
+    return fs::temp_directory_path(ec).string();
+}();
+}  // namespace
+
 std::string cache_dir() {
     // With the build, unless the temporary folder (where the hosts are
     // made; TMPDIR) lies on another file system: links reach only their
     // own, so they go there then, named after the build's folder.
-    const std::string tmp = fs::temp_directory_path().string();
+    const std::string& tmp = g_tmp_at_start;
 #ifdef LANVORA_HOST_CACHE
     const std::string build = LANVORA_HOST_CACHE;
 #else
