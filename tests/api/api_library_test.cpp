@@ -110,16 +110,15 @@ TEST_F(Library, FreeStopsPortTestsBeforeTheLockGoes) {
 }
 
 TEST_F(Library, StorageLibraryNotAllowedLeavesNoDeviceOpen) {
-    EXPECT_EXIT(
-        {
-            cnaSetAPIFeatures(CNA_API_FEATURES{0});
-            cnaLoadLibrary();
-            bool ok = gLibLoaded.load() == 1 && gStoredHandle == -1 && VNWQMInitStatus == VNWQM_FAILED;
-            cnaFreeLibrary();
-            if (CNA_UINT32 id = gNPARMutexID.load()) cnaDestroyNetWQMAccessMutex(static_cast<int>(id));
-            _exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int ending = testsupport::ending_of([&] {
+        cnaSetAPIFeatures(CNA_API_FEATURES{0});
+        cnaLoadLibrary();
+        bool ok = gLibLoaded.load() == 1 && gStoredHandle == -1 && VNWQMInitStatus == VNWQM_FAILED;
+        cnaFreeLibrary();
+        if (CNA_UINT32 id = gNPARMutexID.load()) cnaDestroyNetWQMAccessMutex(static_cast<int>(id));
+        _exit(ok ? 0 : 1);
+    });
+    EXPECT_PRED2(testsupport::exited_with, ending, 0);
 }
 
 TEST(LibraryVersion, SizesOfTheBuffer) {

@@ -95,10 +95,10 @@ TEST_F(ApiLog, LevelFilter) {
 TEST_F(ApiLog, StandardErrorDestination) {
     ASSERT_EQ(cnaSetEventLogFile("stderr"), 0u);
     ASSERT_EQ(cnaSetEventLogFilter(3), 0u);
-    testing::internal::CaptureStderr();
+    testsupport::capture_stderr();
     LogError("a/b/c.cpp", 9, "to stderr");
     LogWarning("a/b/c.cpp", 9, "filtered");
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = testsupport::captured_stderr();
     EXPECT_TRUE(is_line(err, ":c.cpp(0009):to stderr\n")) << err;
 
     char name[8];

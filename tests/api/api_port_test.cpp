@@ -192,7 +192,7 @@ TEST_F(Ports, DemoHostOpensAndCloses) {
     testsupport::TempDir dir;
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "../../demo/agent.properties",
+    std::filesystem::copy_file(std::string(LANVORA_SOURCE_DIR) + "/demo/agent.properties",
                                dir.file("agent.properties"));
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     cnaLoadLibrary();

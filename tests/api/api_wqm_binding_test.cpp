@@ -81,52 +81,48 @@ TEST_F(WqmBinding, LibraryNamesTriedInOrder) {
     };
     for (const LoadCase& c : cases) {
         place(c.libs);
-        EXPECT_EXIT(
-            {
-                int rc = wqOpenVNWQMLibrary() != c.status                                ? 1
-                         : VNWQMInitStatus != (c.status == 0 ? VNWQM_OPEN : VNWQM_FAILED) ? 2
-                         : wqWQGetNumberOfAdapters() != c.count                           ? 3
-                                                                                          : 0;
-                _exit(rc);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << c.what;
+        const int ending = testsupport::ending_of([&] {
+            int rc = wqOpenVNWQMLibrary() != c.status                                ? 1
+                     : VNWQMInitStatus != (c.status == 0 ? VNWQM_OPEN : VNWQM_FAILED) ? 2
+                     : wqWQGetNumberOfAdapters() != c.count                           ? 3
+                                                                                      : 0;
+            _exit(rc);
+        });
+        EXPECT_PRED2(testsupport::exited_with, ending, 0) << c.what;
     }
 }
 
 TEST_F(WqmBinding, FailedLoadIsNotRetried) {
     place({});
-    EXPECT_EXIT(
-        {
-            if (wqOpenVNWQMLibrary() != 0x20000066 || VNWQMInitStatus != VNWQM_FAILED) _exit(1);
-            // The library appears later, and the API library is freed and
-            // loaded again: still no second attempt in this process.
-            fs::copy_file(built_lib(kFull.c_str()), testsupport::sim_path("sim/lib/libvnwqm.so"));
-            wqCloseVNWQMLibrary();
-            if (VNWQMInitStatus != VNWQM_FAILED) _exit(2);
-            if (wqOpenVNWQMLibrary() != 0x20000066) _exit(3);
-            int h = 0;
-            if (wqWQOpenDevice(0, &h) != 0x20000066) _exit(4);
-            if (std::strcmp(wqWQGetErrorString(0), "Unable to Resolve Error String") != 0) _exit(5);
-            char version[32] = "";
-            if (wqWQGetVersion(version, sizeof version) != 0x20000066) _exit(6);
-            if (wqCanResetIt(1) != 1) _exit(7);
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int ending = testsupport::ending_of([&] {
+        if (wqOpenVNWQMLibrary() != 0x20000066 || VNWQMInitStatus != VNWQM_FAILED) _exit(1);
+        // The library appears later, and the API library is freed and
+        // loaded again: still no second attempt in this process.
+        fs::copy_file(built_lib(kFull.c_str()), testsupport::sim_path("sim/lib/libvnwqm.so"));
+        wqCloseVNWQMLibrary();
+        if (VNWQMInitStatus != VNWQM_FAILED) _exit(2);
+        if (wqOpenVNWQMLibrary() != 0x20000066) _exit(3);
+        int h = 0;
+        if (wqWQOpenDevice(0, &h) != 0x20000066) _exit(4);
+        if (std::strcmp(wqWQGetErrorString(0), "Unable to Resolve Error String") != 0) _exit(5);
+        char version[32] = "";
+        if (wqWQGetVersion(version, sizeof version) != 0x20000066) _exit(6);
+        if (wqCanResetIt(1) != 1) _exit(7);
+        _exit(0);
+    });
+    EXPECT_PRED2(testsupport::exited_with, ending, 0);
 }
 
 TEST_F(WqmBinding, FeatureBitClearLoadsNothing) {
-    EXPECT_EXIT(
-        {
-            cnaSetAPIFeatures(CNA_API_FEATURES{0});
-            if (wqOpenVNWQMLibrary() != 0x20000066 || VNWQMInitStatus != VNWQM_FAILED) _exit(1);
-            if (VNWQMHandle != nullptr) _exit(2);
-            cnaSetAPIFeatures(CNA_API_FEATURES{CNA_API_FEATURES_DEFAULT});
-            if (wqOpenVNWQMLibrary() != 0x20000066) _exit(3);
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int ending = testsupport::ending_of([&] {
+        cnaSetAPIFeatures(CNA_API_FEATURES{0});
+        if (wqOpenVNWQMLibrary() != 0x20000066 || VNWQMInitStatus != VNWQM_FAILED) _exit(1);
+        if (VNWQMHandle != nullptr) _exit(2);
+        cnaSetAPIFeatures(CNA_API_FEATURES{CNA_API_FEATURES_DEFAULT});
+        if (wqOpenVNWQMLibrary() != 0x20000066) _exit(3);
+        _exit(0);
+    });
+    EXPECT_PRED2(testsupport::exited_with, ending, 0);
 }
 
 TEST_F(WqmBinding, MissingEntryPointAffectsOnlyItsWrapper) {

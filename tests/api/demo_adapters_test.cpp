@@ -23,7 +23,7 @@ using testsupport::read_text;
 using testsupport::write_text;
 
 std::string repo_demo_file() {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../demo/agent.properties").lexically_normal();
+    return std::string(LANVORA_SOURCE_DIR) + "/demo/agent.properties";
 }
 
 CNA_MACADDR mac(CNA_UINT8 a, CNA_UINT8 b, CNA_UINT8 c) { return CNA_MACADDR{{0x02, 0x4c, 0x56, a, b, c}, {}}; }

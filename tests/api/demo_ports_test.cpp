@@ -26,7 +26,7 @@ using testsupport::sim_write;
 using testsupport::write_text;
 
 std::string repo_demo_file() {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../demo/agent.properties").lexically_normal();
+    return std::string(LANVORA_SOURCE_DIR) + "/demo/agent.properties";
 }
 
 // Port p of adapter a has the MAC 02:4c:56:00:<a>:<p> and the WWPN

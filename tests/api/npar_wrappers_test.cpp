@@ -156,9 +156,9 @@ TEST_F(NparHost, SavingAnOutOfRangeBandwidthWritesNothing) {
     cfg.np_cfg[0].max_bw = 60;
     cfg.np_cfg[1].min_bw = 20;
     cfg.np_cfg[1].max_bw = 120;
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cnaSaveNparSettings(device, &cfg), CNA_STATUS_INVALID_PARAM);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testsupport::captured_stdout(),
               "Saving in netwqm k=0,min,max=10,60\nSaving in netwqm k=1,min,max=20,120\n");
     EXPECT_EQ(active_region(), before);
 }

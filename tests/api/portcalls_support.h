@@ -18,7 +18,7 @@ inline constexpr CNA_MACADDR kDemoMac{{0x02, 0x4c, 0x56, 0xa1, 0x00, 0x10}, {}};
 inline constexpr CNA_HANDLE kUnknownHandle = 0x7777;
 
 inline std::string repo_demo_file() {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../demo/agent.properties").lexically_normal();
+    return std::string(LANVORA_SOURCE_DIR) + "/demo/agent.properties";
 }
 
 enum class Mode { Mk, Wq, Demo };

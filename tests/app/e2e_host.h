@@ -73,21 +73,27 @@ private:
     std::optional<testsupport::hostcache::Host> host_;
 };
 
-// The shipped demo folder, copied so a run leaves the tree alone.
+// The shipped demo folder, copied so a run leaves the tree alone. Its runs
+// work there on a simulated host without adapters: the demo store answers
+// for the adapters, and what a run keeps of the machine's (statistics
+// baselines, semaphore sets) is that host's, never the user's own.
 class DemoHost {
 public:
-    DemoHost() {
+    DemoHost() : host_(dir_.file("host"), {"--adapters", "none"}) {
         std::filesystem::copy(std::string(LANVORA_SOURCE_DIR) + "/demo", dir_.file("demo"),
                               std::filesystem::copy_options::recursive);
     }
     testsupport::RunResult lanvora(const std::vector<std::string>& args, const std::string& input = "") const {
-        return testsupport::run_program("lanvora", args, "", input, folder());
+        return testsupport::run_program("lanvora", args, root(), input, folder());
     }
     // The working folder of its runs, where its properties live.
     std::string folder() const { return dir_.file("demo"); }
+    // The simulated host of its runs.
+    const std::string& root() const { return host_.root(); }
 
 private:
     testsupport::TempDir dir_;
+    testsupport::hostcache::Host host_;
 };
 
 // A run compared with a golden file.

@@ -293,6 +293,7 @@ TEST(FrontSignal, TerminationAtAnyMomentOfARunEndsItCleanly) {
                                     "net.cli.trace.level=400\nnet.cli.trace.output.console=true\n");
         } else {
             k.demo = std::make_unique<e2e::DemoHost>();
+            k.root = k.demo->root();
             k.cwd = k.demo->folder();
         }
     }
@@ -302,7 +303,7 @@ TEST(FrontSignal, TerminationAtAnyMomentOfARunEndsItCleanly) {
     std::vector<std::thread> threads;
     for (int w = 0; w < kWorkers; ++w) {
         threads.emplace_back([&, w] {
-            const bool demo = workers[w].root.empty();
+            const bool demo = workers[w].demo != nullptr;
             std::mt19937 random(7919u + static_cast<unsigned>(w));
             std::uniform_int_distribution<size_t> bytes(1, demo ? 3000 : 250000);
             std::uniform_int_distribution<int> yields(0, 400);

@@ -32,14 +32,17 @@ std::string make_victim(const TempDir& dir) {
     return victim;
 }
 
-// The host's working folder, open to every user.
+// The host's working folder, open to every user as /tmp is (sticky). The
+// host goes, with its semaphore sets, when the program ends.
 const SimHost& open_host() {
-    static const SimHost* host = [] {
-        auto* h = new SimHost({});
-        fs::permissions(fs::path(h->root()).parent_path(), fs::perms::all);
-        return h;
+    static const SimHost host({});
+    static const bool opened = [] {
+        fs::permissions(fs::path(host.root()).parent_path(), fs::perms::all | fs::perms::sticky_bit,
+                        fs::perm_options::replace);
+        return true;
     }();
-    return *host;
+    (void)opened;
+    return host;
 }
 
 std::string cwd_file(const SimHost& host, const std::string& name) {

@@ -172,8 +172,8 @@ TEST(ReportsE2E, AWalkOfEveryPortToldToEndGoesToNoFurtherPort) {
     }
 }
 
-// The demo host reports the machine's own name, kernel and user; the
-// golden must not depend on them.
+// The demo's reports name the host it runs on, its kernel and the user;
+// the golden holds the demo's own lines only.
 std::string without_machine_lines(const std::string& text) {
     std::string out;
     for (const auto& line : testsupport::split_lines(text)) {

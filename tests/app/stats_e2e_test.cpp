@@ -285,7 +285,7 @@ TEST_F(Stats, ABaselineThatIsAFifoIsRefusedAtOnce) {
 
 TEST_F(Stats, FolderOpenToOthersIsRefused) {
     fs::create_directories(folder());
-    fs::permissions(folder(), fs::perms::all, fs::perm_options::replace);
+    fs::permissions(folder(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
     RunResult r = run({"-sreset", "1"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_TRUE(fs::is_empty(folder()));

@@ -673,7 +673,7 @@ TEST(DemoStoreLockE2E, TheWaitForAHeldStoreEndsOnSigterm) {
         ::dup2(out[1], 2);
         ::close(out[0]);
         for (int sig : {SIGINT, SIGHUP, SIGTERM}) ::signal(sig, SIG_DFL);
-        ::unsetenv("LANVORA_SIM_ROOT");
+        ::setenv("LANVORA_SIM_ROOT", demo.root().c_str(), 1);
         if (::chdir(demo.folder().c_str()) != 0) ::_exit(126);
         const std::string prog = testsupport::bin_dir() + "/lanvora";
         ::execl(prog.c_str(), prog.c_str(), "-nh", "1", "CNA_Alias", "X", static_cast<char*>(nullptr));

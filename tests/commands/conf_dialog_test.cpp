@@ -4,6 +4,7 @@
 #include "commands/cl2_params.h"
 #include "commands/commands.h"
 #include "commands/menu_items.h"
+#include "e2e_host.h"
 
 #include "framework/cfgn.h"
 #include "framework/cfi_menu.h"
@@ -113,11 +114,11 @@ protected:
     static int answered(const std::string& input, const std::function<int()>& step, std::string* printed) {
         testsupport::StdinLines lines(input, true);
         cfi_ui_resetInput();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         const int rc = step();
         tracen_flush_console();
-        *printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        *printed = testsupport::captured_stdout() + testsupport::captured_stderr();
         return rc;
     }
     // What the gateway makes of the fake's refusal.
@@ -449,7 +450,7 @@ protected:
 TEST_F(DialogueE2E, PortSettingsMenuDisplayConfigureAndSave) {
     struct Case {
         const char* host;
-        bool demo;  // the demo folder as the working folder of a run without a simulated host
+        bool demo;  // the demo folder as the working folder of the run
         std::string configureAnswers;
         std::vector<std::string> inOrder;
     };
@@ -468,10 +469,7 @@ TEST_F(DialogueE2E, PortSettingsMenuDisplayConfigureAndSave) {
         const std::string input = "6\n4\n1\n\n2\n" + c.configureAnswers + "\n5\n\n\nE\nE\nE\n";
         testsupport::RunResult r;
         if (c.demo) {
-            testsupport::TempDir dir;
-            const std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path() / "../../demo";
-            std::filesystem::copy(demo.lexically_normal(), dir.path(), std::filesystem::copy_options::recursive);
-            r = testsupport::run_program("lanvora", {}, "", input, dir.path());
+            r = e2e::DemoHost().lanvora({}, input);
         } else {
             testsupport::reset_sim_host();
             r = lanvora({}, input);

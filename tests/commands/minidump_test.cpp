@@ -63,10 +63,10 @@ protected:
     }
     template <typename Call>
     static std::string output(Call&& call) {
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         call();
         tracen_flush_console();
-        return testing::internal::GetCapturedStdout();
+        return testsupport::captured_stdout();
     }
     static int run_words(int (*fn)(int, char**), std::vector<std::string> words) {
         std::vector<char*> argv;

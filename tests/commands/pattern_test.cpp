@@ -6,6 +6,7 @@
 #include "framework/cfgn.h"
 #include "framework/cfi_params.h"
 #include "framework/tracen.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 TEST(HandlerPattern, AllPortsForms) {
     struct Case {
@@ -87,10 +86,10 @@ protected:
     int run_n(std::vector<std::string> words, std::string& out) {
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
-        CaptureStdout();
+        testsupport::capture_stdout();
         const int rc = cl2_validate_port_args_for_n_or_c_switch(static_cast<int>(argv.size()), argv.data());
         tracen_flush_console();
-        out = GetCapturedStdout();
+        out = testsupport::captured_stdout();
         return rc;
     }
     std::vector<CFI_PARAM_ROW> rows_;

@@ -15,8 +15,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 TEST(ReadParam, DcbxRowKeepsTakesOrRefusesTheAnswer) {
     tracen_init_glob_vars();
@@ -37,10 +35,10 @@ TEST(ReadParam, DcbxRowKeepsTakesOrRefusesTheAnswer) {
     for (const Case& c : cases) {
         ASSERT_EQ(set_DCBX_Enable("off"), 0);
         testsupport::StdinLines input(c.answer);
-        CaptureStdout();
+        testsupport::capture_stdout();
         const int rc = cl2_read_DCBX_Enable(&port, "DCBX_Enable [%s]: ");
         tracen_flush_console();
-        const std::string out = GetCapturedStdout();
+        const std::string out = testsupport::captured_stdout();
         EXPECT_EQ(rc, c.rc) << c.answer;
         EXPECT_EQ(cl2_DCBX_Enable_value(), c.value) << c.answer;
         EXPECT_NE(out.find(c.shows), std::string::npos) << out;

@@ -63,12 +63,12 @@ protected:
     static int run(std::vector<std::string> words, std::string* printed) {
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         int rc = cl2_SETCNAPORTCFG_params(static_cast<int>(argv.size()), argv.data());
         if (rc == 0) rc = cl2_SETCNAPORTCFG();
         tracen_flush_console();
-        *printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        *printed = testsupport::captured_stdout() + testsupport::captured_stderr();
         return rc;
     }
 };

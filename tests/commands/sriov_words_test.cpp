@@ -9,6 +9,7 @@
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
 #include "teaming/nicsriov.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ int validate(std::vector<std::string> words) {
     for (std::string& w : words) list.push_back(w.data());
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     const int rc = cl2_validate_args_for_sriov(static_cast<int>(list.size()), list.data());
     tracen_flush_console();
-    testing::internal::GetCapturedStdout();
+    testsupport::captured_stdout();
     return rc;
 }
 

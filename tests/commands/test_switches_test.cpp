@@ -204,12 +204,12 @@ protected:
     static std::string output_of(int& rc) {
         tracen_init_glob_vars();
         cfgn_init_trace_cfg_values();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         rc = CNA_HardwareDiagnosticsMenu();
         tracen_flush_console();
-        std::string out = testing::internal::GetCapturedStdout();
-        return out + testing::internal::GetCapturedStderr();
+        std::string out = testsupport::captured_stdout();
+        return out + testsupport::captured_stderr();
     }
 };
 

@@ -191,20 +191,20 @@ protected:
         argv_.clear();
         for (std::string& w : words_) argv_.push_back(w.data());
         tracen_init_glob_vars();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         rc = cl2_vndiag_params(static_cast<int>(argv_.size()), argv_.data());
         if (rc == 0) rc = cl2_vndiag();
         tracen_flush_console();
-        const std::string out = testing::internal::GetCapturedStdout();
-        return out + testing::internal::GetCapturedStderr();
+        const std::string out = testsupport::captured_stdout();
+        return out + testsupport::captured_stderr();
     }
     static std::string help(int& rc) {
         tracen_init_glob_vars();
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         rc = vndiag_action_help(nullptr);
         tracen_flush_console();
-        return testing::internal::GetCapturedStdout();
+        return testsupport::captured_stdout();
     }
     static inline std::vector<std::string> words_;
     static inline std::vector<char*> argv_;
@@ -326,11 +326,11 @@ TEST_F(Vndiag, AllPortsWithAFailureAndAPortWithoutHostInterface) {
 
 TEST_F(Vndiag, ArgumentFunctionWithoutWords) {
     tracen_init_glob_vars();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     char* none[] = {nullptr};
     const int rc = cl2_vndiag_params(0, none);
     tracen_flush_console();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     EXPECT_EQ(rc, 100);
     EXPECT_TRUE(has(out, kHelpLine));
     EXPECT_EQ(cl2_vndiag_params(1, nullptr), 100);

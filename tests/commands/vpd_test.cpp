@@ -9,6 +9,7 @@
 #include "commands/cl_vpd.h"
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ CNA_VPD_INFO record(const std::vector<Entry>& entries) {
 std::string printed(const CNA_VPD_INFO& vpd) {
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     PORTFW_PrintVPD(vpd);
     tracen_flush_console();
-    return testing::internal::GetCapturedStdout();
+    return testsupport::captured_stdout();
 }
 
 TEST(VpdDisplay, StandardEntriesFirstThenUnknownOnesNeverTheChecksum) {

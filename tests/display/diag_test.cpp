@@ -282,12 +282,12 @@ TEST_F(Diag, RefusedAnswersKeepTheStoredSettings) {
     };
     for (const Case& c : cases) {
         int rc = -1;
-        testing::internal::CaptureStderr();
+        testsupport::capture_stderr();
         captured([&] {
             testsupport::StdinLines input(c.input);
             rc = PORTDIAG_LoopBack_ConfigureTestParameters_implementation(-1);
         });
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = testsupport::captured_stderr();
         EXPECT_EQ(rc, 100) << c.input;
         EXPECT_TRUE(has(err, c.message)) << c.input << err;
         const LOOPBACK_PARAMS now = nicadapter_get_instance_port(kR4V)->port_misc.loopback_active;

@@ -38,9 +38,9 @@ bool has(const std::string& text, const std::string& what) { return text.find(wh
 // Standard output, then the error lines (level 50) of standard error.
 template <typename Call>
 std::string with_errors(Call&& call) {
-    testing::internal::CaptureStderr();
+    testsupport::capture_stderr();
     std::string out = captured(std::forward<Call>(call));
-    return out + testing::internal::GetCapturedStderr();
+    return out + testsupport::captured_stderr();
 }
 
 // What the fakes saw and answer.

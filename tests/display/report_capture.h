@@ -3,6 +3,7 @@
 
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@ template <typename Call>
 std::string captured(Call&& call) {
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     std::forward<Call>(call)();
     tracen_flush_console();
-    return testing::internal::GetCapturedStdout();
+    return testsupport::captured_stdout();
 }
 
 }  // namespace report_test

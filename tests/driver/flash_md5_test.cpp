@@ -4,6 +4,7 @@
 #include "driver/vn_md5.h"
 #include "driver/vn_regs.h"
 #include "flash_testing.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,9 @@ TEST(Md5, SectorsOfTheFlashMatchTheTableWrittenForTheirImage) {
     reset_sim_host({"--adapters", "r4v"});
     std::string img = image("r4v0");
     std::vector<uint8_t> bytes(img.begin(), img.end());
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     ASSERT_EQ(write_all_md5_to_mem(bytes.data(), static_cast<VN_UINT32>(bytes.size())), 0u);
-    std::string progress = testing::internal::GetCapturedStdout();
+    std::string progress = testsupport::captured_stdout();
     EXPECT_NE(progress.find(" - DONE\n"), std::string::npos);
     set_image("r4v0", std::string(bytes.begin(), bytes.end()));
 
@@ -90,22 +91,22 @@ TEST(Md5, SectorsOfTheFlashMatchTheTableWrittenForTheirImage) {
     std::string changed(bytes.begin(), bytes.end());
     changed[0x4000 + 100] ^= 0x01;
     set_image("r4v0", changed);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testsupport::capture_stdout();
+    testsupport::capture_stderr();
     EXPECT_EQ(is_sector_intact(0), VN_STATUS_MALLOC_ERROR);
-    testing::internal::GetCapturedStdout();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in MD5 of flash sector 0"), std::string::npos);
+    testsupport::captured_stdout();
+    EXPECT_NE(testsupport::captured_stderr().find("Error in MD5 of flash sector 0"), std::string::npos);
 }
 
 TEST(Md5, ProgressPrintsEachPercentageOnce) {
     // The last value printed is kept for the process: start from 0 percent.
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     show_progress_percent(1, 0, 0);
-    testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    testsupport::captured_stdout();
+    testsupport::capture_stdout();
     show_progress_percent(64, 31, 0);
     show_progress_percent(64, 31, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r 048% ");
+    EXPECT_EQ(testsupport::captured_stdout(), "\r 048% ");
 }
 
 namespace {

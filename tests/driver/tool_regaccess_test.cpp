@@ -3,6 +3,7 @@
 #include "driver/vn_regs.h"
 #include "driver/vntools.h"
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +89,12 @@ TEST_F(ToolRegaccess, UnofferedTransportsAnswerMinusOne) {
 TEST_F(ToolRegaccess, SemaphoreReadsWriteTheirTraceLine) {
     // One line per access: the semaphores' grant reads as any other read.
     tkr_crb_debug(1, 0);
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     ASSERT_EQ(vn_pcie_sem_lock(), 0);
     vn_pcie_sem_unlock();
     ASSERT_EQ(rom_lock(), 0);
     rom_unlock();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     tkr_crb_debug(0, 0);
     EXPECT_NE(out.find("CRB:  0x061fc140 == 0x"), std::string::npos) << out;
     EXPECT_NE(out.find("CRB:  0x0611c010 == 0x"), std::string::npos) << out;
@@ -114,7 +115,8 @@ TEST(ToolTransportLock, NestsForItsHolder) {
     EXPECT_EQ(tkr_xport_lock(), 0u);
     tkr_xport_unlock(0);
     tkr_xport_unlock(0);
-    EXPECT_DEATH(tkr_xport_unlock(0), "");
+    const int ending = testsupport::ending_of([] { tkr_xport_unlock(0); });
+    EXPECT_TRUE(WIFSIGNALED(ending) && WTERMSIG(ending) == SIGABRT) << ending;
 }
 
 TEST(ToolShadow, IsAlignedAndFilled) {

@@ -1,6 +1,7 @@
 // Feature masks: token language, defaults, validation, CLI mask bits.
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 class CoreMasks : public ::testing::Test {
 protected:
@@ -135,9 +134,9 @@ TEST_F(CoreMasks, ValidationWarnsWithoutChangingValues) {
     give(c.net_cli_trace_param_npar_mask_1_bit_2, "L64-1\tALL-0");
     give(c.net_cli_trace_param_lanvora_mask_1_bit_5, "L64-1 L64-0");
     give(c.net_cli_trace_param_lanvora_mask_1_bit_6, "l64-1 l64-0");
-    CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cfgn_validate_bitmasks(), 0);
-    const std::string out = GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     EXPECT_EQ(out,
               "Warning: Invalid token: \"L64-1\tALL-0\" following "
               "\"net.cli.trace.param.npar.mask.1.bit.2\"\n"
@@ -152,14 +151,14 @@ TEST_F(CoreMasks, ValidationWarnsWithoutChangingValues) {
 
 TEST_F(CoreMasks, ExtraMessagesGoToTheUser) {
     uint32_t mask = 0;
-    CaptureStdout();
+    testsupport::capture_stdout();
     cfgn_update_mask(&mask, CFGN_MASK_TYPE_VNTOOLS, 1, 1);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::captured_stdout(), "");
     cfgn_force_display_extra_messages_for_mask_setting();
     EXPECT_EQ(cfgn_display_extra_messages_for_mask_setting(), 1);
-    CaptureStdout();
+    testsupport::capture_stdout();
     cfgn_update_mask(&mask, CFGN_MASK_TYPE_VNTOOLS, 1, 1);
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(testsupport::captured_stdout(),
               "MASK: before setting=0x00000000; setting operations(uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu); "
               "after setting: mask=0x00000000  mask_type: 1 mask_num: 1\n");
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 using testsupport::StdinLines;
 
@@ -53,9 +51,9 @@ TEST_F(CorePrompt, AnswersAndDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         StdinLines input(c.line);
-        CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(c.ask("Proceed"), c.result);
-        GetCapturedStdout();
+        testsupport::captured_stdout();
     }
 }
 
@@ -66,9 +64,9 @@ TEST_F(CorePrompt, EndOfInputNeverConfirms) {
     for (auto ask : asks) {
         {
             StdinLines ended("", true);
-            CaptureStdout();
+            testsupport::capture_stdout();
             EXPECT_EQ(ask("Update flash?"), 0);
-            GetCapturedStdout();
+            testsupport::captured_stdout();
         }
         cfi_ui_resetInput();
     }
@@ -76,10 +74,10 @@ TEST_F(CorePrompt, EndOfInputNeverConfirms) {
 
 TEST_F(CorePrompt, QuestionTexts) {
     StdinLines input("\n\n");
-    CaptureStdout();
+    testsupport::capture_stdout();
     nutils_ProceedQuestion_with_Cancel("Update flash?");
     nutils_ProceedQuestion_NO_default("Reset?");
-    EXPECT_EQ(GetCapturedStdout(), "Update flash? (yes, no, cancel) [yes]: Reset? (yes, no) [no]: ");
+    EXPECT_EQ(testsupport::captured_stdout(), "Update flash? (yes, no, cancel) [yes]: Reset? (yes, no) [no]: ");
 }
 
 }  // namespace

@@ -14,10 +14,6 @@
 
 namespace {
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 class CoreTrace : public ::testing::Test {
 protected:
@@ -36,12 +32,12 @@ protected:
     // Console output of one message: {stdout, stderr}.
     std::pair<std::string, std::string> emit(int level, const char* text, int line = 1,
                                              const char* file = "src/x") {
-        CaptureStdout();
-        CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         tracen_LogMessage(line, file, level, "%s", text);
         tracen_flush_console();
-        std::string out = GetCapturedStdout();
-        return {out, GetCapturedStderr()};
+        std::string out = testsupport::captured_stdout();
+        return {out, testsupport::captured_stderr()};
     }
 
     void use_file(const std::string& path) {
@@ -96,24 +92,24 @@ TEST_F(CoreTrace, TraceAndDirectPrintsKeepTheirOrder) {
     for (int buffered : {0, 1}) {
         SCOPED_TRACE(buffered);
         cfg().net_cli_trace_output_buffered.value = buffered;
-        CaptureStdout();
+        testsupport::capture_stdout();
         tracen_LogMessage(1, "f", 0, "one\n");
         plat::console_printf(1, "two %d\n", 2);
         tracen_LogMessage(1, "f", 0, "three\n");
         plat::console_write(1, std::string("four\n"));
         tracen_LogMessage(1, "f", 0, "five\n");
         tracen_flush_console();
-        EXPECT_EQ(GetCapturedStdout(), "one\ntwo 2\nthree\nfour\nfive\n");
+        EXPECT_EQ(testsupport::captured_stdout(), "one\ntwo 2\nthree\nfour\nfive\n");
     }
     // Held text waits until a flush.
     cfg().net_cli_trace_output_buffered.value = 1;
-    CaptureStdout();
+    testsupport::capture_stdout();
     tracen_LogMessage(1, "f", 0, "held\n");
-    const std::string before_flush = GetCapturedStdout();
-    CaptureStdout();
+    const std::string before_flush = testsupport::captured_stdout();
+    testsupport::capture_stdout();
     tracen_flush_console();
     EXPECT_EQ(before_flush, "");
-    EXPECT_EQ(GetCapturedStdout(), "held\n");
+    EXPECT_EQ(testsupport::captured_stdout(), "held\n");
 }
 
 TEST_F(CoreTrace, SetLevelOnlyPassesUserOutputAndThatLevel) {
@@ -159,10 +155,10 @@ TEST_F(CoreTrace, ConsoleSwitchesAndRedirect) {
 
 TEST_F(CoreTrace, EntryLinesUseTheFunctionNameForTheMacroText) {
     cfg().net_cli_trace_level.value = 400;
-    CaptureStdout();
+    testsupport::capture_stdout();
     tracen_entering(1, "f", "real_name", "__FUNCTION__", nullptr);
     tracen_exiting(1, "f", "real_name", "shown", "detail");
-    EXPECT_EQ(GetCapturedStdout(), "Debug: Entering: real_name\nDebug:   Exiting: shown (detail)\n");
+    EXPECT_EQ(testsupport::captured_stdout(), "Debug: Entering: real_name\nDebug:   Exiting: shown (detail)\n");
 }
 
 // Run markers bracket each run in the trace file whatever the level filter;
@@ -170,29 +166,29 @@ TEST_F(CoreTrace, EntryLinesUseTheFunctionNameForTheMacroText) {
 TEST_F(CoreTrace, RunMarkersReachTheFileWhateverTheLevel) {
     const std::string path = dir.file("t.txt");
     use_file(path);
-    CaptureStdout();
+    testsupport::capture_stdout();
     tracen_LogRunMarker(1, "f", "*** START ***\n");
     tracen_LogMessage(1, "f", 400, "detail\n");
     tracen_LogRunMarker(1, "f", "*** END ***\n");
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::captured_stdout(), "");
     tracen_close_file();
     EXPECT_EQ(testsupport::read_text(path), "Debug: *** START ***\nDebug: *** END ***\n");
 
     // Without a file nothing is written anywhere at the default level.
     cfg().net_cli_trace_output_file.value = 0;
-    CaptureStdout();
+    testsupport::capture_stdout();
     tracen_LogRunMarker(1, "f", "*** START ***\n");
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::captured_stdout(), "");
     // A quiet open reports nothing.
-    CaptureStderr();
+    testsupport::capture_stderr();
     EXPECT_EQ(tracen_try_open_file(dir.file("no/such/f").c_str()), 1);
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(testsupport::captured_stderr(), "");
 }
 
 TEST_F(CoreTrace, LogMessage0WritesTextAsData) {
-    CaptureStdout();
+    testsupport::capture_stdout();
     tracen_LogMessage0(1, "f", 100, "%s", "100%s done");
-    EXPECT_EQ(GetCapturedStdout(), "100%s done");
+    EXPECT_EQ(testsupport::captured_stdout(), "100%s done");
     EXPECT_EQ(tracen_get_display_str_only(), 0);
 }
 
@@ -261,9 +257,9 @@ TEST_F(CoreTrace, NeverArchivesAtZeroOrTheNeverValue) {
 }
 
 TEST_F(CoreTrace, UnopenableFileIsReported) {
-    CaptureStderr();
+    testsupport::capture_stderr();
     EXPECT_EQ(tracen_open_file(dir.file("no/such/dir/f").c_str()), 1);
-    EXPECT_NE(GetCapturedStderr().find("Error: Unable to open file: "), std::string::npos);
+    EXPECT_NE(testsupport::captured_stderr().find("Error: Unable to open file: "), std::string::npos);
     EXPECT_EQ(tracen_open_file(nullptr), 100);
     EXPECT_EQ(tracen_get_fsize(dir.file("absent").c_str()), -2);
     EXPECT_EQ(tracen_get_fsize(std::string(5000, 'a').c_str()), -3);
@@ -271,9 +267,9 @@ TEST_F(CoreTrace, UnopenableFileIsReported) {
 
 TEST_F(CoreTrace, OverlongMessageIsCut) {
     const std::string big(3000, 'z');
-    CaptureStdout();
+    testsupport::capture_stdout();
     tracen_LogMessage(1, "f", 0, "%s", big.c_str());
-    EXPECT_EQ(GetCapturedStdout(), std::string(1023, 'z'));
+    EXPECT_EQ(testsupport::captured_stdout(), std::string(1023, 'z'));
 }
 
 TEST_F(CoreTrace, PrefixTable) {

@@ -12,11 +12,10 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "testsupport.h"
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 class CoreUtils : public ::testing::Test {
 protected:
@@ -169,9 +168,9 @@ TEST_F(CoreUtils, HexText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         uint32_t v = 99;
-        CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(COREN_verifyRestrictedHexStr(c.text, &v), c.rc);
-        EXPECT_EQ(GetCapturedStdout().empty(), !c.message);
+        EXPECT_EQ(testsupport::captured_stdout().empty(), !c.message);
         EXPECT_EQ(v, c.value);
     }
     EXPECT_EQ(COREN_only_hex_chars("09afAF"), 1);

@@ -16,10 +16,6 @@
 
 namespace {
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 const char* api_text(int status) { return status == 29 ? "Not supported by API" : nullptr; }
 
@@ -98,9 +94,9 @@ TEST_F(FrontCliret, ApiStatusMapping) {
 }
 
 TEST_F(FrontCliret, ListingHasHeaderSeparatorsAnd150Rows) {
-    CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cliret_listAllErrorReturns(), 0);
-    const auto lines = testsupport::split_lines(GetCapturedStdout());
+    const auto lines = testsupport::split_lines(testsupport::captured_stdout());
     ASSERT_EQ(lines.size(), 154u);
     const std::string dashes(78, '-');
     EXPECT_EQ(lines[0], dashes);
@@ -112,9 +108,9 @@ TEST_F(FrontCliret, ListingHasHeaderSeparatorsAnd150Rows) {
     // Own texts are shown without their stored newline.
     EXPECT_NE(lines.back().find("Flash validation error."), std::string::npos);
 
-    CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cliret_listAllErrorReturns_Implementation(cliRets, 1), 0);
-    EXPECT_EQ(testsupport::split_lines(GetCapturedStdout()).size(), 150u);
+    EXPECT_EQ(testsupport::split_lines(testsupport::captured_stdout()).size(), 150u);
     EXPECT_EQ(cliret_listAllErrorReturns_Implementation(nullptr, 0), 100);
 }
 
@@ -135,10 +131,10 @@ TEST_F(FrontCliret, FlashUpdateStatusMessages) {
         {0, 0, nullptr},
     };
     for (const auto& c : cases) {
-        CaptureStdout();
-        CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         EXPECT_EQ(cliret_getNICFlashUpdateStatusDescription(c.status), c.code) << c.status;
-        const std::string out = GetCapturedStdout() + GetCapturedStderr();
+        const std::string out = testsupport::captured_stdout() + testsupport::captured_stderr();
         const std::string expected = c.message ? std::string(c.message) + "\n" : "";
         EXPECT_EQ(out, expected) << c.status;
     }
@@ -146,9 +142,9 @@ TEST_F(FrontCliret, FlashUpdateStatusMessages) {
 
 TEST_F(FrontCliret, FlashUpdateMessageIsOnlyTracedInSilentModes) {
     cfi_runMode().zrtoolSilent = 1;
-    CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cliret_getNICFlashUpdateStatusDescription(32), 32);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::captured_stdout(), "");
 }
 
 }  // namespace

@@ -20,10 +20,6 @@
 
 namespace {
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 int g_calls = 0;
 int test_action() { return ++g_calls, 29; }
@@ -188,13 +184,13 @@ TEST_F(FrontCmdline, HelpText) {
 
 TEST_F(FrontCmdline, HelpPrintsEveryLine) {
     cfi_bind_helpParams(kHelpParams);
-    CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cfi_printHelp(), 0);
-    EXPECT_EQ(testsupport::split_lines(GetCapturedStdout()), cfi_helpLines());
+    EXPECT_EQ(testsupport::split_lines(testsupport::captured_stdout()), cfi_helpLines());
     cfi_bind_helpParams(nullptr);
-    CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cfi_printHelpLine(nullptr), 0);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::captured_stdout(), "");
 }
 
 TEST_F(FrontCmdline, ErrorInfoNamesOnlyCatalogueCodes) {
@@ -219,9 +215,9 @@ TEST_F(FrontCmdline, ErrorInfoNamesOnlyCatalogueCodes) {
 }
 
 TEST_F(FrontCmdline, ErrorInfoThenTheReturnCodeList) {
-    CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(cfi_printErrorInfo(), 0);
-    const auto lines = testsupport::split_lines(GetCapturedStdout());
+    const auto lines = testsupport::split_lines(testsupport::captured_stdout());
     ASSERT_EQ(lines.size(), 299u + 154u);
     EXPECT_EQ(lines[299], std::string(78, '-'));
     EXPECT_EQ(lines[300].rfind("Code  Name", 0), 0u);
@@ -240,10 +236,10 @@ TEST_F(FrontCmdline, ReturnCodePrinter) {
         {300, "Unknown\nrc=300 (0x12c)\n"},
     };
     for (const auto& c : cases) {
-        CaptureStdout();
-        CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         cfi_CORE_printErr(c.rc);
-        std::string all = GetCapturedStdout() + GetCapturedStderr();
+        std::string all = testsupport::captured_stdout() + testsupport::captured_stderr();
         // Error lines carry the level prefix on the console.
         std::string plain;
         for (const auto& line : testsupport::split_lines(all)) {
@@ -256,16 +252,16 @@ TEST_F(FrontCmdline, ReturnCodePrinter) {
 
 TEST_F(FrontCmdline, ExternalErrorTextForCode99IsShownOnce) {
     cfi_CORE_setExtErrStr("Firmware said no");
-    CaptureStdout();
-    CaptureStderr();
+    testsupport::capture_stdout();
+    testsupport::capture_stderr();
     cfi_CORE_printErr(99);
-    const std::string first = GetCapturedStdout() + GetCapturedStderr();
+    const std::string first = testsupport::captured_stdout() + testsupport::captured_stderr();
     EXPECT_NE(first.find("Firmware said no"), std::string::npos);
     EXPECT_EQ(first.find("rc=99"), std::string::npos);
-    CaptureStdout();
-    CaptureStderr();
+    testsupport::capture_stdout();
+    testsupport::capture_stderr();
     cfi_CORE_printErr(99);
-    const std::string second = GetCapturedStdout() + GetCapturedStderr();
+    const std::string second = testsupport::captured_stdout() + testsupport::captured_stderr();
     EXPECT_NE(second.find("does not have a message in the catalog"), std::string::npos);
 }
 

@@ -101,11 +101,11 @@ protected:
     // Runs the top menu on `script`; keeps standard output and error.
     void run(const std::string& script) {
         feed(script);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         cfi_ui_enterMenu(&g_top);
-        out_ = testing::internal::GetCapturedStdout();
-        err_ = testing::internal::GetCapturedStderr();
+        out_ = testsupport::captured_stdout();
+        err_ = testsupport::captured_stderr();
     }
 
     static int count(const std::string& text, const std::string& what) {
@@ -203,13 +203,12 @@ TEST_F(MenuEngine, FailedParameterPromptSkipsTheAction) {
 }
 
 TEST_F(MenuEngine, ExitOnInvalidInputEndsWithOne) {
-    EXPECT_EXIT(
-        {
-            cfi___eoeiim__ = 1;
-            feed("1\nnope\n\n1\n");
-            cfi_ui_enterMenu(&g_top);
-        },
-        ::testing::ExitedWithCode(1), "");
+    const int ending = testsupport::ending_of([&] {
+        cfi___eoeiim__ = 1;
+        feed("1\nnope\n\n1\n");
+        cfi_ui_enterMenu(&g_top);
+    });
+    EXPECT_PRED2(testsupport::exited_with, ending, 1);
 }
 
 TEST_F(MenuEngine, ReadUserInput) {
@@ -246,20 +245,20 @@ TEST_F(MenuEngine, PortParameterPromptSetsByNameUntilAnEmptyLine) {
     bind_test_program(s);
 
     feed("MTU\n1500\nnosuch\nFrame_Size\n9000\n\n");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testsupport::capture_stdout();
+    testsupport::capture_stderr();
     EXPECT_EQ(readPortParam(), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string out = testsupport::captured_stdout();
+    testsupport::captured_stderr();
     EXPECT_EQ(g_port_value, "9000");
     EXPECT_EQ(count(out, "Enter the CNA parameter to modify: "), 4);
     EXPECT_EQ(count(out, "CNA parameter value 1500 invalid for MTU.\n"), 1);
 
     // Without further input the prompt ends instead of asking forever.
     feed("MTU\n");
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(readPortParam(), 100);
-    testing::internal::GetCapturedStdout();
+    testsupport::captured_stdout();
 
     bind_test_program();
     cfi_setPortParamTable(nullptr);

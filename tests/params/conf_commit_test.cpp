@@ -144,11 +144,11 @@ protected:
         g.calls.clear();
         g.at.clear();
         g.start = plat::monotonic_ms();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        testsupport::capture_stdout();
+        testsupport::capture_stderr();
         const int rc = conf_save_configured_port_for_inst(0);
         tracen_flush_console();
-        *printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        *printed = testsupport::captured_stdout() + testsupport::captured_stderr();
         return rc;
     }
 };
@@ -328,10 +328,10 @@ TEST_F(Commit, SaveQuestionDefaultsToYes) {
     for (const auto& [line, yes] : answers) {
         cfi_ui_resetInput();
         testsupport::StdinLines input(line);
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(conf_SaveConfiguratonQuestion(), yes) << line;
         tracen_flush_console();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nSave configured values? (yes, no) [yes]: ");
+        EXPECT_EQ(testsupport::captured_stdout(), "\nSave configured values? (yes, no) [yes]: ");
     }
     EXPECT_EQ(conf_need_to_save_current_pport(), 0);
 }

@@ -9,6 +9,7 @@
 #include "framework/tracen.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +71,10 @@ TEST_F(ParamPorts, FrameSizeWithinThePortsMtuRange) {
 }
 
 std::string printed(int (*run)()) {
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     const int rc = run();
     tracen_flush_console();
-    return std::to_string(rc) + ":" + testing::internal::GetCapturedStdout();
+    return std::to_string(rc) + ":" + testsupport::captured_stdout();
 }
 
 TEST_F(ParamPorts, AllowedValuesOfOneParameter) {

@@ -1,6 +1,7 @@
 // The plug-in as a host framework meets it: loaded from its own folder, its
 // exports called in the host's order against a scripted flash tool launcher.
 #include "plugin_host.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -154,9 +155,9 @@ TEST(PluginAdapterInfo, FailuresOfTheRunAndOfTheReport) {
         std::string dir = host.image_dir();
         auto recs = host_records(2);
         int count = 2;
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(host.x().get_adapter_info(recs.data(), &count, text(dir)), c.expected);
-        testing::internal::GetCapturedStdout();
+        testsupport::captured_stdout();
         if (c.expected == 3)
             EXPECT_NE(read_text(log).find("[VLNR_ERROR]    get_fw_version: Error - ROM image version not present\n"),
                       std::string::npos);
@@ -246,9 +247,9 @@ TEST(PluginFlash, ResultsNameThatCannotTakeTheReportRefusesTheUpdateBeforeItRuns
         const auto type = fs::symlink_status(results).type();
         std::string dir = host.image_dir(), in = host.root("in.xml"), log = host.root("plugin.log");
         host.x().get_debug_info(text(log));
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 6);
-        testing::internal::GetCapturedStdout();
+        testsupport::captured_stdout();
         EXPECT_EQ(host.calls(), "");
         EXPECT_EQ(fs::symlink_status(results).type(), type);
         EXPECT_EQ(read_text(victim), "keep me\n");
@@ -288,9 +289,9 @@ TEST(PluginFlash, ResultsTheRenameCannotReplaceRefusesTheUpdateBeforeItRuns) {
         host.x().get_debug_info(text(log));
         testsupport::FileAttribute attribute(c.fixed ? cwd + "/" + c.fixed : cwd, c.flag);
         if (c.fixed && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), c.expected);
-        testing::internal::GetCapturedStdout();
+        testsupport::captured_stdout();
         EXPECT_EQ(entries(cwd), std::vector<std::string>{"results.xml"});
         EXPECT_EQ(host.temp_entries(), 0);
         struct stat st {};
@@ -320,9 +321,9 @@ TEST(PluginFlash, FullFlashOfOnePciFunction) {
     std::string log = host.root("plugin.log");
     host.x().get_debug_info(text(log));
     host.set_exit("a", 3);
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(host.x().full_flash_pci(text(img), 0, 0, 0x0a, 0, 1), 6);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     const std::string msg = "Command to upgrade firmware failed on \"eth1\" (MAC:02:4C:56:10:00:00 BUS:0a:00.1)\n\n";
     EXPECT_NE(out.find(msg), std::string::npos) << out;
     EXPECT_NE(read_text(log).find("[VLNR_ERROR]    " + msg), std::string::npos);
@@ -334,19 +335,19 @@ TEST(PluginLog, OffWritesAndEchoesNothingOnLogsBothKindsOfLine) {
     host.install_driver_file();
     std::string dir = host.image_dir(), log = host.root("plugin.log");
     int count = 0;
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     ASSERT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::captured_stdout(), "");
     EXPECT_FALSE(fs::exists(log));
 
     EXPECT_EQ(host.x().get_debug_info(text(log)), 0);
     host.set_exit("u", 2);
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     count = 0;
     ASSERT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
     std::string in = host.root("in.xml");
     EXPECT_EQ(host.x().flash_with_file(text(in), text(dir)), 2);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     EXPECT_EQ(count_of(out, "Command:lsmod \n"), 2);
     EXPECT_EQ(count_of(out, "Command:" + host.root("lib/vnflash") + " --file "), 2);
     const std::string text_log = read_text(log);
@@ -361,15 +362,15 @@ TEST(PluginLog, UnopenableLogFailsTheExportAndIsTriedAgain) {
     std::string dir = host.image_dir(), log = host.root("no/such/folder.log");
     host.x().get_debug_info(text(log));
     int count = 0;
-    testing::internal::CaptureStderr();
+    testsupport::capture_stderr();
     EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 6);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: could not open " + log), std::string::npos);
+    EXPECT_NE(testsupport::captured_stderr().find("ERROR: could not open " + log), std::string::npos);
     EXPECT_EQ(host.calls(), "");
     fs::create_directory(host.root("no"));
     fs::create_directory(host.root("no/such"));
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(host.x().get_adapter_info(nullptr, &count, text(dir)), 0);
-    testing::internal::GetCapturedStdout();
+    testsupport::captured_stdout();
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(fs::exists(log));
 }
@@ -805,9 +806,9 @@ TEST(PluginLoad, UnloadedAfterEveryCallAndReloadedWithItsInitialValues) {
         auto log = std::make_unique<std::string>(host.root("plugin.log"));
         EXPECT_EQ(debug(log->data()), 0);
         int count = 0;
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(info(nullptr, &count, dir.data()), 0);
-        testing::internal::GetCapturedStdout();
+        testsupport::captured_stdout();
         EXPECT_EQ(count, 2);
         log.reset();
         EXPECT_EQ(::dlclose(h), 0);

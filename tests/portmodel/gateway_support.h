@@ -9,6 +9,7 @@
 #include "portmodel/cnainterface.h"
 #include "portmodel/cnainterface_calls.h"
 #include "test_program.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,9 @@ protected:
     // What `run` writes to standard output.
     template <typename F>
     static std::string output_of(F&& run) {
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         run();
         tracen_flush_console();
-        return testing::internal::GetCapturedStdout();
+        return testsupport::captured_stdout();
     }
 };

@@ -30,9 +30,9 @@ TEST_F(HostExport, WritesTheHostElementAndReplacesAnOldFile) {
     const std::string file = testsupport::sim_path("host-export.xml");
     testsupport::write_text(file, "old content that must go\n");
     StdinLines input(file + "\n");
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(portImport_SaveHostToFile(), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     EXPECT_EQ(testsupport::read_text(file), "<Host>\n</Host>\n");
     EXPECT_NE(out.find("Successfully saved this Host info to file " + file + ".\n"), std::string::npos) << out;
 }
@@ -42,9 +42,9 @@ TEST_F(HostExport, EmptyOrUnusableNameIs110) {
         SCOPED_TRACE(name);
         cfi_ui_resetInput();
         StdinLines input(name + "\n");
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(portImport_SaveHostToFile(), 110);
-        testing::internal::GetCapturedStdout();
+        testsupport::captured_stdout();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 TEST(LegacyTable, EverySlotGivesItsEmptySlotAnswer) {
     for (int slot : {-1, 0, 5, 31, 32, 1000}) {
@@ -120,9 +119,9 @@ TEST(LegacyTable, TextHelpers) {
 TEST(LegacyTable, FlashProgressLines) {
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
-    CaptureStdout();
+    testsupport::capture_stdout();
     for (CNA_UINT32 stage : {1u, 9u, 10u, 102u, 103u}) nicLoadFlashImageStatusHandler(stage);
-    const std::string out = GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     EXPECT_EQ(out,
               "Validating Flash Image File... Success\nUpdating Adapter VPD... Success\n"
               "Validating Flash Update... Success\n");

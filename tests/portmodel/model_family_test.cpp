@@ -6,6 +6,7 @@
 
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +98,9 @@ TEST(ModelDumps, InterfaceIpBlockLines) {
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
     ASSERT_EQ(nicadapter_StrToIPv4("10.1.2.3", &block.IPv4Address), 0);
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(nicadapter_show_if_properties(&block), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     EXPECT_NE(out.find("      Address: 10.1.2.3\n"), std::string::npos) << out;
     EXPECT_NE(out.find("   SubnetMask: Not Available\n"), std::string::npos) << out;
     EXPECT_NE(out.find("No IPv6 found\nNo DHCP Servers found\nNo DNS Servers found\n"), std::string::npos) << out;

@@ -40,12 +40,12 @@ public:
 // What `run` writes to standard output, then to standard error.
 template <typename F>
 std::string output_of(F&& run) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testsupport::capture_stdout();
+    testsupport::capture_stderr();
     run();
     tracen_flush_console();
-    const std::string err = testing::internal::GetCapturedStderr();
-    return testing::internal::GetCapturedStdout() + err;
+    const std::string err = testsupport::captured_stderr();
+    return testsupport::captured_stdout() + err;
 }
 
 // The tool library lists Vintra's ports only when asked to.

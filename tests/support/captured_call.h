@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/tracen.h"
+#include "testsupport.h"
 
 namespace testsupport {
 
@@ -17,12 +18,12 @@ struct Captured {
 
 template <typename Call>
 Captured captured(Call&& call) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testsupport::capture_stdout();
+    testsupport::capture_stderr();
     const int rc = call();
     tracen_flush_console();
-    std::string out = testing::internal::GetCapturedStdout();
-    out += testing::internal::GetCapturedStderr();
+    std::string out = testsupport::captured_stdout();
+    out += testsupport::captured_stderr();
     return {out, rc};
 }
 

@@ -607,11 +607,20 @@ std::vector<std::string> changed_shared_files(const std::string& root, const std
     return changed;
 }
 
+namespace {
+// The temporary folder the program started with: a test may point TMPDIR
+// for a while at a folder of its own, which goes with the test.
+const std::string g_tmp_at_start = [] {
+    std::error_code ec;
+    return fs::temp_directory_path(ec).string();
+}();
+}  // namespace
+
 std::string cache_dir() {
     // With the build, unless the temporary folder (where the hosts are
     // made; TMPDIR) lies on another file system: links reach only their
     // own, so they go there then, named after the build's folder.
-    const std::string tmp = fs::temp_directory_path().string();
+    const std::string& tmp = g_tmp_at_start;
 #ifdef LANVORA_HOST_CACHE
     const std::string build = LANVORA_HOST_CACHE;
 #else
@@ -640,6 +649,26 @@ public:
         for (Host* h : g_live) h->check();
     }
 };
+
+// A simulated host takes the system's folders (/var, /etc, ...) for its
+// own: a test's file in a TMPDIR below one would be looked for in the host.
+// Checked as the tests start (not when they are only listed).
+class TmpdirCheck : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::error_code ec;
+        const fs::path top = fs::temp_directory_path(ec);
+        if (!ec && plat::sim::in_host_system_folder(fs::absolute(top, ec).lexically_normal().string()))
+            setup_failed("TMPDIR " + top.string() +
+                         " lies in a system folder a simulated host takes for its own; name one elsewhere (below "
+                         "/tmp, say)");
+    }
+};
+
+[[maybe_unused]] const bool g_tmpdir_checked = [] {
+    ::testing::AddGlobalTestEnvironment(new TmpdirCheck);
+    return true;
+}();
 
 void watch_live(Host* h) {
     static const bool added = [] {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/cfi_signal.h"
+#include "testsupport.h"
 
 #include <platform/platform.h>
 
@@ -66,7 +67,7 @@ ProgramRun run_as_program(Body body) {
     ProgramRun run;
     int log[2];
     if (::pipe(log) != 0) return run;
-    std::FILE* out = std::tmpfile();
+    std::FILE* out = memory_file();
     if (out == nullptr) return run;
     std::fflush(nullptr);  // nothing buffered before the fork is printed twice
     const pid_t pid = ::fork();

@@ -54,7 +54,10 @@ struct SharedHost {
         std::random_device rd;
         char name[64];
         std::snprintf(name, sizeof name, "lanvora-simhost-%d-%08x%08x", static_cast<int>(::getpid()), rd(), rd());
-        root = (std::filesystem::temp_directory_path() / name).string();
+        std::error_code ec;
+        const std::filesystem::path top = std::filesystem::temp_directory_path(ec);
+        if (ec) setup_failed("no temporary folder (TMPDIR) for the simulated host: " + ec.message());
+        root = (top / name).string();
         ::setenv("LANVORA_SIM_ROOT", root.c_str(), 1);
     }
     ~SharedHost() {
@@ -98,7 +101,7 @@ struct SharedHost {
         std::lock_guard<std::recursive_mutex> g(mu);
         if (made) return;
         std::string err;
-        if (!generate({}, &err)) throw std::runtime_error("simulated host not generated: " + err);
+        if (!generate({}, &err)) setup_failed("simulated host not generated: " + err);
     }
 };
 
@@ -148,7 +151,7 @@ const std::string& sim_host() {
 
 void reset_sim_host(const std::vector<std::string>& options) {
     std::string err;
-    if (!shared().generate(options, &err)) ADD_FAILURE() << "simulated host not generated: " << err;
+    if (!shared().generate(options, &err)) setup_failed("simulated host not generated: " + err);
 }
 
 std::string sim_path(const std::string& path) {

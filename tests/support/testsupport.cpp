@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,10 +47,14 @@ FileAttribute::~FileAttribute() {
 }
 
 TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lanvora-test-XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path top = std::filesystem::temp_directory_path(ec);
+    if (ec) throw std::runtime_error("no temporary folder (TMPDIR): " + ec.message());
+    std::string tmpl = (top / "lanvora-test-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    if (!::mkdtemp(buf.data()))
+        throw std::runtime_error("no folder made in " + top.string() + ": " + std::strerror(errno));
     path_ = buf.data();
 }
 
@@ -184,6 +190,81 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     ::waitpid(pid, &status, 0);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+namespace {
+// A stream being captured: the descriptor it was, and the file in memory
+// that takes its place.
+struct Capture {
+    int fd;
+    int saved = -1;
+    int file = -1;
+};
+Capture g_stdout{1};
+Capture g_stderr{2};
+
+void capture(Capture& c) {
+    if (c.file >= 0) throw std::logic_error("stream " + std::to_string(c.fd) + " is captured already");
+    std::fflush(nullptr);
+    c.file = ::memfd_create("captured", MFD_CLOEXEC);
+    c.saved = ::dup(c.fd);
+    if (c.file < 0 || c.saved < 0 || ::dup2(c.file, c.fd) < 0)
+        throw std::runtime_error("stream " + std::to_string(c.fd) + " not captured: " + std::strerror(errno));
+}
+
+std::string captured(Capture& c) {
+    if (c.file < 0) throw std::logic_error("stream " + std::to_string(c.fd) + " is not captured");
+    std::fflush(nullptr);
+    ::dup2(c.saved, c.fd);
+    ::close(c.saved);
+    std::string text;
+    char buf[8192];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(c.file, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    ::close(c.file);
+    c.file = c.saved = -1;
+    return text;
+}
+}  // namespace
+
+void setup_failed(const std::string& why) {
+    const std::string line = std::string(program_invocation_short_name) + ": test set-up failed: " + why + "\n";
+    const int fd = g_stderr.file >= 0 ? g_stderr.saved : 2;
+    if (::write(fd, line.data(), line.size()) < 0) {
+    }
+    std::exit(1);
+}
+
+void capture_stdout() { capture(g_stdout); }
+void capture_stderr() { capture(g_stderr); }
+std::string captured_stdout() { return captured(g_stdout); }
+std::string captured_stderr() { return captured(g_stderr); }
+
+std::FILE* memory_file() {
+    const int fd = ::memfd_create("file", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "w+");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+int ending_of(const std::function<void()>& call) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        call();
+        ::_exit(kReturnedCode);
+    }
+    int status = -1;
+    if (pid < 0) return status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 std::string read_text(const std::string& path) {

@@ -2,8 +2,11 @@
 // programs on a simulated host.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +43,10 @@ void remove_semaphore(int key);
 // Removes the sets of every key the host lists.
 void remove_host_semaphores(const std::string& root);
 
+// Ends the test program, failed, when what every later test needs cannot be
+// had: `why` in one line on standard error (the one before any capture).
+[[noreturn]] void setup_failed(const std::string& why);
+
 // Folder of the built programs (lanvora, lanvora-simhost).
 std::string bin_dir();
 
@@ -48,6 +55,26 @@ std::string bin_dir();
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& sim_root, const std::string& input = "",
                       const std::string& cwd = "");
+
+// Standard output (error) written, by this process and the children it
+// starts meanwhile, between capture_stdout() and captured_stdout(), which
+// gives it back and restores the stream. The text is held in memory: no
+// file is made for it anywhere.
+void capture_stdout();
+void capture_stderr();
+std::string captured_stdout();
+std::string captured_stderr();
+
+// A file held in memory, opened for reading and writing (as std::tmpfile,
+// which makes its file in /tmp whatever TMPDIR is); null when none is had.
+std::FILE* memory_file();
+
+// How `call`, run in a child process of this one, ended (a wait status); a
+// call that returns ends the child with kReturnedCode.
+constexpr int kReturnedCode = 250;
+int ending_of(const std::function<void()>& call);
+// The status of a run that ended by exit(code).
+inline bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& text);

@@ -28,10 +28,10 @@ template <typename Call>
 std::string captured(Call&& call) {
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     call();
     tracen_flush_console();
-    return testing::internal::GetCapturedStdout();
+    return testsupport::captured_stdout();
 }
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }

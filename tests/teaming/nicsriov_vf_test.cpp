@@ -130,10 +130,10 @@ CNA_SRIOV_VF_INFO vf_record(CNA_UINT32 id, CNA_UINT8 last_mac_byte) {
 
 template <typename Call>
 std::string captured(Call&& call) {
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     call();
     tracen_flush_console();
-    return testing::internal::GetCapturedStdout();
+    return testsupport::captured_stdout();
 }
 
 // A fresh host of the given adapters, its ports loaded, no fakes yet.

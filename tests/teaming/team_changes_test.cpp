@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "captured_call.h"
+#include "cna/cna_semaphore.h"
 #include "framework/cfi_parser.h"
 #include "params/port_params.h"
 #include "teaming/menu_items.h"
@@ -28,6 +29,7 @@
 #include "teaming/vlans.h"
 #include "testsupport.h"
 
+#include <sys/sem.h>
 #include <unistd.h>
 
 namespace {
@@ -357,6 +359,9 @@ TEST_F(TeamChanges, Deletion) {
 // told, and the run ends by the signal instead of sitting out the pause after
 // it.
 constexpr const char* kDeletionChild = "LANVORA_TEAM_SIGNAL_CHILD";
+// What the child says when the library's semaphore set on the machine is of
+// its making (it ends by the signal, so its parent removes the set).
+const std::string kSetMadeLine = "set made ";
 
 int64_t steady_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -370,6 +375,9 @@ TEST(TeamDeletionSignal, OnlyTheFirstIsAskedAndTheRunEndsAtOnce) {
     const int64_t ended = steady_ms();
     ::unsetenv(kDeletionChild);
     EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.out << r.err;
+    // The machine's semaphore set the child's library made goes with it.
+    if (const size_t at = r.out.find(kSetMadeLine); at != std::string::npos)
+        testsupport::remove_semaphore(std::atoi(r.out.c_str() + at + kSetMadeLine.size()));
     // "asked <team> <ms>" for each deletion the API was asked for.
     std::vector<std::string> asked;
     int64_t signalled = 0;
@@ -392,6 +400,9 @@ TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
     if (std::getenv(kDeletionChild) == nullptr) GTEST_SKIP() << "runs as a child of TeamDeletionSignal";
     ::unsetenv("LANVORA_SIM_ROOT");
     ASSERT_FALSE(plat::is_simulated());
+    static const int key =
+        plat::sem_system_key(static_cast<int>(cnaAccessMutexKey(kNPARMutexName, sizeof kNPARMutexName - 1)));
+    static const bool had_set = ::semget(key, 0, 0) >= 0;
     ::alarm(40);  // waits the signal did not end show as SIGALRM
     testsupport::record_termination_signals();
     plat::changes_by_item();
@@ -402,7 +413,8 @@ TEST(TeamDeletionSignalChild, DeletesEveryTeam) {
     cnainterface_calls().deleteTeam = [](char* name) -> CNA_STATUS {
         // The deletion's first write asks the gate, as a real one does.
         if (!plat::change_write_may_begin()) return CNA_STATUS_SYSTEM_ERROR;
-        const std::string line = "asked " + std::string(name) + " " + std::to_string(steady_ms()) + "\n";
+        std::string line = "asked " + std::string(name) + " " + std::to_string(steady_ms()) + "\n";
+        if (!had_set && ::semget(key, 0, 0) >= 0) line += kSetMadeLine + std::to_string(key) + "\n";
         if (::write(1, line.data(), line.size()) < 0) ::_exit(3);
         static bool first = true;
         if (std::exchange(first, false)) ::kill(::getpid(), SIGTERM);

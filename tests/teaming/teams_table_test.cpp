@@ -288,7 +288,7 @@ TEST_F(TeamTable, MemberLines) {
 // table position with the MACs of the members that are active ports.
 TEST_F(TeamTable, StateFileSection) {
     const auto section = [] {
-        FILE* f = std::tmpfile();
+        FILE* f = testsupport::memory_file();
         EXPECT_NE(f, nullptr);
         captured([&] { return TEAM_show_teams(f); });
         std::rewind(f);

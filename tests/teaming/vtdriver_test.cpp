@@ -122,10 +122,10 @@ TEST_F(VtGate, OpensForTheOverrideOrTheR4Driver) {
 }
 
 TEST_F(VtGate, DriverInformationShowsBothBlocks) {
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(vtdriver_testGetVTDriverInfo(1), 0);
     tracen_flush_console();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     testsupport::expect_in_order(out, {"Cached VTDriverProperties\n", "  Tazmir VT Driver Loaded: false\n",
                                        "  Tazmir VT DriverVersion: " + std::string(31, 'v') + "\n",
                                        "NONCached VTDriverProperties\n", "  R4+ VT Driver Loaded: false\n"});
@@ -137,10 +137,10 @@ TEST_F(VtGate, AdapterLoadAsksTheDriverAfresh) {
     NICADAPTER_UPPER_SERVICES services = test_model_services();
     services.followModel = &TEAMS_follow_model;
     bind_test_model_services(services);
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     ASSERT_EQ(nicadapter_initPortTable(), 0);
     tracen_flush_console();
-    testing::internal::GetCapturedStdout();
+    testsupport::captured_stdout();
     EXPECT_GT(nicadapter_get_number_of_active_ports(), 0);
     EXPECT_EQ(g_vtCalls, 1);
     EXPECT_EQ(g_lastAfresh, 1);

@@ -113,12 +113,12 @@ protected:
         {
             testsupport::StdinLines typed(input, true);
             cfi_ui_resetInput();
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
+            testsupport::capture_stdout();
+            testsupport::capture_stderr();
             call();
             tracen_flush_console();
-            out = testing::internal::GetCapturedStdout();
-            out += testing::internal::GetCapturedStderr();
+            out = testsupport::captured_stdout();
+            out += testsupport::captured_stderr();
         }
         cfi_ui_resetInput();
         return out;

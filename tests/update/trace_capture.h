@@ -9,6 +9,7 @@
 #include "framework/cfgn.h"
 #include "framework/tracen.h"
 #include "platform/platform.h"
+#include "testsupport.h"
 
 namespace updatetest {
 
@@ -16,11 +17,11 @@ template <typename Call>
 std::string capture(Call&& call) {
     tracen_init_glob_vars();
     cfgn_init_trace_cfg_values();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     call();
     tracen_flush_console();
     plat::console_flush();
-    return testing::internal::GetCapturedStdout();
+    return testsupport::captured_stdout();
 }
 
 }  // namespace updatetest

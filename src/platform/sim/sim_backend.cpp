@@ -6,6 +6,7 @@
 #include "node_reuse.h"
 #include "run_counters.h"
 #include "sim.h"
+#include "tools/simhost.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,9 +91,6 @@ public:
     // A system path that lies in the host (resolve's rule, without building
     // a string: it runs at every open).
     bool into_host(const std::string& path) const {
-        // Not /tmp: what a user names there (a trace file, an image) is the
-        // user's, as on the real machine.
-        static constexpr std::string_view kSystem[] = {"/sys", "/proc", "/etc", "/opt", "/var", "/dev"};
         // Paths already inside the state directory (a test's temporary
         // files) are taken as they are.
         if (under(path, root_)) return false;
@@ -100,8 +98,9 @@ public:
         // named there (a trace file, a configuration) is never moved into
         // the host.
         if (cwd_.size() > 1 && under(path, cwd_)) return false;
-        for (std::string_view dir : kSystem)
-            if (under(path, dir)) return true;
+        // Not /tmp: what a user names there (a trace file, an image) is the
+        // user's, as on the real machine.
+        if (sim::in_host_system_folder(path)) return true;
         // The program's private folders below /tmp (statistics baselines)
         // are the host's, so that runs on one host share them.
         return has_prefix(path, "/tmp/lnavora-stats-");
@@ -1064,6 +1063,13 @@ void (*g_before_first_use)() = nullptr;
 }  // namespace
 
 void set_before_first_use(void (*hook)()) { g_before_first_use = hook; }
+
+bool in_host_system_folder(const std::string& path) {
+    static constexpr std::string_view kSystem[] = {"/sys", "/proc", "/etc", "/opt", "/var", "/dev"};
+    for (std::string_view dir : kSystem)
+        if (under(path, dir)) return true;
+    return false;
+}
 
 size_t open_sim_handles(const std::string& attr) {
     std::lock_guard<std::mutex> g(g_live_mu);

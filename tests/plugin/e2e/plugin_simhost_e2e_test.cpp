@@ -6,6 +6,7 @@
 #include "image_builder.h"
 #include "plugin_host.h"
 #include "simhost_fixture.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -354,9 +355,9 @@ TEST_F(PluginOnSimulatedHost, ResultsTheRenameCannotReplaceStopsTheUpdateBeforeT
         if (c.immutable && !attribute.set()) GTEST_SKIP() << "the test folder's file system keeps no attributes";
         testsupport::sim_write("sim/identity", c.identity);
         debug_on();
-        testing::internal::CaptureStdout();
+        testsupport::capture_stdout();
         EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), c.expected);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testsupport::captured_stdout();
         *host_.x().enable_debug = 0;
         testsupport::sim_write("sim/identity", "uid=0\neuid=0\n");
         const bool ran = out.find("Command:" + host_.root("lib/vnflash")) != std::string::npos;
@@ -395,9 +396,9 @@ TEST_F(PluginOnSimulatedHost, FullFlashOfOnePciFunctionAndItsFailure) {
     write_image("kestra.bin", 0x8030);
     std::string other = dir_ + "kestra.bin";
     debug_on();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(host_.x().full_flash_pci(other.data(), 0, 0, 6, 0, 0), 6);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     const std::string mac = trimmed(testsupport::sim_read("/sys/class/net/eth3/address"));
     const std::string msg = "Command to upgrade firmware failed on \"eth3\" (MAC:" + mac + " BUS:06:00.0)\n\n";
     EXPECT_NE(out.find(msg), std::string::npos) << out;
@@ -420,13 +421,13 @@ TEST_F(PluginOnSimulatedHost, DriverListedByTheHostTakesTheInBoxFormOverADriverF
     // The host lists the driver and a driver file lies beside the library:
     // every launcher command takes the loaded driver.
     host_.install_driver_file();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(host_.x().get_adapter_info(nullptr, &count, dir_.data()), 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 0);
     EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 1);
     EXPECT_EQ(host_.x().full_flash_pci(image_.data(), 0, 0, 5, 0, 1), 1);
-    auto lines = launcher_lines(testing::internal::GetCapturedStdout());
+    auto lines = launcher_lines(testsupport::captured_stdout());
     EXPECT_EQ(lines.size(), 6u);  // discovery twice, update, two "-info", flash
     for (const auto& l : lines) EXPECT_NE(l.find("vnflash -noxdrv "), std::string::npos) << l;
 }
@@ -435,21 +436,21 @@ TEST_F(PluginOnSimulatedHost, WithoutTheDriverTheDriverFileIsHandedOnOrNothingRu
     testsupport::sim_write("/proc/modules", kModulesWithoutDriver);
     debug_on();
     int count = 0;
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(host_.x().get_adapter_info(nullptr, &count, dir_.data()), 6);
     EXPECT_EQ(host_.x().discovery_with_files(input_.data(), dir_.data()), 6);
     EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 6);
     EXPECT_EQ(host_.x().full_flash_pci(image_.data(), 0, 0, 5, 0, 0), 6);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testsupport::captured_stdout();
     EXPECT_EQ(count_of(out, "Command:"), count_of(out, "Command:lsmod \n")) << out;
     EXPECT_EQ(count_of(read_text(log_), "[VLNR_ERROR]    Missing the required local vncnic driver\n"), 4);
     EXPECT_FALSE(fs::exists(input_));
 
     host_.install_driver_file();
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(host_.x().get_adapter_info(nullptr, &count, dir_.data()), 0);
     EXPECT_EQ(count, 2);
-    out = testing::internal::GetCapturedStdout();
+    out = testsupport::captured_stdout();
     EXPECT_EQ(count_of(out, "Command:" + host_.root("lib/vnflash") + " --file " + host_.root("lib/vncnic.ko") + " -d "),
               1)
         << out;
@@ -459,11 +460,11 @@ TEST_F(PluginOnSimulatedHost, LauncherThatCannotBeStartedCountsAs127) {
     testsupport::sim_set_faults("* run vnflash absent\n");
     debug_on();
     int count = 0;
-    testing::internal::CaptureStdout();
+    testsupport::capture_stdout();
     EXPECT_EQ(host_.x().get_adapter_info(nullptr, &count, dir_.data()), 12);
     EXPECT_EQ(host_.x().flash_with_file(input_.data(), dir_.data()), 127);
     EXPECT_EQ(host_.x().full_flash_pci(image_.data(), 0, 0, 5, 0, 0), 6);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::captured_stdout();
     const std::string text = read_text(log_);
     EXPECT_EQ(count_of(text, "[VLNR_ERROR]    vnflash return code: 127\n"), 3);
     // Neither "-info" run started: the failure names no interface or MAC.

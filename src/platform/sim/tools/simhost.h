@@ -35,6 +35,11 @@ bool generate_host(const std::string& root, const HostOptions& opt, std::string&
 // the host generate_host would have written.
 bool apply_host_overrides(const std::string& root, const HostOptions& opt, std::string& err);
 
+// Whether `path` (absolute) lies in one of the system's folders a simulated
+// host holds (/var, /etc, ...): a run on a host finds it there, not on the
+// machine.
+bool in_host_system_folder(const std::string& path);
+
 // Runs `hook` once, when the seam first turns to the simulated host, before
 // it reads anything there: a test fixture writes its host only then.
 void set_before_first_use(void (*hook)());
