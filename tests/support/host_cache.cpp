@@ -530,12 +530,17 @@ void put_back(const std::string& root, const std::string& made_from) {
     std::error_code ec;
     // A few spare copies per pristine host are enough for the tests that run at once.
     constexpr int kKept = 8;
+    // A pristine host gone (the program's own cache, at its end) keeps no pool.
+    if (!fs::is_directory(made_from, ec)) {
+        fs::remove_all(root, ec);
+        return;
+    }
     std::string pool = pool_of(made_from);
     fs::create_directories(pool, ec);
     int n = 0;
     for (auto it = fs::directory_iterator(pool, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
     std::string to = pool + "/host." + std::to_string(::getpid()) + "." + hex(std::hash<std::string>{}(root));
-    if (n < kKept && fs::is_directory(made_from, ec) && ::rename(root.c_str(), to.c_str()) == 0) return;
+    if (n < kKept && ::rename(root.c_str(), to.c_str()) == 0) return;
     fs::remove_all(root, ec);
 }
 
@@ -630,9 +635,20 @@ std::string cache_dir() {
     fs::create_directories(build, ec);
     struct stat a, b;
     if (::stat(build.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev) return build;
-    char name[64];
-    std::snprintf(name, sizeof name, "/lanvora-simhost-cache-%zx", std::hash<std::string>{}(build));
-    return tmp + name;
+    // The program's own cache then, which goes with it: a run leaves its
+    // TMPDIR as it found it.
+    struct OwnCache {
+        pid_t owner;
+        std::string dir;
+        ~OwnCache() {
+            // A forked child that ends through exit() leaves it to its parent.
+            if (::getpid() != owner) return;
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    };
+    static const OwnCache own{::getpid(), tmp + "/lanvora-simhost-cache-" + std::to_string(::getpid())};
+    return own.dir;
 }
 
 namespace {
