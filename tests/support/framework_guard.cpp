@@ -1,9 +1,9 @@
 // Linked into the test programs of the framework and the layers above it: the
 // framework keeps a run's settings in globals (the parameter table, the
 // configuration record, the trace state, the end of standard input), and a
-// suite that leaves one changed makes later suites pass or fail by their
-// order alone. Each such change fails the suite that made it, by name, and
-// is then undone so the suites after it still say something of their own.
+// test that leaves one changed makes later tests pass or fail by their order
+// alone. Each such change fails the test (or suite) that made it, by name,
+// and is then undone so the tests after it still say something of their own.
 #include "framework/cfgn.h"
 #include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
