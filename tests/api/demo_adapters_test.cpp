@@ -8,6 +8,7 @@
 #include "cna/cna_snapshot.h"
 #include "cna/cna_status.h"
 
+#include "demo_file.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,6 @@ namespace {
 
 using testsupport::read_text;
 using testsupport::write_text;
-
-std::string repo_demo_file() {
-    return std::string(LANVORA_SOURCE_DIR) + "/demo/agent.properties";
-}
 
 CNA_MACADDR mac(CNA_UINT8 a, CNA_UINT8 b, CNA_UINT8 c) { return CNA_MACADDR{{0x02, 0x4c, 0x56, a, b, c}, {}}; }
 

@@ -8,6 +8,7 @@
 #include "cna/vn_lock.h"
 
 #include "simhost_fixture.h"
+#include "demo_file.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,6 @@ using testsupport::sim_path;
 using testsupport::sim_read;
 using testsupport::sim_write;
 using testsupport::write_text;
-
-std::string repo_demo_file() {
-    return std::string(LANVORA_SOURCE_DIR) + "/demo/agent.properties";
-}
 
 // Port p of adapter a has the MAC 02:4c:56:00:<a>:<p> and the WWPN
 // 20:01:00:00:00:00:<a>:<p>.

@@ -7,6 +7,7 @@
 #include "cna/cna_handles.h"
 #include "cna/cna_log.h"
 #include "cna/cna_status.h"
+#include "demo_file.h"
 #include "wq_support.h"
 
 namespace porttest {
@@ -16,10 +17,6 @@ using namespace wqtest;
 // MAC of the demo file's first port (adapter 0, port 0).
 inline constexpr CNA_MACADDR kDemoMac{{0x02, 0x4c, 0x56, 0xa1, 0x00, 0x10}, {}};
 inline constexpr CNA_HANDLE kUnknownHandle = 0x7777;
-
-inline std::string repo_demo_file() {
-    return std::string(LANVORA_SOURCE_DIR) + "/demo/agent.properties";
-}
 
 enum class Mode { Mk, Wq, Demo };
 

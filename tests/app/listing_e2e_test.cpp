@@ -68,6 +68,8 @@ struct ExitCase {
 };
 
 TEST(ListingE2E, PortArgumentExitCodes) {
+    // A host of its own: the accepted settings below change its ports.
+    const SimHost host({});
     TempDir files;
     write_text(files.file("img.bin"), "image");
     const std::string img = files.file("img.bin");
@@ -123,7 +125,7 @@ TEST(ListingE2E, PortArgumentExitCodes) {
         {{"-rd", "12"}, 103, "CNA Port Instance 11 is invalid."},
     };
     for (const auto& c : cases) {
-        const auto r = default_host().lanvora(c.args);
+        const auto r = host.lanvora(c.args);
         std::string what;
         for (const auto& a : c.args) what += "'" + a + "' ";
         EXPECT_EQ(r.exit_code, c.code) << what << "\n" << r.out << r.err;

@@ -66,6 +66,7 @@ protected:
         cnainterface_reset_calls();
         bind_test_param_services();
         interactive(false);
+        cfi_setPortParamTable(nullptr);
         nicadapter_set_current_instance(-1);
         nicadapter_unloadAdapters();
         clear_cells();

@@ -16,6 +16,7 @@
 #include "commands/front_end.h"
 #include "display/dsp_reports.h"
 #include "portmodel/cnainterface_calls.h"
+#include "params/conf_caps.h"
 #include "portmodel/nicadapter.h"
 #include "recorded_signals.h"
 #include "simhost_fixture.h"
@@ -77,6 +78,8 @@ TEST(DisplaySwitches, PortConfigurationOfEveryPortGivesTheFirstFailure) {
         for (size_t i = 0; i < c.one_port.size(); ++i)
             EXPECT_EQ(row.one_port(static_cast<int>(i)), c.one_port[i]) << "port " << i;
     }
+    // The row turned the support tests to the Get masks for the process.
+    params_setMaskAsGet(0);
     nicadapter_unloadAdapters();
 }
 

@@ -11,6 +11,7 @@
 #include "framework/cfi_params.h"
 #include "portmodel/portmodel.h"
 
+#include "bound_commands.h"
 #include "test_program.h"
 #include "test_params.h"
 #include "test_reports.h"
@@ -28,8 +29,7 @@ namespace {
 
 class FrontTables : public ::testing::Test {
 protected:
-    void SetUp() override { commands_bind(); }
-    void TearDown() override { cfi_bind_frontEnd(nullptr); }
+    BoundCommands bound_;
 };
 
 CFI_PARAM_ROW* find_row(const char* sw) {

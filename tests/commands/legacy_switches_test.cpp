@@ -10,6 +10,7 @@
 
 #include "../app/e2e_host.h"
 #include "../display/report_capture.h"
+#include "bound_commands.h"
 #include "commands/commands.h"
 #include "commands/front_end.h"
 #include "commands/menu_items.h"
@@ -24,6 +25,7 @@
 #include "portmodel/menu_items.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "test_program.h"
 #include "testsupport.h"
 
 namespace {
@@ -211,6 +213,7 @@ protected:
         nicadapter_initPortTable();
     }
     void TearDown() override {
+        forget_selected_instance();
         nicadapter_unloadAdapters();
         wqCloseVNWQMLibrary();
         VNWQMInitStatus = VNWQM_NOT_TRIED;
@@ -238,7 +241,7 @@ bool any_adapter_cell_set() {
 // display shows nothing and the editor only clears the value cells.
 TEST_F(PortModel, CnaLevelParametersMenuItems) {
     load({});
-    commands_bind();
+    const BoundCommands bound;
     struct Case {
         const char* input;
         bool cells_kept;
@@ -258,7 +261,6 @@ TEST_F(PortModel, CnaLevelParametersMenuItems) {
         EXPECT_EQ(cnaLevelParamsTbl.active, 0);
     }
     cfi_FW_clearParamTbl(nicAdapterTable);
-    cfi_bind_frontEnd(nullptr);
 }
 
 std::vector<CNA_HANDLE> g_restored;

@@ -56,6 +56,7 @@ protected:
         cnainterface_reset_calls();
         for (int i = 0; i < PORTPARAM_END_ROW; ++i) cfi_FW_clearParam(PortParam, i);
         forget_selected_instance();
+        cfi_setPortParamTable(nullptr);
         nicadapter_set_current_instance(-1);
         nicadapter_unloadAdapters();
     }

@@ -20,6 +20,7 @@
 #include "portmodel/cnainterface_calls.h"
 #include "portmodel/nicadapter.h"
 #include "simhost_fixture.h"
+#include "test_program.h"
 #include "testsupport.h"
 
 namespace {
@@ -178,6 +179,7 @@ protected:
         }
     }
     void TearDown() override {
+        forget_selected_instance();
         nicadapter_unloadAdapters();
         wqCloseVNWQMLibrary();
         VNWQMInitStatus = VNWQM_NOT_TRIED;

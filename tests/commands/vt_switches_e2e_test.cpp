@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../display/report_capture.h"
+#include "bound_commands.h"
 #include "commands/front_end.h"
 #include "e2e_host.h"
 #include "framework/cfi_bind.h"
@@ -14,6 +15,7 @@
 #include "framework/cfi_params.h"
 #include "framework/cfi_parser.h"
 #include "simhost_fixture.h"
+#include "test_program.h"
 #include "testsupport.h"
 
 namespace {
@@ -241,7 +243,7 @@ TEST(VtStateViewE2E, GlobalParameterBeforeTheSwitch) {
 
 TEST(VtStateViewParser, PositionalWordsAfterAGlobalParameter) {
     testsupport::reset_sim_host({});
-    commands_bind();
+    const BoundCommands bound;
     cfi_initAllCmdTbl();
     const std::string installed = testsupport::sim_host() + "/install/vtstate.cfg";
     struct Case {
@@ -269,10 +271,9 @@ TEST(VtStateViewParser, PositionalWordsAfterAGlobalParameter) {
         const std::string out = report_test::captured([&] { rc = cfi_parseCmdLine(argc, argv.data(), cfi_paramTable); });
         EXPECT_EQ(rc, c.code) << out;
         EXPECT_NE(out.find(c.shown), std::string::npos) << out;
-        cfi_FW_clearParam(cfi_paramTable, CFI_PARAM_PAUSE);
+        forget_global_param(CFI_PARAM_PAUSE);
     }
     std::filesystem::remove(installed);
-    cfi_bind_frontEnd(nullptr);
 }
 
 TEST(VtStateViewE2E, Test1ReadsItsFixedFile) {

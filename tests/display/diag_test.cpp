@@ -68,6 +68,10 @@ protected:
         g_readHandle = 0;
         for (int i = 0; i < 4; ++i) set_loopback_active_defaults(nicadapter_get_instance_port(i));
     }
+    void TearDown() override {
+        cfgn_init_trace_cfg_values();
+        TazmirAndR4V::TearDown();
+    }
 };
 
 using Implementation = int (*)(int, CNA_HANDLE);

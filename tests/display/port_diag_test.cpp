@@ -16,6 +16,7 @@
 #include "framework/cliret.h"
 #include "portmodel/menu_items.h"
 #include "display/menu_items.h"
+#include "framework/cfi_menu.h"
 #include "framework/cfi_params.h"
 #include "framework/cfi_row.h"
 #include "portmodel/cnainterface.h"
@@ -99,6 +100,7 @@ protected:
     }
     void TearDown() override {
         cfi_paramTable[CFI_PARAM_INTERACTIVE].value = nullptr;
+        cfi_ui_resetInput();
         dsp_set_param_tables(nullptr, nullptr);
         TazmirAndR4V::TearDown();
     }

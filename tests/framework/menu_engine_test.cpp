@@ -90,6 +90,7 @@ protected:
         cfi_FW_clearParamTbl(cfi_paramTable);
         forget_selected_instance();
         lnvui_menuInit(nullptr);
+        cfgn_init_trace_cfg_values();
     }
 
     // Standard input becomes `script`, ended after it.

@@ -252,6 +252,7 @@ TEST(LibraryOnHost, StorageLibraryBitDecidesTheFirstLoad) {
     EXPECT_EQ(f.bitmask1 & CNA_API_FEATURE_BM1_ALLOW_WQM, 0u);
     cnainterface_freeLibrary();
     cnaSetAPIFeatures(CNA_API_FEATURES{CNA_API_FEATURES_DEFAULT});
+    cfgn_init_trace_cfg_values();
 }
 
 }  // namespace

@@ -94,11 +94,16 @@ class SuiteGuard : public ::testing::EmptyTestEventListener {
         }
         if (after.threads > before_.threads)
             ADD_FAILURE() << name << " left " << after.threads - before_.threads << " thread(s) running";
-        // A model load sets the option mask and turns cache mode on, and a
-        // load that found no storage library is never retried, all for the
-        // rest of the process; but each suite makes a host of its own, as a
-        // new process meets it.
+        // A model load sets the option mask, turns cache mode on and fills
+        // the port cache, and a load that found no storage library is never
+        // retried, all for the rest of the process; but each suite makes a
+        // host of its own, as a new process meets it, and a look-up in cache
+        // mode would find another host's ports.
         cnaSetAPIFeatures(CNA_API_FEATURES{CNA_API_FEATURES_DEFAULT});
+        if (GetCacheCNAPortList()->count != 0) {
+            cnaSetCacheDataMode(CNA_TRUE);  // the records are deleted only in cache mode
+            cnaDeleteCacheData();
+        }
         cnaSetCacheDataMode(CNA_FALSE);
         if (VNWQMInitStatus == VNWQM_FAILED) VNWQMInitStatus = VNWQM_NOT_TRIED;
     }

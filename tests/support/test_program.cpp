@@ -44,7 +44,9 @@ const bool g_boundAtStart = (bind_test_program(), true);
 
 }  // namespace
 
-void forget_selected_instance() {
-    std::free(cfi_paramTable[CFI_PARAM_INSTANCE].value);
-    cfi_paramTable[CFI_PARAM_INSTANCE].value = nullptr;
+void forget_global_param(int number) {
+    std::free(cfi_paramTable[number].value);
+    cfi_paramTable[number].value = nullptr;
 }
+
+void forget_selected_instance() { forget_global_param(CFI_PARAM_INSTANCE); }

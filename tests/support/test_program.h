@@ -12,8 +12,9 @@ void bind_test_program();
 // replaced) and keeps it alive until the next bind.
 void bind_test_program(const CFI_PROGRAM& program);
 
-// Forgets the selected port instance ("-I"). Its value type is one the
-// parameter clears keep (it outlives menu actions), so a test that selected
-// a port releases it here, or the selection and its cell pass to the tests
-// after it.
+// Forgets a global parameter whose value type the parameter clears keep (it
+// outlives menu actions), such as "-PA": a test that set one releases it
+// here, or the value and its cell pass to the tests after it.
+void forget_global_param(int number);
+// The same for the selected port instance ("-I").
 void forget_selected_instance();

@@ -103,6 +103,7 @@ protected:
         VNWQMInitStatus = VNWQM_NOT_TRIED;
         cnainterface_reset_calls();
         nicsriov_BuildAdapterNPARInformation();
+        cfgn_init_trace_cfg_values();
     }
     static void partitioned_first_adapter() {
         CNAINTERFACE_API_CALLS& c = cnainterface_calls();
