@@ -36,7 +36,11 @@ protected:
     }
     void TearDown() override {
         drop_cache();
-        cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF);
+        // The log goes back through the library, which a test may have ended.
+        if (cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF) != 0) {
+            ASSERT_EQ(cnaLoadLibrary(), 0u);
+            ASSERT_EQ(cnaSetEventLogFilter(CNA_LOG_LEVEL_OFF), 0u);
+        }
         cnaSetEventLogFile("stderr");
         WqHost::TearDown();
     }

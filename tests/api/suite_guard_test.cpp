@@ -42,7 +42,9 @@ TEST(AfterTheLeaks, DISABLED_StartsClean) {
 
 TEST(SuiteGuard, FailsEachSuiteThatLeavesTheProcessChangedAndCleansUpAfterIt) {
     const testsupport::RunResult r = testsupport::run_program(
-        "/proc/self/exe", {"--gtest_filter=Leaky*.*:AfterTheLeaks.*", "--gtest_also_run_disabled_tests"},
+        // In the order declared, whatever order this process runs in.
+        "/proc/self/exe",
+        {"--gtest_filter=Leaky*.*:AfterTheLeaks.*", "--gtest_also_run_disabled_tests", "--gtest_shuffle=0"},
         testsupport::sim_host());
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     testsupport::expect_in_order(r.out, {

@@ -132,13 +132,22 @@ public:
     // machine: a fixed time would take a run still starting for a waiting one.
     bool waiting_since(uint64_t clock_at_start, int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (plat::monotonic_ms() == clock_at_start) {
-            if (Clock::now() >= end) return false;
-            if (read_some(std::min(end, Clock::now() + std::chrono::milliseconds(10))) == kEnded) return false;
+        // A short pause of the start-up moves the clock too, without showing
+        // what came before it: the run waits once the clock has moved on
+        // again with nothing printed in between.
+        uint64_t seen = clock_at_start;
+        size_t printed = output_.size();
+        for (;;) {
+            while (plat::monotonic_ms() == seen) {
+                if (Clock::now() >= end) return false;
+                if (read_some(std::min(end, Clock::now() + std::chrono::milliseconds(10))) == kEnded) return false;
+            }
+            // A wait flushes first: what came before it is in the pipe by now.
+            for (Read r = kData; r == kData;) r = read_some(Clock::now() + std::chrono::milliseconds(1));
+            if (seen != clock_at_start && output_.size() == printed) return true;
+            seen = plat::monotonic_ms();
+            printed = output_.size();
         }
-        // A wait flushes first: what came before it is in the pipe by now.
-        for (Read r = kData; r == kData;) r = read_some(Clock::now() + std::chrono::milliseconds(1));
-        return true;
     }
     // Sends `sig` and waits at most `ms` for the end: its wait status, or
     // -1 when it outlived the bound (then it is killed).
