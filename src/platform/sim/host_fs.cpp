@@ -468,6 +468,12 @@ public:
         st.st_dev = kDev;
         st.st_ino = static_cast<ino_t>(n->ino);
         st.st_mode = n->cur.mode;
+        // Every file of a host held in memory is the running user's: he
+        // loaded the host or the process made it.
+        static const uid_t uid = ::getuid();
+        static const gid_t gid = ::getgid();
+        st.st_uid = uid;
+        st.st_gid = gid;
         st.st_nlink = 1;
         st.st_size = static_cast<off_t>(is_link(n) ? n->cur.target.size() : n->cur.size);
         st.st_blksize = kBlock;
