@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -636,18 +639,39 @@ std::string cache_dir() {
     struct stat a, b;
     if (::stat(build.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev) return build;
     // The program's own cache then, which goes with it: a run leaves its
-    // TMPDIR as it found it.
+    // TMPDIR as it found it. The programs it starts (a test program run
+    // again for one test) use it too; a cache whose program ended without
+    // removing it (killed, or a forked child's) goes with the next program
+    // that ends after it.
+    static constexpr const char* kPrefix = "lanvora-simhost-cache-";
+    static constexpr const char* kInherited = "LANVORA_TEST_HOST_CACHE";
     struct OwnCache {
         pid_t owner;
-        std::string dir;
+        std::string top, dir;
         ~OwnCache() {
             // A forked child that ends through exit() leaves it to its parent.
-            if (::getpid() != owner) return;
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
+            if (owner <= 0 || ::getpid() != owner) return;
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+            for (const auto& e : fs::directory_iterator(top, ec)) {
+                const std::string name = e.path().filename().string();
+                if (name.rfind(kPrefix, 0) != 0) continue;
+                char* end = nullptr;
+                const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), &end, 10);
+                if (end == nullptr || *end != '\0' || pid <= 0) continue;
+                if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+            }
         }
     };
-    static const OwnCache own{::getpid(), tmp + "/lanvora-simhost-cache-" + std::to_string(::getpid())};
+    static const OwnCache own = [&] {
+        const char* inherited = std::getenv(kInherited);
+        if (inherited != nullptr && fs::path(inherited).parent_path() == fs::path(tmp))
+            return OwnCache{0, tmp, inherited};
+        const pid_t pid = ::getpid();
+        OwnCache c{pid, tmp, tmp + "/" + kPrefix + std::to_string(pid)};
+        ::setenv(kInherited, c.dir.c_str(), 1);
+        return c;
+    }();
     return own.dir;
 }
 
