@@ -668,9 +668,10 @@ std::string cache_dir() {
         if (inherited != nullptr && fs::path(inherited).parent_path() == fs::path(tmp))
             return OwnCache{0, tmp, inherited};
         const pid_t pid = ::getpid();
-        OwnCache c{pid, tmp, tmp + "/" + kPrefix + std::to_string(pid)};
-        ::setenv(kInherited, c.dir.c_str(), 1);
-        return c;
+        std::string dir = tmp + "/" + kPrefix + std::to_string(pid);
+        ::setenv(kInherited, dir.c_str(), 1);
+        // Made in place: a copy's end would sweep at start-up.
+        return OwnCache{pid, tmp, std::move(dir)};
     }();
     return own.dir;
 }
